@@ -1,0 +1,122 @@
+#include "base/paths.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/error.h"
+
+namespace kelvara::paths {
+
+namespace {
+
+std::optional<stdfs::path> chosen_root;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+void check_component(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\\") != std::string_view::npos || name.find('\0') != std::string_view::npos ||
+        (name.size() >= 2 && name[1] == ':'))
+        throw Error(ErrorKind::Invalid, "ชื่อแฟ้มไม่ถูกต้อง: \"" + std::string(name) + "\"");
+}
+
+// The existing entry of `dir` spelled like `name` but for letter case, or `name` itself.
+std::string resolve_component(const stdfs::path& dir, std::string_view name) {
+    std::error_code ec;
+    stdfs::path exact = dir / std::string(name);
+    if (stdfs::exists(stdfs::symlink_status(exact, ec))) return std::string(name);
+    std::optional<std::string> best;
+    for (stdfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (equal_nocase(entry, name) && (!best || entry < *best)) best = entry;
+    }
+    return best ? *best : std::string(name);
+}
+
+std::vector<std::string> split(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+}  // namespace
+
+stdfs::path default_root() {
+#ifdef _WIN32
+    return stdfs::path("C:\\");
+#else
+    if (const char* r = std::getenv("KELVARA_ROOT"); r && *r) return stdfs::path(r);
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return stdfs::path(x) / "kelvara";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return stdfs::path(h) / ".local" / "share" / "kelvara";
+    return stdfs::current_path() / "kelvara";
+#endif
+}
+
+stdfs::path root() { return chosen_root ? *chosen_root : default_root(); }
+
+void set_root(const stdfs::path& dir) {
+    if (dir.empty())
+        chosen_root.reset();
+    else
+        chosen_root = stdfs::absolute(dir);
+}
+
+void ensure_root() {
+    stdfs::path r = root();
+    std::error_code ec;
+    if (stdfs::exists(r, ec)) return;
+    stdfs::create_directories(r, ec);
+    if (ec) throw Error(ErrorKind::Io, "สร้างโฟลเดอร์ข้อมูลไม่สำเร็จ", r);
+#ifndef _WIN32
+    stdfs::permissions(r, stdfs::perms::owner_all, stdfs::perm_options::replace, ec);
+#endif
+}
+
+stdfs::path child(const stdfs::path& dir, std::string_view name) {
+    check_component(name);
+    return dir / resolve_component(dir, name);
+}
+
+stdfs::path map(std::string_view system_path) {
+    std::string_view rest = system_path;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (lower(rest[0]) != 'c')
+            throw Error(ErrorKind::Invalid,
+                        "ที่เก็บแฟ้มต้องอยู่ในไดรฟ์ C: \"" + std::string(system_path) + "\"");
+        rest.remove_prefix(2);
+    }
+    stdfs::path out = root();
+    for (const std::string& part : split(rest)) {
+        if (part == ".") continue;
+        out = child(out, part);
+    }
+    return out;
+}
+
+stdfs::path map_user_path(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' && lower(path[0]) == 'c') return map(path);
+    if (!path.empty() && path[0] == '\\') return map(path);
+    return stdfs::path(std::string(path));
+}
+
+}  // namespace kelvara::paths

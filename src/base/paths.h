@@ -1,0 +1,48 @@
+// The one mapping from the system's fixed Windows paths to real paths.
+//
+// The system names its files as on drive C: ("C:\Salary\Bdat\BSala.dbf", "\Salary\Dat", "C:\b6901").
+// On Windows the root that stands for C: is C:\ itself; elsewhere it is the folder of the --root
+// option or the KELVARA_ROOT setting, else the per-user folder $XDG_DATA_HOME/kelvara
+// (~/.local/share/kelvara), created owner-only since the tables hold identification numbers and
+// bank accounts.
+//
+// Every component of a mapped path is matched without regard to letter case: when a spelling that
+// differs only in case exists, the exact one wins, else the first in byte order; a component that
+// does not exist keeps the spelling the system uses. A path that would lead outside the root
+// ("..", a drive other than C:) is refused.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace kelvara::paths {
+
+namespace stdfs = std::filesystem;
+
+// The folder that stands for drive C:, as set by set_root() or the default.
+stdfs::path root();
+
+// Sets the root for this process (the --root option, tests). An empty path returns to the default.
+void set_root(const stdfs::path& dir);
+
+// The default root: KELVARA_ROOT when set and not empty, else the per-user data folder.
+stdfs::path default_root();
+
+// Creates the root when missing (owner-only where the platform has permissions).
+void ensure_root();
+
+// Maps a system path to a real one. Accepts "C:\Salary\Bdat", "\Salary\Bdat", "Salary/Bdat" and the
+// same with either slash; letter case is free. ErrorKind::Invalid for ".." components or another
+// drive.
+stdfs::path map(std::string_view system_path);
+
+// A path that a user chose or that a table stores (an account's picture): a Windows path on drive C:
+// is mapped like map(); any other path is the user's and stays as it is.
+stdfs::path map_user_path(std::string_view path);
+
+// `name` inside the real folder `dir`, matched without regard to letter case as map() does. `name`
+// must be one component (no separators, not "." or ".."): ErrorKind::Invalid otherwise, so that a
+// name taken from a table or a file can never lead outside `dir`.
+stdfs::path child(const stdfs::path& dir, std::string_view name);
+
+}  // namespace kelvara::paths

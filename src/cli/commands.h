@@ -1,0 +1,30 @@
+// The commands of kelvara-cli. Each takes its own arguments (after the command name) and returns
+// the exit status: 0 done, 1 refused by the system or an input that could not be read, 2 usage.
+// kelvara::Error thrown by a command is reported by main() with status 1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvara::cli {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    const char* usage;    // one line, after "kelvara-cli [--root DIR] "
+    const char* summary;  // one line for the command list
+    const char* help;     // the rest of `kelvara-cli COMMAND --help`
+    int (*run)(const Args& args);
+};
+
+// Every command, in the order --help lists them.
+const std::vector<Command>& commands();
+
+// Prints a usage error for `command` to standard error and returns 2.
+int usage_error(const Command& command, const std::string& what);
+
+int run_dump(const Args& args);
+int run_demo(const Args& args);
+
+}  // namespace kelvara::cli

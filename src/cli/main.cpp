@@ -1,0 +1,92 @@
+// kelvara-cli: the program's jobs without a window. See README.md and `kelvara-cli --help`.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "base/error.h"
+#include "base/paths.h"
+#include "cli/commands.h"
+
+namespace kelvara::cli {
+
+namespace {
+
+void print_overview() {
+    std::cout << "Usage: kelvara-cli [--root DIR] COMMAND [ARGS]\n\n"
+                 "DIR is the folder that stands for drive C: (install root DIR/Salary, data folder\n"
+                 "DIR/Salary/Bdat). Without --root: the KELVARA_ROOT setting, else the per-user\n"
+                 "folder ~/.local/share/kelvara.\n\nCommands:\n";
+    for (const Command& c : commands()) {
+        std::string name = c.name;
+        name.resize(10, ' ');
+        std::cout << "  " << name << c.summary << "\n";
+    }
+    std::cout << "\n`kelvara-cli COMMAND --help` describes one command.\n"
+                 "Exit status: 0 done, 1 refused or input unreadable, 2 usage error.\n";
+}
+
+void print_command_help(const Command& c) {
+    std::cout << "Usage: kelvara-cli [--root DIR] " << c.usage << "\n\n" << c.summary << "\n";
+    if (c.help && *c.help) std::cout << "\n" << c.help << "\n";
+}
+
+}  // namespace
+
+int usage_error(const Command& command, const std::string& what) {
+    std::cerr << "kelvara-cli " << command.name << ": " << what << "\n"
+              << "Usage: kelvara-cli [--root DIR] " << command.usage << "\n";
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    Args args(argv + 1, argv + argc);
+    size_t i = 0;
+    while (i < args.size() && args[i].rfind("--", 0) == 0) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            print_overview();
+            return 0;
+        }
+        if (args[i] == "--root") {
+            if (i + 1 >= args.size()) {
+                std::cerr << "kelvara-cli: --root needs a folder\n";
+                return 2;
+            }
+            paths::set_root(args[i + 1]);
+            i += 2;
+            continue;
+        }
+        std::cerr << "kelvara-cli: unknown option " << args[i] << "\n";
+        return 2;
+    }
+    if (i >= args.size()) {
+        print_overview();
+        return 2;
+    }
+    const std::string& name = args[i];
+    for (const Command& c : commands()) {
+        if (name != c.name) continue;
+        Args rest(args.begin() + static_cast<long>(i) + 1, args.end());
+        for (const std::string& a : rest) {
+            if (a == "--help" || a == "-h") {
+                print_command_help(c);
+                return 0;
+            }
+        }
+        try {
+            return c.run(rest);
+        } catch (const Error& e) {
+            std::cout.flush();
+            std::cerr << e.message();
+            if (!e.file().empty()) std::cerr << " (" << e.file().string() << ")";
+            std::cerr << "\n";
+            return 1;
+        }
+    }
+    std::cerr << "kelvara-cli: unknown command " << name << " (see kelvara-cli --help)\n";
+    return 2;
+}
+
+}  // namespace kelvara::cli
+
+int main(int argc, char** argv) { return kelvara::cli::main(argc, argv); }
