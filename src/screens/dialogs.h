@@ -1,0 +1,77 @@
+// How a screen model reports to the user. The Qt screens implement Dialogs with modal message boxes
+// and file dialogs; tests and kelvara-cli use ScriptedDialogs, which records what was said and answers
+// from a script. All texts are UTF-8 (converted from CP874 at this edge).
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvara::screens {
+
+// Titles of the two kinds of message box.
+inline constexpr std::string_view kNoticeTitle = "แจ้งให้ทราบ";   // one OK button
+inline constexpr std::string_view kConfirmTitle = "โปรดยืนยัน";  // Yes and No
+inline constexpr std::string_view kErrorTitle = "Error Message";  // errHandler's box
+
+// The text of a message box: the message with a run of blanks on both sides.
+std::string padded(std::string_view text);
+
+// "ส่งออกไฟล์ไว้ที่", two blanks, the file's full name, two blanks, "เรียบร้อยแล้ว".
+std::string export_message(const std::filesystem::path& file);
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A notice ("แจ้งให้ทราบ", OK). `text` is the message itself; padding is added by the box.
+    virtual void notice(const std::string& text) = 0;
+    // A confirmation ("โปรดยืนยัน", Yes/No); true for Yes.
+    virtual bool confirm(const std::string& text) = 0;
+    // The box titled "Error Message" with one OK button.
+    virtual void error_box(const std::string& text) = 0;
+    // A file to open; `extensions` without dots ("xls", "txt"); std::nullopt when cancelled.
+    virtual std::optional<std::filesystem::path> choose_file(
+        const std::string& caption, const std::vector<std::string>& extensions) = 0;
+    // A folder; std::nullopt when cancelled.
+    virtual std::optional<std::filesystem::path> choose_folder(const std::string& caption) = 0;
+    // A line of text; std::nullopt when cancelled.
+    virtual std::optional<std::string> input(const std::string& caption,
+                                             const std::string& initial) = 0;
+};
+
+// Dialogs without a window: every message is recorded (in order, unpadded), confirmations and
+// choices are answered from queues (a confirmation with an empty queue answers `default_confirm`,
+// a choice with an empty queue is a cancel).
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Said {
+        std::string title;
+        std::string text;
+    };
+
+    std::vector<Said> said;
+    std::deque<bool> confirm_answers;
+    bool default_confirm = true;
+    std::deque<std::optional<std::filesystem::path>> file_answers;
+    std::deque<std::optional<std::filesystem::path>> folder_answers;
+    std::deque<std::optional<std::string>> input_answers;
+
+    void notice(const std::string& text) override;
+    bool confirm(const std::string& text) override;
+    void error_box(const std::string& text) override;
+    std::optional<std::filesystem::path> choose_file(
+        const std::string& caption, const std::vector<std::string>& extensions) override;
+    std::optional<std::filesystem::path> choose_folder(const std::string& caption) override;
+    std::optional<std::string> input(const std::string& caption,
+                                     const std::string& initial) override;
+
+    // The texts said so far, in order.
+    std::vector<std::string> texts() const;
+    // The last text said, or empty.
+    std::string last() const;
+};
+
+}  // namespace kelvara::screens

@@ -1,0 +1,34 @@
+// The program-wide values that outlive a screen, and the menu lock. One Session exists for a run of
+// the window program (and of a kelvara-cli command); screen models receive it by reference.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kelvara::screens {
+
+// The program's last update, shown by the login screen and the about box.
+inline constexpr const char* kVerDate = "2 กุมภาพันธ์ 2559 เวลา 19.20 น.";
+
+struct Session {
+    // Texts are UTF-8 here: they feed captions and message boxes.
+    std::string secure = "1";  // level of the logged-in account: "1" administrator, "2" user
+    std::string showuser;      // account name and level as shown in the window caption
+    std::string userpicture;   // background picture of the logged-in account (a stored path)
+    std::string xecode;        // account code of the logged-in account
+    std::string xmonth;        // the working month, yymm
+    std::string xverdate = kVerDate;
+
+    // ena: the menu lock. With the flag set the main window's menu bar and close box are disabled,
+    // with it cleared enabled again. The main window installs the handler; without one the lock is
+    // only recorded.
+    std::function<void(bool locked)> on_lock;
+    bool menu_locked = false;
+    std::string ena(bool flag) {
+        menu_locked = flag;
+        if (on_lock) on_lock(flag);
+        return {};
+    }
+};
+
+}  // namespace kelvara::screens
