@@ -14,6 +14,10 @@ using Satang = std::int64_t;
 // digits with optional thousands commas, an optional point and up to two decimals ("1,234.50",
 // "-12", "12.5", ".75"). More decimals are refused, not rounded. std::nullopt for anything else,
 // including empty text and values beyond the 64-bit range.
+// Blanks may stand before and after the amount (dBase numbers are right-aligned, text fields are
+// padded), not inside it. Commas are read loosely, as registers and spreadsheets print them: each
+// must stand between two digits of the whole baht, but the group sizes are not checked ("1,2345"
+// is 12345). A comma is never a decimal mark; "1,5" is fifteen baht.
 std::optional<Satang> parse(std::string_view text);
 
 // "###,###,###.##": thousands commas, two decimals, a leading minus: 1234.5 baht is "1,234.50",

@@ -11,7 +11,7 @@
 namespace kelvara {
 
 // A date as Thai text in one of six formats (1 to 6), with the Buddhist-era year; an invalid
-// (empty) date gives empty text.
+// (empty) date, or a format number outside 1 to 6, gives empty text.
 //   1 "2 กุมภาพันธ์ 2559"   2 "กุมภาพันธ์"   3 "ก.พ."   4 "วันอังคาร"   5 "2 ก.พ. 2559"   6 "2/2/ 2559"
 std::string thidate(const Date& date, int format);
 
@@ -26,7 +26,9 @@ std::string num2thi(money::Satang amount);
 std::string thaidate(const Date& date);
 
 // Reads dd/mm/yyyy with the Buddhist-era year (the first six and the last four characters);
-// empty text, or a text that forms no valid date, gives an empty (invalid) date.
+// empty text, or a text that forms no valid date, gives an empty (invalid) date. Trailing blanks
+// (a padded text field) are dropped first; a day or month may have a blank in place of its
+// leading zero (" 2/ 2/2559"); the text must hold at least ten characters.
 Date EnglishDate(std::string_view text);
 
 }  // namespace kelvara
