@@ -202,7 +202,10 @@ std::string from_utf8(std::string_view utf8) {
 }
 
 std::string to_utf8(std::string_view text) {
-    std::string out(text.size() * 3, '\0');
+    // Sized exactly first: a whole table's text need not be held three times over.
+    std::size_t size = 0;
+    for (char ch : text) size += kUtf8[static_cast<unsigned char>(ch)].len;
+    std::string out(size, '\0');
     char* p = out.data();
     for (char ch : text) {
         const Utf8Seq& seq = kUtf8[static_cast<unsigned char>(ch)];
@@ -213,7 +216,6 @@ std::string to_utf8(std::string_view text) {
         }
         p += seq.len;
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
     return out;
 }
 

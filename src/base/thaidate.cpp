@@ -45,8 +45,8 @@ const std::array<std::string, 7>& day_names() {
 constexpr std::array<std::string_view, 10> kDigitWords = {"",   "หนึ่ง", "สอง", "สาม", "สี่",
                                                           "ห้า", "หก",  "เจ็ด", "แปด", "เก้า"};
 // Position words of the ten baht positions, thousand-millions first. The millions are a group of
-// their own: positions 1-3 count thousands, hundreds and tens of millions, position 4 closes the
-// group with ล้าน.
+// their own: the first three positions count thousands, hundreds and tens of millions, the fourth
+// closes the group with ล้าน.
 constexpr std::array<std::string_view, 10> kPositionWords = {"พัน",  "ร้อย", "สิบ",  "ล้าน", "แสน",
                                                              "หมื่น", "พัน",  "ร้อย", "สิบ",  ""};
 constexpr std::string_view kEd = "เอ็ด";
