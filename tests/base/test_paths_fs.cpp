@@ -1,0 +1,121 @@
+// The root mapping and the atomic write.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "base/error.h"
+#include "base/fs.h"
+#include "base/paths.h"
+#include "../support/fault_fs.h"
+
+namespace kelvara {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = stdfs::temp_directory_path() /
+                ("kelvara-paths-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        stdfs::remove_all(root_);
+        stdfs::create_directories(root_);
+        paths::set_root(root_);
+    }
+    void TearDown() override {
+        paths::set_root({});
+        stdfs::remove_all(root_);
+    }
+    void touch(const stdfs::path& p) {
+        stdfs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+    stdfs::path root_;
+};
+
+TEST_F(PathsTest, SystemSpellingsNameTheSameFolder) {
+    for (const char* p : {"C:\\Salary\\Bdat", "\\Salary\\Bdat", "c:/salary/bdat", "Salary/Bdat",
+                          "\\SALARY\\BDAT\\"}) {
+        stdfs::path m = paths::map(p);
+        EXPECT_TRUE(m == root_ / "Salary" / "Bdat" || m == root_ / "salary" / "bdat" ||
+                    m == root_ / "SALARY" / "BDAT")
+            << p;
+    }
+    // Nothing exists yet: each component keeps the spelling given.
+    EXPECT_EQ(paths::map("C:\\Salary\\Bdat\\BSala.dbf"), root_ / "Salary" / "Bdat" / "BSala.dbf");
+}
+
+TEST_F(PathsTest, ExistingFilesAreFoundWhateverTheirCase) {
+    touch(root_ / "Salary" / "Bdat" / "datecfg.dbf");
+    EXPECT_EQ(paths::map("\\SALARY\\BDAT\\DateCfg.dbf"), root_ / "Salary" / "Bdat" / "datecfg.dbf");
+    // A stored account picture maps the same way.
+    touch(root_ / "Salary" / "Pic" / "bliss.bmp");
+    EXPECT_EQ(paths::map_user_path("C:\\SALARY\\PIC\\BLISS.BMP"),
+              root_ / "Salary" / "Pic" / "bliss.bmp");
+    // A path the user chose elsewhere is the user's.
+    EXPECT_EQ(paths::map_user_path("/home/u/pic.jpg"), stdfs::path("/home/u/pic.jpg"));
+}
+
+TEST_F(PathsTest, ExactSpellingWinsElseFirstInByteOrder) {
+    touch(root_ / "Salary" / "Smonth.dbf");
+    touch(root_ / "Salary" / "smonth.dbf");
+    EXPECT_EQ(paths::map("\\Salary\\smonth.dbf"), root_ / "Salary" / "smonth.dbf");
+    EXPECT_EQ(paths::map("\\Salary\\Smonth.dbf"), root_ / "Salary" / "Smonth.dbf");
+    EXPECT_EQ(paths::map("\\Salary\\SMONTH.DBF"), root_ / "Salary" / "Smonth.dbf");  // 'S' < 's'
+}
+
+TEST_F(PathsTest, NothingLeadsOutsideTheRoot) {
+    for (const char* p : {"\\Salary\\..\\..\\etc\\passwd", "D:\\Salary", "..\\x"})
+        EXPECT_THROW(paths::map(p), Error) << p;
+    stdfs::path dir = root_ / "Salary";
+    for (const char* name : {"..", ".", "a/b", "a\\b", "", "C:x"})
+        EXPECT_THROW(paths::child(dir, name), Error) << name;
+    EXPECT_EQ(paths::child(dir, "D01บำนาญ.xls"), dir / "D01บำนาญ.xls");
+}
+
+TEST_F(PathsTest, DefaultRootFollowsTheSetting) {
+    paths::set_root({});
+    ::setenv("KELVARA_ROOT", root_.c_str(), 1);
+    EXPECT_EQ(paths::root(), root_);
+    ::unsetenv("KELVARA_ROOT");
+    ::setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
+    EXPECT_EQ(paths::root(), stdfs::path("/tmp/xdg-test/kelvara"));
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(PathsTest, RootIsCreatedOwnerOnly) {
+    paths::set_root(root_ / "new-root");
+    paths::ensure_root();
+    auto perms = stdfs::status(root_ / "new-root").permissions();
+    EXPECT_EQ(perms & stdfs::perms::all, stdfs::perms::owner_all);
+}
+
+TEST_F(PathsTest, AtomicWriteLeavesOldOrNewAtEveryFailure) {
+    stdfs::path file = root_ / "a.txt";
+    std::ofstream(file) << "old";
+    for (int step = 1;; ++step) {
+        testing::FaultFileSystem faults(step);
+        bool threw = false;
+        {
+            fs::ScopedFileSystem use(faults);
+            try {
+                fs::write_atomic(file, "new content");
+            } catch (const Error&) {
+                threw = true;
+            }
+        }
+        std::string now = fs::real().read_file(file);
+        EXPECT_TRUE(now == "old" || now == "new content") << "step " << step << ": " << now;
+        if (threw) EXPECT_FALSE(stdfs::exists(fs::temp_beside(file))) << "step " << step;
+        if (!faults.failed()) {
+            EXPECT_EQ(now, "new content");
+            break;
+        }
+        std::ofstream(file, std::ios::trunc) << "old";
+    }
+}
+
+}  // namespace
+}  // namespace kelvara
