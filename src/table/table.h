@@ -69,7 +69,7 @@ struct SortKey {
 };
 
 class Table {
-public:
+  public:
     Table();  // a closed handle
     ~Table();
     Table(const Table&);
@@ -96,7 +96,8 @@ public:
 
     // Releases this handle; the table closes with its last handle.
     void close();
-    bool valid() const { return impl_ != nullptr; }
+    // False for a closed handle and after close_all().
+    bool valid() const;
 
     const stdfs::path& path() const;
     // The table's name: its file name without extension, as on disk.
@@ -114,7 +115,7 @@ public:
     // Rows.
     std::size_t all_row_count() const;  // deleted rows included
     bool is_deleted(RowId row) const;
-    std::vector<RowId> rows() const;           // the rows that are not deleted, in stored order
+    std::vector<RowId> rows() const;  // the rows that are not deleted, in stored order
     std::size_t count(const RowPredicate& pred = {}) const;
     std::vector<RowId> filter(const RowPredicate& pred) const;
     // The first row at or after `from` (stored order) that is not deleted and satisfies pred.
@@ -189,7 +190,7 @@ public:
     // Sum of an N/F field over the rows that satisfy pred, scaled as scaled() does.
     std::int64_t sum(std::size_t f, int scale = 2, const RowPredicate& pred = {}) const;
 
-private:
+  private:
     struct Impl;
     explicit Table(std::shared_ptr<Impl> impl);
     std::shared_ptr<Impl> impl_;

@@ -1,0 +1,1088 @@
+#include "table/table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "base/clock.h"
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/fs.h"
+#include "table/dbf_format.h"
+#include "table/file_lock.h"
+
+namespace kelvara::table {
+
+using namespace detail;
+
+namespace {
+
+constexpr std::size_t kMaxFields = 255;
+constexpr std::size_t kMaxRecordLength = 65535;
+constexpr int kMaxDecimals = 15;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+// Bytes of a file shown in a Thai message: ASCII as is, Thai through the code page, everything
+// else as \xNN so that a damaged value is visible exactly.
+std::string shown(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else if (c >= 0x80) {
+            std::string u = cp874::to_utf8(std::string(1, static_cast<char>(c)));
+            out += u == "\xEF\xBF\xBD" ? std::string(hex) : u;
+        } else {
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string row_text(RowId row) { return "ระเบียนที่ " + std::to_string(row + 1); }
+
+std::string field_shape(const Field& f) {
+    std::string s = std::string(1, f.type) + " " + std::to_string(f.width);
+    if (f.decimals > 0) s += "," + std::to_string(f.decimals);
+    return s;
+}
+
+[[noreturn]] void in_use(const std::string& name, const stdfs::path& path) {
+    throw Error(ErrorKind::InUse, "ตาราง " + name + " กำลังถูกใช้งานอยู่ในโปรแกรมอื่น", path);
+}
+
+[[noreturn]] void open_here(const std::string& name, const stdfs::path& path) {
+    throw Error(ErrorKind::InUse, "ตาราง " + name + " เปิดใช้งานอยู่ในโปรแกรมนี้ จึงเขียนทับไม่ได้", path);
+}
+
+std::string key_of(const stdfs::path& p) {
+    std::error_code ec;
+    auto abs = stdfs::absolute(p, ec);
+    if (ec) return p.lexically_normal().string();
+    auto canon = stdfs::weakly_canonical(abs, ec);
+    return (ec ? abs.lexically_normal() : canon).string();
+}
+
+// The structure of a table: everything in the file before the records.
+struct Structure {
+    std::string head;                      // the 32 header bytes, kept as read
+    std::vector<std::string> descriptors;  // 32 bytes each, kept as read
+    std::string tail;                      // bytes between the terminator and the header's end
+    Layout layout;
+    std::vector<std::size_t> offsets;  // of each field in the record
+    std::vector<Kind> kinds;
+    std::size_t record_length = 1;
+    std::string blank;  // a blank live record
+
+    std::uint8_t version() const { return static_cast<std::uint8_t>(head[0]); }
+    bool visual_foxpro() const {
+        const VersionInfo* v = version_info(version());
+        return v && v->visual_foxpro;
+    }
+    std::size_t header_length() const {
+        return header::kSize + descriptor::kSize * descriptors.size() + 1 + tail.size();
+    }
+
+    // Derives offsets, kinds, the record length and the blank record from the layout.
+    void index() {
+        offsets.clear();
+        kinds.clear();
+        record_length = 1;
+        blank.assign(1, kLive);
+        for (const Field& f : layout) {
+            offsets.push_back(record_length);
+            Kind k = type_info(f.type).kind;
+            kinds.push_back(k);
+            record_length += static_cast<std::size_t>(f.width);
+            // Binary fields of Visual FoxPro (and its 4-byte memo pointers) are blank as zeros;
+            // every text-form field is blank as blanks.
+            bool binary = k == Kind::Opaque || (k == Kind::Memo && f.width == 4);
+            blank.append(static_cast<std::size_t>(f.width), binary ? '\0' : ' ');
+        }
+    }
+
+    // Brings the descriptors in line with the layout: name, type, width, decimals and (for
+    // Visual FoxPro) the field's place in the record. Other descriptor bytes stay as they were.
+    void write_descriptors() {
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            std::string& d = descriptors[i];
+            Field& f = layout[i];
+            std::string old_name(d, descriptor::kNameOffset, descriptor::kNameSize);
+            old_name.resize(std::strlen(old_name.c_str()));
+            if (!same_name(old_name, f.name) || old_name.empty()) {
+                std::memset(d.data() + descriptor::kNameOffset, 0, descriptor::kNameSize);
+                for (std::size_t k = 0; k < f.name.size(); ++k)
+                    d[descriptor::kNameOffset + k] = upper(f.name[k]);
+            }
+            // The layout names the field as the file does.
+            layout[i].name.assign(d.data() + descriptor::kNameOffset,
+                                  strnlen(d.data() + descriptor::kNameOffset, 10));
+            put(d, descriptor::kType, static_cast<unsigned char>(f.type));
+            put(d, descriptor::kLength, static_cast<std::uint32_t>(f.width));
+            put(d, descriptor::kDecimals, static_cast<std::uint32_t>(f.decimals));
+            if (visual_foxpro())
+                put(d, descriptor::kDisplacement, static_cast<std::uint32_t>(offsets[i]));
+        }
+    }
+};
+
+// The whole file in one buffer: header, records, end-of-file mark.
+std::string file_bytes(const Structure& s, std::string_view records) {
+    std::string out;
+    out.reserve(s.header_length() + records.size() + 1);
+    std::string head = s.head;
+    Date today = clock::today();
+    put(head, header::kYear, static_cast<std::uint32_t>(today.year - 1900));
+    put(head, header::kMonth, static_cast<std::uint32_t>(today.month));
+    put(head, header::kDay, static_cast<std::uint32_t>(today.day));
+    put(head, header::kRecordCount, static_cast<std::uint32_t>(records.size() / s.record_length));
+    put(head, header::kHeaderLength, static_cast<std::uint32_t>(s.header_length()));
+    put(head, header::kRecordLength, static_cast<std::uint32_t>(s.record_length));
+    out += head;
+    for (const auto& d : s.descriptors) out += d;
+    out += kTerminator;
+    out += s.tail;
+    out += records;
+    out += kEndOfFile;
+    return out;
+}
+
+[[noreturn]] void corrupt(const std::string& name, const stdfs::path& path,
+                          const std::string& what) {
+    throw Error(ErrorKind::Corrupt, "ตาราง " + name + " เสียหาย: " + what, path);
+}
+
+// Reads the structure from the file's bytes and checks that the file holds what it claims.
+// Returns the record count. Nothing here writes: a damaged file is reported, never repaired.
+std::size_t parse_structure(std::string_view data, const std::string& name, const stdfs::path& path,
+                            Structure& s, std::size_t& header_length) {
+    if (data.size() < header::kSize) corrupt(name, path, "ส่วนหัวของแฟ้มสั้นเกินไป");
+    auto version = static_cast<std::uint8_t>(data[0]);
+    if (!version_info(version)) {
+        char v[8];
+        std::snprintf(v, sizeof v, "0x%02X", version);
+        corrupt(name, path, std::string("ไม่ใช่ตาราง dBase ที่โปรแกรมอ่านได้ (รุ่น ") + v + ")");
+    }
+    header_length = get(data, header::kHeaderLength);
+    std::size_t record_length = get(data, header::kRecordLength);
+    std::size_t count = get(data, header::kRecordCount);
+    if (header_length < header::kSize + descriptor::kSize || header_length > data.size())
+        corrupt(name, path,
+                "ความยาวส่วนหัวไม่ถูกต้อง (" + std::to_string(header_length) + " ไบต์ แฟ้มยาว " +
+                    std::to_string(data.size()) + " ไบต์)");
+
+    s.head.assign(data.substr(0, header::kSize));
+    std::size_t pos = header::kSize;
+    bool terminated = false;
+    while (pos < header_length) {
+        if (data[pos] == kTerminator) {
+            terminated = true;
+            break;
+        }
+        if (pos + descriptor::kSize > header_length) corrupt(name, path, "รายการฟิลด์ในส่วนหัวไม่ครบ");
+        std::string_view d = data.substr(pos, descriptor::kSize);
+        Field f;
+        // The name ends at the first NUL; some writers leave garbage after it.
+        std::string_view raw_name = d.substr(descriptor::kNameOffset, descriptor::kNameSize);
+        f.name.assign(raw_name.substr(0, std::min(raw_name.find('\0'), std::size_t{10})));
+        f.type = static_cast<char>(get(d, descriptor::kType));
+        f.width = static_cast<int>(get(d, descriptor::kLength));
+        f.decimals = static_cast<int>(get(d, descriptor::kDecimals));
+        if (f.name.empty())
+            corrupt(name, path, "ฟิลด์ที่ " + std::to_string(s.layout.size() + 1) + " ไม่มีชื่อ");
+        if (f.width == 0) corrupt(name, path, "ฟิลด์ " + f.name + " มีความกว้างเป็นศูนย์");
+        s.descriptors.emplace_back(d);
+        s.layout.push_back(std::move(f));
+        pos += descriptor::kSize;
+    }
+    // A header that the descriptors fill to its last byte without the terminator is read as
+    // ended there; such files exist and other readers accept them.
+    if (terminated) s.tail.assign(data.substr(pos + 1, header_length - pos - 1));
+    if (s.layout.empty()) corrupt(name, path, "ไม่มีฟิลด์ในตาราง");
+    s.index();
+    if (s.record_length != record_length)
+        corrupt(name, path,
+                "ความกว้างของฟิลด์รวมกัน (" + std::to_string(s.record_length) +
+                    " ไบต์) ไม่เท่ากับความยาวระเบียนในส่วนหัว (" + std::to_string(record_length) +
+                    " ไบต์)");
+    // Reading stops at the record count: what follows (the 0x1A mark, which some writers leave
+    // out, or garbage that others leave behind) is not read.
+    std::uint64_t need = header_length + static_cast<std::uint64_t>(count) * record_length;
+    if (need > data.size())
+        corrupt(name, path, "ส่วนหัวระบุ " + std::to_string(count) + " ระเบียน แต่แฟ้มมีข้อมูลไม่ถึง");
+    return count;
+}
+
+// Checks a layout given to create() or restructure(). `old` is the present structure when
+// restructuring: fields that only the engine carries along (memo, Visual FoxPro types) may stay
+// as they are but not be made anew.
+void check_layout(const Layout& layout, const std::string& table, const stdfs::path& path,
+                  const Layout* old) {
+    auto invalid = [&](const std::string& what) {
+        throw Error(ErrorKind::Invalid, "โครงสร้างของตาราง " + table + " ไม่ถูกต้อง: " + what, path);
+    };
+    if (layout.empty()) invalid("ไม่มีฟิลด์");
+    if (layout.size() > kMaxFields) invalid("มีฟิลด์เกิน 255 ฟิลด์");
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const Field& f = layout[i];
+        if (f.name.empty() || f.name.size() > 10)
+            invalid("ชื่อฟิลด์ \"" + f.name + "\" ต้องยาว 1 ถึง 10 ตัวอักษร");
+        bool ok = !(f.name[0] >= '0' && f.name[0] <= '9');
+        for (char c : f.name)
+            ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_');
+        if (!ok) invalid("ชื่อฟิลด์ \"" + f.name + "\" ใช้ได้เฉพาะตัวอักษรอังกฤษ ตัวเลข และ _");
+        for (std::size_t j = 0; j < i; ++j)
+            if (same_name(layout[j].name, f.name)) invalid("ชื่อฟิลด์ " + f.name + " ซ้ำกัน");
+        const TypeInfo& t = type_info(f.type);
+        if (!t.creatable) {
+            bool kept = false;
+            if (old)
+                for (const Field& o : *old)
+                    kept = kept || (same_name(o.name, f.name) && o.type == f.type &&
+                                    o.width == f.width && o.decimals == f.decimals);
+            if (!kept) invalid("ฟิลด์ " + f.name + " ชนิด " + std::string(1, f.type) + " สร้างใหม่ไม่ได้");
+        } else {
+            if (f.width < t.min_width || f.width > t.max_width)
+                invalid("ฟิลด์ " + f.name + " กว้าง " + std::to_string(f.width) + " ซึ่งชนิด " +
+                        std::string(1, f.type) + " รับไม่ได้");
+            bool number = t.kind == Kind::Number;
+            if (f.decimals < 0 || (!number && f.decimals != 0) ||
+                (number && f.decimals > 0 && (f.decimals > kMaxDecimals || f.decimals >= f.width)))
+                invalid("ฟิลด์ " + f.name + " มีจำนวนทศนิยม " + std::to_string(f.decimals) + " ไม่ได้");
+        }
+        length += static_cast<std::size_t>(f.width);
+    }
+    if (length > kMaxRecordLength) invalid("ระเบียนยาวเกิน 65535 ไบต์");
+}
+
+// How one value moves from a field of one layout into a field of another.
+enum class Conv { Ok, NotNumber, NotDate, TooWide, TooPrecise, Overflow };
+
+bool convertible(const Field& from, const Field& to) {
+    if (from.type == to.type && from.width == to.width && from.decimals == to.decimals) return true;
+    Kind a = type_info(from.type).kind, b = type_info(to.type).kind;
+    switch (b) {
+        case Kind::Text:
+            return a == Kind::Text || a == Kind::Number || a == Kind::Date || a == Kind::Logical;
+        case Kind::Number:
+        case Kind::Date:
+        case Kind::Logical:
+            return a == b || a == Kind::Text;
+        case Kind::Memo:
+        case Kind::Opaque:
+            return false;
+    }
+    return false;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+// `src` holds the source bytes of a field of kind `from`; `out` receives `to.width` bytes.
+Conv convert(Kind from, std::string_view src, const Field& to, char* out) {
+    auto width = static_cast<std::size_t>(to.width);
+    switch (type_info(to.type).kind) {
+        case Kind::Text: {
+            // Text keeps its leading blanks; numbers lose their alignment.
+            std::string_view v = from == Kind::Text ? src : trim(src);
+            std::size_t n = std::min(v.size(), width);
+            std::memcpy(out, v.data(), n);
+            std::memset(out + n, ' ', width - n);
+            return Conv::Ok;
+        }
+        case Kind::Number: {
+            std::int64_t v = 0;
+            bool inexact = false;
+            switch (read_number(src, to.decimals, v, &inexact)) {
+                case NumberRead::NotNumber:
+                    return Conv::NotNumber;
+                case NumberRead::Overflow:
+                    return Conv::Overflow;
+                case NumberRead::Ok:
+                    break;
+            }
+            if (inexact) return Conv::TooPrecise;
+            switch (write_number(v, to.decimals, to.width, to.decimals, out)) {
+                case NumberWrite::Ok:
+                    return Conv::Ok;
+                case NumberWrite::TooWide:
+                    return Conv::TooWide;
+                case NumberWrite::TooPrecise:
+                    return Conv::TooPrecise;
+            }
+            return Conv::TooWide;
+        }
+        case Kind::Date: {
+            std::string_view v = trim(src);
+            if (v.empty() || v == "00000000") {
+                std::memset(out, ' ', width);
+                return Conv::Ok;
+            }
+            if (!Date::from_dbf(v).valid()) return Conv::NotDate;
+            std::memcpy(out, v.data(), 8);
+            return Conv::Ok;
+        }
+        case Kind::Logical: {
+            std::string_view v = trim(src);
+            out[0] = v.empty() ? ' ' : v[0];
+            return Conv::Ok;
+        }
+        case Kind::Memo:
+        case Kind::Opaque:
+            break;
+    }
+    return Conv::TooWide;
+}
+
+// The Thai message for a value that did not convert. `where` names the source ("ตาราง X
+// ระเบียนที่ n" or "แฟ้ม Y บรรทัดที่ n"), `table` the target table.
+[[noreturn]] void conversion_failed(Conv c, const std::string& where, const std::string& table,
+                                    const Field& to, std::string_view src,
+                                    const stdfs::path& path) {
+    std::string value = "\"" + shown(trim(src)) + "\"";
+    switch (c) {
+        case Conv::NotNumber:
+            throw Error(ErrorKind::Invalid, where + " ฟิลด์ " + to.name + " มีข้อมูลที่ไม่ใช่ตัวเลข " + value,
+                        path);
+        case Conv::NotDate:
+            throw Error(ErrorKind::Invalid, where + " ฟิลด์ " + to.name + " มีข้อมูลที่ไม่ใช่วันที่ " + value,
+                        path);
+        case Conv::TooPrecise:
+            throw Error(ErrorKind::TooWide,
+                        where + ": ค่า " + value + " มีทศนิยมมากกว่าที่ฟิลด์ " + to.name + " (" +
+                            field_shape(to) + ") ของตาราง " + table + " เก็บได้",
+                        path);
+        case Conv::TooWide:
+        case Conv::Overflow:
+        case Conv::Ok:
+            break;
+    }
+    throw Error(ErrorKind::TooWide,
+                where + ": ค่า " + value + " ยาวเกินฟิลด์ " + to.name + " (" + field_shape(to) +
+                    ") ของตาราง " + table,
+                path);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct Table::Impl {
+    stdfs::path path;
+    std::string key;
+    std::string name;
+    OpenMode mode = OpenMode::Exclusive;
+    FileLock lock;
+    bool closed = false;
+
+    Structure s;
+    std::string records;                   // the working rows, record_length bytes each
+    std::optional<std::string> committed;  // the rows as saved, while changes are pending
+
+    using Registry = std::unordered_map<std::string, std::weak_ptr<Impl>>;
+    static Registry& registry() {
+        static Registry r;
+        return r;
+    }
+    static std::shared_ptr<Impl> find(const std::string& key) {
+        auto it = registry().find(key);
+        return it == registry().end() ? nullptr : it->second.lock();
+    }
+
+    ~Impl() {
+        auto& r = registry();
+        auto it = r.find(key);
+        if (it != r.end() && it->second.expired()) r.erase(it);
+    }
+
+    void shut() {
+        closed = true;
+        lock.release();
+        records.clear();
+        records.shrink_to_fit();
+        committed.reset();
+    }
+
+    std::size_t count() const { return records.size() / s.record_length; }
+
+    void check_row(RowId row) const {
+        if (row >= count()) throw std::out_of_range("row out of range in table " + name);
+    }
+    void check_field(std::size_t f) const {
+        if (f >= s.layout.size()) throw std::out_of_range("field out of range in table " + name);
+    }
+    const char* record(RowId row) const { return records.data() + row * s.record_length; }
+    std::string_view cell(RowId row, std::size_t f) const {
+        check_row(row);
+        check_field(f);
+        return {record(row) + s.offsets[f], static_cast<std::size_t>(s.layout[f].width)};
+    }
+    // The first change after a save keeps the saved rows for revert().
+    void touch() {
+        if (!committed) committed = records;
+    }
+    char* mutable_cell(RowId row, std::size_t f) {
+        check_row(row);
+        check_field(f);
+        touch();
+        return records.data() + row * s.record_length + s.offsets[f];
+    }
+    bool deleted(RowId row) const { return record(row)[0] == kDeleted; }
+
+    void require_kind(std::size_t f, Kind k, const char* what) const {
+        check_field(f);
+        if (s.kinds[f] != k)
+            throw Error(ErrorKind::Layout,
+                        "ฟิลด์ " + s.layout[f].name + " ของตาราง " + name + " ไม่ใช่ฟิลด์" + what, path);
+    }
+
+    std::int64_t number(RowId row, std::size_t f, int scale) const {
+        require_kind(f, Kind::Number, "ตัวเลข");
+        std::string_view c = cell(row, f);
+        std::int64_t v = 0;
+        switch (read_number(c, scale, v)) {
+            case NumberRead::Ok:
+                return v;
+            case NumberRead::NotNumber:
+                throw Error(ErrorKind::Corrupt,
+                            "ตาราง " + name + " " + row_text(row) + " ฟิลด์ " + s.layout[f].name +
+                                " มีข้อมูลที่ไม่ใช่ตัวเลข \"" + shown(c) + "\"",
+                            path);
+            case NumberRead::Overflow:
+                break;
+        }
+        throw Error(ErrorKind::TooWide,
+                    "ตาราง " + name + " " + row_text(row) + " ฟิลด์ " + s.layout[f].name +
+                        " มีค่าใหญ่เกินกว่าที่โปรแกรมคำนวณได้ \"" + shown(c) + "\"",
+                    path);
+    }
+
+    // Writes the table as `ns` with `rows` (ns's record length) and takes them on. The lock is
+    // made exclusive for the write when the table is open shared. On failure nothing changes.
+    void rewrite(Structure ns, std::string rows) {
+        bool upgraded = false;
+        if (mode == OpenMode::Shared) {
+            if (!lock.change(true)) in_use(name, path);
+            upgraded = true;
+        }
+        try {
+            std::string bytes = file_bytes(ns, rows);
+            fs::write_atomic(path, bytes);
+            put(ns.head, header::kRecordCount,
+                static_cast<std::uint32_t>(rows.size() / ns.record_length));
+        } catch (...) {
+            if (upgraded) lock.change(false);
+            throw;
+        }
+        if (upgraded) lock.change(false);
+        s = std::move(ns);
+        records = std::move(rows);
+        committed.reset();
+    }
+
+    std::vector<RowId> select(const Table& self, const RowPredicate& pred) const {
+        std::vector<RowId> out;
+        std::size_t n = count();
+        for (RowId r = 0; r < n; ++r)
+            if (!deleted(r) && (!pred || pred(self, r))) out.push_back(r);
+        return out;
+    }
+};
+
+namespace {
+
+// The memo file beside a table, when its version has one and it exists.
+std::optional<stdfs::path> memo_file(const stdfs::path& table, std::uint8_t version) {
+    const VersionInfo* v = version_info(version);
+    if (!v || !v->memo_ext) return std::nullopt;
+    std::string ext = v->memo_ext;
+    std::string up = ext;
+    for (char& c : up) c = upper(c);
+    for (const std::string& e : {ext, up}) {
+        stdfs::path p = table;
+        p.replace_extension(e);
+        std::error_code ec;
+        if (stdfs::exists(p, ec)) return p;
+    }
+    return std::nullopt;
+}
+
+// Writes a new table at `target` (not open here, not held by another process) from a structure
+// and its rows; a memo file that the kept fields point into is copied beside it first.
+void write_new_table(const stdfs::path& target, const Structure& s, std::string_view rows,
+                     const stdfs::path& source) {
+    std::string key = key_of(target);
+    std::string name = target.stem().string();
+    if (key == key_of(source) || Table::is_open(target)) open_here(name, target);
+    FileLock lock;
+    if (!lock.acquire(lock_file_for(target), true)) in_use(name, target);
+    bool has_memo =
+        std::any_of(s.kinds.begin(), s.kinds.end(), [](Kind k) { return k == Kind::Memo; });
+    if (has_memo) {
+        if (auto memo = memo_file(source, s.version())) {
+            // The memo pointers are copied as they are, so the whole memo file goes with them.
+            stdfs::path to = target;
+            std::string ext = memo->extension().string();
+            bool lower_target =
+                !target.extension().empty() && target.extension().string()[1] >= 'a';
+            for (char& c : ext)
+                c = lower_target ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                                 : upper(c);
+            to.replace_extension(ext);
+            fs::write_atomic(to, fs::current().read_file(*memo));
+        }
+    }
+    fs::write_atomic(target, file_bytes(s, rows));
+}
+
+// A copy has no index of its own, and without memo fields no memo file.
+void adjust_copy_header(Structure& s) {
+    bool has_memo =
+        std::any_of(s.kinds.begin(), s.kinds.end(), [](Kind k) { return k == Kind::Memo; });
+    std::uint32_t flags = get(s.head, header::kTableFlags);
+    if (s.visual_foxpro()) {
+        flags &= ~0x01u;
+        if (!has_memo) flags &= ~0x02u;
+        put(s.head, header::kTableFlags, flags);
+    } else {
+        // dBase IV marks a production index here; the copy has none.
+        put(s.head, header::kTableFlags, 0);
+        const VersionInfo* v = version_info(s.version());
+        if (!has_memo && v && v->memo_ext) put(s.head, header::kVersion, kVersionDbase3);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+Table::Table() = default;
+Table::~Table() = default;
+Table::Table(const Table&) = default;
+Table& Table::operator=(const Table&) = default;
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(Table&&) noexcept = default;
+Table::Table(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+namespace {
+template <typename T>
+T& live(const std::shared_ptr<T>& impl) {
+    if (!impl || impl->closed) throw std::logic_error("operation on a closed table");
+    return *impl;
+}
+}  // namespace
+
+Table Table::create(const stdfs::path& path, const Layout& layout) {
+    auto impl = std::make_shared<Impl>();
+    impl->key = key_of(path);
+    impl->path = impl->key;
+    impl->name = path.stem().string();
+    check_layout(layout, impl->name, path, nullptr);
+    if (Impl::find(impl->key)) open_here(impl->name, path);
+    if (!impl->lock.acquire(lock_file_for(impl->path), true)) in_use(impl->name, path);
+
+    Structure& s = impl->s;
+    s.head.assign(header::kSize, '\0');
+    put(s.head, header::kVersion, kVersionDbase3);
+    put(s.head, header::kLanguageDriver, kLanguageCp874);
+    s.layout = layout;
+    s.descriptors.assign(layout.size(), std::string(descriptor::kSize, '\0'));
+    s.index();
+    s.write_descriptors();
+    fs::write_atomic(impl->path, file_bytes(s, {}));
+    impl->mode = OpenMode::Exclusive;
+    Impl::registry()[impl->key] = impl;
+    return Table(impl);
+}
+
+Table Table::open(const stdfs::path& path, OpenMode mode) {
+    std::string key = key_of(path);
+    if (auto existing = Impl::find(key)) {
+        if (mode == OpenMode::Exclusive && existing->mode == OpenMode::Shared) {
+            if (!existing->lock.change(true)) in_use(existing->name, existing->path);
+            existing->mode = OpenMode::Exclusive;
+        }
+        return Table(existing);
+    }
+    auto impl = std::make_shared<Impl>();
+    impl->key = key;
+    impl->path = key;
+    impl->name = path.stem().string();
+    impl->mode = mode;
+    std::error_code ec;
+    if (!stdfs::is_regular_file(impl->path, ec))
+        throw Error(ErrorKind::NotFound, "ไม่พบตาราง " + impl->name, path);
+    if (!impl->lock.acquire(lock_file_for(impl->path), mode == OpenMode::Exclusive))
+        in_use(impl->name, path);
+
+    std::string data;
+    try {
+        data = fs::current().read_file(impl->path);
+    } catch (const Error& e) {
+        if (e.kind() == ErrorKind::NotFound)
+            throw Error(ErrorKind::NotFound, "ไม่พบตาราง " + impl->name, path);
+        throw Error(e.kind(), "อ่านตาราง " + impl->name + " ไม่สำเร็จ: " + e.message(), path);
+    }
+    std::size_t header_length = 0;
+    std::size_t count = parse_structure(data, impl->name, path, impl->s, header_length);
+    // The records stay in the buffer the file was read into.
+    data.erase(0, header_length);
+    impl->records = std::move(data);
+    impl->records.resize(count * impl->s.record_length);
+    Impl::registry()[impl->key] = impl;
+    return Table(impl);
+}
+
+bool Table::is_open(const stdfs::path& path) { return Impl::find(key_of(path)) != nullptr; }
+
+void Table::close_all() {
+    auto& r = Impl::registry();
+    for (auto& [key, weak] : r)
+        if (auto impl = weak.lock()) impl->shut();
+    r.clear();
+}
+
+void Table::close() { impl_.reset(); }
+
+bool Table::valid() const { return impl_ && !impl_->closed; }
+
+const stdfs::path& Table::path() const { return live(impl_).path; }
+std::string Table::name() const { return live(impl_).name; }
+OpenMode Table::mode() const { return live(impl_).mode; }
+const Layout& Table::layout() const { return live(impl_).s.layout; }
+
+std::optional<std::size_t> Table::find_field(std::string_view name) const {
+    const Layout& l = live(impl_).s.layout;
+    for (std::size_t i = 0; i < l.size(); ++i)
+        if (same_name(l[i].name, name)) return i;
+    return std::nullopt;
+}
+
+std::size_t Table::field(std::string_view name) const {
+    if (auto f = find_field(name)) return *f;
+    throw Error(ErrorKind::NotFound, "ไม่พบฟิลด์ " + std::string(name) + " ในตาราง " + impl_->name,
+                impl_->path);
+}
+
+std::size_t Table::all_row_count() const { return live(impl_).count(); }
+
+bool Table::is_deleted(RowId row) const {
+    const Impl& t = live(impl_);
+    t.check_row(row);
+    return t.deleted(row);
+}
+
+std::vector<RowId> Table::rows() const { return live(impl_).select(*this, {}); }
+
+std::size_t Table::count(const RowPredicate& pred) const {
+    const Impl& t = live(impl_);
+    std::size_t n = 0, all = t.count();
+    for (RowId r = 0; r < all; ++r)
+        if (!t.deleted(r) && (!pred || pred(*this, r))) ++n;
+    return n;
+}
+
+std::vector<RowId> Table::filter(const RowPredicate& pred) const {
+    return live(impl_).select(*this, pred);
+}
+
+std::optional<RowId> Table::locate(const RowPredicate& pred, RowId from) const {
+    const Impl& t = live(impl_);
+    for (RowId r = from, n = t.count(); r < n; ++r)
+        if (!t.deleted(r) && (!pred || pred(*this, r))) return r;
+    return std::nullopt;
+}
+
+std::string Table::text(RowId row, std::size_t f) const {
+    std::string_view c = live(impl_).cell(row, f);
+    // Blanks pad text on the right; a few writers pad with NUL bytes instead.
+    while (!c.empty() && (c.back() == ' ' || c.back() == '\0')) c.remove_suffix(1);
+    return std::string(c);
+}
+
+std::string Table::raw(RowId row, std::size_t f) const {
+    return std::string(live(impl_).cell(row, f));
+}
+
+std::int64_t Table::scaled(RowId row, std::size_t f, int scale) const {
+    return live(impl_).number(row, f, scale);
+}
+
+Date Table::date(RowId row, std::size_t f) const {
+    const Impl& t = live(impl_);
+    t.require_kind(f, Kind::Date, "วันที่");
+    // Blank, "00000000" (written by some programs for no date) and unreadable dates are all
+    // read as no date; raw() shows the bytes.
+    return Date::from_dbf(t.cell(row, f));
+}
+
+bool Table::logical(RowId row, std::size_t f) const {
+    const Impl& t = live(impl_);
+    t.require_kind(f, Kind::Logical, "ตรรกะ");
+    char c = t.cell(row, f)[0];
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+void Table::set_text(RowId row, std::size_t f, std::string_view cp874) {
+    Impl& t = live(impl_);
+    t.require_kind(f, Kind::Text, "ข้อความ");
+    t.check_row(row);
+    auto width = static_cast<std::size_t>(t.s.layout[f].width);
+    std::size_t n = std::min(width, cp874.size());
+    char* c = t.mutable_cell(row, f);
+    std::memcpy(c, cp874.data(), n);
+    std::memset(c + n, ' ', width - n);
+}
+
+void Table::set_scaled(RowId row, std::size_t f, std::int64_t value, int scale) {
+    Impl& t = live(impl_);
+    t.require_kind(f, Kind::Number, "ตัวเลข");
+    t.check_row(row);
+    const Field& fd = t.s.layout[f];
+    char buf[32];
+    NumberWrite w = write_number(value, scale, fd.width, fd.decimals, buf);
+    if (w != NumberWrite::Ok) {
+        std::string v = number_text(value, scale);
+        std::string why = w == NumberWrite::TooPrecise ? " มีทศนิยมมากกว่าที่ฟิลด์ " : " ยาวเกินฟิลด์ ";
+        throw Error(ErrorKind::TooWide,
+                    "ค่า " + v + why + fd.name + " (" + field_shape(fd) + ") ของตาราง " + t.name +
+                        (w == NumberWrite::TooPrecise ? " เก็บได้" : ""),
+                    t.path);
+    }
+    std::memcpy(t.mutable_cell(row, f), buf, static_cast<std::size_t>(fd.width));
+}
+
+void Table::set_date(RowId row, std::size_t f, const Date& date) {
+    Impl& t = live(impl_);
+    t.require_kind(f, Kind::Date, "วันที่");
+    std::string v = date.to_dbf();  // blanks for an invalid date
+    std::memcpy(t.mutable_cell(row, f), v.data(), 8);
+}
+
+void Table::set_logical(RowId row, std::size_t f, bool value) {
+    Impl& t = live(impl_);
+    t.require_kind(f, Kind::Logical, "ตรรกะ");
+    *t.mutable_cell(row, f) = value ? 'T' : 'F';
+}
+
+RowId Table::append_blank() {
+    Impl& t = live(impl_);
+    t.touch();
+    RowId row = t.count();
+    t.records += t.s.blank;
+    return row;
+}
+
+void Table::delete_row(RowId row) {
+    Impl& t = live(impl_);
+    t.check_row(row);
+    if (t.deleted(row)) return;
+    t.touch();
+    t.records[row * t.s.record_length] = kDeleted;
+}
+
+void Table::recall_row(RowId row) {
+    Impl& t = live(impl_);
+    t.check_row(row);
+    if (!t.deleted(row)) return;
+    t.touch();
+    t.records[row * t.s.record_length] = kLive;
+}
+
+bool Table::has_pending() const { return live(impl_).committed.has_value(); }
+
+void Table::save() {
+    Impl& t = live(impl_);
+    if (!t.committed) return;
+    t.rewrite(t.s, t.records);
+}
+
+void Table::revert() {
+    Impl& t = live(impl_);
+    if (!t.committed) return;
+    t.records = std::move(*t.committed);
+    t.committed.reset();
+}
+
+void Table::restructure(const Layout& layout) {
+    Impl& t = live(impl_);
+    check_layout(layout, t.name, t.path, &t.s.layout);
+
+    Structure ns;
+    ns.head = t.s.head;
+    ns.tail = t.s.tail;
+    ns.layout = layout;
+    std::vector<std::optional<std::size_t>> from(layout.size());
+    for (std::size_t j = 0; j < layout.size(); ++j) {
+        from[j] = find_field(layout[j].name);
+        if (from[j]) {
+            const Field& o = t.s.layout[*from[j]];
+            if (!convertible(o, layout[j]))
+                throw Error(ErrorKind::Invalid,
+                            "เปลี่ยนฟิลด์ " + o.name + " ของตาราง " + t.name + " จาก " +
+                                field_shape(o) + " เป็น " + field_shape(layout[j]) + " ไม่ได้",
+                            t.path);
+            // The descriptor's other bytes (Visual FoxPro field flags) go with the field.
+            ns.descriptors.push_back(t.s.descriptors[*from[j]]);
+        } else {
+            ns.descriptors.emplace_back(descriptor::kSize, '\0');
+        }
+    }
+    ns.index();
+    ns.write_descriptors();
+
+    std::size_t n = t.count();
+    std::string rows;
+    rows.reserve(n * ns.record_length);
+    for (RowId r = 0; r < n; ++r) {
+        std::size_t base = rows.size();
+        rows += ns.blank;
+        rows[base] = t.record(r)[0];
+        for (std::size_t j = 0; j < layout.size(); ++j) {
+            if (!from[j]) continue;
+            std::size_t i = *from[j];
+            const Field& o = t.s.layout[i];
+            std::string_view src = t.cell(r, i);
+            char* out = rows.data() + base + ns.offsets[j];
+            if (o.type == layout[j].type && o.width == layout[j].width &&
+                o.decimals == layout[j].decimals) {
+                std::memcpy(out, src.data(), src.size());
+                continue;
+            }
+            Conv c = convert(t.s.kinds[i], src, layout[j], out);
+            if (c != Conv::Ok)
+                conversion_failed(c, "ตาราง " + t.name + " " + row_text(r), t.name, layout[j], src,
+                                  t.path);
+        }
+    }
+    t.rewrite(std::move(ns), std::move(rows));
+}
+
+void Table::pack() {
+    Impl& t = live(impl_);
+    std::string rows;
+    for (RowId r = 0, n = t.count(); r < n; ++r)
+        if (!t.deleted(r)) rows.append(t.record(r), t.s.record_length);
+    t.rewrite(t.s, std::move(rows));
+}
+
+void Table::empty() {
+    Impl& t = live(impl_);
+    t.rewrite(t.s, {});
+}
+
+void Table::sort_into(const stdfs::path& target, const std::vector<SortKey>& keys,
+                      const RowPredicate& pred) const {
+    const Impl& t = live(impl_);
+    std::vector<RowId> sel = t.select(*this, pred);
+
+    struct Key {
+        std::size_t field;
+        Kind kind;
+        bool descending;
+        std::vector<std::int64_t> numbers;  // by position in `sel`, for number fields
+    };
+    std::vector<Key> ks;
+    for (const SortKey& k : keys) {
+        std::size_t f = field(k.field);
+        Key key{f, t.s.kinds[f], k.descending, {}};
+        if (key.kind == Kind::Number) {
+            key.numbers.reserve(sel.size());
+            for (RowId r : sel) key.numbers.push_back(t.number(r, f, t.s.layout[f].decimals));
+        }
+        ks.push_back(std::move(key));
+    }
+    std::vector<std::size_t> order(sel.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        for (const Key& k : ks) {
+            int c = 0;
+            if (k.kind == Kind::Number) {
+                c = k.numbers[a] < k.numbers[b] ? -1 : k.numbers[a] > k.numbers[b] ? 1 : 0;
+            } else {
+                // Text byte by byte (unsigned, so Thai sorts after ASCII), dates as yyyymmdd.
+                std::string_view x = t.cell(sel[a], k.field), y = t.cell(sel[b], k.field);
+                int m = std::memcmp(x.data(), y.data(), x.size());
+                c = m < 0 ? -1 : m > 0 ? 1 : 0;
+            }
+            if (c != 0) return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+
+    std::string rows;
+    rows.reserve(sel.size() * t.s.record_length);
+    for (std::size_t i : order) rows.append(t.record(sel[i]), t.s.record_length);
+    Structure ns = t.s;
+    adjust_copy_header(ns);
+    write_new_table(target, ns, rows, t.path);
+}
+
+void Table::copy_to(const stdfs::path& target, const std::vector<std::string>& fields,
+                    const RowPredicate& pred) const {
+    const Impl& t = live(impl_);
+    std::vector<std::size_t> chosen;
+    if (fields.empty()) {
+        chosen.resize(t.s.layout.size());
+        std::iota(chosen.begin(), chosen.end(), std::size_t{0});
+    }
+    for (const std::string& name : fields) {
+        std::size_t f = field(name);
+        if (std::find(chosen.begin(), chosen.end(), f) != chosen.end())
+            throw Error(ErrorKind::Invalid, "เลือกฟิลด์ " + name + " ซ้ำในการคัดลอก", t.path);
+        chosen.push_back(f);
+    }
+    Structure ns;
+    ns.head = t.s.head;
+    ns.tail = t.s.tail;
+    for (std::size_t f : chosen) {
+        ns.layout.push_back(t.s.layout[f]);
+        ns.descriptors.push_back(t.s.descriptors[f]);
+    }
+    ns.index();
+    ns.write_descriptors();
+    adjust_copy_header(ns);
+
+    std::vector<RowId> sel = t.select(*this, pred);
+    std::string rows;
+    rows.reserve(sel.size() * ns.record_length);
+    for (RowId r : sel) {
+        rows += kLive;
+        for (std::size_t f : chosen) rows += t.cell(r, f);
+    }
+    write_new_table(target, ns, rows, t.path);
+}
+
+std::size_t Table::append_from(const Table& source, const RowPredicate& pred) {
+    Impl& t = live(impl_);
+    const Impl& src = live(source.impl_);
+    const Layout& l = t.s.layout;
+    std::vector<std::optional<std::size_t>> from(l.size());
+    for (std::size_t j = 0; j < l.size(); ++j) {
+        from[j] = source.find_field(l[j].name);
+        if (!from[j]) continue;
+        const Field& o = src.s.layout[*from[j]];
+        // Memo pointers lead into the source's memo file, which this table does not share.
+        if (t.s.kinds[j] == Kind::Memo) {
+            from[j].reset();
+            continue;
+        }
+        if (!convertible(o, l[j]))
+            throw Error(ErrorKind::Layout,
+                        "ฟิลด์ " + l[j].name + " ของตาราง " + src.name + " (" + field_shape(o) +
+                            ") กับของตาราง " + t.name + " (" + field_shape(l[j]) + ") ต่างชนิดกัน",
+                        t.path);
+    }
+    std::vector<RowId> sel = src.select(source, pred);
+    // Built aside, so that a value that does not fit leaves this table as it was.
+    std::string added;
+    added.reserve(sel.size() * t.s.record_length);
+    for (RowId r : sel) {
+        std::size_t base = added.size();
+        added += t.s.blank;
+        for (std::size_t j = 0; j < l.size(); ++j) {
+            if (!from[j]) continue;
+            std::size_t i = *from[j];
+            const Field& o = src.s.layout[i];
+            std::string_view v = src.cell(r, i);
+            char* out = added.data() + base + t.s.offsets[j];
+            if (o.type == l[j].type && o.width == l[j].width && o.decimals == l[j].decimals) {
+                std::memcpy(out, v.data(), v.size());
+                continue;
+            }
+            Conv c = convert(src.s.kinds[i], v, l[j], out);
+            if (c != Conv::Ok)
+                conversion_failed(c, "ตาราง " + src.name + " " + row_text(r), t.name, l[j], v,
+                                  src.path);
+        }
+    }
+    t.touch();
+    t.records += added;
+    return sel.size();
+}
+
+std::size_t Table::append_from_text(const stdfs::path& text_file) {
+    Impl& t = live(impl_);
+    std::string data;
+    try {
+        data = fs::current().read_file(text_file);
+    } catch (const Error& e) {
+        if (e.kind() == ErrorKind::NotFound)
+            throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม " + text_file.filename().string(), text_file);
+        throw;
+    }
+    // DOS programs end a text file with Ctrl-Z.
+    if (!data.empty() && data.back() == kEndOfFile) data.pop_back();
+
+    const Layout& l = t.s.layout;
+    std::string added;
+    std::size_t rows = 0, pos = 0, line_no = 0;
+    while (pos < data.size()) {
+        std::size_t end = data.find('\n', pos);
+        if (end == std::string::npos) end = data.size();
+        std::string_view line(data.data() + pos, end - pos);
+        pos = end + 1;
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::size_t base = added.size();
+        added += t.s.blank;
+        std::size_t at = 0;
+        for (std::size_t j = 0; j < l.size(); ++j) {
+            auto width = static_cast<std::size_t>(l[j].width);
+            std::string_view v = at < line.size() ? line.substr(at, width) : std::string_view{};
+            at += width;
+            Kind k = t.s.kinds[j];
+            if (v.empty() || k == Kind::Memo || k == Kind::Opaque) continue;
+            std::string padded(v);
+            padded.resize(width, ' ');
+            Conv c = convert(Kind::Text, padded, l[j], added.data() + base + t.s.offsets[j]);
+            if (c != Conv::Ok)
+                conversion_failed(
+                    c,
+                    "แฟ้ม " + text_file.filename().string() + " บรรทัดที่ " + std::to_string(line_no),
+                    t.name, l[j], v, text_file);
+        }
+        ++rows;
+    }
+    t.touch();
+    t.records += added;
+    return rows;
+}
+
+std::int64_t Table::sum(std::size_t f, int scale, const RowPredicate& pred) const {
+    const Impl& t = live(impl_);
+    t.require_kind(f, Kind::Number, "ตัวเลข");
+    std::int64_t total = 0;
+    for (RowId r = 0, n = t.count(); r < n; ++r) {
+        if (t.deleted(r) || (pred && !pred(*this, r))) continue;
+        std::int64_t v = t.number(r, f, scale);
+        if ((v > 0 && total > INT64_MAX - v) || (v < 0 && total < INT64_MIN - v))
+            throw Error(ErrorKind::TooWide,
+                        "ผลรวมของฟิลด์ " + t.s.layout[f].name + " ในตาราง " + t.name +
+                            " ใหญ่เกินกว่าที่โปรแกรมคำนวณได้",
+                        t.path);
+        total += v;
+    }
+    return total;
+}
+
+}  // namespace kelvara::table
