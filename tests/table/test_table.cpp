@@ -1,7 +1,5 @@
 // The dBase engine against files it wrote itself and files it was handed: values, pending changes,
 // structure changes, copies and damaged input.
-#include "table/table.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "base/clock.h"
 #include "base/cp874.h"
 #include "base/error.h"
+#include "table/table.h"
 #include "table_test_support.h"
 
 namespace kelvara::table {
