@@ -98,6 +98,7 @@ class Accounts {
     std::string current_ecode() const;
 
   private:
+    bool is_admin() const;
     void refresh_visible();
     void show_row(table::RowId row);
     void show_current();

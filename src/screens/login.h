@@ -25,7 +25,7 @@ class Login {
 
     // The boxes, written by the caller as the user types. Both are empty on opening.
     std::string user_name;
-    std::string password;  // shown as "*"; never logged, wiped after each attempt is checked
+    std::string password;  // shown as "*"; never logged; wiped when the screen is done with it
 
     // The main window's caption. The caller sets its present text before ok(); after a successful
     // login it holds the new caption (present text trimmed, then "  ผู้ใช้ระบบปัจจุบันคือ " and

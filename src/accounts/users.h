@@ -1,0 +1,63 @@
+// The table `user` (\Salary\Bdat\user.dbf) and the rules on its accounts that both the login screen
+// and the account screen follow. Texts read from and written to the table are CP874; the password
+// functions take UTF-8 as passwords.h does.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "table/table.h"
+
+namespace kelvara::accounts {
+
+namespace stdfs = std::filesystem;
+
+// The level codes of clevel.
+inline constexpr std::string_view kAdminLevel = "1";
+inline constexpr std::string_view kUserLevel = "2";
+// The ecode of the first administrator, hidden from every other account on the account screen.
+inline constexpr std::string_view kFirstAdminCode = "00001";
+// Width of cusername: a typed name is padded to it and compared in full.
+inline constexpr int kUserNameWidth = 15;
+
+// The layout of `user`: cusername C 15, cpwd C 128, clevel C 1, cfname C 15, clname C 15,
+// cpicture C 100, ecode C 5.
+table::Layout user_layout();
+
+// The table's file under the present root.
+stdfs::path user_table_path();
+
+// Widens cpwd of an existing `user` table that is narrower than kPasswordWidth (a table of the
+// earlier system), keeping every value. The table must not be open in this process; it is opened
+// exclusively for the change. Does nothing when the table is missing or already wide enough.
+void widen_password_field();
+
+enum class DefaultAccount {
+    Present,    // the table already holds an account
+    Created,    // the default administrator account was added (the table created when missing)
+    NoSetting,  // the table holds no account and the installation set no initial password
+};
+
+// When `user` is missing or holds no account, creates it (in user_layout()) or adds to it the
+// default administrator account, whose cpwd is the installation's initial password digest.
+// The table must not be open in this process.
+DefaultAccount ensure_default_account();
+
+// The first account whose cusername equals `name` (CP874, blanks around it removed) padded to
+// kUserNameWidth, compared in full: letter case counts.
+std::optional<table::RowId> find_login(const table::Table& users, std::string_view name);
+
+// Another account (not `except`) whose user name, blanks around it removed, is exactly `name`.
+std::optional<table::RowId> find_other_with_name(const table::Table& users, std::string_view name,
+                                                 std::optional<table::RowId> except);
+
+// The smallest number from 1 upward whose five-digit form ("00002") is the ecode of no account.
+std::string next_free_ecode(const table::Table& users);
+
+// Stores the safe form of `password` in the account's cpwd (pending until save()).
+// ErrorKind::Layout when cpwd is too narrow for the digest (see widen_password_field()).
+void set_password(table::Table& users, table::RowId row, std::string_view password);
+
+}  // namespace kelvara::accounts
