@@ -1,0 +1,50 @@
+// The login screen: a frameless, centred window that stays on top. It binds the form to the login
+// model and tells the program what comes next through two signals.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "screens/login.h"
+
+namespace Ui {
+class LoginScreen;
+}
+
+namespace kelvara::app {
+
+class LoginScreen : public QDialog {
+    Q_OBJECT
+  public:
+    // `dialogs` and `session` must outlive the screen. The model is not opened yet.
+    LoginScreen(screens::Dialogs& dialogs, screens::Session& session, QWidget* parent = nullptr);
+    ~LoginScreen() override;
+
+    // Opens the model (the default account when the table is empty). False when no login can
+    // succeed (the model has said why); a table failure is thrown as kelvara::Error.
+    bool open_model();
+
+    screens::Login& model() { return model_; }
+    Ui::LoginScreen& form() { return *ui_; }
+
+  signals:
+    void logged_in();
+    void end_program();
+
+  public slots:
+    // Escape does nothing: only "ปิด" leaves this screen.
+    void reject() override {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ok();
+    void dispatch(screens::Login::Outcome outcome);
+
+    std::unique_ptr<Ui::LoginScreen> ui_;
+    screens::Dialogs& dialogs_;
+    screens::Login model_;
+};
+
+}  // namespace kelvara::app

@@ -1,0 +1,78 @@
+// The window program. It takes no command-line options: its data live under paths::root() (the
+// KELVARA_ROOT setting or the per-user default).
+#include <QApplication>
+#include <QFont>
+
+#include "app/login_screen.h"
+#include "app/main_window.h"
+#include "app/pidcom.h"
+#include "app/qt_dialogs.h"
+#include "base/error.h"
+#include "screens/session.h"
+#include "screens/shell.h"
+#include "store/lookups.h"
+#include "store/startup.h"
+
+namespace {
+
+// Thai glyphs come from the first family that has them; fontconfig would fall back to the Thai
+// fonts anyway, but naming them keeps the same look on every machine.
+void use_thai_font(QApplication& app) {
+    QFont font = app.font();
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Loma"), QStringLiteral("Garuda"),
+                      font.family()});
+    if (font.pointSizeF() < 10) font.setPointSizeF(10);
+    app.setFont(font);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // Only pidcom ends the program; hiding the login screen must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    use_thai_font(app);
+
+    kelvara::screens::Session session;
+    kelvara::app::QtDialogs dialogs;
+    // The main window exists from the start, hidden, so that the login can set its caption.
+    kelvara::app::MainWindow main_window(session, dialogs);
+
+    auto end = [] {
+        kelvara::store::shutdown_cleanup();
+        return 0;
+    };
+
+    kelvara::store::StartupResult start;
+    try {
+        start = kelvara::store::run_startup(session);
+    } catch (const kelvara::Error& e) {
+        dialogs.notice(e.message());
+        return end();
+    }
+    if (!start.has_datecfg) {
+        dialogs.notice(kelvara::screens::kRestoreFirst);
+        return end();
+    }
+
+    kelvara::app::LoginScreen login(dialogs, session);
+    try {
+        if (!login.open_model()) return end();
+    } catch (const kelvara::Error& e) {
+        dialogs.notice(e.message());
+        return end();
+    }
+    login.model().main_caption = kelvara::screens::kMainCaption;
+    QObject::connect(&login, &kelvara::app::LoginScreen::logged_in, &main_window, [&] {
+        dialogs.set_parent(&main_window);
+        main_window.show_after_login(login.model().main_caption);
+    });
+    QObject::connect(&login, &kelvara::app::LoginScreen::end_program, &app,
+                     [] { kelvara::app::pidcom(); });
+    login.show();
+    login.raise();
+    login.activateWindow();
+
+    app.exec();
+    return end();
+}

@@ -1,0 +1,156 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+
+#include "app/about_box.h"
+#include "app/account_screen.h"
+#include "app/background.h"
+#include "app/pidcom.h"
+#include "app/qt_text.h"
+
+namespace kelvara::app {
+
+namespace {
+
+QIcon program_icon() {
+    QIcon icon(qpath(screens::window_icon()));
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        icon = QIcon(QStringLiteral(":/pic/Salary.ICO"));
+    return icon;
+}
+
+void add_entries(QMenu* menu, const std::vector<screens::MenuEntry>& entries, MainWindow* window) {
+    for (const screens::MenuEntry& entry : entries) {
+        if (entry.opens == screens::Opens::submenu) {
+            QMenu* sub = menu->addMenu(qs(entry.text));
+            sub->menuAction()->setEnabled(screens::entry_enabled(entry));
+            add_entries(sub, entry.children, window);
+            continue;
+        }
+        QAction* action = menu->addAction(qs(entry.text));
+        action->setEnabled(screens::entry_enabled(entry));
+        // The table of pads is static, so the entry outlives every action made from it.
+        const screens::MenuEntry* e = &entry;
+        QObject::connect(action, &QAction::triggered, window, [window, e] { window->choose(*e); });
+    }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), session_(session), dialogs_(dialogs) {
+    // A title and a close box, but neither minimise nor maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(qs(screens::kMainCaption));
+    setWindowIcon(program_icon());
+    on_pidcom = [] { pidcom(); };
+    session_.on_lock = [this](bool locked) { set_locked(locked); };
+    set_locked(session_.menu_locked);
+}
+
+MainWindow::~MainWindow() { session_.on_lock = nullptr; }
+
+void MainWindow::install_menu() {
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QShortcut* key : pad_keys_) delete key;
+    pad_keys_.clear();
+    for (const screens::MenuPad& pad : screens::menu_pads()) {
+        QMenu* menu = bar->addMenu(qs(pad.caption()));
+        add_entries(menu, pad.entries, this);
+        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(pad.letter)), this);
+        connect(key, &QShortcut::activated, this, [bar, menu] {
+            if (bar->isEnabled()) bar->setActiveAction(menu->menuAction());
+        });
+        pad_keys_.push_back(key);
+    }
+    set_locked(session_.menu_locked);
+}
+
+void MainWindow::open_background() {
+    if (!background_) {
+        background_ = new Background(session_, this);
+        background_->on_close = [this] { end_program(); };
+        setCentralWidget(background_);
+    }
+    background_->show();
+    background_->activate();
+}
+
+void MainWindow::show_after_login(const std::string& caption) {
+    setWindowTitle(qs(caption));
+    install_menu();
+    open_background();
+    showMaximized();
+}
+
+void MainWindow::choose(const screens::MenuEntry& entry) {
+    if (session_.menu_locked) return;
+    if (std::optional<screens::Opens> screen = screens::choose(entry)) open(*screen);
+}
+
+void MainWindow::open(screens::Opens screen) {
+    QWidget* w = nullptr;
+    switch (screen) {
+        case screens::Opens::shutdown:
+            end_program();
+            return;
+        case screens::Opens::about:
+            w = new AboutBox(session_, this);
+            break;
+        case screens::Opens::accounts: {
+            auto* accounts = new AccountScreen(session_, dialogs_, this);
+            if (!accounts->opened()) {
+                delete accounts;
+                return;
+            }
+            w = accounts;
+            break;
+        }
+        default:
+            // Entries of screens this build lacks are disabled in the menu model.
+            return;
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &QObject::destroyed, this, [this] { screen_closed(); });
+    open_screen_ = w;
+    w->show();
+}
+
+void MainWindow::screen_closed() {
+    // Coming back to the background is its activation: the account screen may have changed the
+    // picture.
+    if (background_) background_->activate();
+}
+
+void MainWindow::set_locked(bool locked) {
+    menuBar()->setEnabled(!locked);
+    for (QShortcut* key : pad_keys_) key->setEnabled(!locked);
+}
+
+void MainWindow::end_program() {
+    if (on_pidcom) on_pidcom();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The close box is dead while a screen holds the lock.
+    if (session_.menu_locked) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    end_program();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && background_)
+        background_->activate();
+    QMainWindow::changeEvent(event);
+}
+
+}  // namespace kelvara::app

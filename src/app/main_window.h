@@ -1,0 +1,61 @@
+// The main window: hidden until a login succeeds, then shown maximised with the system's menu bar
+// and the background screen. The menu is built from the menu model; the menu lock of the session
+// disables the menu bar and refuses the window's close while a screen is open.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "screens/dialogs.h"
+#include "screens/shell.h"
+
+class QShortcut;
+
+namespace kelvara::app {
+
+class Background;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    // Dresses the window (icon, caption, buttons) and installs the menu lock's handler into
+    // `session`; both `session` and `dialogs` must outlive the window.
+    MainWindow(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The last steps of a successful login: the menu bar is installed and the background screen
+    // opens. Shown maximised by the caller (show_after_login does both).
+    void install_menu();
+    void open_background();
+    void show_after_login(const std::string& caption);
+
+    // What choosing an entry does. The menu's actions call this.
+    void choose(const screens::MenuEntry& entry);
+
+    // The screen opened last from the menu, while it is open (tests look at it).
+    QWidget* open_screen() const { return open_screen_.data(); }
+    Background* background() const { return background_; }
+
+    // How the program ends; pidcom unless a test replaces it.
+    std::function<void()> on_pidcom;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void set_locked(bool locked);
+    void open(screens::Opens screen);
+    void screen_closed();
+    void end_program();
+
+    screens::Session& session_;
+    screens::Dialogs& dialogs_;
+    Background* background_ = nullptr;
+    std::vector<QShortcut*> pad_keys_;
+    QPointer<QWidget> open_screen_;
+};
+
+}  // namespace kelvara::app

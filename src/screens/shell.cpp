@@ -1,0 +1,134 @@
+#include "screens/shell.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "base/error.h"
+#include "base/paths.h"
+
+namespace kelvara::screens {
+
+namespace {
+
+// The screens that exist in this build. A menu entry whose screen is missing stays disabled
+// rather than opening a placeholder.
+constexpr std::array kBuiltScreens = {
+    Opens::accounts,
+    Opens::nothing,
+    Opens::about,
+    Opens::shutdown,
+};
+
+std::vector<MenuPad> make_pads() {
+    return {
+        {"เมนูหลัก",
+         "CTRL+M",
+         'M',
+         {
+             {"แก้ไขเงินเดือน", Opens::salary_editing, {}},
+             {"แก้ไขรายการ", Opens::item_maintenance, {}},
+             {"แก้ไขบุคลากร", Opens::person_register, {}},
+             {"แปลงข้อมูล", Opens::register_conversion, {}},
+             {"เตรียมข้อมูลสู่อินเทอร์เน็ต", Opens::publication, {}},
+         }},
+        {"งานพิมพ์เอกสาร",
+         "CTRL+P",
+         'P',
+         {
+             {"พิมพ์รายละเอียดข้อมูล", Opens::detail_listing, {}},
+             {"พิมพ์แบบสรุปรายรับ-จ่าย", Opens::income_expense_summary, {}},
+             {"พิมพ์เอกสาร สรจ.6", Opens::creditor_form, {}},
+         }},
+        {"ผู้ดูแลระบบ",
+         "CTRL+D",
+         'D',
+         {
+             {"กำหนดเดือน", Opens::working_month, {}},
+             {"กำหนดผู้ใช้ระบบ", Opens::accounts, {}},
+             {"กำหนดสำนักงาน", Opens::office_settings, {}},
+             {"กำหนดธนาคาร", Opens::nothing, {}},
+             {"กำหนดรายการวิกฤต", Opens::nothing, {}},
+             {"สำรองข้อมูล",
+              Opens::submenu,
+              {
+                  {"สำรองข้อมูล", Opens::backup, {}},
+                  {"นำกลับมาใช้", Opens::restore, {}},
+              }},
+         }},
+        {"ออกจากระบบ",
+         "CTRL+Q",
+         'Q',
+         {
+             {"เกี่ยวกับโปรแกรม", Opens::about, {}},
+             {"ปิดโปรแกรม", Opens::shutdown, {}},
+         }},
+    };
+}
+
+bool is_file(const std::filesystem::path& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+std::string MenuPad::caption() const { return prompt + " (" + key + ")"; }
+
+const std::vector<MenuPad>& menu_pads() {
+    static const std::vector<MenuPad> pads = make_pads();
+    return pads;
+}
+
+bool screen_built(Opens opens) {
+    return std::find(kBuiltScreens.begin(), kBuiltScreens.end(), opens) != kBuiltScreens.end();
+}
+
+bool entry_enabled(const MenuEntry& entry) {
+    if (entry.opens == Opens::submenu)
+        return std::any_of(entry.children.begin(), entry.children.end(),
+                           [](const MenuEntry& e) { return entry_enabled(e); });
+    return screen_built(entry.opens);
+}
+
+std::optional<Opens> choose(const MenuEntry& entry) {
+    if (!entry_enabled(entry) || entry.opens == Opens::nothing || entry.opens == Opens::submenu)
+        return std::nullopt;
+    return entry.opens;
+}
+
+std::filesystem::path default_background() { return paths::map("\\Salary\\Pic\\001.jpg"); }
+
+std::filesystem::path window_icon() { return paths::map("\\Salary\\PIC\\Salary.ICO"); }
+
+std::filesystem::path background_picture(const Session& session) {
+    if (!session.userpicture.empty()) {
+        try {
+            std::filesystem::path own = paths::map_user_path(session.userpicture);
+            if (is_file(own)) return own;
+        } catch (const Error&) {
+            // A stored path that leads outside the root is treated like a deleted picture.
+        }
+    }
+    return default_background();
+}
+
+About::~About() {
+    if (open_) close();
+}
+
+std::string About::update_line() const { return "อัพเดท ล่าสุดเมื่อวันที่  " + session_.xverdate; }
+
+void About::open() {
+    if (open_) return;
+    open_ = true;
+    session_.ena(true);
+}
+
+void About::close() {
+    if (!open_) return;
+    open_ = false;
+    session_.ena(false);
+}
+
+}  // namespace kelvara::screens
