@@ -1,0 +1,94 @@
+// The layouts of the system's tables, written once as data, and the rows that the first run puts in
+// them. Field names are lower case as the system spells them (the engine writes them upper case and
+// compares without regard to case). Texts of the first-run rows are UTF-8 here; callers turn them
+// into CP874 (cp874::tis) before they go into a table.
+//
+// Tables taken over from the sibling salary system (DateCfg, organize, net_cfg, ...) keep the
+// layout of the file they came in; for them only the fields the system relies on are listed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/table.h"
+
+namespace kelvara::store {
+
+// The code of the month-end record of BDesc; it sorts after every D and P code.
+inline constexpr std::string_view kMonthEndCode = "ZAB";
+
+// True for an item code: "D" or "P" followed by two digits 01..99.
+bool is_item_code(std::string_view code);
+
+// The ledger column of an item: its code in lower case ("P05" -> "p05"). ErrorKind::Invalid when
+// `code` is no item code, so that a code read from a table can never name another field.
+std::string item_column(std::string_view code);
+
+// Item catalogue BDesc.
+table::Layout bdesc_layout();
+
+// Every item table (D01.dbf, P05.dbf, ...).
+table::Layout item_table_layout();
+
+// The ledger BSala as the first run creates it: d01..d07, p01..p04 and m01 at the end.
+table::Layout ledger_first_run_layout();
+
+// The ledger as the item maintenance screen leaves it: the leading fields, one item column per code
+// of `item_codes` in the order given (catalogue code order), the trailing fields; no m01.
+// ErrorKind::Invalid for a code that is not an item code or that repeats.
+table::Layout ledger_item_layout(const std::vector<std::string>& item_codes);
+
+// The ledger as the salary editing screen builds it: with scode and gbk, the D columns then the
+// P columns, each in the order of `item_codes`. Refuses bad codes like ledger_item_layout().
+table::Layout ledger_salary_layout(const std::vector<std::string>& item_codes);
+
+// Person register SalaCode.
+table::Layout salacode_layout();
+
+// The DateCfg fields the system relies on, at the widths it needs (a taken-over DateCfg may hold
+// more fields, and wider ones).
+table::Layout datecfg_layout();
+
+// User accounts. cpwd is C 128: wide enough for an Argon2id digest in its self-describing text
+// form.
+table::Layout user_layout();
+
+// Bank kinds.
+table::Layout banktype_layout();
+
+// Paying banks and branches, in the layout the bank screen establishes.
+table::Layout bank_layout();
+
+// Units; the first row is the office itself.
+table::Layout school_layout();
+
+// Title codes and texts.
+table::Layout titles_layout();
+
+// The one-record unit description written into the system directory for other programs.
+table::Layout setsala_layout();
+
+// The items the first run creates, in this order.
+struct InitialItem {
+    std::string_view dcode;
+    std::string_view ddesc;  // UTF-8
+    std::string_view side;   // BDesc.tmp: "D" income, "P" deduction
+};
+const std::vector<InitialItem>& initial_items();
+
+// The seven bank kinds the first run writes to banktype, in this order.
+struct BankKind {
+    std::string_view bank;
+    std::string_view bname;  // UTF-8
+    int min_id;
+    int max_id;
+    std::string_view btype;
+};
+const std::vector<BankKind>& bank_kinds();
+
+// The text that a first school row's name must begin with to keep its name at the first run (UTF-8;
+// 26 characters in CP874).
+inline constexpr std::string_view kAreaOfficePrefix = "สำนักงานเขตพื้นที่การศึกษา";
+
+}  // namespace kelvara::store

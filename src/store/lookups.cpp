@@ -1,0 +1,139 @@
+#include "store/lookups.h"
+
+#include <system_error>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/fs.h"
+#include "base/paths.h"
+#include "store/store.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace kelvara::store {
+
+namespace {
+
+std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string_view trim_right(std::string_view s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
+}
+
+bool begins_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+table::Table* Lookups::use(Slot& slot) {
+    stdfs::path file = table_file(slot.name);
+    std::error_code ec;
+    if (!stdfs::exists(file, ec)) {
+        slot.table.close();
+        return nullptr;
+    }
+    // Opening again each time rather than trusting the kept handle: a screen may have closed
+    // every table since, and an open table of the process is found again, not read anew.
+    slot.table = table::Table::open(file, table::OpenMode::Shared);
+    return &slot.table;
+}
+
+std::optional<table::RowId> Lookups::find(table::Table& t, std::string_view field,
+                                          std::string_view code) {
+    std::size_t f = t.field(field);
+    std::string_view want = trim_right(code);
+    return t.locate([&](const table::Table& tb, table::RowId r) { return tb.text(r, f) == want; });
+}
+
+std::string Lookups::dsptitle(std::string_view tcode) {
+    table::Table* t = use(titles_);
+    if (!t) return {};
+    std::optional<table::RowId> r = find(*t, "tcode", tcode);
+    return r ? trim(t->text(*r, "tname")) : std::string();
+}
+
+std::string Lookups::DispSchool(std::string_view scode) {
+    if (trim(scode).empty()) return {};
+    static const std::string school_word = cp874::tis("โรงเรียน");
+    if (table::Table* t = use(school_)) {
+        if (std::optional<table::RowId> r = find(*t, "scode", scode)) {
+            std::string name = trim(t->text(*r, "sname"));
+            if (scode[0] == '0' || scode[0] == '9' || begins_with(name, school_word)) return name;
+            return school_word + name;
+        }
+    }
+    if (scode[0] != '9' || scode.size() < 3) return {};
+    table::Table* a = use(amphur_);
+    if (!a) return {};
+    std::optional<table::RowId> r = find(*a, "amp", scode.substr(2, 1));
+    if (!r) return {};
+    return cp874::tis("อำเภอ") + trim(a->text(*r, "ampname"));
+}
+
+std::string Lookups::person_field(std::string_view pcode, std::string_view field) {
+    table::Table* t = use(persons_);
+    if (!t) return {};
+    std::optional<table::RowId> r = find(*t, "pcode", pcode);
+    return r ? trim(t->text(*r, field)) : std::string();
+}
+
+std::string Lookups::DispName(std::string_view pcode) {
+    table::Table* t = use(persons_);
+    if (!t) return {};
+    std::optional<table::RowId> r = find(*t, "pcode", pcode);
+    if (!r) return {};
+    std::string title = t->text(*r, "title");
+    std::string fname = trim(t->text(*r, "fname"));
+    std::string lname = trim(t->text(*r, "lname"));
+    return dsptitle(title) + fname + "  " + lname;
+}
+
+std::string Lookups::DispTID(std::string_view pcode) { return person_field(pcode, "title"); }
+std::string Lookups::DispFname(std::string_view pcode) { return person_field(pcode, "fname"); }
+std::string Lookups::DispLname(std::string_view pcode) { return person_field(pcode, "lname"); }
+std::string Lookups::DispPersonID(std::string_view pcode) {
+    return person_field(pcode, "person_id");
+}
+
+void Lookups::release() {
+    for (Slot* s : {&titles_, &school_, &amphur_, &persons_}) s->table.close();
+}
+
+Lookups& lookups() {
+    static Lookups instance;
+    return instance;
+}
+
+std::filesystem::path GetSysDir() {
+#ifdef _WIN32
+    wchar_t buf[256];
+    UINT n = GetSystemDirectoryW(buf, 255);
+    if (n == 0 || n > 255) return {};
+    return std::filesystem::path(std::wstring(buf, n));
+#else
+    stdfs::path dir = paths::map("C:\\Windows\\System32");
+    ensure_folder(dir);
+    return dir;
+#endif
+}
+
+void shutdown_cleanup() {
+    lookups().release();
+    table::Table::close_all();
+    for (const char* name : {"C:\\Tsort.dbf", "C:\\Tsort.fpt", "C:\\Tsort.dbt", "C:\\Tsort.txt"}) {
+        stdfs::path file = paths::map(name);
+        std::error_code ec;
+        if (stdfs::exists(file, ec)) fs::current().remove(file);
+    }
+}
+
+}  // namespace kelvara::store

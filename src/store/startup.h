@@ -1,0 +1,45 @@
+// Start-up: what the program does between being started and showing the login screen, shared by
+// the window program and `kelvara-cli start`. It sets the program-wide values, creates the data
+// folder and the system's own tables when missing, takes the reference tables over from the
+// sibling salary system on the first run, sets the first working month, cleans the person register
+// and the ledger, and says which screen comes next.
+//
+// The first run (no DateCfg in the data folder, a datecfg in \Salary\Dat) changes many tables; if
+// any step of it fails, every table it touched is put back as it was and the error is thrown, so
+// that the next start runs the first run again from the beginning. The later steps (cleaning, the
+// m01 column) write one table each, atomically.
+#pragma once
+
+#include <string>
+
+#include "cli/commands.h"
+#include "screens/session.h"
+
+namespace kelvara::store {
+
+struct StartupResult {
+    // DateCfg exists in the data folder: the login screen comes next. Otherwise the first-run
+    // restore screen, which brings a backup of the sibling salary system in.
+    bool has_datecfg = false;
+    // This start took the reference tables over and set the first working month.
+    bool first_run = false;
+    // The working month yymm, empty without DateCfg (also put into session.xmonth).
+    std::string xmonth;
+};
+
+// Runs start-up against the current root (paths::root()). Sets secure, showuser, userpicture and
+// xverdate of `session` to their start values and xmonth to the working month. Closes every open
+// table first and leaves every table closed. Throws kelvara::Error when a table cannot be read or
+// written.
+StartupResult run_startup(screens::Session& session);
+
+// The pictures the program brings along (window icon, default background, default account
+// picture), written into \Salary\Pic when missing. Part of run_startup().
+void install_pictures();
+
+}  // namespace kelvara::store
+
+namespace kelvara::cli {
+// kelvara-cli start: start-up up to the login screen.
+int run_start(const Args& args);
+}  // namespace kelvara::cli

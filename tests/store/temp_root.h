@@ -1,0 +1,64 @@
+// A fresh root standing for drive C: per test, today's date fixed, every table closed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/clock.h"
+#include "base/paths.h"
+#include "table/table.h"
+
+namespace kelvara::testing {
+
+namespace stdfs = std::filesystem;
+
+class TempRoot : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fresh_root();
+        clock::set_today(Date{2026, 3, 15});  // Buddhist-era 2569: working month 6903
+    }
+    void TearDown() override {
+        table::Table::close_all();
+        paths::set_root({});
+        clock::set_today(std::nullopt);
+        for (const stdfs::path& d : made_) stdfs::remove_all(d);
+    }
+
+    // Points the root at a new empty folder (the previous one is removed at the end).
+    void fresh_root() {
+        table::Table::close_all();
+        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-store-XXXXXX").string();
+        root_ = stdfs::path(mkdtemp(tmpl.data()));
+        made_.push_back(root_);
+        paths::set_root(root_);
+    }
+
+    // Writes the sibling salary system's tables into root/Salary/Dat with make_dat.py.
+    void make_dat(const std::string& options = "") {
+        stdfs::path dat = root_ / "Salary" / "Dat";
+        std::string cmd = std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
+                          "/tests/store/make_dat.py " + dat.string() + " " + options;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    stdfs::path bdat() const { return root_ / "Salary" / "Bdat"; }
+
+    static std::string read(const stdfs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    stdfs::path root_;
+    std::vector<stdfs::path> made_;
+};
+
+}  // namespace kelvara::testing
