@@ -8,7 +8,8 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
-#include "base/paths.h"
+#include "store/catalogue.h"
+#include "store/store.h"
 
 namespace kelvara::accounts {
 
@@ -17,17 +18,9 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 
-table::Layout user_layout() {
-    return {Field::C("cusername", kUserNameWidth),
-            Field::C("cpwd", kPasswordWidth),
-            Field::C("clevel", 1),
-            Field::C("cfname", 15),
-            Field::C("clname", 15),
-            Field::C("cpicture", 100),
-            Field::C("ecode", 5)};
-}
+table::Layout user_layout() { return store::user_layout(); }
 
-stdfs::path user_table_path() { return paths::map("\\Salary\\Bdat\\user.dbf"); }
+stdfs::path user_table_path() { return store::table_file("user"); }
 
 void widen_password_field() {
     stdfs::path path = user_table_path();

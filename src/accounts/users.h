@@ -22,8 +22,8 @@ inline constexpr std::string_view kFirstAdminCode = "00001";
 // Width of cusername: a typed name is padded to it and compared in full.
 inline constexpr int kUserNameWidth = 15;
 
-// The layout of `user`: cusername C 15, cpwd C 128, clevel C 1, cfname C 15, clname C 15,
-// cpicture C 100, ecode C 5.
+// The layout of `user` (the catalogue's): cusername C 15, cpwd C 128 (kPasswordWidth), clevel C 1,
+// cfname C 15, clname C 15, cpicture C 100, ecode C 5.
 table::Layout user_layout();
 
 // The table's file under the present root.
