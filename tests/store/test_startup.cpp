@@ -163,6 +163,20 @@ TEST_F(Startup, FirstStartTakesTheReferenceTablesOverAndSetsTheMonth) {
         EXPECT_EQ(bt.text(gsb, "btype"), "030");
     }
 
+    // Another program reads what start-up wrote: dbfread, by the code page mark of the files.
+    stdfs::path out = root_ / "dbfread.txt";
+    std::string cmd =
+        std::string(KELVARA_PYTHON) +
+        " -c \"import dbfread,sys; d=sys.argv[1]; f=open(sys.argv[2],'w',encoding='utf-8');"
+        "[f.write(r['DCODE']+'|'+r['DDESC']+'\\n') for r in dbfread.DBF(d+'/BDesc.dbf')];"
+        "[f.write(r['BNAME']+'\\n') for r in dbfread.DBF(d+'/banktype.dbf')]\" " +
+        bdat().string() + " " + out.string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::string text = read(out);
+    EXPECT_NE(text.find("D01|บำนาญ\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ZAB|26 มีนาคม 2569\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ธนาคารกรุงศรีอยุธยา\n"), std::string::npos) << text;
+
     EXPECT_TRUE(stdfs::is_directory(root_ / "Salary" / "BackB69"));
     for (const char* pic : {"Salary.ICO", "001.jpg", "BLISS.BMP"})
         EXPECT_EQ(read(root_ / "Salary" / "Pic" / pic),
