@@ -1,0 +1,344 @@
+// The Qt screens bind their models: what the widgets show comes from the model, and a click calls
+// the model's action. The rules themselves are tested on the models.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "accounts/settings.h"
+#include "app/about_box.h"
+#include "app/account_screen.h"
+#include "app/background.h"
+#include "app/controls.h"
+#include "app/login_screen.h"
+#include "app/main_window.h"
+#include "app/qt_text.h"
+#include "qt_app.h"
+#include "screens/dialogs.h"
+#include "screens/login.h"
+#include "screens/shell.h"
+#include "temp_root.h"
+#include "ui_account_screen.h"
+#include "ui_login_screen.h"
+
+namespace kelvara::app {
+namespace {
+
+using screens::Opens;
+
+QAction* find_action(QWidget* menu_owner, const QString& text) {
+    for (QAction* a : menu_owner->actions()) {
+        if (a->text() == text) return a;
+        if (a->menu())
+            if (QAction* inner = find_action(a->menu(), text)) return inner;
+    }
+    return nullptr;
+}
+
+// Types text as key presses; QTest::keyClicks only knows ASCII, and the users type Thai.
+void type_text(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::qt_app();
+        root.install_picture("001.jpg");
+        window = std::make_unique<MainWindow>(session, dialogs);
+        window->on_pidcom = [this] { ++pidcoms; };
+    }
+    testing::TempRoot root;
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+    int pidcoms = 0;
+};
+
+TEST_F(MainWindowTest, HiddenWithoutMenuUntilLogin) {
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->menuBar()->actions().isEmpty());
+    EXPECT_EQ(window->windowTitle(), "Kelvara");
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(window->windowIcon().isNull());
+
+    window->show_after_login("Kelvara  ผู้ใช้ระบบปัจจุบันคือ ก  ข สถานะเป็น : ผู้ดูแลระบบ");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window->windowTitle(), "Kelvara  ผู้ใช้ระบบปัจจุบันคือ ก  ข สถานะเป็น : ผู้ดูแลระบบ");
+    ASSERT_NE(window->background(), nullptr);
+    EXPECT_EQ(window->centralWidget(), window->background());
+}
+
+// The menu bar shows the model's pads and entries in order, each enabled as the model says.
+TEST_F(MainWindowTest, MenuBarFollowsTheModel) {
+    window->show_after_login("Kelvara");
+    QList<QAction*> pads = window->menuBar()->actions();
+    const auto& model = screens::menu_pads();
+    ASSERT_EQ(pads.size(), static_cast<int>(model.size()));
+    auto check_entries = [](QMenu* menu, const std::vector<screens::MenuEntry>& entries,
+                            auto& self) -> void {
+        QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), static_cast<int>(entries.size()));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(entries[i].text);
+            QAction* a = actions[static_cast<int>(i)];
+            EXPECT_EQ(a->text(), qs(entries[i].text));
+            EXPECT_EQ(a->isEnabled(), screens::entry_enabled(entries[i]));
+            if (entries[i].opens == Opens::submenu) {
+                ASSERT_NE(a->menu(), nullptr);
+                self(a->menu(), entries[i].children, self);
+            }
+        }
+    };
+    for (std::size_t p = 0; p < model.size(); ++p) {
+        QAction* pad = pads[static_cast<int>(p)];
+        EXPECT_EQ(pad->text(), qs(model[p].caption()));
+        ASSERT_NE(pad->menu(), nullptr);
+        check_entries(pad->menu(), model[p].entries, check_entries);
+    }
+    // Spot checks against the literal texts, independent of the model.
+    EXPECT_FALSE(find_action(window->menuBar(), "แก้ไขเงินเดือน")->isEnabled());
+    EXPECT_FALSE(find_action(window->menuBar(), "นำกลับมาใช้")->isEnabled());
+    EXPECT_TRUE(find_action(window->menuBar(), "กำหนดผู้ใช้ระบบ")->isEnabled());
+}
+
+TEST_F(MainWindowTest, LockDisablesMenuAndClose) {
+    window->show_after_login("Kelvara");
+    session.ena(true);
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(pidcoms, 0);
+
+    session.ena(false);
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(pidcoms, 1);
+}
+
+TEST_F(MainWindowTest, AboutBoxHoldsTheLockUntilClosed) {
+    window->show_after_login("Kelvara");
+    find_action(window->menuBar(), "เกี่ยวกับโปรแกรม")->trigger();
+    auto* about = qobject_cast<AboutBox*>(window->open_screen());
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->isModal());
+    EXPECT_TRUE(about->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(about->windowTitle(), "เกี่ยวกับโปรแกรม");
+    EXPECT_TRUE(session.menu_locked);
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    QStringList labels;
+    for (QLabel* l : about->findChildren<QLabel*>()) labels << l->text();
+    EXPECT_TRUE(labels.contains("Kelvara"));
+    EXPECT_TRUE(labels.contains(qs("อัพเดท ล่าสุดเมื่อวันที่  ") + qs(session.xverdate)));
+
+    QPushButton* close = about->findChild<QPushButton*>("close_button");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), "ปิด");
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->open_screen(), nullptr);
+    EXPECT_FALSE(session.menu_locked);
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+}
+
+TEST_F(MainWindowTest, DoNothingEntriesAndShutdown) {
+    window->show_after_login("Kelvara");
+    for (const char* text : {"กำหนดธนาคาร", "กำหนดรายการวิกฤต"}) {
+        find_action(window->menuBar(), text)->trigger();
+        EXPECT_EQ(window->open_screen(), nullptr) << text;
+        EXPECT_FALSE(session.menu_locked) << text;
+    }
+    EXPECT_EQ(pidcoms, 0);
+    find_action(window->menuBar(), "ปิดโปรแกรม")->trigger();
+    EXPECT_EQ(pidcoms, 1);
+    window->background()->close();
+    EXPECT_EQ(pidcoms, 2) << "closing the background screen ends the program too";
+}
+
+TEST_F(MainWindowTest, BackgroundShowsAccountPictureOrDefault) {
+    std::filesystem::path own = root.install_picture("BLISS.BMP");
+    std::filesystem::path fallback = root.dir() / "Salary" / "Pic" / "001.jpg";
+    session.userpicture = "C:\\SALARY\\PIC\\BLISS.BMP";
+    window->show_after_login("Kelvara");
+    Background* bg = window->background();
+    EXPECT_EQ(bg->shown_file(), own);
+    EXPECT_FALSE(bg->pixmap().isNull());
+    EXPECT_TRUE(bg->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    std::filesystem::remove(own);
+    bg->activate();
+    EXPECT_EQ(bg->shown_file(), fallback);
+    EXPECT_FALSE(bg->pixmap().isNull());
+}
+
+TEST(Controls, SpinnerStaysWithinZeroToThirtyTwo) {
+    testing::qt_app();
+    RangeSpinner spin;
+    spin.show();
+    struct Case {
+        const char* typed;
+        int expected;
+    };
+    for (const Case& c : {Case{"17", 17}, Case{"32", 32}, Case{"99", 9}, Case{"-3", 3}}) {
+        SCOPED_TRACE(c.typed);
+        spin.setValue(0);
+        spin.selectAll();
+        QTest::keyClicks(&spin, c.typed);
+        QTest::keyClick(&spin, Qt::Key_Return);
+        EXPECT_GE(spin.value(), 0);
+        EXPECT_LE(spin.value(), 32);
+        EXPECT_EQ(spin.value(), c.expected);
+    }
+    spin.setValue(32);
+    QTest::keyClick(&spin, Qt::Key_Up);
+    spin.stepUp();
+    EXPECT_EQ(spin.value(), 32);
+    spin.setValue(0);
+    QTest::keyClick(&spin, Qt::Key_Down);
+    EXPECT_EQ(spin.value(), 0);
+
+    TickBox tick;
+    EXPECT_TRUE(tick.text().isEmpty());
+}
+
+class LoginScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::qt_app();
+        root.install_picture("001.jpg");
+        accounts::set_admin_password("s3cret-pass");
+        login = std::make_unique<LoginScreen>(dialogs, session);
+        ASSERT_TRUE(login->open_model());
+        login->model().main_caption = "Kelvara";
+        login->show();
+    }
+    void type(const QString& user, const QString& password) {
+        Ui::LoginScreen& f = login->form();
+        f.user_name->clear();
+        f.password->clear();
+        QTest::keyClicks(f.user_name, user);
+        QTest::keyClicks(f.password, password);
+    }
+    testing::TempRoot root;
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+    std::unique_ptr<LoginScreen> login;
+};
+
+TEST_F(LoginScreenTest, LooksAsTheSystemShowsIt) {
+    Ui::LoginScreen& f = login->form();
+    EXPECT_TRUE(login->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(login->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(f.update_line->text(), qs("อัพเดทวันที่ ") + qs(session.xverdate));
+    EXPECT_EQ(f.ok_button->text(), "ตกลง");
+    EXPECT_EQ(f.close_button->text(), "ปิด");
+    EXPECT_TRUE(f.user_name->text().isEmpty());
+    QTest::keyClicks(f.password, "abc12");
+    EXPECT_EQ(f.password->displayText(), "*****");
+    EXPECT_EQ(login->model().password, "abc12");
+}
+
+TEST_F(LoginScreenTest, OkCallsTheModel) {
+    QSignalSpy in(login.get(), &LoginScreen::logged_in);
+    QSignalSpy end(login.get(), &LoginScreen::end_program);
+    type("administrator", "wrong");
+    QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+    EXPECT_EQ(login->model().attempts(), 1);
+    EXPECT_EQ(dialogs.last(), screens::kLoginRefused);
+    EXPECT_EQ(in.count(), 0);
+    EXPECT_TRUE(login->isVisible());
+
+    type("administrator", "s3cret-pass");
+    QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+    EXPECT_EQ(in.count(), 1);
+    EXPECT_EQ(end.count(), 0);
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_EQ(session.xecode, "00001");
+    EXPECT_NE(login->model().main_caption.find("ผู้ใช้ระบบปัจจุบันคือ"), std::string::npos);
+}
+
+TEST_F(LoginScreenTest, ThirdFailureAndCloseEndTheProgram) {
+    QSignalSpy end(login.get(), &LoginScreen::end_program);
+    for (int i = 0; i < 2; ++i) {
+        type("administrator", "wrong");
+        QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+    }
+    EXPECT_EQ(end.count(), 0);
+    type("administrator", "s3cret-pass");
+    QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+    EXPECT_EQ(end.count(), 1);
+    EXPECT_EQ(dialogs.last(), screens::kLoginEnds);
+
+    LoginScreen other(dialogs, session);
+    ASSERT_TRUE(other.open_model());
+    QSignalSpy end2(&other, &LoginScreen::end_program);
+    QTest::mouseClick(other.form().close_button, Qt::LeftButton);
+    EXPECT_EQ(end2.count(), 1);
+}
+
+TEST_F(LoginScreenTest, TabFromPasswordGoesToOk) {
+    QApplication::setActiveWindow(login.get());
+    login->form().password->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(login->form().password, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), login->form().ok_button);
+}
+
+// After a login, the account screen from the menu shows the logged-in account and holds the lock.
+TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
+    type("administrator", "s3cret-pass");
+    QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+    ASSERT_EQ(session.xecode, "00001");
+
+    MainWindow window(session, dialogs);
+    window.on_pidcom = [] {};
+    window.show_after_login(login->model().main_caption);
+    find_action(window.menuBar(), "กำหนดผู้ใช้ระบบ")->trigger();
+    auto* screen = qobject_cast<AccountScreen*>(window.open_screen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(session.menu_locked);
+    EXPECT_EQ(screen->windowTitle(), "แก้ไขผู้ใช้ระบบ");
+    Ui::AccountScreen& f = screen->form();
+    EXPECT_EQ(f.user_name->text(), "administrator");
+    EXPECT_FALSE(f.user_name->isEnabled());
+    EXPECT_FALSE(f.level->isEnabled());
+    EXPECT_EQ(f.level->currentText(), "ผู้ดูแลระบบ");
+    EXPECT_TRUE(f.edit_button->isEnabled());
+
+    QTest::mouseClick(f.add_button, Qt::LeftButton);
+    EXPECT_TRUE(screen->model().edit_mode());
+    EXPECT_TRUE(f.user_name->isEnabled());
+    EXPECT_FALSE(f.save_button->isEnabled());
+    QTest::keyClicks(f.user_name, "somchai");
+    QTest::keyClicks(f.password, "pw");
+    EXPECT_EQ(f.password->displayText(), "##");
+    type_text(f.first_name, "สมชาย");
+    type_text(f.last_name, "ใจดี");
+    EXPECT_EQ(screen->model().first_name, "สมชาย");
+    EXPECT_TRUE(f.save_button->isEnabled());
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    EXPECT_FALSE(screen->model().edit_mode());
+    EXPECT_EQ(f.level->currentText(), "ผู้ใช้งาน");
+    EXPECT_EQ(f.account_list->count(), 2);
+
+    QTest::mouseClick(f.close_button, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.open_screen(), nullptr);
+    EXPECT_FALSE(session.menu_locked);
+}
+
+}  // namespace
+}  // namespace kelvara::app

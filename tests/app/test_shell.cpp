@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "screens/shell.h"
+#include "temp_root.h"
+
+namespace kelvara::screens {
+namespace {
+
+std::vector<std::string> texts(const std::vector<MenuEntry>& entries) {
+    std::vector<std::string> out;
+    for (const MenuEntry& e : entries) out.push_back(e.text);
+    return out;
+}
+
+TEST(MainMenu, PadsEntriesAndKeysInOrder) {
+    const auto& pads = menu_pads();
+    ASSERT_EQ(pads.size(), 4u);
+    struct Pad {
+        const char* prompt;
+        const char* key;
+        char letter;
+        std::vector<std::string> entries;
+    };
+    const Pad expected[] = {
+        {"เมนูหลัก",
+         "CTRL+M",
+         'M',
+         {"แก้ไขเงินเดือน", "แก้ไขรายการ", "แก้ไขบุคลากร", "แปลงข้อมูล", "เตรียมข้อมูลสู่อินเทอร์เน็ต"}},
+        {"งานพิมพ์เอกสาร",
+         "CTRL+P",
+         'P',
+         {"พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6"}},
+        {"ผู้ดูแลระบบ",
+         "CTRL+D",
+         'D',
+         {"กำหนดเดือน", "กำหนดผู้ใช้ระบบ", "กำหนดสำนักงาน", "กำหนดธนาคาร", "กำหนดรายการวิกฤต",
+          "สำรองข้อมูล"}},
+        {"ออกจากระบบ", "CTRL+Q", 'Q', {"เกี่ยวกับโปรแกรม", "ปิดโปรแกรม"}},
+    };
+    for (std::size_t i = 0; i < pads.size(); ++i) {
+        SCOPED_TRACE(expected[i].prompt);
+        EXPECT_EQ(pads[i].prompt, expected[i].prompt);
+        EXPECT_EQ(pads[i].key, expected[i].key);
+        EXPECT_EQ(pads[i].letter, expected[i].letter);
+        EXPECT_EQ(pads[i].caption(),
+                  std::string(expected[i].prompt) + " (" + expected[i].key + ")");
+        EXPECT_EQ(texts(pads[i].entries), expected[i].entries);
+    }
+    const MenuEntry& backup = pads[2].entries.back();
+    EXPECT_EQ(backup.opens, Opens::submenu);
+    EXPECT_EQ(texts(backup.children), (std::vector<std::string>{"สำรองข้อมูล", "นำกลับมาใช้"}));
+    EXPECT_EQ(backup.children[0].opens, Opens::backup);
+    EXPECT_EQ(backup.children[1].opens, Opens::restore);
+}
+
+// Every entry, the second list's included, with what choosing it does in this build.
+TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
+    const std::set<std::string> enabled = {"กำหนดผู้ใช้ระบบ", "กำหนดธนาคาร", "กำหนดรายการวิกฤต",
+                                           "เกี่ยวกับโปรแกรม", "ปิดโปรแกรม"};
+    const std::map<std::string, Opens> opens = {
+        {"กำหนดผู้ใช้ระบบ", Opens::accounts},
+        {"เกี่ยวกับโปรแกรม", Opens::about},
+        {"ปิดโปรแกรม", Opens::shutdown},
+    };
+    int seen = 0;
+    auto check = [&](const MenuEntry& e, auto& self) -> void {
+        SCOPED_TRACE(e.text);
+        ++seen;
+        if (e.opens == Opens::submenu) {
+            EXPECT_FALSE(entry_enabled(e)) << "no entry of the backup list is built yet";
+            EXPECT_EQ(choose(e), std::nullopt);
+            for (const MenuEntry& c : e.children) self(c, self);
+            return;
+        }
+        EXPECT_EQ(entry_enabled(e), enabled.count(e.text) == 1);
+        auto it = opens.find(e.text);
+        if (it == opens.end())
+            EXPECT_EQ(choose(e), std::nullopt);
+        else
+            EXPECT_EQ(choose(e), it->second);
+    };
+    for (const MenuPad& pad : menu_pads())
+        for (const MenuEntry& e : pad.entries) check(e, check);
+    EXPECT_EQ(seen, 18);
+}
+
+TEST(MainMenu, BankAndCriticalEntriesDoNothing) {
+    for (const MenuEntry& e : menu_pads()[2].entries) {
+        if (e.text != "กำหนดธนาคาร" && e.text != "กำหนดรายการวิกฤต") continue;
+        EXPECT_EQ(e.opens, Opens::nothing);
+        EXPECT_TRUE(entry_enabled(e));
+        EXPECT_EQ(choose(e), std::nullopt);
+    }
+}
+
+TEST(BackgroundPicture, AccountPictureWhenItExistsElseDefault) {
+    testing::TempRoot root;
+    root.install_picture("001.jpg");
+    std::filesystem::path own = root.install_picture("BLISS.BMP");
+    std::filesystem::path fallback = root.dir() / "Salary" / "Pic" / "001.jpg";
+    std::filesystem::path elsewhere = root.dir() / "mine.jpg";
+    std::ofstream(elsewhere) << "x";
+
+    struct Case {
+        std::string userpicture;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"C:\\SALARY\\PIC\\BLISS.BMP", own},  // stored Windows path, other letter case
+        {elsewhere.string(), elsewhere},      // a picture the user chose outside the root
+        {"C:\\SALARY\\PIC\\GONE.BMP", fallback},
+        {"", fallback},
+        {"C:\\Salary\\..\\..\\etc\\passwd", fallback},  // cannot lead outside the root
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userpicture);
+        Session session;
+        session.userpicture = c.userpicture;
+        EXPECT_EQ(background_picture(session), c.expected);
+    }
+
+    Session session;
+    session.userpicture = "C:\\SALARY\\PIC\\BLISS.BMP";
+    std::filesystem::remove(own);
+    EXPECT_EQ(background_picture(session), fallback) << "the account's picture was deleted";
+}
+
+TEST(AboutBox, TextsAndLock) {
+    Session session;
+    session.xverdate = "2 กุมภาพันธ์ 2559 เวลา 19.20 น.";
+    std::vector<bool> locks;
+    session.on_lock = [&](bool l) { locks.push_back(l); };
+    {
+        About about(session);
+        EXPECT_EQ(about.update_line(), "อัพเดท ล่าสุดเมื่อวันที่  2 กุมภาพันธ์ 2559 เวลา 19.20 น.");
+        EXPECT_STREQ(About::kCaption, "เกี่ยวกับโปรแกรม");
+        about.open();
+        EXPECT_TRUE(session.menu_locked);
+        about.close();
+        EXPECT_FALSE(session.menu_locked);
+        about.open();
+    }  // leaving it open: the destructor still releases the lock
+    EXPECT_FALSE(session.menu_locked);
+    EXPECT_EQ(locks, (std::vector<bool>{true, false, true, false}));
+}
+
+}  // namespace
+}  // namespace kelvara::screens
