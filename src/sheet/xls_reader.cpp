@@ -75,7 +75,10 @@ std::vector<std::vector<RawCell>> read_raw(const stdfs::path& path, std::size_t 
         throw Error(ErrorKind::Layout, not_a_workbook_message(kind, path), path);
 
     FreeXlHandle h;
-    int rc = freexl_open(path.c_str(), &h.handle_);
+    // FreeXL opens by a narrow name (fopen); on Windows that is the ANSI code page, which holds
+    // Thai file names on Thai systems.
+    const std::string name = path.string();
+    int rc = freexl_open(name.c_str(), &h.handle_);
     if (rc != FREEXL_OK) freexl_failed(rc, path);
 
     unsigned int info = 0;

@@ -3,9 +3,9 @@
 // register, a newer .xlsx workbook).
 //
 // Every failure is a kelvara::Error with a Thai message naming the file: ErrorKind::NotFound for a
-// missing file, Layout for a file that is no legacy workbook (the message says what it is instead),
-// Corrupt for a damaged or password-protected workbook, Encoding for text that code page 874
-// cannot hold (naming the cell, e.g. "แถว 3 คอลัมน์ B").
+// missing file, Layout for a file that is no legacy workbook (the message says what it is instead)
+// or a workbook protected by a password, Corrupt for a damaged workbook, Encoding for text that
+// code page 874 cannot hold (naming the cell, e.g. "แถว 3 คอลัมน์ B").
 #pragma once
 
 #include <cstdint>

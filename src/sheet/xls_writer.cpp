@@ -100,6 +100,13 @@ class Out {
         used += n;
     }
     std::size_t pos() const { return used; }
+    // `n` bytes to be filled in by the caller (the hot cell records).
+    char* raw(std::size_t n) {
+        need(n);
+        char* p = bytes.data() + used;
+        used += n;
+        return p;
+    }
     void patch_u16(std::size_t at, std::uint16_t v) {
         bytes[at] = static_cast<char>(v & 0xFF);
         bytes[at + 1] = static_cast<char>(v >> 8);
@@ -148,8 +155,24 @@ const std::array<char16_t, 256>& cp874_table() {
 
 std::size_t hash_text(std::string_view s) { return std::hash<std::string_view>{}(s); }
 
-bool needs_wide(std::u16string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char16_t c) { return c > 0xFF; });
+void put16(char* p, std::uint16_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+}
+void put32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The common start of a cell record: header, row, column, XF.
+char* cell_record(Out& o, std::uint16_t id, std::uint16_t data_size, std::uint32_t row,
+                  std::uint16_t col, std::uint16_t xf) {
+    char* p = o.raw(4 + std::size_t{data_size});
+    put16(p, id);
+    put16(p + 2, data_size);
+    put16(p + 4, static_cast<std::uint16_t>(row));
+    put16(p + 6, col);
+    put16(p + 8, xf);
+    return p + 10;
 }
 
 std::string cell_name(std::uint32_t row, std::uint32_t col) {
@@ -548,13 +571,13 @@ std::string XlsWriter::build() const {
             room = kMaxRecordData;
         };
         const auto& to_u16 = cp874_table();
-        std::u16string text;
         for (std::size_t i = 0; i < strings_.size(); ++i) {
-            text.clear();
-            for (char c : std::string_view(arena_).substr(strings_[i].first, strings_[i].second))
-                text.push_back(to_u16[static_cast<unsigned char>(c)]);
-            std::u16string_view s = text;
-            const bool wide = needs_wide(s);
+            std::string_view s =
+                std::string_view(arena_).substr(strings_[i].first, strings_[i].second);
+            // Thai needs 16-bit characters; text whose every character is below U+0100 goes in 8.
+            const bool wide = std::any_of(s.begin(), s.end(), [&](char c) {
+                return to_u16[static_cast<unsigned char>(c)] > 0xFF;
+            });
             const std::size_t char_size = wide ? 2 : 1;
             if (room < 3 + (s.empty() ? 0 : char_size)) next_record();
             if (i % bucket == 0)
@@ -572,7 +595,12 @@ std::string XlsWriter::build() const {
                     fit = room / char_size;
                 }
                 std::size_t n = std::min(fit, s.size());
-                o.chars(s.substr(0, n), wide);
+                char* p = o.raw(n * char_size);
+                for (char c : s.substr(0, n)) {
+                    char16_t u = to_u16[static_cast<unsigned char>(c)];
+                    *p++ = static_cast<char>(u & 0xFF);
+                    if (wide) *p++ = static_cast<char>(u >> 8);
+                }
                 room -= n * char_size;
                 s.remove_prefix(n);
             }
@@ -640,59 +668,43 @@ std::string XlsWriter::build() const {
         for (std::size_t j = i; j < block_end;) {
             std::size_t k = j;
             while (k < block_end && cells[k].row == cells[j].row) ++k;
-            auto r = o.begin(kRow);
-            o.u16(static_cast<std::uint16_t>(cells[j].row));
-            o.u16(cells[j].col);
-            o.u16(static_cast<std::uint16_t>(cells[k - 1].col + 1));
-            o.u16(0x00FF);  // default height
-            o.u16(0);
-            o.u16(0);
-            o.u32(0x000F0100);  // no special flags, row XF 15
-            o.end(r);
+            char* p = o.raw(20);
+            put16(p, kRow);
+            put16(p + 2, 16);
+            put16(p + 4, static_cast<std::uint16_t>(cells[j].row));
+            put16(p + 6, cells[j].col);
+            put16(p + 8, static_cast<std::uint16_t>(cells[k - 1].col + 1));
+            put16(p + 10, 0x00FF);  // default height
+            put32(p + 12, 0);
+            put32(p + 16, 0x000F0100);  // no special flags, row XF 15
             j = k;
         }
         for (std::size_t j = i; j < block_end; ++j) {
             const CellRec& c = cells[j];
             switch (c.kind) {
-                case Kind::Text: {
-                    auto r = o.begin(kLabelSst);
-                    o.u16(static_cast<std::uint16_t>(c.row));
-                    o.u16(c.col);
-                    o.u16(cell_xf[j]);
-                    o.u32(c.sst);
-                    o.end(r);
+                case Kind::Text:
+                    put32(cell_record(o, kLabelSst, 10, c.row, c.col, cell_xf[j]), c.sst);
                     break;
-                }
                 case Kind::Number: {
                     // Whole numbers that fit 30 bits go into the compact RK form, others as
                     // doubles.
-                    double v = c.number;
+                    const double v = c.number;
                     if (v == std::floor(v) && v >= -536870912.0 && v <= 536870911.0) {
-                        auto r = o.begin(kRk);
-                        o.u16(static_cast<std::uint16_t>(c.row));
-                        o.u16(c.col);
-                        o.u16(cell_xf[j]);
                         auto n = static_cast<std::int32_t>(v);
-                        o.u32((static_cast<std::uint32_t>(n) << 2) | 0x2);
-                        o.end(r);
+                        put32(cell_record(o, kRk, 10, c.row, c.col, cell_xf[j]),
+                              (static_cast<std::uint32_t>(n) << 2) | 0x2);
                     } else {
-                        auto r = o.begin(kNumber);
-                        o.u16(static_cast<std::uint16_t>(c.row));
-                        o.u16(c.col);
-                        o.u16(cell_xf[j]);
-                        o.f64(v);
-                        o.end(r);
+                        std::uint64_t bits;
+                        std::memcpy(&bits, &v, 8);
+                        char* p = cell_record(o, kNumber, 14, c.row, c.col, cell_xf[j]);
+                        put32(p, static_cast<std::uint32_t>(bits));
+                        put32(p + 4, static_cast<std::uint32_t>(bits >> 32));
                     }
                     break;
                 }
-                case Kind::Blank: {
-                    auto r = o.begin(kBlank);
-                    o.u16(static_cast<std::uint16_t>(c.row));
-                    o.u16(c.col);
-                    o.u16(cell_xf[j]);
-                    o.end(r);
+                case Kind::Blank:
+                    cell_record(o, kBlank, 6, c.row, c.col, cell_xf[j]);
                     break;
-                }
             }
         }
         i = block_end;
