@@ -1,9 +1,11 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
 
 #include "app/about_box.h"
@@ -86,6 +88,10 @@ void MainWindow::show_after_login(const std::string& caption) {
     setWindowTitle(qs(caption));
     install_menu();
     open_background();
+    // Without a window manager (a kiosk session) the maximised state is not honoured; covering
+    // the screen first gives the same look there.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
 }
 
