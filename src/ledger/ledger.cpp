@@ -1,0 +1,599 @@
+#include "ledger/ledger.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/fs.h"
+#include "base/paths.h"
+#include "base/thaidate.h"
+#include "sheet/xls_writer.h"
+#include "store/catalogue.h"
+#include "store/store.h"
+
+namespace kelvara::ledger {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using money::Satang;
+using table::Field;
+using table::RowId;
+using table::Table;
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\0'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// An item code as the catalogue holds it ("P05"); ErrorKind::Invalid for anything else.
+std::string item_code(std::string_view code) {
+    std::string c = upper(trim(code));
+    store::item_column(c);  // refuses a code that is no item code
+    return c;
+}
+
+// Text from a table (CP874) or the file system for a Thai message (UTF-8).
+std::string shown(std::string_view bytes) {
+    return cp874::is_utf8(bytes) ? std::string(bytes) : cp874::to_utf8(bytes);
+}
+
+// Whether `value` (satang) can be written into numeric field `f` the way the engine writes it:
+// an optional minus, at least one whole digit, and the field's decimals after a point.
+bool fits(Satang value, const Field& f) {
+    std::uint64_t mag =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    int decimals = f.decimals;
+    if (decimals < 2) {
+        std::uint64_t div = decimals == 1 ? 10 : 100;
+        mag = (mag + div / 2) / div;  // half away from zero, as the engine rounds
+    } else {
+        for (int k = 2; k < decimals; ++k) {
+            if (mag > UINT64_MAX / 10) return false;
+            mag *= 10;
+        }
+    }
+    int digits = 0;
+    for (std::uint64_t m = mag; m > 0; m /= 10) ++digits;
+    int whole = std::max(1, digits - decimals);
+    int length = (value < 0 && mag != 0 ? 1 : 0) + whole + (decimals > 0 ? 1 + decimals : 0);
+    return length <= f.width;
+}
+
+Satang add(Satang a, Satang b, const Table& t, std::string_view field) {
+    Satang r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        throw Error(ErrorKind::TooWide,
+                    "ผลรวมของช่อง " + std::string(field) + " ในตาราง " + shown(t.name()) +
+                        " ใหญ่เกินกว่าจะคำนวณได้ จึงไม่ได้บันทึกการเปลี่ยนแปลง",
+                    t.path());
+    return r;
+}
+
+[[noreturn]] void too_wide(const Table& t, std::size_t f, std::string_view whose, Satang value) {
+    const Field& field = t.layout()[f];
+    throw Error(ErrorKind::TooWide,
+                "ยอด " + money::format(value) + " ในช่อง " + field.name + " " + std::string(whose) +
+                    " เกินกว่าที่ช่องของตาราง " + shown(t.name()) + " จะเก็บได้ (" +
+                    std::to_string(field.width) + " หลัก ทศนิยม " + std::to_string(field.decimals) +
+                    " ตำแหน่ง) จึงไม่ได้บันทึกการเปลี่ยนแปลง",
+                t.path());
+}
+
+void check_fits(const Table& t, std::size_t f, std::string_view whose, Satang value) {
+    if (!fits(value, t.layout()[f])) too_wide(t, f, whose, value);
+}
+
+std::string of_person(const Table& t, RowId row, std::size_t pcode) {
+    return "ของรหัส " + shown(trim(t.raw(row, pcode)));
+}
+
+// The changes an operation makes to one table, so that a failure before that table was saved
+// leaves its pending changes as they were. A table without pending changes of the caller's is
+// simply reverted; otherwise the previous value of every changed field is put back.
+class Changes {
+  public:
+    explicit Changes(Table& t) : t_(t), had_pending_(t.has_pending()) {}
+
+    void set_money(RowId row, std::size_t f, Satang value) {
+        if (had_pending_) {
+            const int decimals = t_.layout()[f].decimals;
+            old_.push_back({row, f, true, t_.scaled(row, f, decimals), {}});
+        }
+        t_.set_money(row, f, value);
+    }
+    void set_text(RowId row, std::size_t f, std::string_view value) {
+        if (had_pending_) old_.push_back({row, f, false, 0, t_.raw(row, f)});
+        t_.set_text(row, f, value);
+    }
+
+    // Saves (when anything is pending); afterwards undo() no longer applies.
+    void save() {
+        if (t_.has_pending()) t_.save();
+        saved_ = true;
+    }
+
+    void undo() noexcept {
+        if (saved_) return;
+        try {
+            if (!had_pending_) {
+                t_.revert();
+                return;
+            }
+            for (auto it = old_.rbegin(); it != old_.rend(); ++it) {
+                if (it->number)
+                    t_.set_scaled(it->row, it->field, it->scaled, t_.layout()[it->field].decimals);
+                else
+                    t_.set_text(it->row, it->field, it->bytes);
+            }
+        } catch (...) {
+            // Nothing better can be done; the error that caused the undo is the one reported.
+        }
+    }
+
+  private:
+    struct Old {
+        RowId row;
+        std::size_t field;
+        bool number;
+        std::int64_t scaled;  // a number at the field's own decimals
+        std::string bytes;    // a text as stored
+    };
+    Table& t_;
+    bool had_pending_;
+    bool saved_ = false;
+    std::vector<Old> old_;
+};
+
+// The item codes of the catalogue in stored order, without the month-end record.
+std::vector<std::string> catalogue_codes(const Table& bdesc) {
+    const std::size_t dcode = bdesc.field("dcode");
+    std::vector<std::string> codes;
+    for (RowId r : bdesc.rows()) {
+        std::string code = upper(trim(bdesc.raw(r, dcode)));
+        if (code == store::kMonthEndCode) continue;
+        if (!store::is_item_code(code))
+            throw Error(ErrorKind::Invalid,
+                        "รหัสรายการ \"" + shown(code) + "\" ในตาราง " + shown(bdesc.name()) +
+                            " ไม่ใช่รหัสรายการรับ (D01-D99) หรือรายการจ่าย (P01-P99)",
+                        bdesc.path());
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+struct PersonTotals {
+    Satang debit = 0, credit = 0, balance = 0;
+};
+
+// Every ledger row's totals over the D and P codes of the catalogue (a column the ledger lacks
+// counts as 0 only when `missing_is_zero`), checked against the totals' fields of `target`.
+std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<std::string>& codes,
+                                        bool missing_is_zero, const table::Layout& target) {
+    std::vector<std::size_t> d_cols, p_cols;
+    for (const std::string& code : codes) {
+        const std::string col = store::item_column(code);
+        std::optional<std::size_t> f = ledger.find_field(col);
+        if (!f) {
+            if (missing_is_zero) continue;
+            f = ledger.field(col);  // NotFound naming the ledger and the column
+        }
+        (col[0] == 'd' ? d_cols : p_cols).push_back(*f);
+    }
+    auto target_field = [&](std::string_view name) -> const Field& {
+        for (const Field& f : target)
+            if (upper(f.name) == upper(name)) return f;
+        throw Error(ErrorKind::NotFound,
+                    "ตาราง " + shown(ledger.name()) + " ไม่มีช่อง " + std::string(name),
+                    ledger.path());
+    };
+    const Field& debit_f = target_field("debit");
+    const Field& credit_f = target_field("credit");
+    const Field& balance_f = target_field("balance");
+    const std::optional<std::size_t> pcode = ledger.find_field("pcode");
+
+    std::vector<PersonTotals> totals(ledger.all_row_count());
+    for (RowId r : ledger.rows()) {
+        PersonTotals& t = totals[r];
+        for (std::size_t f : d_cols) t.debit = add(t.debit, ledger.money(r, f), ledger, "debit");
+        for (std::size_t f : p_cols) t.credit = add(t.credit, ledger.money(r, f), ledger, "credit");
+        t.balance = add(t.debit, -t.credit, ledger, "balance");
+        const std::string whose = pcode ? of_person(ledger, r, *pcode) : std::string();
+        for (auto [value, field] : {std::pair{t.debit, &debit_f}, std::pair{t.credit, &credit_f},
+                                    std::pair{t.balance, &balance_f}}) {
+            if (!fits(value, *field))
+                throw Error(ErrorKind::TooWide,
+                            "ยอด " + money::format(value) + " ในช่อง " + field->name + " " + whose +
+                                " เกินกว่าที่ช่องของตาราง " + shown(ledger.name()) + " จะเก็บได้ (" +
+                                std::to_string(field->width) +
+                                " หลัก ทศนิยม 2 ตำแหน่ง) จึงไม่ได้บันทึกการเปลี่ยนแปลง",
+                            ledger.path());
+        }
+    }
+    return totals;
+}
+
+std::optional<RowId> catalogue_row(const Table& bdesc, std::string_view code) {
+    const std::size_t dcode = bdesc.field("dcode");
+    for (RowId r : bdesc.rows())
+        if (upper(trim(bdesc.raw(r, dcode))) == code) return r;
+    return std::nullopt;
+}
+
+[[noreturn]] void no_catalogue_record(const Table& bdesc, std::string_view code) {
+    throw Error(ErrorKind::NotFound,
+                "ไม่พบรายการ " + std::string(code) + " ในตาราง " + shown(bdesc.name()),
+                bdesc.path());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void recompute_person_totals(Table& ledger, const Table& bdesc) {
+    const std::vector<std::string> codes = catalogue_codes(bdesc);
+    const std::vector<PersonTotals> totals = person_totals(ledger, codes, false, ledger.layout());
+    const std::size_t debit = ledger.field("debit");
+    const std::size_t credit = ledger.field("credit");
+    const std::size_t balance = ledger.field("balance");
+
+    Changes changes(ledger);
+    try {
+        for (RowId r : ledger.rows()) {
+            const PersonTotals& t = totals[r];
+            if (ledger.money(r, debit) != t.debit) changes.set_money(r, debit, t.debit);
+            if (ledger.money(r, credit) != t.credit) changes.set_money(r, credit, t.credit);
+            if (ledger.money(r, balance) != t.balance) changes.set_money(r, balance, t.balance);
+        }
+        changes.save();
+    } catch (...) {
+        changes.undo();
+        throw;
+    }
+}
+
+Satang recompute_item_totals(const Table& ledger, Table& bdesc,
+                             std::optional<std::string_view> code) {
+    const std::size_t dcode = bdesc.field("dcode");
+    const std::size_t money_f = bdesc.field("money");
+    std::string only;
+    if (code) {
+        only = item_code(*code);
+        if (!catalogue_row(bdesc, only)) no_catalogue_record(bdesc, only);
+    }
+
+    std::vector<std::pair<RowId, Satang>> sums;
+    Satang result = 0;
+    for (RowId r : bdesc.rows()) {
+        const std::string c = upper(trim(bdesc.raw(r, dcode)));
+        if (c == store::kMonthEndCode) continue;
+        if (code && c != only) continue;
+        const std::size_t col = ledger.field(store::item_column(c));
+        Satang sum = 0;
+        for (RowId lr : ledger.rows()) sum = add(sum, ledger.money(lr, col), ledger, c);
+        check_fits(bdesc, money_f, "ของรายการ " + c, sum);
+        sums.emplace_back(r, sum);
+        if (code) result = sum;
+    }
+
+    Changes changes(bdesc);
+    try {
+        for (auto [r, sum] : sums)
+            if (bdesc.money(r, money_f) != sum) changes.set_money(r, money_f, sum);
+        changes.save();
+    } catch (...) {
+        changes.undo();
+        throw;
+    }
+    return result;
+}
+
+PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger, Table& bdesc) {
+    const std::string code = item_code(code_in);
+    const std::size_t column = ledger.field(store::item_column(code));
+    const std::size_t l_pcode = ledger.field("pcode");
+    const std::size_t i_pcode = item_table.field("pcode");
+    const std::size_t i_money = item_table.field("money");
+    const std::size_t i_full = item_table.field("mon_full");
+    const std::size_t i_tmp = item_table.field("tmp");
+    const std::size_t b_money = bdesc.field("money");
+    const std::optional<RowId> b_row = catalogue_row(bdesc, code);
+    if (!b_row) no_catalogue_record(bdesc, code);
+
+    // The first ledger row of each person code, in stored order.
+    const std::vector<RowId> ledger_rows = ledger.rows();
+    std::unordered_map<std::string, RowId> person;
+    person.reserve(ledger_rows.size());
+    for (RowId r : ledger_rows) {
+        std::string_view key = trim(ledger.raw(r, l_pcode));
+        if (!key.empty()) person.emplace(std::string(key), r);
+    }
+
+    PostSummary summary;
+    std::vector<Satang> column_sum(ledger.all_row_count(), 0);
+    const std::vector<RowId> item_rows = item_table.rows();
+    std::vector<char> status(item_table.all_row_count(), 'N');
+    for (RowId r : item_rows) {
+        const Satang amount = item_table.money(r, i_money);
+        std::string_view key = trim(item_table.raw(r, i_pcode));
+        char mark = 'N';
+        if (!key.empty()) {
+            auto it = person.find(std::string(key));
+            if (it != person.end()) {
+                column_sum[it->second] = add(column_sum[it->second], amount, ledger, code);
+                mark = amount == item_table.money(r, i_full) ? 'Y' : 'D';
+            }
+        }
+        if (amount == 0) mark = 'C';
+        status[r] = mark;
+        (mark == 'C' ? summary.zero : mark == 'N' ? summary.unmatched : summary.posted) += 1;
+    }
+    for (RowId r : ledger_rows) {
+        check_fits(ledger, column, of_person(ledger, r, l_pcode), column_sum[r]);
+        summary.total = add(summary.total, column_sum[r], ledger, code);
+    }
+    check_fits(bdesc, b_money, "ของรายการ " + code, summary.total);
+
+    // Everything fits: write, then save the ledger, the item table and the catalogue in turn.
+    Changes l(ledger), i(item_table), b(bdesc);
+    try {
+        for (RowId r : ledger_rows)
+            if (ledger.money(r, column) != column_sum[r]) l.set_money(r, column, column_sum[r]);
+        for (RowId r : item_rows) {
+            const char mark[2] = {status[r], '\0'};
+            if (item_table.text(r, i_tmp) != mark) i.set_text(r, i_tmp, mark);
+        }
+        if (bdesc.money(*b_row, b_money) != summary.total)
+            b.set_money(*b_row, b_money, summary.total);
+        l.save();
+        i.save();
+        b.save();
+    } catch (...) {
+        l.undo();
+        i.undo();
+        b.undo();
+        throw;
+    }
+    return summary;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void rebuild_ledger_layout(LedgerVariant variant) {
+    Table bdesc = store::open_table("BDesc", table::OpenMode::Shared);
+    const std::vector<std::string> codes = catalogue_codes(bdesc);
+    const bool salary = variant == LedgerVariant::SalaryEditing;
+    const table::Layout layout =
+        salary ? store::ledger_salary_layout(codes) : store::ledger_item_layout(codes);
+
+    const stdfs::path ledger_path = store::table_file("BSala");
+    // Earlier versions copied the ledger here, removed the ledger and loaded the copy into a
+    // fresh one; a run stopped half-way left only this copy. The layout change is atomic now, but
+    // such a copy is still taken up when it is all there is.
+    const stdfs::path copy_path = store::working_file("BSala.dbf");
+    auto exists = [](const stdfs::path& p) {
+        std::error_code ec;
+        return stdfs::is_regular_file(p, ec);
+    };
+
+    if (!exists(ledger_path) && salary && exists(copy_path)) {
+        Table copy = Table::open(copy_path, table::OpenMode::Exclusive);
+        copy.copy_to(ledger_path);
+    }
+
+    if (!exists(ledger_path)) {
+        store::create_table("BSala", layout);
+    } else {
+        Table ledger = store::open_table("BSala", table::OpenMode::Exclusive);
+        if (salary) {
+            // Checked before the layout changes, so that a total that cannot be written refuses
+            // the whole rebuild.
+            person_totals(ledger, codes, true, layout);
+        }
+        ledger.restructure(layout);
+        if (salary) recompute_person_totals(ledger, bdesc);
+    }
+
+    if (salary && exists(copy_path)) {
+        if (Table::is_open(copy_path)) Table::open(copy_path).close();
+        fs::current().remove(copy_path);
+    }
+}
+
+bool seed_item_table(std::string_view code_in, const Table& ledger, SeedForm form) {
+    const std::string code = item_code(code_in);
+    if (store::table_exists(code)) return false;
+    const std::size_t column = ledger.field(store::item_column(code));
+
+    table::Layout layout = store::item_table_layout();
+    if (form == SeedForm::SalaryComputeAll) {
+        for (Field& f : layout) {
+            std::optional<std::size_t> lf = ledger.find_field(f.name);
+            if (upper(f.name) == "MONEY" || upper(f.name) == "MON_FULL") lf = column;
+            if (!lf) continue;
+            const Field& from = ledger.layout()[*lf];
+            if (from.type != f.type) continue;
+            f.width = from.width;
+            f.decimals = from.decimals;
+        }
+    }
+
+    struct Copied {
+        std::size_t to;
+        std::size_t from;
+    };
+    std::vector<Copied> copied;
+    const std::vector<std::string> names = {"pcode", "name", "tmp", "title", "fname", "lname"};
+    auto position = [&](std::string_view name) {
+        for (std::size_t k = 0; k < layout.size(); ++k)
+            if (upper(layout[k].name) == upper(name)) return k;
+        return layout.size();
+    };
+    for (const std::string& n : names)
+        if (std::optional<std::size_t> from = ledger.find_field(n))
+            copied.push_back({position(n), *from});
+    const std::size_t to_money = position("money");
+    const std::size_t to_full = position("mon_full");
+    const std::size_t to_seq = position("seq_id");
+    const std::optional<std::size_t> from_seq = ledger.find_field("seq_id");
+
+    const std::vector<RowId> rows =
+        ledger.filter([column](const Table& t, RowId r) { return t.money(r, column) > 0; });
+    if (rows.size() > 99999)
+        throw Error(ErrorKind::TooWide,
+                    "รายการ " + code + " มีผู้รับ " + std::to_string(rows.size()) +
+                        " คน เกินกว่าที่ลำดับ 5 หลักจะนับได้ จึงไม่ได้สร้างตาราง",
+                    ledger.path());
+
+    // Built beside and renamed into place: an item table that exists is one that is complete,
+    // since an existing table is never seeded again.
+    const stdfs::path target = store::table_file(code);
+    const stdfs::path building = store::table_file(code + "_seed");
+    try {
+        Table t = Table::create(building, layout);
+        std::size_t position_in_table = 0;
+        for (RowId r : rows) {
+            const RowId n = t.append_blank();
+            for (const Copied& c : copied) t.set_text(n, c.to, ledger.text(r, c.from));
+            const Satang amount = ledger.money(r, column);
+            t.set_money(n, to_money, amount);
+            t.set_money(n, to_full, amount);
+            ++position_in_table;
+            if (form == SeedForm::SalaryComputeAll) {
+                if (from_seq) t.set_text(n, to_seq, ledger.text(r, *from_seq));
+            } else {
+                std::string seq = std::to_string(position_in_table);
+                t.set_text(n, to_seq, std::string(5 - seq.size(), '0') + seq);
+            }
+        }
+        t.save();
+        t.close();
+        fs::current().rename(building, target);
+        fs::current().sync_dir(target.parent_path());
+    } catch (...) {
+        if (Table::is_open(building)) Table::open(building).close();
+        try {
+            fs::current().remove(building);
+        } catch (...) {
+        }
+        throw;
+    }
+    return true;
+}
+
+std::size_t remove_orphan_item_tables() {
+    Table bdesc = store::open_table("BDesc", table::OpenMode::Shared);
+    const std::size_t dcode = bdesc.field("dcode");
+    std::set<std::string> known;
+    for (RowId r : bdesc.rows()) known.insert(upper(trim(bdesc.raw(r, dcode))));
+
+    std::size_t erased = 0;
+    std::vector<std::string> held;
+    for (char side : {'D', 'P'}) {
+        for (int n = 1; n <= 99; ++n) {
+            std::string code{side, static_cast<char>('0' + n / 10),
+                             static_cast<char>('0' + n % 10)};
+            if (known.count(code) || !store::table_exists(code)) continue;
+            const stdfs::path file = store::table_file(code);
+            if (Table::is_open(file)) {
+                held.push_back(code);
+                continue;
+            }
+            fs::current().remove(file);
+            ++erased;
+        }
+    }
+    if (!held.empty()) {
+        std::string list;
+        for (const std::string& c : held) list += (list.empty() ? "" : ", ") + c;
+        throw Error(ErrorKind::InUse, "ลบตารางของรายการที่ไม่มีในแฟ้มรายการไม่ได้ เพราะยังเปิดใช้อยู่: " + list,
+                    store::data_folder());
+    }
+    return erased;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void write_item_month_files(std::string_view code_in, const Table& item_table,
+                            std::string_view yymm, MonthFilesCaller caller) {
+    const std::string code = item_code(code_in);
+    const table::Layout& layout = item_table.layout();
+    std::vector<std::size_t> columns;
+    if (caller == MonthFilesCaller::PersonAmounts || caller == MonthFilesCaller::ItemImport) {
+        for (const char* name : {"pcode", "name", "money", "mon_full", "tmp"})
+            columns.push_back(item_table.field(name));
+    } else {
+        for (std::size_t f = 0; f < layout.size(); ++f) columns.push_back(f);
+    }
+    const bool zero_unposted = caller != MonthFilesCaller::SalaryComputeAll;
+    const std::size_t money_f = item_table.field("money");
+    const std::size_t tmp_f = item_table.field("tmp");
+    const stdfs::path month = store::month_folder(yymm);  // refuses a text that is no month
+
+    const std::vector<RowId> rows = item_table.rows();
+    if (rows.size() > sheet::max_row)
+        throw Error(ErrorKind::Invalid,
+                    "ตาราง " + code + " มี " + std::to_string(rows.size()) +
+                        " แถว เกินกว่าที่แฟ้ม Excel จะเก็บได้ (ไม่เกิน 65,535 แถว) จึงไม่ได้เขียนแฟ้มประจำเดือน",
+                    item_table.path());
+
+    // The whole sheet is built before any file is written.
+    sheet::XlsWriter w(code);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        w.set_text(0, static_cast<std::uint32_t>(k), layout[columns[k]].name);
+    std::uint32_t out = 1;
+    for (RowId r : rows) {
+        const std::string mark = item_table.text(r, tmp_f);
+        const bool unposted = zero_unposted && (mark == "C" || mark == "N");
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const std::size_t f = columns[k];
+            const Field& field = layout[f];
+            const auto col = static_cast<std::uint32_t>(k);
+            switch (field.type) {
+                case 'N':
+                case 'F':
+                    w.set_scaled(
+                        out, col,
+                        f == money_f && unposted ? 0 : item_table.scaled(r, f, field.decimals),
+                        field.decimals);
+                    break;
+                case 'D':
+                    w.set_text(out, col, thaidate(item_table.date(r, f)));
+                    break;
+                case 'L':
+                    w.set_text(out, col, item_table.logical(r, f) ? "T" : "F");
+                    break;
+                default:
+                    w.set_text(out, col, item_table.text(r, f));
+                    break;
+            }
+        }
+        ++out;
+    }
+
+    const std::string base = code + std::string(yymm);
+    if (caller != MonthFilesCaller::SalaryComputeAll) {
+        store::ensure_month_folder(yymm, {store::MonthPart::BackUp});
+        item_table.copy_to(
+            paths::child(store::month_folder(yymm, store::MonthPart::BackUp), base + ".dbf"));
+    } else {
+        store::ensure_month_folder(yymm, {});
+    }
+    w.save(paths::child(month, base + ".xls"));
+}
+
+}  // namespace kelvara::ledger
