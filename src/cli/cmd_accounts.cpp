@@ -23,23 +23,6 @@ namespace kelvara::cli {
 
 namespace {
 
-constexpr Command kSetup{"setup", "setup --admin-password-file F",
-                         "store the initial administrator password (its digest only)", "", nullptr};
-constexpr Command kUser{"user",
-                        "user add NAME --first TEXT --last TEXT --password-file F | "
-                        "user passwd NAME --password-file F",
-                        "add a user account, or give an account a new password", "", nullptr};
-constexpr Command kLogin{"login", "login NAME --password-file F",
-                         "check a user name and password as the login screen does", "", nullptr};
-
-// A usage error worded as main() words it; usage_error() lives with main(), and these commands
-// are also built into their tests without it.
-int usage(const Command& command, const std::string& what) {
-    std::cerr << "kelvara-cli " << command.name << ": " << what << "\n"
-              << "Usage: kelvara-cli [--root DIR] " << command.usage << "\n";
-    return 2;
-}
-
 // Options of the form "--name VALUE" and positional words.
 struct Parsed {
     std::vector<std::string> words;
@@ -89,6 +72,7 @@ struct FilePassword {
 // The login screen creates the table and its first account; commands that work on accounts do
 // the same first, so that they also work before the window program has ever been started.
 bool ensure_accounts() {
+    if (!startup_checks()) return false;
     if (accounts::ensure_default_account() == accounts::DefaultAccount::NoSetting) {
         std::cout << screens::kInstallUnfinished << "\n";
         return false;
@@ -97,10 +81,10 @@ bool ensure_accounts() {
 }
 
 int user_add(const Parsed& p) {
-    const Command& cmd = kUser;
-    if (p.words.size() != 1) return usage(cmd, "user add takes one NAME");
+    const Command& cmd = find_command("user");
+    if (p.words.size() != 1) return usage_error(cmd, "user add takes one NAME");
     if (!p.first || !p.last || !p.password_file)
-        return usage(cmd, "user add needs --first, --last and --password-file");
+        return usage_error(cmd, "user add needs --first, --last and --password-file");
     FilePassword password(*p.password_file);
     if (!ensure_accounts()) return 1;
 
@@ -133,10 +117,10 @@ int user_add(const Parsed& p) {
 }
 
 int user_passwd(const Parsed& p) {
-    const Command& cmd = kUser;
-    if (p.words.size() != 1) return usage(cmd, "user passwd takes one NAME");
+    const Command& cmd = find_command("user");
+    if (p.words.size() != 1) return usage_error(cmd, "user passwd takes one NAME");
     if (!p.password_file || p.first || p.last)
-        return usage(cmd, "user passwd takes --password-file only");
+        return usage_error(cmd, "user passwd takes --password-file only");
     FilePassword password(*p.password_file);
     if (!ensure_accounts()) return 1;
 
@@ -163,11 +147,11 @@ int user_passwd(const Parsed& p) {
 }  // namespace
 
 int run_setup(const Args& args) {
-    const Command& cmd = kSetup;
+    const Command& cmd = find_command("setup");
     Parsed p = parse(args, 0);
-    if (!p.error.empty()) return usage(cmd, p.error);
-    if (!p.words.empty() || p.first || p.last) return usage(cmd, "unexpected argument");
-    if (!p.password_file) return usage(cmd, "--admin-password-file F is needed");
+    if (!p.error.empty()) return usage_error(cmd, p.error);
+    if (!p.words.empty() || p.first || p.last) return usage_error(cmd, "unexpected argument");
+    if (!p.password_file) return usage_error(cmd, "--admin-password-file F is needed");
     FilePassword password(*p.password_file);
     paths::ensure_root();
     accounts::set_admin_password(password.text);
@@ -176,22 +160,23 @@ int run_setup(const Args& args) {
 }
 
 int run_user(const Args& args) {
-    const Command& cmd = kUser;
-    if (args.empty()) return usage(cmd, "add or passwd?");
+    const Command& cmd = find_command("user");
+    if (args.empty()) return usage_error(cmd, "add or passwd?");
     Parsed p = parse(args, 1);
-    if (!p.error.empty()) return usage(cmd, p.error);
+    if (!p.error.empty()) return usage_error(cmd, p.error);
     if (args[0] == "add") return user_add(p);
     if (args[0] == "passwd") return user_passwd(p);
-    return usage(cmd, "unknown subcommand " + args[0]);
+    return usage_error(cmd, "unknown subcommand " + args[0]);
 }
 
 int run_login(const Args& args) {
-    const Command& cmd = kLogin;
+    const Command& cmd = find_command("login");
     Parsed p = parse(args, 0);
-    if (!p.error.empty()) return usage(cmd, p.error);
-    if (p.words.size() != 1 || p.first || p.last) return usage(cmd, "one NAME is needed");
-    if (!p.password_file) return usage(cmd, "--password-file F is needed");
+    if (!p.error.empty()) return usage_error(cmd, p.error);
+    if (p.words.size() != 1 || p.first || p.last) return usage_error(cmd, "one NAME is needed");
+    if (!p.password_file) return usage_error(cmd, "--password-file F is needed");
     FilePassword password(*p.password_file);
+    if (!startup_checks()) return 1;
 
     screens::ScriptedDialogs dialogs;
     screens::Session session;

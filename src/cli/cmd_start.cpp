@@ -9,21 +9,24 @@ namespace kelvara::cli {
 
 namespace {
 
-const Command& start_command() {
-    for (const Command& c : commands())
-        if (std::string_view(c.name) == "start") return c;
-    static const Command fallback = {"start", "start", "", "", run_start};
-    return fallback;
-}
+constexpr const char* kNoDateCfg =
+    "ไม่พบข้อมูลกำหนดเดือน (datecfg) ต้องนำข้อมูลสำรองของระบบเงินเดือนมาใช้ก่อน";
 
 }  // namespace
 
+bool startup_checks() {
+    screens::Session session;
+    if (store::run_startup(session).has_datecfg) return true;
+    std::cout << kNoDateCfg << "\n";
+    return false;
+}
+
 int run_start(const Args& args) {
-    if (!args.empty()) return usage_error(start_command(), "start takes no arguments");
+    if (!args.empty()) return usage_error(find_command("start"), "start takes no arguments");
     screens::Session session;
     store::StartupResult result = store::run_startup(session);
     if (!result.has_datecfg) {
-        std::cerr << "ไม่พบข้อมูลกำหนดเดือน (datecfg) ต้องนำข้อมูลสำรองของระบบเงินเดือนมาใช้ก่อน\n";
+        std::cout << kNoDateCfg << "\n";
         return 1;
     }
     std::cout << result.xmonth << "\n";

@@ -1,5 +1,8 @@
 #include "cli/commands.h"
 
+#include <iostream>
+#include <stdexcept>
+
 namespace kelvara::cli {
 
 const std::vector<Command>& commands() {
@@ -14,10 +17,51 @@ const std::vector<Command>& commands() {
          "Writes the reference tables of the sibling salary system (Salary/Dat: amphur, bank,\n"
          "datecfg, district, ketcode, net_cfg, organize, province, school, smonth, titles) and a\n"
          "sample payment register Salary/Download/PNSR_demo.txt. An existing Salary/Dat folder\n"
-         "is left alone.",
+         "is left alone. When the installation has no initial administrator password yet, makes\n"
+         "one at random, stores its digest and shows the password once.",
          run_demo},
+        {"start", "start",
+         "start-up up to the login screen: folders, tables, first-run take-over, cleaning",
+         "Creates the data folder Salary/Bdat and the system's own tables when missing, takes the\n"
+         "reference tables over from Salary/Dat on the first run, sets the first working month,\n"
+         "cleans the person register and the ledger, and prints the working month yymm. Exit 1\n"
+         "with a message when there is no datecfg (the first-run restore screen would open).",
+         run_start},
+        {"setup", "setup --admin-password-file F",
+         "stores the initial administrator password (its digest only)",
+         "F: a file whose first line is the password (line break removed; a blank line is\n"
+         "refused). Its Argon2id digest, never the password, is written to Salary/settings.ini\n"
+         "(owner-only). The login screen gives it to the default account \"administrator\" when\n"
+         "the table user is empty.",
+         run_setup},
+        {"user",
+         "user add NAME --first TEXT --last TEXT --password-file F | user passwd NAME "
+         "--password-file F",
+         "adds a user account, or gives an account a new password",
+         "add: the account screen's เพิ่ม and บันทึก, as the first administrator (new accounts are\n"
+         "users, level 2); prints the new account code. passwd: a new password for NAME (compared\n"
+         "in full, case-sensitive), the way back into an account whose password is lost or in the\n"
+         "old form. Both run the start-up checks first.",
+         run_user},
+        {"login", "login NAME --password-file F",
+         "checks a user name and password as the login screen does",
+         "Exit 0 and prints the account's name and level; exit 1 with the login's message\n"
+         "otherwise. Runs the start-up checks first.",
+         run_login},
     };
     return list;
+}
+
+const Command& find_command(std::string_view name) {
+    for (const Command& c : commands())
+        if (name == c.name) return c;
+    throw std::logic_error("kelvara-cli: no command " + std::string(name));
+}
+
+int usage_error(const Command& command, const std::string& what) {
+    std::cerr << "kelvara-cli " << command.name << ": " << what << "\n"
+              << "Usage: kelvara-cli [--root DIR] " << command.usage << "\n";
+    return 2;
 }
 
 }  // namespace kelvara::cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvara::cli {
@@ -21,10 +22,22 @@ struct Command {
 // Every command, in the order --help lists them.
 const std::vector<Command>& commands();
 
+// The command called `name`; a programming error when there is none.
+const Command& find_command(std::string_view name);
+
 // Prints a usage error for `command` to standard error and returns 2.
 int usage_error(const Command& command, const std::string& what);
 
+// The start-up checks that a command which changes tables runs first, as the program would (folders,
+// tables, first-run take-over, cleaning). False, with the message printed, when there is no
+// working-month setting yet (the program would open the first-run restore screen).
+bool startup_checks();
+
 int run_dump(const Args& args);
 int run_demo(const Args& args);
+int run_start(const Args& args);
+int run_setup(const Args& args);
+int run_user(const Args& args);
+int run_login(const Args& args);
 
 }  // namespace kelvara::cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "accounts/passwords.h"
+#include "accounts/settings.h"
 #include "base/clock.h"
 #include "base/cp874.h"
 #include "base/error.h"
@@ -123,7 +125,7 @@ std::string sample_register(const Date& month_end) {
 }  // namespace
 
 int run_demo(const Args& args) {
-    if (!args.empty()) return usage_error(commands()[1], "demo takes no arguments");
+    if (!args.empty()) return usage_error(find_command("demo"), "demo takes no arguments");
     paths::ensure_root();
     std::filesystem::path dat = paths::map("\\Salary\\Dat");
     if (std::filesystem::exists(dat)) {
@@ -208,6 +210,15 @@ int run_demo(const Args& args) {
     fs::write_atomic(paths::child(download, "PNSR_demo.txt"), sample_register(month_end));
 
     std::cout << "เขียนข้อมูลตัวอย่างไว้ที่ " << paths::root().string() << " เรียบร้อยแล้ว\n";
+
+    // The demo installation gets its own initial administrator password, made at random and shown
+    // this once; only its digest is kept.
+    if (!accounts::admin_password_digest()) {
+        std::string password = accounts::make_admin_password();
+        std::cout << "รหัสผ่านเริ่มต้นของผู้ใช้ administrator คือ  " << password
+                  << "  (แสดงครั้งเดียวเท่านั้น โปรดจดไว้)\n";
+        accounts::wipe(password);
+    }
     return 0;
 }
 

@@ -52,7 +52,7 @@ std::string trim_right(const std::string& s) {
 }  // namespace
 
 int run_dump(const Args& args) {
-    const Command& self = commands()[0];
+    const Command& self = find_command("dump");
     std::string name;
     bool deleted = false;
     for (const std::string& a : args) {

@@ -33,12 +33,6 @@ void print_command_help(const Command& c) {
 
 }  // namespace
 
-int usage_error(const Command& command, const std::string& what) {
-    std::cerr << "kelvara-cli " << command.name << ": " << what << "\n"
-              << "Usage: kelvara-cli [--root DIR] " << command.usage << "\n";
-    return 2;
-}
-
 int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
     size_t i = 0;

@@ -61,6 +61,8 @@ std::vector<std::string> ScriptedDialogs::texts() const {
     return out;
 }
 
-std::string ScriptedDialogs::last() const { return said.empty() ? std::string() : said.back().text; }
+std::string ScriptedDialogs::last() const {
+    return said.empty() ? std::string() : said.back().text;
+}
 
 }  // namespace kelvara::screens

@@ -12,7 +12,6 @@
 
 #include <string>
 
-#include "cli/commands.h"
 #include "screens/session.h"
 
 namespace kelvara::store {
@@ -38,8 +37,3 @@ StartupResult run_startup(screens::Session& session);
 void install_pictures();
 
 }  // namespace kelvara::store
-
-namespace kelvara::cli {
-// kelvara-cli start: start-up up to the login screen.
-int run_start(const Args& args);
-}  // namespace kelvara::cli

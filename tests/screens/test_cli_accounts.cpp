@@ -10,12 +10,6 @@
 #include "tests/accounts/temp_root.h"
 
 namespace kelvara::cli {
-int run_setup(const Args& args);
-int run_user(const Args& args);
-int run_login(const Args& args);
-}  // namespace kelvara::cli
-
-namespace kelvara::cli {
 namespace {
 
 struct CliRun {
@@ -25,6 +19,17 @@ struct CliRun {
 
 class CliAccounts : public testing::TempRoot {
   protected:
+    // The commands run the start-up checks first, which need the sibling system's reference
+    // tables for the first run: the demo office provides them.
+    void SetUp() override {
+        testing::TempRoot::SetUp();
+        ::testing::internal::CaptureStdout();
+        int status = run_demo({});
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, 0);
+        // The demo also made an initial administrator password; these tests install their own.
+        std::filesystem::remove(accounts::settings_file());
+    }
     std::string file(const char* name, const std::string& body) {
         auto p = root_ / name;
         std::ofstream(p, std::ios::binary) << body;

@@ -1,0 +1,113 @@
+// kelvara-cli's own commands: demo, start, dump.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "base/clock.h"
+#include "base/cp874.h"
+#include "base/paths.h"
+#include "cli/commands.h"
+#include "table/table.h"
+
+namespace kelvara::cli {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        paths::set_root(root_);
+        clock::set_today(Date{2026, 12, 22});
+    }
+    void TearDown() override {
+        table::Table::close_all();
+        clock::set_today(std::nullopt);
+        paths::set_root({});
+        stdfs::remove_all(root_);
+    }
+    CliRun run(int (*command)(const Args&), const Args& args) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int status = command(args);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+        return {status, out};
+    }
+    stdfs::path root_;
+};
+
+TEST_F(CliTest, DemoThenStartThenDumpShowsTheTitlesInUtf8) {
+    ASSERT_EQ(run(run_demo, {}).status, 0);
+    EXPECT_TRUE(stdfs::exists(root_ / "Salary" / "Download" / "PNSR_demo.txt"));
+
+    CliRun start = run(run_start, {});
+    EXPECT_EQ(start.status, 0);
+    EXPECT_EQ(start.out, "6912\n");  // December 2569
+
+    CliRun dump = run(run_dump, {"titles"});
+    ASSERT_EQ(dump.status, 0);
+    std::istringstream lines(dump.out);
+    std::string header, blank, first;
+    std::getline(lines, header);
+    std::getline(lines, blank);
+    std::getline(lines, first);
+    EXPECT_EQ(header, "TCODE,TNAME");
+    EXPECT_EQ(blank, ",");  // the blank row the take-over puts first
+    EXPECT_EQ(first, "001,เด็กชาย");
+    EXPECT_NE(dump.out.find("005,นาง\n"), std::string::npos);
+}
+
+TEST_F(CliTest, DemoLeavesAnExistingFolderAlone) {
+    ASSERT_EQ(run(run_demo, {}).status, 0);
+    auto titles = root_ / "Salary" / "Dat" / "titles.dbf";
+    auto before = stdfs::last_write_time(titles);
+    CliRun again = run(run_demo, {});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(stdfs::last_write_time(titles), before);
+    EXPECT_EQ(again.out.find("administrator"), std::string::npos);  // no second password
+}
+
+TEST_F(CliTest, StartWithoutAnyDateSettingsAsksForABackup) {
+    CliRun start = run(run_start, {});
+    EXPECT_EQ(start.status, 1);
+    EXPECT_NE(start.out.find("datecfg"), std::string::npos);
+}
+
+TEST_F(CliTest, DumpShowsDeletedRowsOnlyWhenAsked) {
+    stdfs::path file = root_ / "t.dbf";
+    {
+        table::Table t = table::Table::create(
+            file, {table::Field::C("name", 10), table::Field::N("amount", 10, 2)});
+        for (const char* name : {"ก, ข", "ค\"ง"}) {
+            table::RowId r = t.append_blank();
+            t.set_text(r, 0, cp874::tis(name));
+            t.set_money(r, 1, -1250);
+        }
+        t.delete_row(0);
+        t.save();
+    }
+    EXPECT_EQ(run(run_dump, {file.string()}).out, "NAME,AMOUNT\n\"ค\"\"ง\",-12.50\n");
+    EXPECT_EQ(run(run_dump, {file.string(), "--deleted"}).out,
+              "_deleted,NAME,AMOUNT\n*,\"ก, ข\",-12.50\n,\"ค\"\"ง\",-12.50\n");
+}
+
+TEST_F(CliTest, UsageErrorsExitTwo) {
+    EXPECT_EQ(run(run_dump, {}).status, 2);
+    EXPECT_EQ(run(run_dump, {"a", "b"}).status, 2);
+    EXPECT_EQ(run(run_demo, {"x"}).status, 2);
+    EXPECT_EQ(run(run_start, {"x"}).status, 2);
+}
+
+}  // namespace
+}  // namespace kelvara::cli
