@@ -319,7 +319,8 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     std::unordered_map<std::string, RowId> person;
     person.reserve(ledger_rows.size());
     for (RowId r : ledger_rows) {
-        std::string_view key = trim(ledger.raw(r, l_pcode));
+        const std::string raw = ledger.raw(r, l_pcode);
+        std::string_view key = trim(raw);
         if (!key.empty()) person.emplace(std::string(key), r);
     }
 
@@ -329,7 +330,8 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     std::vector<char> status(item_table.all_row_count(), 'N');
     for (RowId r : item_rows) {
         const Satang amount = item_table.money(r, i_money);
-        std::string_view key = trim(item_table.raw(r, i_pcode));
+        const std::string raw = item_table.raw(r, i_pcode);
+        std::string_view key = trim(raw);
         char mark = 'N';
         if (!key.empty()) {
             auto it = person.find(std::string(key));
