@@ -165,4 +165,48 @@ const std::vector<BankKind>& bank_kinds() {
     return kinds;
 }
 
+Layout tmpexcel_text_layout() { return {Field::C("tmp", 180)}; }
+
+Layout tmpexcel_numbered_layout() {
+    return {Field::C("seq_no", 2), Field::C("seq_id", 5), Field::C("tmp", 180)};
+}
+
+Layout tmpexcel_workbook_layout() {
+    Layout l = {Field::C("b_no", 5),     Field::C("pcode", 13),   Field::C("name1", 40),
+                Field::C("name2", 40),   Field::C("name3", 40),   Field::C("name4", 40),
+                Field::C("bankid1", 20), Field::C("bankid2", 20)};
+    // The amounts of the register's columns I..AE: two cells an item, three for D07.
+    for (const char* item : {"d01", "d02", "d03", "d04", "d05", "d06"}) {
+        l.push_back(Field::N(std::string(item) + "a", 12, 2));
+        l.push_back(Field::N(std::string(item) + "b", 12, 2));
+    }
+    for (const char* part : {"d07a", "d07b", "d07c", "p01a", "p01b", "p02a", "p02b", "p03a", "p03b",
+                             "bala", "balb"})
+        l.push_back(Field::N(part, 12, 2));
+    l.push_back(Field::C("name", 40));
+    l.push_back(Field::C("bankid", 20));
+    for (const char* item :
+         {"d01", "d02", "d03", "d04", "d05", "d06", "d07", "p01", "p02", "p03", "p04"})
+        l.push_back(Field::N(item, 12, 2));
+    for (const char* total : {"debit", "credit", "balance"}) l.push_back(Field::N(total, 12, 2));
+    l.push_back(Field::C("tmp", 1));
+    l.push_back(Field::N("sum1", 12, 2));
+    l.push_back(Field::C("btype", 3));
+    l.push_back(Field::C("bcode", 3));
+    return l;
+}
+
+Layout tmpfox_layout() {
+    Layout l = {Field::C("pcode", 13), Field::C("tmp", 1),         Field::C("name", 40),
+                Field::N("debit", 15, 2), Field::N("credit", 15, 2), Field::N("balance", 15, 2)};
+    for (const char* item :
+         {"d01", "d02", "d03", "d04", "d05", "d06", "d07", "p01", "p02", "p03", "p04"})
+        l.push_back(Field::N(item, 12, 2));
+    for (Field f : {Field::C("btype", 3), Field::C("bcode", 3), Field::C("bankid", 15),
+                    Field::C("title", 3), Field::C("fname", 40), Field::C("lname", 40),
+                    Field::C("seq_id", 5), Field::N("money", 12, 2), Field::C("person_id", 13)})
+        l.push_back(f);
+    return l;
+}
+
 }  // namespace kelvara::store

@@ -91,4 +91,17 @@ const std::vector<BankKind>& bank_kinds();
 // 26 characters in CP874).
 inline constexpr std::string_view kAreaOfficePrefix = "สำนักงานเขตพื้นที่การศึกษา";
 
+// The register conversion's working tables (C:\Salary\TmpExcel.dbf and C:\Salary\TmpFox.dbf).
+// TmpExcel after a text reading: one field tmp C 180, one row per line.
+table::Layout tmpexcel_text_layout();
+// TmpExcel for the multi-line reading: seq_no C 2, seq_id C 5, tmp C 180.
+table::Layout tmpexcel_numbered_layout();
+// TmpExcel after a workbook reading: one field per sheet column A..AE (b_no, pcode, name1..name4,
+// bankid1, bankid2, d01a, d01b, ..., d07a..d07c, p01a.., p03b, bala, balb), then the fields the
+// reading computes (name, bankid, d01..d07, p01..p04, debit, credit, balance, tmp, sum1, btype,
+// bcode).
+table::Layout tmpexcel_workbook_layout();
+// TmpFox: one row per person of the register, in register order.
+table::Layout tmpfox_layout();
+
 }  // namespace kelvara::store
