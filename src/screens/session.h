@@ -18,6 +18,12 @@ struct Session {
     std::string xecode;        // account code of the logged-in account
     std::string xmonth;        // the working month, yymm
     std::string xverdate = kVerDate;
+    // The salary editing screen's current item, for the screens it opens: the item code
+    // ("P05"), the item's list text ("P05=รายการจ่ายP05") and the month-end date text (ddesc of
+    // the ZAB record). The detail listing sets them too and gives them back when it closes.
+    std::string fmoney;
+    std::string fdesc;
+    std::string xcaption;
 
     // ena: the menu lock. With the flag set the main window's menu bar and close box are disabled,
     // with it cleared enabled again. The main window installs the handler; without one the lock is
