@@ -48,6 +48,15 @@ const std::vector<Command>& commands() {
          "Exit 0 and prints the account's name and level; exit 1 with the login's message\n"
          "otherwise. Runs the start-up checks first.",
          run_login},
+        {"item", "item add D|P [--name TEXT] | item rename CODE TEXT | item delete CODE",
+         "the item maintenance screen: adds, renames or deletes an item, saves and closes",
+         "add: เพิ่ม on the side D (income) or P (deduction), the lowest free number, optionally\n"
+         "named with --name (at most 35 characters); prints the new code. rename: a new name for\n"
+         "CODE. delete: ลบ for CODE. Each then saves and closes the screen, which rewrites the\n"
+         "catalogue in code order, rebuilds the ledger's item columns, seeds missing item tables\n"
+         "and removes orphan ones. D01 and P01 can be neither renamed nor deleted (exit 1).\n"
+         "Runs the start-up checks first.",
+         run_item},
     };
     return list;
 }

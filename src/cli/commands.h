@@ -39,5 +39,6 @@ int run_start(const Args& args);
 int run_setup(const Args& args);
 int run_user(const Args& args);
 int run_login(const Args& args);
+int run_item(const Args& args);
 
 }  // namespace kelvara::cli
