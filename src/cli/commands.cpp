@@ -48,6 +48,18 @@ const std::vector<Command>& commands() {
          "Exit 0 and prints the account's name and level; exit 1 with the login's message\n"
          "otherwise. Runs the start-up checks first.",
          run_login},
+        {"salary", "salary [--compute-all]",
+         "the salary editing screen: opens it, optionally computes every deduction item, and "
+         "closes it with every closing step",
+         "Opening rebuilds the ledger's layout from the item catalogue and recomputes every\n"
+         "person's and every item's total. --compute-all presses \"คำนวณทุกรายการ\": every deduction\n"
+         "item except P01 is posted from its item table (seeded from the ledger when missing) and\n"
+         "written to b<yymm>/<code><yymm>.xls. Closing writes Salary/BackB<yy>/Besc<yymm>.dbf and\n"
+         "Bala<yymm>.dbf, b<yymm>/BANK/Desc<yymm>.xls, the ledger's totals, names and unit codes,\n"
+         "the six critical items of DateCfg, and TmpxSal.xls with the persons whose balance is\n"
+         "negative (erased when there are none). Prints the three totals. Runs the start-up\n"
+         "checks first.",
+         run_salary},
         {"item", "item add D|P [--name TEXT] | item rename CODE TEXT | item delete CODE",
          "the item maintenance screen: adds, renames or deletes an item, saves and closes",
          "add: เพิ่ม on the side D (income) or P (deduction), the lowest free number, optionally\n"

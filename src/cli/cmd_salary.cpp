@@ -1,0 +1,51 @@
+// kelvara-cli salary: the salary editing screen, opened, optionally "คำนวณทุกรายการ", and closed
+// with every closing step (month backups, bank export, totals and names, critical items, the
+// negative-balance listing).
+#include <iostream>
+#include <string>
+
+#include "base/paths.h"
+#include "cli/commands.h"
+#include "screens/beditsala.h"
+#include "screens/dialogs.h"
+#include "screens/session.h"
+#include "store/store.h"
+
+namespace kelvara::cli {
+
+int run_salary(const Args& args) {
+    const Command& cmd = find_command("salary");
+    bool compute_all = false;
+    for (const std::string& a : args) {
+        if (a == "--compute-all")
+            compute_all = true;
+        else
+            return usage_error(cmd, "unexpected argument " + a);
+    }
+    if (!startup_checks()) return 1;
+
+    screens::ScriptedDialogs dialogs;
+    screens::Session session;
+    session.xmonth = store::read_xmonth().value_or("");
+    screens::SalaryEditing screen(dialogs, session);
+    screen.open();
+    if (compute_all) {
+        // A failed posting leaves every table as before; the screen is then left without its
+        // closing steps, so that nothing is written on the way out either.
+        screen.compute_all();
+    }
+    std::cout << screens::SalaryEditing::kIncomeTotal << " "
+              << screens::SalaryEditing::shown(screen.income_total()) << "\n"
+              << screens::SalaryEditing::kDeductionTotal << " "
+              << screens::SalaryEditing::shown(screen.deduction_total()) << "\n"
+              << screens::SalaryEditing::kBalanceTotal << " "
+              << screens::SalaryEditing::shown(screen.balance_total()) << "\n";
+    screens::CriticalListing listing = screen.close();
+    for (const std::string& text : dialogs.texts()) std::cout << text << "\n";
+    if (!listing.rows.empty())
+        std::cout << "ยอดคงเหลือติดลบ " << listing.rows.size() << " ราย  "
+                  << paths::map("C:\\TmpxSal.xls").string() << "\n";
+    return 0;
+}
+
+}  // namespace kelvara::cli

@@ -1,0 +1,205 @@
+// The salary editing screen (beditsala, "แก้ไขเงินเดือน"): the month's working desk. It shows the
+// working month's items in two lists, income (codes D..) and deductions (codes P..), each with its
+// total, and the month's three totals; it posts every deduction item at once ("คำนวณทุกรายการ");
+// from it the user opens the per-person amount, spreadsheet import, code checking and detail
+// listing screens for the current item.
+//
+// Opening brings the ledger's layout and totals into line with the catalogue; closing writes the
+// month backups and the bank export, recomputes the ledger's totals and names, chooses the six
+// critical items and lists the persons whose balance is negative.
+//
+// While open the model holds the catalogue BDesc and the ledger BSala exclusively and the main
+// menu locked. The item lists (Desc1 and Desc2 of the system) and the sorted copy of the catalogue
+// (TsortABC) are held in memory: nothing outside this screen reads them as files.
+//
+// The current item is published in session.fmoney (code) and session.fdesc (list text), the
+// month-end date text in session.xcaption. Texts of the model are UTF-8; tables hold CP874.
+//
+// Failures are kelvara::Error with a Thai message. Compute all and closing each write several
+// tables and files; a failure part-way puts every one of them back as it was before the action
+// and then throws.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/money.h"
+#include "screens/dialogs.h"
+#include "screens/session.h"
+#include "table/table.h"
+
+namespace kelvara::screens {
+
+// One row of an item list.
+struct SalaryItemRow {
+    std::string dcode;  // "D01"
+    std::string ddesc;  // "D01=บำนาญ": code, "=", the item's name (UTF-8)
+    money::Satang money = 0;
+    bool highlighted = false;  // the system's tmp "1"
+
+    // 0xRRGGBB: green when highlighted, pale yellow otherwise.
+    std::uint32_t colour() const;
+};
+
+// One person of the negative-balance listing (C:\TmpxSal.xls).
+struct NegativeBalanceRow {
+    std::string pcode;  // UTF-8, as stored (trimmed on the right)
+    std::string name;   // UTF-8
+    // The person's amounts in the six critical items, in slot order; std::nullopt for a slot that
+    // stayed empty (the catalogue has fewer than six deduction items).
+    std::array<std::optional<money::Satang>, 6> critical;
+    money::Satang balance = 0;
+};
+
+// What closing left for the report preview of the negative balances.
+struct CriticalListing {
+    // The six slot codes for the report (xn01..xn06): the item code, or "" for a slot left empty
+    // (DateCfg holds "P00" there).
+    std::array<std::string, 6> slots;
+    // The persons whose balance is below 0, in ledger order; empty when there are none (and the
+    // listing file was erased).
+    std::vector<NegativeBalanceRow> rows;
+};
+
+class SalaryEditing {
+  public:
+    // `dialogs` and `session` must outlive the model. Nothing is opened until open().
+    SalaryEditing(Dialogs& dialogs, Session& session);
+    // Lets go of the tables and the menu lock without the closing steps: a screen that was opened
+    // is to be closed with close().
+    ~SalaryEditing();
+    SalaryEditing(const SalaryEditing&) = delete;
+    SalaryEditing& operator=(const SalaryEditing&) = delete;
+
+    static constexpr const char* kTitlePrefix = "แก้ไขจำนวนเงิน ";
+    static constexpr const char* kIncomeTitle = "รายรับ";
+    static constexpr const char* kDeductionTitle = "รายจ่าย";
+    static constexpr const char* kItemColumn = "รายการ";
+    static constexpr const char* kAmountColumn = "จำนวนเงิน";
+    static constexpr const char* kIncomeTotal = "รายรับ";
+    static constexpr const char* kDeductionTotal = "รายจ่าย";
+    static constexpr const char* kBalanceTotal = "คงเหลือ";
+    static constexpr const char* kEditAmounts = "แก้ไขจำนวนเงิน";
+    static constexpr const char* kCalculate = "คำนวณ/รับไฟล์ Excel";
+    static constexpr const char* kCheckCodes = "ตรวจรหัส";
+    static constexpr const char* kPrint = "พิมพ์";
+    static constexpr const char* kComputeAll = "คำนวณทุกรายการ";
+    static constexpr const char* kClose = "ปิด";
+
+    static constexpr std::uint32_t kHighlightColour = 0x00FF00;
+    static constexpr std::uint32_t kPlainColour = 0xFFFF80;
+
+    // Opening: takes the menu lock and closes every open table; rebuilds the ledger layout
+    // (salary editing form, with every person's totals); makes sure of the month work folder
+    // C:\b<yymm> with BANK, BackUp and Temp and of the year backup folder; recomputes every item's
+    // total; rewrites the catalogue in code order (one atomic save; ZAB last); builds the lists.
+    // The current item is the first income item, not highlighted. On failure the lock is released,
+    // no table stays open and the error is thrown.
+    void open();
+    bool is_open() const { return open_; }
+
+    // --- What the screen shows ---
+    // "แก้ไขจำนวนเงิน " followed by the month-end date text.
+    std::string title() const;
+    const std::vector<SalaryItemRow>& income() const { return income_; }
+    const std::vector<SalaryItemRow>& deductions() const { return deductions_; }
+    money::Satang income_total() const;
+    money::Satang deduction_total() const;
+    money::Satang balance_total() const { return income_total() - deduction_total(); }
+    // An amount as the screen shows it ("###,###,###.##").
+    static std::string shown(money::Satang amount);
+
+    // The progress of "คำนวณทุกรายการ": visible only while it runs; the percentage and its text
+    // ("75 %").
+    bool progress_visible() const { return progress_visible_; }
+    int progress_percent() const { return progress_percent_; }
+    std::string progress_text() const;
+
+    // --- Selection ---
+    enum class List { Income, Deductions };
+    // Makes row `index` of the list the current item: fmoney and fdesc take its code and text, it
+    // alone is highlighted. False (nothing changed) for an index outside the list.
+    bool select(List list, std::size_t index);
+    // The same by item code; false when neither list has it.
+    bool select_code(const std::string& dcode);
+    // True once a row has been selected (on opening the first income item is current without).
+    bool has_selection() const { return selected_; }
+    const std::string& current_code() const { return session_.fmoney; }
+
+    // --- Enabling, by the screen's rules ---
+    bool edit_amounts_enabled() const { return open_ && selected_; }
+    bool calculate_enabled() const { return open_ && selected_; }
+    bool check_codes_enabled() const { return open_ && selected_; }
+    // The current item's total in the catalogue is above 0.
+    bool print_enabled() const;
+    bool compute_all_enabled() const { return open_; }
+    bool close_enabled() const { return open_; }
+
+    // The screens that the four buttons open, and whether this build has each. A button is usable
+    // when its rule enables it and its screen is built.
+    enum class Child { EditAmounts, Calculate, CheckCodes, Print };
+    static bool child_built(Child child);
+
+    // --- Actions ---
+    // Called with the percentage before each item is posted (k / N x 100, whole, at most 99).
+    using Progress = std::function<void(int percent)>;
+    // "คำนวณทุกรายการ": for every deduction item except P01, in code order: seed its item table
+    // from the ledger when it has none, post it, write the month spreadsheet
+    // C:\b<yymm>\<code><yymm>.xls (every field, amounts as stored, no backup copy). Then every
+    // item's total is recomputed and the lists refreshed. Income items and P01 are never posted
+    // here.
+    void compute_all(const Progress& progress = {});
+
+    // Shows every item's current total from the catalogue again (after a child screen or another
+    // posting); the highlight stays where it was.
+    void refresh();
+
+    // "ปิด" (and closing the screen in any other way): the closing steps - catalogue balance =
+    // money, Besc<yymm>.dbf, BANK\Desc<yymm>.xls, person totals, names and unit codes in the
+    // ledger, Bala<yymm>.dbf, the six critical items in DateCfg and the negative-balance listing
+    // C:\TmpxSal.xls (erased when no balance is negative). Releases the lock and closes every
+    // table whatever happens; on failure every file it had changed is put back and the error is
+    // thrown.
+    CriticalListing close();
+
+    // The listing of the last close(), for the report preview.
+    const CriticalListing& listing() const { return listing_; }
+
+  private:
+    void require_open() const;
+    void reopen_tables();
+    void build_lists();
+    void rewrite_catalogue_in_code_order();
+    void release();
+
+    Dialogs& dialogs_;
+    Session& session_;
+    table::Table bdesc_;
+    table::Table ledger_;
+    bool open_ = false;
+    bool selected_ = false;
+    std::vector<SalaryItemRow> income_;
+    std::vector<SalaryItemRow> deductions_;
+    bool progress_visible_ = false;
+    int progress_percent_ = 0;
+    CriticalListing listing_;
+};
+
+// The mark of an empty critical item slot in DateCfg.
+inline constexpr const char* kEmptySlot = "P00";
+
+// The six critical items: `slots` are DateCfg n01..n06 as stored (trimmed), `deductions` the
+// catalogue's deduction codes. A slot that names a deduction item keeps it; every other slot
+// takes, in slot order, the highest-coded deduction item not chosen yet, or kEmptySlot when none
+// is left. A slot naming an income item or ZAB counts as not found: the listing shows deduction
+// amounts only.
+std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6>& slots,
+                                                 const std::vector<std::string>& deductions);
+
+}  // namespace kelvara::screens
