@@ -10,6 +10,7 @@
 
 #include "app/about_box.h"
 #include "app/account_screen.h"
+#include "app/beditdesc.h"
 #include "app/background.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
@@ -116,6 +117,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = accounts;
+            break;
+        }
+        case screens::Opens::item_maintenance: {
+            auto* items = new ItemMaintenanceScreen(session_, dialogs_, this);
+            if (!items->opened()) {
+                delete items;
+                return;
+            }
+            w = items;
             break;
         }
         default:

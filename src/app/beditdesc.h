@@ -1,0 +1,53 @@
+// The item maintenance screen ("แก้ไขรายการ"): binds the form to the item maintenance model. The
+// model decides what is listed, shown, enabled and visible; this class copies that to the widgets
+// after every action and passes what the user types or picks back to the model.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "screens/beditdesc.h"
+
+class QCloseEvent;
+
+namespace Ui {
+class ItemMaintenanceScreen;
+}
+
+namespace kelvara::app {
+
+class ItemMaintenanceScreen : public QDialog {
+    Q_OBJECT
+  public:
+    // Opens the model (which takes the menu lock). A table that cannot be opened is reported
+    // through `dialogs` and leaves opened() false; the caller then discards the screen.
+    ItemMaintenanceScreen(screens::Session& session, screens::Dialogs& dialogs,
+                          QWidget* parent = nullptr);
+    ~ItemMaintenanceScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::ItemMaintenance& model() { return model_; }
+    Ui::ItemMaintenanceScreen& form() { return *ui_; }
+
+    // Copies the model's state to the widgets.
+    void refresh();
+
+  public slots:
+    // "ปิด" (and Escape): offered only while browsing; runs the closing steps.
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    template <typename F>
+    void act(F&& action);
+    void finish();
+
+    std::unique_ptr<Ui::ItemMaintenanceScreen> ui_;
+    screens::Dialogs& dialogs_;
+    screens::ItemMaintenance model_;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app
