@@ -1,0 +1,99 @@
+// The item maintenance screen shows its model and passes clicks and typing to it; the rules are
+// tested on the model.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/beditdesc.h"
+#include "item_root.h"
+#include "qt_app.h"
+#include "screens/dialogs.h"
+#include "ui_beditdesc.h"
+
+namespace kelvara::app {
+namespace {
+
+class ItemScreenBinding : public testing::ItemRoot {
+  protected:
+    void SetUp() override {
+        testing::ItemRoot::SetUp();
+        testing::qt_app();
+    }
+    screens::ScriptedDialogs dialogs;
+    screens::Session session;
+};
+
+QStringList column(QTreeWidget* list, int c) {
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
+    return out;
+}
+
+TEST_F(ItemScreenBinding, ListsButtonsAndBoxesFollowTheModel) {
+    ItemMaintenanceScreen screen(session, dialogs);
+    ASSERT_TRUE(screen.opened());
+    screen.show();
+    Ui::ItemMaintenanceScreen& f = screen.form();
+    EXPECT_EQ(screen.windowTitle(), "แก้ไขรายการ");
+    EXPECT_EQ(f.item_list->headerItem()->text(0), "รหัส");
+    EXPECT_EQ(f.item_list->headerItem()->text(1), "ชื่อรายการ");
+    EXPECT_EQ(column(f.item_list, 0), (QStringList{"P01", "P02", "P03", "P04"}));
+    EXPECT_EQ(f.side_list->currentText(), "รายจ่าย");
+    EXPECT_EQ(f.old_name->text(), "ภาษี");
+    EXPECT_FALSE(f.new_name->isEnabled());
+    EXPECT_FALSE(f.delete_button->isEnabled());
+    EXPECT_FALSE(f.cancel_button->isVisible());
+    EXPECT_EQ(f.bank_list->count(), 7);
+    EXPECT_EQ(f.bank_list->currentIndex(), -1);
+    EXPECT_EQ(f.add_button->text(), "เพิ่ม");
+    EXPECT_EQ(f.close_button->text(), "ปิด");
+
+    // Choosing a row, typing a name and a rate.
+    f.item_list->setCurrentItem(f.item_list->topLevelItem(2));
+    EXPECT_EQ(screen.model().selected_code(), "P03");
+    EXPECT_TRUE(f.new_name->isEnabled());
+    f.new_name->selectAll();
+    for (QChar c : QStringLiteral("หนี้ธนาคาร")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(f.new_name, &press);
+    }
+    EXPECT_EQ(screen.model().new_name(), "หนี้ธนาคาร");
+    EXPECT_EQ(f.item_list->topLevelItem(2)->text(1), "หนี้ธนาคาร");
+    f.rate->setFocus();
+    f.rate->selectAll();
+    QTest::keyClicks(f.rate, "12.5");
+    QTest::keyClick(f.rate, Qt::Key_Return);
+    EXPECT_EQ(screen.model().rate(), 1250);
+    EXPECT_EQ(f.rate->text(), "12.50");
+
+    // Add state, then save.
+    QTest::mouseClick(f.add_button, Qt::LeftButton);
+    EXPECT_EQ(column(f.item_list, 0).back(), "P05");
+    EXPECT_FALSE(f.close_button->isVisible());
+    EXPECT_TRUE(f.cancel_button->isVisible());
+    EXPECT_FALSE(f.item_list->isEnabled());
+    EXPECT_FALSE(f.rate->isEnabled());
+    EXPECT_EQ(f.new_name->text(), "รายการจ่ายP05");
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    EXPECT_TRUE(f.close_button->isVisible());
+    EXPECT_EQ(catalogue_value("P03", "ddesc"), "หนี้ธนาคาร");
+    EXPECT_EQ(catalogue_value("P03", "prate"), "12.50");
+
+    // The income side hides the deduction-only controls.
+    f.side_list->setCurrentIndex(0);
+    emit f.side_list->activated(0);
+    EXPECT_EQ(column(f.item_list, 0).front(), "D01");
+    EXPECT_FALSE(f.bank_list->isVisible());
+    EXPECT_FALSE(f.unit_label->isVisible());
+
+    QTest::mouseClick(f.close_button, Qt::LeftButton);
+    EXPECT_FALSE(screen.model().is_open());
+    EXPECT_FALSE(session.menu_locked);
+    EXPECT_EQ(catalogue_codes().back(), "ZAB");
+}
+
+}  // namespace
+}  // namespace kelvara::app
