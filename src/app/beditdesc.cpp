@@ -143,11 +143,11 @@ void ItemMaintenanceScreen::refresh() {
     ui_->rate->setEnabled(m.rate_enabled());
     ui_->unit_list->setEnabled(m.unit_enabled());
     const bool deduction = m.deduction_controls_visible();
-    for (QWidget* w : {static_cast<QWidget*>(ui_->bank_label), static_cast<QWidget*>(ui_->bank_list),
-                       static_cast<QWidget*>(ui_->account_label),
-                       static_cast<QWidget*>(ui_->account), static_cast<QWidget*>(ui_->rate_label),
-                       static_cast<QWidget*>(ui_->rate), static_cast<QWidget*>(ui_->unit_list),
-                       static_cast<QWidget*>(ui_->unit_label)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->bank_label), static_cast<QWidget*>(ui_->bank_list),
+          static_cast<QWidget*>(ui_->account_label), static_cast<QWidget*>(ui_->account),
+          static_cast<QWidget*>(ui_->rate_label), static_cast<QWidget*>(ui_->rate),
+          static_cast<QWidget*>(ui_->unit_list), static_cast<QWidget*>(ui_->unit_label)})
         w->setVisible(deduction);
 
     ui_->add_button->setEnabled(m.add_enabled());

@@ -75,7 +75,7 @@ class ItemMaintenance {
 
     // --- The current item's boxes ---
     const std::string& old_name() const { return old_name_; }  // "ชื่อรายการเดิม"
-    std::string new_name() const;                               // "ชื่อรายการใหม่"
+    std::string new_name() const;                   // "ชื่อรายการใหม่"
     std::optional<std::size_t> bank_index() const;  // none when bank matches no banktype row
     std::string account() const;                    // "เลขที่บัญชี"
     std::int64_t rate() const;                      // "หักรายละ ", in hundredths
@@ -158,8 +158,8 @@ class ItemMaintenance {
     State state_ = State::Browsing;
     std::optional<table::RowId> current_;
     std::string old_name_;
-    std::string code_before_;     // the item selected when Add or Delete was pressed
-    std::string deleted_code_;    // the item a pending deletion removes
+    std::string code_before_;   // the item selected when Add or Delete was pressed
+    std::string deleted_code_;  // the item a pending deletion removes
 };
 
 // The message of a side whose 99 numbers are all taken.

@@ -47,7 +47,9 @@ class ItemRoot : public ::testing::Test {
     }
 
     stdfs::path bdat() const { return root_ / "Salary" / "Bdat"; }
-    bool has_table(const std::string& name) const { return stdfs::exists(bdat() / (name + ".dbf")); }
+    bool has_table(const std::string& name) const {
+        return stdfs::exists(bdat() / (name + ".dbf"));
+    }
 
     // The codes of BDesc in stored order (deleted records left out).
     static std::vector<std::string> catalogue_codes() {

@@ -11,6 +11,7 @@
 #include "screens/beditdesc.h"
 #include "screens/dialogs.h"
 #include "store/catalogue.h"
+#include "support/fault_fs.h"
 
 namespace kelvara::screens {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(ItemScreen, OpensOnTheDeductionSideWithP01FixedAndTheListsBuilt) {
     EXPECT_EQ(m->bank_list()[3].text, "ธนาคารกรุงไทย");
     EXPECT_EQ(m->bank_list()[3].value, "KTB");
     EXPECT_EQ(m->bank_index(), std::nullopt);  // "006" is no bank kind
-    ASSERT_EQ(m->unit_list().size(), 8u);       // บาท and D01..D07
+    ASSERT_EQ(m->unit_list().size(), 8u);      // บาท and D01..D07
     EXPECT_EQ(m->unit_list()[0].value, "บาท");
     EXPECT_EQ(m->unit_list()[1].value, "D01");
     EXPECT_EQ(m->unit_list()[1].text, "บำนาญ");
@@ -104,8 +105,10 @@ TEST_F(ItemScreen, AddStateThenSaveGivesP05WithItsTableAndTheNumberComesBackAfte
     EXPECT_EQ(m->new_name(), "รายการจ่ายP05");
     EXPECT_EQ(codes(m->items()).back(), "P05");
     // The add state's controls.
-    EXPECT_TRUE(m->save_enabled() && m->save_visible() && m->cancel_enabled() && m->cancel_visible());
-    EXPECT_FALSE(m->add_enabled() || m->delete_enabled() || m->close_enabled() || m->close_visible());
+    EXPECT_TRUE(m->save_enabled() && m->save_visible() && m->cancel_enabled() &&
+                m->cancel_visible());
+    EXPECT_FALSE(m->add_enabled() || m->delete_enabled() || m->close_enabled() ||
+                 m->close_visible());
     EXPECT_FALSE(m->item_list_enabled() || m->side_list_enabled() || m->rate_enabled() ||
                  m->unit_enabled());
     EXPECT_TRUE(m->new_name_enabled() && m->bank_enabled() && m->account_enabled());
@@ -161,9 +164,16 @@ TEST_F(ItemScreen, IncomeSideHidesTheDeductionControlsAndAddsD08) {
         const char* field;
         const char* value;
     };
-    for (Expect e : {Expect{"ddesc", "รายการจ่ายD08"}, {"tmp", "P"}, {"bank", "006"},
-                     {"bankid", "เช็ค"}, {"unit", "บาท"}, {"tax", "0"}, {"money", "0.00"},
-                     {"balance", "0.00"}, {"prate", "0.00"}, {"mcode", ""}})
+    for (Expect e : {Expect{"ddesc", "รายการจ่ายD08"},
+                     {"tmp", "P"},
+                     {"bank", "006"},
+                     {"bankid", "เช็ค"},
+                     {"unit", "บาท"},
+                     {"tax", "0"},
+                     {"money", "0.00"},
+                     {"balance", "0.00"},
+                     {"prate", "0.00"},
+                     {"mcode", ""}})
         EXPECT_EQ(catalogue_value("D08", e.field), e.value) << e.field;
     // Added behind ZAB until the screen closes.
     EXPECT_EQ(catalogue_codes().back(), "D08");
@@ -283,7 +293,8 @@ TEST_F(ItemScreen, TypedValuesAreCheckedBeforeTheyReachTheCatalogue) {
     for (const Case& c : cases) {
         std::size_t said = dialogs.said.size();
         EXPECT_EQ(c.set(), c.accepted) << c.what;
-        if (!c.accepted && std::string(c.what).rfind("unit", 0) && std::string(c.what).rfind("bank", 0))
+        if (!c.accepted && std::string(c.what).rfind("unit", 0) &&
+            std::string(c.what).rfind("bank", 0))
             EXPECT_EQ(dialogs.said.size(), said + 1) << c.what << ": a refusal is explained";
     }
     EXPECT_EQ(m->new_name(), thai35);
@@ -318,8 +329,10 @@ TEST_F(ItemScreen, ClosingPutsCatalogueLedgerAndItemTablesInLine) {
             const char* pcode;
             std::int64_t d03;
         };
-        for (Row row : {Row{"1000000000001", 150000}, {"1000000000002", 0},
-                        {"1000000000003", -500}, {"1000000000004", 1}}) {
+        for (Row row : {Row{"1000000000001", 150000},
+                        {"1000000000002", 0},
+                        {"1000000000003", -500},
+                        {"1000000000004", 1}}) {
             RowId r = ledger.append_blank();
             ledger.set_text(r, "pcode", row.pcode);
             ledger.set_text(r, "name", cp874::tis("นายทดสอบ"));
@@ -360,6 +373,67 @@ TEST_F(ItemScreen, ClosingPutsCatalogueLedgerAndItemTablesInLine) {
     // The ledger kept its amounts.
     Table ledger = store::open_table("BSala", table::OpenMode::Shared);
     EXPECT_EQ(ledger.sum(ledger.field("d03")), 150000 - 500 + 1);
+}
+
+// A failure at any write of the closing steps leaves every table whole: the catalogue holds the
+// same records (in the old order or the new), the ledger its rows; closing again finishes the job.
+TEST_F(ItemScreen, ClosingFailingAtAnyWriteLosesNothingAndARepeatFinishes) {
+    {
+        Table ledger = store::open_table("BSala");
+        RowId r = ledger.append_blank();
+        ledger.set_text(r, "pcode", "1000000000001");
+        ledger.set_money(r, "d02", 4200);
+        ledger.save();
+    }
+    append_items('P', 9, 9);
+    {
+        auto m = open_screen();  // a deletion saved but not yet packed away
+        ASSERT_TRUE(pick(*m, "P04"));
+        ASSERT_TRUE(m->remove());
+        ASSERT_TRUE(m->save());
+        Table::close_all();
+    }
+    const stdfs::path saved = root_ / "saved-bdat";
+    stdfs::copy(bdat(), saved, stdfs::copy_options::recursive);
+    auto sorted_set = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<std::string> expected = {"D01", "D02", "D03", "D04", "D05", "D06",
+                                               "D07", "P01", "P02", "P03", "P09", "ZAB"};
+
+    bool completed = false;
+    for (int step = 1; step < 200 && !completed; ++step) {
+        Table::close_all();
+        stdfs::remove_all(bdat());
+        stdfs::copy(saved, bdat(), stdfs::copy_options::recursive);
+        auto m = open_screen();
+        testing::FaultFileSystem faults(step);
+        {
+            fs::ScopedFileSystem scoped(faults);
+            try {
+                m->close();
+            } catch (const Error&) {
+            }
+        }
+        completed = !faults.failed();
+        EXPECT_FALSE(m->is_open());
+        EXPECT_FALSE(session.menu_locked);
+        SCOPED_TRACE("failure at step " + std::to_string(step));
+        EXPECT_EQ(sorted_set(catalogue_codes()), expected);
+        {
+            Table ledger = store::open_table("BSala", table::OpenMode::Shared);
+            ASSERT_EQ(ledger.rows().size(), 1u);
+            EXPECT_EQ(ledger.money(0, "d02"), 4200);
+        }
+        open_screen()->close();  // the repeat, without failures
+        EXPECT_EQ(catalogue_codes(), expected);
+        EXPECT_EQ(ledger_item_columns(),
+                  (std::vector<std::string>(expected.begin(), expected.end() - 1)));
+        EXPECT_FALSE(has_table("P04"));
+        EXPECT_TRUE(has_table("P09"));
+    }
+    EXPECT_TRUE(completed);
 }
 
 TEST_F(ItemScreen, ATableThatCannotBeOpenedLeavesTheMenuUnlocked) {
@@ -434,9 +508,13 @@ TEST_F(ItemCommand, WhatTheScreenWouldNotAllowIsRefusedAndNothingWritten) {
 }
 
 TEST_F(ItemCommand, UsageErrorsExitTwo) {
-    for (const cli::Args& args : std::vector<cli::Args>{
-             {}, {"add"}, {"add", "X"}, {"add", "P", "--name"}, {"rename", "P02"}, {"delete"},
-             {"move", "P02"}})
+    for (const cli::Args& args : std::vector<cli::Args>{{},
+                                                        {"add"},
+                                                        {"add", "X"},
+                                                        {"add", "P", "--name"},
+                                                        {"rename", "P02"},
+                                                        {"delete"},
+                                                        {"move", "P02"}})
         EXPECT_EQ(item(args).status, 2);
 }
 
