@@ -349,6 +349,18 @@ bool ItemMaintenance::save() {
 
 void ItemMaintenance::ensure_item_table(const std::string& code) {
     if (!store::is_item_code(code) || store::table_exists(code)) return;
+    // An item whose table was lost may still have amounts in its ledger column; an empty table
+    // would wipe them at the next posting, so the table is seeded from the column (a new item's
+    // column, or none at all, gives an empty table).
+    if (store::table_exists("BSala")) {
+        Table ledger = store::open_table("BSala", table::OpenMode::Shared);
+        if (ledger.has_field(store::item_column(code))) {
+            ledger::seed_item_table(code, ledger);
+            ledger.close();
+            return;
+        }
+        ledger.close();
+    }
     store::create_table(code, store::item_table_layout()).close();
 }
 

@@ -122,8 +122,9 @@ class ItemMaintenance {
     // "ลบ": marks the current item deleted (pending) and enters the delete state.
     bool remove();
     // "บันทึก": writes every pending change, leaves the add or delete state, lists the side again,
-    // gives the selected item an empty item table when it has none, and for a deletion erases the
-    // item's table and drops its ledger column. Throws kelvara::Error when a table cannot be
+    // gives the selected item its item table when it has none (seeded from its ledger column, so
+    // empty for a new item), and for a deletion erases the item's table and drops its ledger
+    // column. Throws kelvara::Error when a table cannot be
     // written (the catalogue then keeps its pending changes if it was not written).
     bool save();
     // "ยกเลิก": discards every pending change and leaves the add or delete state.

@@ -233,6 +233,25 @@ TEST_F(ItemScreen, DeletionSavedErasesTheTableAndDropsTheLedgerColumnCancelledCh
     EXPECT_EQ(t.rows().size(), 12u);
 }
 
+// Saving gives the selected item its missing table; amounts its ledger column still holds go
+// into it rather than being lost to an empty table.
+TEST_F(ItemScreen, SavingWithAnItemWhoseTableIsMissingKeepsItsLedgerAmounts) {
+    {
+        Table ledger = store::open_table("BSala");
+        RowId r = ledger.append_blank();
+        ledger.set_text(r, "pcode", "1000000000001");
+        ledger.set_money(r, "p03", 12345);
+        ledger.save();
+    }
+    stdfs::remove(bdat() / "P03.dbf");
+    auto m = open_screen();
+    ASSERT_TRUE(pick(*m, "P03"));
+    ASSERT_TRUE(m->save());
+    Table p03 = store::open_table("P03", table::OpenMode::Shared);
+    ASSERT_EQ(p03.rows().size(), 1u);
+    EXPECT_EQ(p03.money(0, "money"), 12345);
+}
+
 TEST_F(ItemScreen, DeletingAnItemWhoseTableAndColumnAreMissingProceedsQuietly) {
     append_items('P', 6, 6);  // P06: no table, no ledger column
     auto m = open_screen();
