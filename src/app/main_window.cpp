@@ -11,6 +11,7 @@
 #include "app/about_box.h"
 #include "app/account_screen.h"
 #include "app/beditdesc.h"
+#include "app/beditsala.h"
 #include "app/background.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
@@ -126,6 +127,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = items;
+            break;
+        }
+        case screens::Opens::salary_editing: {
+            auto* salary = new SalaryEditingScreen(session_, dialogs_, this);
+            if (!salary->opened()) {
+                delete salary;
+                return;
+            }
+            w = salary;
             break;
         }
         default:

@@ -182,15 +182,15 @@ std::uint32_t SalaryItemRow::colour() const {
     return highlighted ? SalaryEditing::kHighlightColour : SalaryEditing::kPlainColour;
 }
 
-std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6>& slots,
+std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6>& stored,
                                                  const std::vector<std::string>& deductions) {
     std::set<std::string> items(deductions.begin(), deductions.end());
     std::set<std::string> marked;
     std::array<std::string, 6> out;
     for (std::size_t k = 0; k < 6; ++k) {
-        if (items.count(slots[k])) {
-            out[k] = slots[k];
-            marked.insert(slots[k]);
+        if (items.count(stored[k])) {
+            out[k] = stored[k];
+            marked.insert(stored[k]);
         } else {
             out[k] = kEmptySlot;
         }
@@ -514,7 +514,7 @@ CriticalListing SalaryEditing::close() {
         std::array<std::optional<std::size_t>, 6> columns;
         for (std::size_t k = 0; k < 6; ++k) {
             if (chosen[k] == kEmptySlot) continue;
-            listing.slots[k] = chosen[k];
+            listing.slot_codes[k] = chosen[k];
             columns[k] = ledger_.field(store::item_column(chosen[k]));
         }
         const std::size_t pcode = ledger_.field("pcode");

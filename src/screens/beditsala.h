@@ -61,7 +61,7 @@ struct NegativeBalanceRow {
 struct CriticalListing {
     // The six slot codes for the report (xn01..xn06): the item code, or "" for a slot left empty
     // (DateCfg holds "P00" there).
-    std::array<std::string, 6> slots;
+    std::array<std::string, 6> slot_codes;
     // The persons whose balance is below 0, in ledger order; empty when there are none (and the
     // listing file was erased).
     std::vector<NegativeBalanceRow> rows;
@@ -194,12 +194,12 @@ class SalaryEditing {
 // The mark of an empty critical item slot in DateCfg.
 inline constexpr const char* kEmptySlot = "P00";
 
-// The six critical items: `slots` are DateCfg n01..n06 as stored (trimmed), `deductions` the
+// The six critical items: `stored` are DateCfg n01..n06 as stored (trimmed), `deductions` the
 // catalogue's deduction codes. A slot that names a deduction item keeps it; every other slot
 // takes, in slot order, the highest-coded deduction item not chosen yet, or kEmptySlot when none
 // is left. A slot naming an income item or ZAB counts as not found: the listing shows deduction
 // amounts only.
-std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6>& slots,
+std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6>& stored,
                                                  const std::vector<std::string>& deductions);
 
 }  // namespace kelvara::screens

@@ -15,6 +15,7 @@ namespace {
 // rather than opening a placeholder.
 constexpr std::array kBuiltScreens = {
     Opens::accounts,
+    Opens::salary_editing,
     Opens::item_maintenance,
     Opens::nothing,
     Opens::about,

@@ -500,7 +500,7 @@ TEST_F(SalaryScreenTest, ClosingChoosesTheCriticalItemsAndWidensTheirFields) {
         slots.push_back(cfg.text(cfg.rows().front(), f.name));
     }
     EXPECT_EQ(slots, (std::vector<std::string>{"P02", "P03", "P05", "P04", "P01", "P00"}));
-    EXPECT_EQ(listing.slots, (std::array<std::string, 6>{"P02", "P03", "P05", "P04", "P01", ""}));
+    EXPECT_EQ(listing.slot_codes, (std::array<std::string, 6>{"P02", "P03", "P05", "P04", "P01", ""}));
     EXPECT_EQ(column("BDesc", "tmp"),
               (std::vector<std::string>{"D", "D", "D", "D", "D", "D", "D", "P", "P", "P", "P", "P",
                                         ""}));

@@ -1,0 +1,175 @@
+#include "app/beditsala.h"
+
+#include <QBrush>
+#include <QCloseEvent>
+#include <QColor>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "app/qt_text.h"
+#include "app/window_placement.h"
+#include "base/error.h"
+#include "ui_beditsala.h"
+
+namespace kelvara::app {
+
+using screens::SalaryEditing;
+
+namespace {
+
+QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+void set_amount(QLineEdit* box, money::Satang amount) {
+    box->setText(qs(SalaryEditing::shown(amount)));
+}
+
+}  // namespace
+
+SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dialogs& dialogs,
+                                         QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::SalaryEditingScreen>()),
+      dialogs_(dialogs),
+      model_(dialogs, session) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::ApplicationModal);
+
+    ui_->income_box->setTitle(qs(SalaryEditing::kIncomeTitle));
+    ui_->deduction_box->setTitle(qs(SalaryEditing::kDeductionTitle));
+    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list}) {
+        list->setHorizontalHeaderLabels(
+            {qs(SalaryEditing::kItemColumn), qs(SalaryEditing::kAmountColumn)});
+        list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    }
+    ui_->income_total_label->setText(qs(SalaryEditing::kIncomeTotal));
+    ui_->deduction_total_label->setText(qs(SalaryEditing::kDeductionTotal));
+    ui_->balance_total_label->setText(qs(SalaryEditing::kBalanceTotal));
+    ui_->edit_amounts_button->setText(qs(SalaryEditing::kEditAmounts));
+    ui_->calculate_button->setText(qs(SalaryEditing::kCalculate));
+    ui_->check_codes_button->setText(qs(SalaryEditing::kCheckCodes));
+    ui_->print_button->setText(qs(SalaryEditing::kPrint));
+    ui_->compute_all_button->setText(qs(SalaryEditing::kComputeAll));
+    ui_->close_button->setText(qs(SalaryEditing::kClose));
+
+    auto bind_list = [this](QTableWidget* list, SalaryEditing::List which) {
+        connect(list, &QTableWidget::currentCellChanged, this, [this, which](int row, int, int, int) {
+            if (refreshing_ || row < 0) return;
+            model_.select(which, static_cast<std::size_t>(row));
+            refresh();
+        });
+        connect(list, &QTableWidget::cellClicked, this, [this, which](int row, int) {
+            if (refreshing_ || row < 0) return;
+            model_.select(which, static_cast<std::size_t>(row));
+            refresh();
+        });
+    };
+    bind_list(ui_->income_list, SalaryEditing::List::Income);
+    bind_list(ui_->deduction_list, SalaryEditing::List::Deductions);
+    connect(ui_->compute_all_button, &QPushButton::clicked, this, [this] { compute_all(); });
+    connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+    try {
+        model_.open();
+    } catch (const Error& e) {
+        dialogs_.notice(e.message());
+        return;
+    }
+    refresh();
+    centre_over(this, parent);
+}
+
+SalaryEditingScreen::~SalaryEditingScreen() = default;
+
+void SalaryEditingScreen::fill(QTableWidget* list,
+                               const std::vector<screens::SalaryItemRow>& rows) {
+    list->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const screens::SalaryItemRow& row = rows[static_cast<std::size_t>(r)];
+        auto* text = new QTableWidgetItem(qs(row.ddesc));
+        auto* amount = new QTableWidgetItem(qs(SalaryEditing::shown(row.money)));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QTableWidgetItem* cell : {text, amount}) {
+            cell->setBackground(QBrush(rgb(row.colour())));
+            cell->setForeground(QBrush(Qt::black));
+        }
+        list->setItem(r, 0, text);
+        list->setItem(r, 1, amount);
+    }
+}
+
+void SalaryEditingScreen::refresh() {
+    refreshing_ = true;
+    const SalaryEditing& m = model_;
+    setWindowTitle(qs(m.title()));
+    fill(ui_->income_list, m.income());
+    fill(ui_->deduction_list, m.deductions());
+    set_amount(ui_->income_total, m.income_total());
+    set_amount(ui_->deduction_total, m.deduction_total());
+    set_amount(ui_->balance_total, m.balance_total());
+
+    ui_->progress_text->setVisible(m.progress_visible());
+    ui_->progress_bar->setVisible(m.progress_visible());
+    ui_->progress_text->setText(qs(m.progress_text()));
+    ui_->progress_bar->setValue(m.progress_percent());
+
+    using Child = SalaryEditing::Child;
+    ui_->edit_amounts_button->setEnabled(m.edit_amounts_enabled() &&
+                                         SalaryEditing::child_built(Child::EditAmounts));
+    ui_->calculate_button->setEnabled(m.calculate_enabled() &&
+                                      SalaryEditing::child_built(Child::Calculate));
+    ui_->check_codes_button->setEnabled(m.check_codes_enabled() &&
+                                        SalaryEditing::child_built(Child::CheckCodes));
+    ui_->print_button->setEnabled(m.print_enabled() && SalaryEditing::child_built(Child::Print));
+    ui_->compute_all_button->setEnabled(m.compute_all_enabled());
+    ui_->close_button->setEnabled(m.close_enabled());
+    refreshing_ = false;
+}
+
+void SalaryEditingScreen::compute_all() {
+    if (!model_.is_open()) return;
+    ui_->compute_all_button->setEnabled(false);
+    try {
+        model_.compute_all([this](int percent) {
+            ui_->progress_text->setText(qs(std::to_string(percent) + " %"));
+            ui_->progress_bar->setValue(percent);
+            ui_->progress_text->setVisible(true);
+            ui_->progress_bar->setVisible(true);
+            // Paint the progress; input waits until the posting is done.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (const Error& e) {
+        dialogs_.notice(e.message());
+    }
+    if (!model_.is_open()) {
+        // The tables could not be taken back after a failure: the screen cannot go on.
+        QDialog::reject();
+        return;
+    }
+    refresh();
+}
+
+void SalaryEditingScreen::run_closing() {
+    if (!model_.is_open()) return;
+    try {
+        model_.close();
+    } catch (const Error& e) {
+        dialogs_.notice(e.message());
+    }
+}
+
+void SalaryEditingScreen::reject() {
+    run_closing();
+    QDialog::reject();
+}
+
+void SalaryEditingScreen::closeEvent(QCloseEvent* event) {
+    run_closing();
+    QDialog::closeEvent(event);
+}
+
+}  // namespace kelvara::app
