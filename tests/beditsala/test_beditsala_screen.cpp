@@ -1,0 +1,119 @@
+// The salary editing window binds its model: the lists, colours, totals and enabled buttons come
+// from the model, a click selects or acts through it. The rules themselves are tested on the model.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "app/beditsala.h"
+#include "app/qt_text.h"
+#include "base/clock.h"
+#include "base/cp874.h"
+#include "base/money.h"
+#include "base/paths.h"
+#include "cli/commands.h"
+#include "ledger/ledger.h"
+#include "qt_app.h"
+#include "screens/dialogs.h"
+#include "store/startup.h"
+#include "store/store.h"
+#include "table/table.h"
+#include "ui_beditsala.h"
+
+namespace kelvara::app {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class SalaryWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::qt_app();
+        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-salaw-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        paths::set_root(root_);
+        clock::set_today(Date{2026, 3, 15});
+        ::testing::internal::CaptureStdout();
+        cli::run_demo({});
+        ::testing::internal::GetCapturedStdout();
+        store::run_startup(session);
+        ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
+        table::Table t = store::open_table("BSala");
+        table::RowId r = t.append_blank();
+        t.set_text(r, "pcode", "1001");
+        t.set_money(r, "d01", 1234567);
+        t.set_money(r, "p02", 2000000);
+        t.save();
+    }
+    void TearDown() override {
+        table::Table::close_all();
+        clock::set_today(std::nullopt);
+        paths::set_root({});
+        stdfs::remove_all(root_);
+    }
+    stdfs::path root_;
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+};
+
+TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
+    SalaryEditingScreen screen(session, dialogs);
+    ASSERT_TRUE(screen.opened());
+    Ui::SalaryEditingScreen& ui = screen.form();
+    EXPECT_EQ(screen.windowTitle(), "แก้ไขจำนวนเงิน 26 มีนาคม 2569");
+    EXPECT_EQ(ui.income_box->title(), "รายรับ");
+    EXPECT_EQ(ui.deduction_box->title(), "รายจ่าย");
+    EXPECT_EQ(ui.income_list->horizontalHeaderItem(0)->text(), "รายการ");
+    EXPECT_EQ(ui.income_list->horizontalHeaderItem(1)->text(), "จำนวนเงิน");
+    ASSERT_EQ(ui.income_list->rowCount(), 7);
+    ASSERT_EQ(ui.deduction_list->rowCount(), 4);
+    EXPECT_EQ(ui.income_list->item(0, 0)->text(), "D01=บำนาญ");
+    EXPECT_EQ(ui.income_list->item(0, 1)->text(), "12,345.67");
+    EXPECT_EQ(ui.income_list->item(0, 0)->background().color(), QColor(255, 255, 128));
+    EXPECT_EQ(ui.income_total->text(), "12,345.67");
+    EXPECT_EQ(ui.deduction_total->text(), "20,000.00");
+    EXPECT_EQ(ui.balance_total->text(), "-7,654.33");
+    EXPECT_TRUE(ui.income_total->isReadOnly());
+    EXPECT_FALSE(ui.progress_bar->isVisibleTo(&screen));
+
+    std::vector<std::pair<QPushButton*, QString>> buttons = {
+        {ui.edit_amounts_button, "แก้ไขจำนวนเงิน"}, {ui.calculate_button, "คำนวณ/รับไฟล์ Excel"},
+        {ui.check_codes_button, "ตรวจรหัส"},        {ui.print_button, "พิมพ์"},
+        {ui.compute_all_button, "คำนวณทุกรายการ"},   {ui.close_button, "ปิด"}};
+    for (auto& [button, caption] : buttons) EXPECT_EQ(button->text(), caption);
+
+    // Selecting a deduction row highlights it; the buttons of screens not built stay disabled.
+    QRect cell = ui.deduction_list->visualItemRect(ui.deduction_list->item(1, 0));
+    QTest::mouseClick(ui.deduction_list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(session.fmoney, "P02");
+    EXPECT_EQ(ui.deduction_list->item(1, 0)->background().color(), QColor(0, 255, 0));
+    EXPECT_TRUE(screen.model().edit_amounts_enabled());
+    for (QPushButton* b : {ui.edit_amounts_button, ui.calculate_button, ui.check_codes_button,
+                           ui.print_button})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_TRUE(ui.compute_all_button->isEnabled());
+
+    // Compute all: P02's empty table leaves the column at 0.
+    QTest::mouseClick(ui.compute_all_button, Qt::LeftButton);
+    EXPECT_EQ(ui.deduction_list->item(1, 1)->text(), "0.00");
+    EXPECT_EQ(ui.balance_total->text(), "12,345.67");
+    EXPECT_EQ(ui.progress_text->text(), "99 %");
+    EXPECT_FALSE(ui.progress_bar->isVisibleTo(&screen));
+
+    EXPECT_TRUE(session.menu_locked);
+    QTest::mouseClick(ui.close_button, Qt::LeftButton);
+    EXPECT_FALSE(session.menu_locked);
+    EXPECT_FALSE(screen.opened());
+    EXPECT_TRUE(stdfs::exists(root_ / "Salary" / "BackB69" / "Bala6903.dbf"));
+    EXPECT_TRUE(dialogs.said.empty());
+}
+
+}  // namespace
+}  // namespace kelvara::app
