@@ -30,9 +30,9 @@ namespace kelvara {
 // The texts of the register items' workbooks, in item order D01..D07, P01..P04.
 struct RegisterItem {
     std::string_view dcode;
-    std::string_view ddesc;      // catalogue name given when the import re-creates the item (UTF-8)
-    std::string_view side;       // BDesc.tmp: "D" or "P"
-    std::string_view workbook;   // the Export's file name in C:\b<yymm>\Convert (UTF-8)
+    std::string_view ddesc;     // catalogue name given when the import re-creates the item (UTF-8)
+    std::string_view side;      // BDesc.tmp: "D" or "P"
+    std::string_view workbook;  // the Export's file name in C:\b<yymm>\Convert (UTF-8)
 };
 const std::vector<RegisterItem>& register_items();
 
@@ -80,13 +80,14 @@ struct ImportResult {
 //
 // Refused before anything changes (ok == false, nothing written): a bad payment kind or month, a
 // TmpFox that lacks a field of its layout, a TmpFox without a single person (no row with a person
-// code) - an import that would otherwise empty the ledger and the item tables -, a value that does
-// not fit its target field, more incomplete records than a workbook holds. Any failure after the
-// first write (a full disk, a table held by another program) puts back every file the import
-// touches - BDesc, BSala, SalaCode, the eleven item tables, BSala.bak, TmpFox and the error
-// workbook - byte for byte as they were; in that case every table of the process has been closed
-// (the files changed under them), and `tmpfox` is reopened from its file before returning, so
-// the caller's handle stays usable. The caller reopens any other table it holds.
+// code) - an import that would otherwise empty the ledger and the item tables -, more incomplete
+// records than a workbook holds. TmpFox's own pending changes are saved first. Any later failure
+// (a value that does not fit its target field, a full disk, a table held by another program) puts
+// back every file the import touches - BDesc, BSala, SalaCode, the eleven item
+// tables, BSala.bak, TmpFox and the error workbook - byte for byte as they were; in that case every
+// table of the process has been closed (the files changed under them), and `tmpfox` is reopened
+// from its file before returning, so the caller's handle stays usable. The caller reopens any
+// other table it holds.
 //
 // Left to the caller (the conversion screen): disabling its buttons afterwards, and closing and
 // deleting TmpExcel.
@@ -98,7 +99,7 @@ struct ExportResult {
     // "ส่งออกข้อมูลไว้ที่", two blanks, the folder C:\b<yymm>\Convert (real path), one blank,
     // "เรียบร้อยแล้ว"; on failure why (UTF-8).
     std::string message;
-    std::filesystem::path folder;               // the real Convert folder
+    std::filesystem::path folder;                // the real Convert folder
     std::vector<std::filesystem::path> written;  // the files written, in the order written
 };
 

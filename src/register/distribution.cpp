@@ -1,0 +1,460 @@
+#include "register/distribution.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/fs.h"
+#include "base/paths.h"
+#include "sheet/xls_writer.h"
+#include "store/catalogue.h"
+#include "store/store.h"
+
+namespace kelvara {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using table::Field;
+using table::Layout;
+using table::OpenMode;
+using table::RowId;
+using table::Table;
+
+constexpr std::array<const char*, 11> kItemColumns = {"d01", "d02", "d03", "d04", "d05", "d06",
+                                                      "d07", "p01", "p02", "p03", "p04"};
+
+// The fields of the error and sum workbooks, in this order.
+const std::vector<std::string>& listing_fields() {
+    static const std::vector<std::string> fields = {
+        "person_id", "name", "bcode", "bankid", "d01", "d02", "d03", "d04",    "d05",
+        "d06",       "d07",  "debit", "p01",    "p02", "p03", "p04", "credit", "balance"};
+    return fields;
+}
+
+constexpr std::string_view kDone = "เรียบร้อยแล้ว";
+
+std::string exported_message(const stdfs::path& where) {
+    return std::string("ส่งออกข้อมูลไว้ที่") + "  " + where.string() + " " + std::string(kDone);
+}
+
+// One column of a workbook: the header text and the TmpFox field it takes its value from.
+struct Column {
+    std::string header;
+    std::size_t field;
+};
+
+// Writes a one-sheet workbook: a first row of the headers, then one row per entry of `rows`. Text
+// fields become text cells (blanks trimmed on the right), numbers amounts with the field's
+// decimals. The sheet is named after the file.
+void write_listing(const stdfs::path& xls, std::string_view sheet_utf8, const Table& t,
+                   const std::vector<Column>& columns, const std::vector<RowId>& rows) {
+    if (rows.size() > sheet::max_row)
+        throw Error(ErrorKind::Invalid,
+                    "ข้อมูลมีมากกว่า 65,535 รายการ เกินกว่าที่แฟ้ม Excel หนึ่งแผ่นงานจะรับได้", xls);
+    sheet::XlsWriter w(cp874::tis(sheet_utf8));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        w.set_text(0, static_cast<std::uint32_t>(c), columns[c].header);
+    std::uint32_t out = 1;
+    for (RowId r : rows) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const Field& f = t.layout()[columns[c].field];
+            const auto col = static_cast<std::uint32_t>(c);
+            if (f.type == 'N' || f.type == 'F')
+                w.set_scaled(out, col, t.scaled(r, columns[c].field, f.decimals), f.decimals);
+            else
+                w.set_text(out, col, t.text(r, columns[c].field));
+        }
+        ++out;
+    }
+    w.save(xls);
+}
+
+std::vector<Column> listing_columns(const Table& tmpfox) {
+    std::vector<Column> cols;
+    for (const std::string& f : listing_fields()) cols.push_back({f, tmpfox.field(f)});
+    return cols;
+}
+
+std::string stem_of(std::string_view file_name) {
+    return std::string(file_name.substr(0, file_name.rfind('.')));
+}
+
+// The TmpFox fields the import and the export read, by index.
+struct FoxFields {
+    std::size_t pcode, tmp, name, debit, credit, balance, btype, bcode, bankid, title, fname, lname,
+        seq_id, money, person_id;
+    std::array<std::size_t, 11> item;
+
+    explicit FoxFields(const Table& t) {
+        // Every field of the layout must be there, so that nothing is half done for want of one.
+        for (const Field& f : store::tmpfox_layout())
+            if (!t.has_field(f.name))
+                throw Error(
+                    ErrorKind::Layout,
+                    "ตารางข้อมูลนำเข้า TmpFox ไม่มีเขตข้อมูล " + f.name + " โปรดรับข้อมูลและตรวจสอบรหัสใหม่",
+                    t.path());
+        pcode = t.field("pcode");
+        tmp = t.field("tmp");
+        name = t.field("name");
+        debit = t.field("debit");
+        credit = t.field("credit");
+        balance = t.field("balance");
+        btype = t.field("btype");
+        bcode = t.field("bcode");
+        bankid = t.field("bankid");
+        title = t.field("title");
+        fname = t.field("fname");
+        lname = t.field("lname");
+        seq_id = t.field("seq_id");
+        money = t.field("money");
+        person_id = t.field("person_id");
+        for (std::size_t k = 0; k < kItemColumns.size(); ++k) item[k] = t.field(kItemColumns[k]);
+    }
+};
+
+bool is_incomplete(const Table& t, const FoxFields& f, RowId r) {
+    return t.money(r, f.balance) != t.money(r, f.debit) - t.money(r, f.credit);
+}
+
+std::vector<RowId> incomplete_rows(const Table& t, const FoxFields& f) {
+    return t.filter([&f](const Table& tt, RowId r) { return is_incomplete(tt, f, r); });
+}
+
+// Where a field of `target` receives a TmpFox field: pairs of (target index, source index) for
+// the names given that the target has.
+std::vector<std::pair<std::size_t, std::size_t>> matching(
+    const Table& target, const Table& fox, std::initializer_list<const char*> names) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (const char* n : names) {
+        auto to = target.find_field(n);
+        auto from = fox.find_field(n);
+        if (to && from) out.emplace_back(*to, *from);
+    }
+    return out;
+}
+
+// Copies the matched fields of one TmpFox row into a target row: text cut to the target's width,
+// numbers exactly (ErrorKind::TooWide when one does not fit).
+void copy_row(Table& target, RowId to, const Table& fox, RowId from,
+              const std::vector<std::pair<std::size_t, std::size_t>>& fields) {
+    for (const auto& [t, s] : fields) {
+        const Field& tf = target.layout()[t];
+        const Field& sf = fox.layout()[s];
+        const bool tnum = tf.type == 'N' || tf.type == 'F';
+        const bool snum = sf.type == 'N' || sf.type == 'F';
+        if (tnum && snum)
+            target.set_scaled(to, t, fox.scaled(from, s, tf.decimals), tf.decimals);
+        else if (!tnum && !snum)
+            target.set_text(to, t, fox.text(from, s));
+    }
+}
+
+std::string five_digits(std::size_t n) {
+    std::string s = std::to_string(n);
+    if (s.size() < 5) s.insert(0, 5 - s.size(), '0');
+    return s;
+}
+
+std::string failure_message(const Error& e) {
+    return "นำข้อมูลเข้าสู่ระบบไม่สำเร็จ ข้อมูลในระบบยังคงเป็นเหมือนก่อนนำเข้า: " + e.message();
+}
+
+}  // namespace
+
+const std::vector<RegisterItem>& register_items() {
+    static const std::vector<RegisterItem> items = {
+        {"D01", "บำนาญ", "D", "D01บำนาญ.xls"},
+        {"D02", "บำนาญพิเศษ", "D", "D02บำนาญพิเศษ.xls"},
+        {"D03", "สปช.25%", "D", "D03สปช25เปอร์เซ็น.xls"},
+        {"D04", "บทช.", "D", "D04บทช.xls"},
+        {"D05", "ชคบ.", "D", "D05ชคบ.xls"},
+        {"D06", "ชรบ.", "D", "D06ชรบ.xls"},
+        {"D07", "ตกเบิก", "D", "D07ตกเบิก.xls"},
+        {"P01", "ภาษี", "P", "P01ภาษี.xls"},
+        {"P02", "เบิกหักฯ", "P", "P02เบิกหักฯ.xls"},
+        {"P03", "หนี้", "P", "P03หนี้.xls"},
+        {"P04", "บำเหน็จค้ำประกัน", "P", "P04บำเหน็จค้ำประกัน.xls"},
+    };
+    return items;
+}
+
+ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replace,
+                             std::string_view xmonth) {
+    ImportResult result;
+    if (xztype != "1" && xztype != "2") {
+        result.message = "โปรดเลือกประเภท บำนาญ หรือ บำเหน็จ ก่อนนำเข้าสู่ระบบ";
+        return result;
+    }
+    if (!store::is_month(xmonth)) {
+        result.message = "เดือนที่ทำงานไม่ถูกต้อง โปรดกำหนดเดือนที่ทำงานก่อนนำเข้าสู่ระบบ";
+        return result;
+    }
+    if (!tmpfox.valid()) {
+        result.message = "ยังไม่ได้รับข้อมูลนำเข้า โปรดรับข้อมูลก่อนนำเข้าสู่ระบบ";
+        return result;
+    }
+
+    const stdfs::path fox_path = tmpfox.path();
+    const OpenMode fox_mode = tmpfox.mode();
+    const std::string kind(xztype);
+    std::optional<FoxFields> fields;
+    std::vector<RowId> fox_rows;
+    std::vector<RowId> incomplete;
+    stdfs::path error_xls;
+    try {
+        fields.emplace(tmpfox);
+        fox_rows = tmpfox.rows();
+        std::size_t persons = 0;
+        for (RowId r : fox_rows)
+            if (!tmpfox.text(r, fields->pcode).empty()) ++persons;
+        if (persons == 0) {
+            // Going on would empty the ledger (with the replace box) and every item table.
+            result.message =
+                "ไม่พบรายชื่อผู้รับเงินในข้อมูลนำเข้า จึงไม่ได้นำเข้าสู่ระบบ ข้อมูลในระบบไม่มีการเปลี่ยนแปลง";
+            return result;
+        }
+        incomplete = incomplete_rows(tmpfox, *fields);
+        if (incomplete.size() > sheet::max_row) {
+            result.message =
+                "รายการที่ยอดสุทธิไม่ตรงกันมีมากกว่า 65,535 รายการ เกินกว่าที่แฟ้ม Excel "
+                "จะรับได้ จึงไม่ได้นำเข้าสู่ระบบ";
+            return result;
+        }
+        error_xls =
+            paths::child(store::month_folder(xmonth, store::MonthPart::Convert), kErrorWorkbook);
+        // The caller's own pending changes become part of the state the import starts from.
+        if (tmpfox.has_pending()) tmpfox.save();
+    } catch (const Error& e) {
+        result.message = "นำข้อมูลเข้าสู่ระบบไม่ได้: " + e.message();
+        return result;
+    }
+    const FoxFields& f = *fields;
+    result.persons = fox_rows.size();
+    result.incomplete = incomplete.size();
+
+    store::FileScope scope;
+    try {
+        scope.keep_table(store::table_file("BDesc"));
+        scope.keep_table(store::table_file("BSala"));
+        scope.keep_table(store::table_file("SalaCode"));
+        for (const RegisterItem& item : register_items())
+            scope.keep_table(store::table_file(item.dcode));
+        const stdfs::path bak = paths::child(store::data_folder(), "BSala.bak");
+        scope.keep(bak);
+        scope.keep_table(fox_path);
+        scope.keep(error_xls);
+
+        // The ledger gets the register's item columns, and m01, which the item maintenance
+        // screen's layout drops and the ledger pass below writes.
+        Table bsala = store::open_table("BSala", OpenMode::Exclusive);
+        {
+            Layout layout = bsala.layout();
+            const std::size_t before = layout.size();
+            for (const char* c : kItemColumns)
+                if (!bsala.has_field(c)) layout.push_back(Field::N(c, 12, 2));
+            if (!bsala.has_field("m01")) layout.push_back(Field::C("m01", 1));
+            if (layout.size() != before) bsala.restructure(layout);
+        }
+        if (stdfs::exists(bak)) fs::current().remove(bak);
+
+        // The register items the catalogue lacks, appended behind what it holds.
+        {
+            Table bdesc = store::open_table("BDesc", OpenMode::Exclusive);
+            const std::size_t dcode = bdesc.field("dcode");
+            const std::size_t ddesc = bdesc.field("ddesc");
+            const std::size_t side = bdesc.field("tmp");
+            std::unordered_set<std::string> present;
+            for (RowId r : bdesc.rows()) present.insert(bdesc.text(r, dcode));
+            for (const RegisterItem& item : register_items()) {
+                if (present.count(std::string(item.dcode))) continue;
+                RowId r = bdesc.append_blank();
+                bdesc.set_text(r, dcode, item.dcode);
+                bdesc.set_text(r, ddesc, cp874::tis(item.ddesc));
+                bdesc.set_text(r, side, item.side);
+            }
+            if (bdesc.has_pending()) bdesc.save();
+            bdesc.close();
+        }
+
+        // Person register pass. A code seen earlier in this register counts as registered, so
+        // that a person listed twice is registered once.
+        {
+            Table salacode = store::open_table("SalaCode", OpenMode::Exclusive);
+            const std::size_t spcode = salacode.field("pcode");
+            std::unordered_set<std::string> known;
+            known.reserve(salacode.all_row_count() + fox_rows.size());
+            for (RowId r : salacode.rows()) known.insert(salacode.text(r, spcode));
+            const auto copy = matching(salacode, tmpfox,
+                                       {"pcode", "title", "fname", "lname", "name", "person_id"});
+            const std::size_t stmp = salacode.field("tmp");
+            for (RowId r : fox_rows) {
+                if (known.insert(tmpfox.text(r, f.pcode)).second) {
+                    tmpfox.set_text(r, f.tmp, "2");
+                    RowId to = salacode.append_blank();
+                    copy_row(salacode, to, tmpfox, r, copy);
+                    salacode.set_text(to, stmp, "2");
+                    ++result.added_to_register;
+                } else {
+                    tmpfox.set_text(r, f.tmp, "1");
+                }
+            }
+            if (salacode.has_pending()) salacode.save();
+            salacode.close();
+        }
+
+        // Ledger pass.
+        if (replace) bsala.empty();
+        {
+            const std::size_t lpcode = bsala.field("pcode");
+            const std::size_t lm01 = bsala.field("m01");
+            const std::size_t ltmp = bsala.field("tmp");
+            std::unordered_map<std::string, RowId> ledger_rows;
+            ledger_rows.reserve(bsala.all_row_count() + fox_rows.size());
+            for (RowId r : bsala.rows()) ledger_rows.emplace(bsala.text(r, lpcode), r);
+            const auto copy =
+                matching(bsala, tmpfox,
+                         {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
+                          "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
+                          "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
+            for (RowId r : fox_rows) {
+                auto [at, added] = ledger_rows.emplace(tmpfox.text(r, f.pcode), RowId{});
+                if (!added) {
+                    tmpfox.set_text(r, f.tmp, "1");
+                    bsala.set_text(at->second, lm01, kind);
+                    continue;
+                }
+                tmpfox.set_text(r, f.tmp, "2");
+                RowId to = bsala.append_blank();
+                at->second = to;
+                copy_row(bsala, to, tmpfox, r, copy);
+                bsala.set_text(to, ltmp, "2");
+                ++result.added_to_ledger;
+            }
+            for (RowId r : bsala.rows())
+                if (bsala.text(r, lm01).empty()) bsala.set_text(r, lm01, kind);
+            if (bsala.has_pending()) bsala.save();
+            bsala.close();
+        }
+
+        // The item tables, refilled from the register in its order.
+        for (std::size_t k = 0; k < register_items().size(); ++k) {
+            const std::string_view code = register_items()[k].dcode;
+            const std::size_t amount = f.item[k];
+            Table item = store::table_exists(code)
+                             ? store::open_table(code, OpenMode::Exclusive)
+                             : store::create_table(code, store::item_table_layout());
+            if (item.all_row_count() > 0) item.empty();
+            const auto copy =
+                matching(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
+            const std::size_t money = item.field("money");
+            const std::size_t mon_full = item.field("mon_full");
+            const std::size_t seq_id = item.field("seq_id");
+            const int dec_money = item.layout()[money].decimals;
+            const int dec_full = item.layout()[mon_full].decimals;
+            std::size_t n = 0;
+            for (RowId r : fox_rows) {
+                const std::int64_t value = tmpfox.money(r, amount);
+                if (value <= 0) continue;
+                RowId to = item.append_blank();
+                copy_row(item, to, tmpfox, r, copy);
+                item.set_scaled(to, money, tmpfox.scaled(r, amount, dec_money), dec_money);
+                item.set_scaled(to, mon_full, tmpfox.scaled(r, amount, dec_full), dec_full);
+                item.set_text(to, seq_id, five_digits(++n));
+            }
+            if (item.has_pending()) item.save();
+            item.close();
+        }
+
+        // TmpFox keeps the ledger pass marks, and money the last item's amounts.
+        for (RowId r : fox_rows) tmpfox.set_money(r, f.money, tmpfox.money(r, f.item.back()));
+        tmpfox.save();
+
+        if (!incomplete.empty()) {
+            store::ensure_month_folder(xmonth, {store::MonthPart::Convert});
+            write_listing(error_xls, stem_of(kErrorWorkbook), tmpfox, listing_columns(tmpfox),
+                          incomplete);
+            result.error_workbook = error_xls;
+        }
+        scope.commit();
+    } catch (const Error& e) {
+        scope.rollback();  // closes every table of the process
+        try {
+            tmpfox = Table::open(fox_path, fox_mode);
+        } catch (const Error&) {
+            // The import's own error is the one to report.
+        }
+        result = ImportResult{};
+        result.message = failure_message(e);
+        return result;
+    }
+
+    result.ok = true;
+    result.message =
+        incomplete.empty() ? std::string("นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว") : exported_message(error_xls);
+    return result;
+}
+
+ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
+    ExportResult result;
+    if (!store::is_month(xmonth)) {
+        result.message = "เดือนที่ทำงานไม่ถูกต้อง โปรดกำหนดเดือนที่ทำงานก่อนส่งออกข้อมูล";
+        return result;
+    }
+    if (!tmpfox.valid()) {
+        result.message = "ยังไม่ได้รับข้อมูลนำเข้า โปรดรับข้อมูลก่อนส่งออกข้อมูล";
+        return result;
+    }
+    try {
+        const FoxFields f(tmpfox);
+        const std::vector<RowId> rows = tmpfox.rows();
+        if (rows.size() > sheet::max_row)
+            throw Error(ErrorKind::Invalid,
+                        "ข้อมูลมีมากกว่า 65,535 รายการ เกินกว่าที่แฟ้ม Excel หนึ่งแผ่นงานจะรับได้");
+        store::ensure_month_folder(xmonth, {store::MonthPart::Convert});
+        result.folder = store::month_folder(xmonth, store::MonthPart::Convert);
+
+        for (std::size_t k = 0; k < register_items().size(); ++k) {
+            const RegisterItem& item = register_items()[k];
+            const std::size_t amount = f.item[k];
+            std::int64_t total = 0;
+            std::vector<RowId> paid;
+            for (RowId r : rows) {
+                const std::int64_t v = tmpfox.money(r, amount);
+                total += v;
+                if (v > 0) paid.push_back(r);
+            }
+            if (total <= 0) continue;
+            const stdfs::path xls = paths::child(result.folder, item.workbook);
+            write_listing(xls, stem_of(item.workbook), tmpfox,
+                          {{"pcode", f.pcode}, {"name", f.name}, {"money", amount}}, paid);
+            result.written.push_back(xls);
+        }
+
+        const std::vector<Column> columns = listing_columns(tmpfox);
+        const stdfs::path sum = paths::child(result.folder, kSumWorkbook);
+        write_listing(sum, stem_of(kSumWorkbook), tmpfox, columns, rows);
+        result.written.push_back(sum);
+
+        const std::vector<RowId> incomplete = incomplete_rows(tmpfox, f);
+        if (!incomplete.empty()) {
+            const stdfs::path err = paths::child(result.folder, kErrorWorkbook);
+            write_listing(err, stem_of(kErrorWorkbook), tmpfox, columns, incomplete);
+            result.written.push_back(err);
+        }
+    } catch (const Error& e) {
+        result.ok = false;
+        result.message = "ส่งออกข้อมูลไม่สำเร็จ: " + e.message();
+        return result;
+    }
+    result.ok = true;
+    result.message = exported_message(result.folder);
+    return result;
+}
+
+}  // namespace kelvara
