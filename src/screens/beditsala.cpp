@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/cp874.h"
@@ -472,9 +473,16 @@ CriticalListing SalaryEditing::close() {
         const std::size_t fname = ledger_.field("fname");
         const std::size_t lname = ledger_.field("lname");
         const std::size_t scode = ledger_.field("scode");
+        // A ledger holds a handful of title codes; each is looked up once (the titles table does
+        // not change while the screen closes).
+        std::unordered_map<std::string, std::string> title_texts;
         for (RowId r : ledger_.rows()) {
-            std::string full = store::dsptitle(ledger_.raw(r, title)) +
-                               trim(ledger_.text(r, fname)) + "  " + trim(ledger_.text(r, lname));
+            std::string code = ledger_.raw(r, title);
+            auto known = title_texts.find(code);
+            if (known == title_texts.end())
+                known = title_texts.emplace(code, store::dsptitle(code)).first;
+            std::string full = known->second + trim(ledger_.text(r, fname)) + "  " +
+                               trim(ledger_.text(r, lname));
             if (full.size() > kNameWidth) full.resize(kNameWidth);
             ledger_.set_text(r, name, full);
             if (first_scode && (school_count == 1 || trim(ledger_.text(r, scode)).empty()))
