@@ -48,6 +48,19 @@ const std::vector<Command>& commands() {
          "Exit 0 and prints the account's name and level; exit 1 with the login's message\n"
          "otherwise. Runs the start-up checks first.",
          run_login},
+        {"convert", "convert FILE [--kind 1|2] [--keep] | convert FILE --export",
+         "the register conversion screen: reads a payment register, checks it and imports it (or "
+         "exports it with --export)",
+         "FILE: the payment register downloaded from the pension website, a text file (.txt) or a\n"
+         "workbook (.xls); the extension chooses the format. Receives the file, checks it (names\n"
+         "split, incomplete records counted), shows every row and imports it into the working\n"
+         "month: item tables D01..P04, new persons in SalaCode and BSala, m01 = the payment kind.\n"
+         "--kind 1 (บำนาญ, the default) or 2 (บำเหน็จ). --keep unticks \"ลบข้อมูลเดิมก่อนนำเข้า\" (the\n"
+         "ledger's rows are kept; otherwise they are removed first). --export writes the register's\n"
+         "workbooks to b<yymm>/Convert instead of importing. Prints the count label of incomplete\n"
+         "records and the screen's message. A file that cannot be read or is no register is\n"
+         "refused with a message (exit 1) and nothing is changed. Runs the start-up checks first.",
+         run_convert},
         {"salary", "salary [--compute-all]",
          "the salary editing screen: opens it, optionally computes every deduction item, and "
          "closes it with every closing step",

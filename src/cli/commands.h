@@ -39,6 +39,7 @@ int run_start(const Args& args);
 int run_setup(const Args& args);
 int run_user(const Args& args);
 int run_login(const Args& args);
+int run_convert(const Args& args);
 int run_salary(const Args& args);
 int run_item(const Args& args);
 

@@ -1,0 +1,79 @@
+// kelvara-cli convert: the register conversion screen from choosing the file to Import (or Export),
+// then Close. The format option follows the file's extension, as the user would pick it before
+// browsing; every message the screen shows is printed, and so is the count label when it is set.
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "screens/bconvert.h"
+#include "screens/dialogs.h"
+#include "screens/session.h"
+#include "store/store.h"
+
+namespace kelvara::cli {
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string lower_extension(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+}  // namespace
+
+int run_convert(const Args& args) {
+    const Command& cmd = find_command("convert");
+    std::optional<std::string> file;
+    std::string kind = "1";
+    bool keep = false, export_instead = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--kind") {
+            if (i + 1 >= args.size()) return usage_error(cmd, "--kind needs 1 or 2");
+            kind = args[++i];
+            if (kind != "1" && kind != "2") return usage_error(cmd, "--kind is 1 or 2");
+        } else if (args[i] == "--keep") {
+            keep = true;
+        } else if (args[i] == "--export") {
+            export_instead = true;
+        } else if (!args[i].starts_with("--") && !file) {
+            file = args[i];
+        } else {
+            return usage_error(cmd, "unexpected argument " + args[i]);
+        }
+    }
+    if (!file) return usage_error(cmd, "FILE is missing");
+    const std::filesystem::path path(*file);
+    const std::string ext = lower_extension(path);
+    if (ext != ".txt" && ext != ".xls")
+        return usage_error(cmd, "FILE must end in .txt or .xls");
+    if (!startup_checks()) return 1;
+
+    screens::ScriptedDialogs dialogs;
+    screens::Session session;
+    session.xmonth = store::read_xmonth().value_or("");
+    screens::RegisterConversion screen(dialogs, session);
+    screen.open();
+    screen.choose_format(ext == ".txt" ? 0 : 1);
+    screen.choose_kind(kind == "2" ? 1 : 0);
+    screen.set_replace(!keep);
+    dialogs.file_answers.push_back(std::filesystem::absolute(path));
+    screen.browse();
+
+    bool done = screen.receive() && screen.check() && screen.show_all() &&
+                (export_instead ? screen.export_workbooks() : screen.import());
+    if (!screen.count_label().empty()) std::cout << screen.count_label() << "\n";
+    screen.close();
+    for (const std::string& text : dialogs.texts()) std::cout << trimmed(text) << "\n";
+    return done ? 0 : 1;
+}
+
+}  // namespace kelvara::cli

@@ -1,0 +1,648 @@
+#include "register/reading.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/fs.h"
+#include "register/bsettitle2.h"
+#include "sheet/xls_reader.h"
+#include "store/catalogue.h"
+#include "store/store.h"
+
+namespace kelvara::reading {
+
+using table::RowId;
+using table::Table;
+using money::Satang;
+
+namespace {
+
+constexpr std::size_t kRowWidth = 180;   // TmpExcel.tmp
+constexpr std::size_t kLongRow = 70;     // a longer trimmed row means one line per person
+constexpr std::size_t kSheetColumns = 31;  // A .. AE
+
+// The eleven register amounts in TmpFox order: d01 .. d07, p01 .. p04.
+constexpr std::array<const char*, 11> kItems = {"d01", "d02", "d03", "d04", "d05", "d06",
+                                                "d07", "p01", "p02", "p03", "p04"};
+constexpr std::size_t kP01 = 7, kP03 = 9, kP04 = 10;
+
+std::string file_shown(const stdfs::path& p) { return p.filename().string(); }
+
+std::string trim(std::string_view s) {
+    std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// n in `width` digits with leading zeros.
+std::string digits(std::size_t n, std::size_t width) {
+    std::string s = std::to_string(n);
+    if (s.size() < width) s.insert(0, width - s.size(), '0');
+    return s;
+}
+
+// `text` right-aligned in five characters with leading zeros; only its last five when longer.
+std::string pad5(std::string_view text) {
+    std::string s(text);
+    if (s.size() > 5) return s.substr(s.size() - 5);
+    s.insert(0, 5 - s.size(), '0');
+    return s;
+}
+
+bool begins_with(std::string_view row, std::string_view prefix) { return row.starts_with(prefix); }
+
+// One person as a reading finds it, before it goes into TmpFox.
+struct Person {
+    std::string seq_id, pcode, name, bcode, btype, bankid;
+    std::array<Satang, 11> item{};  // d01 .. d07, p01 .. p04
+    Satang balance = 0;
+
+    Satang debit() const {
+        Satang s = 0;
+        for (std::size_t i = 0; i < kP01; ++i) s += item[i];
+        return s;
+    }
+    Satang credit() const {
+        Satang s = 0;
+        for (std::size_t i = kP01; i <= kP04; ++i) s += item[i];
+        return s;
+    }
+};
+
+// The headings of a register print: a row that begins with one of them is dropped.
+const std::vector<std::string>& heading_texts() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (const char* t :
+             {"PNSR", "ทะเบียนจ่ายตรง", "หน่วยงาน", "ประจำเดือน", "รอบการจ่าย", "หมวดรายจ่ายหลัก",
+              "วันที่พิมพ์", "ลำดับ", "เลขประจำตัว", "บำเหน็จค้ำประกัน", "ชื่อ-นามสกุล", "บัญชีธนาคาร",
+              "เงินที่อนุมัติทั้งหมด", "บำนาญพิเศษ", "สปช25%", "บทช.", "ชคบ.", "ชรบ.", "ตกเบิก", "ภาษี",
+              "เบิกหักฯ", "หนี้", "หน้า "})
+            out.push_back(cp874::tis(t));
+        return out;
+    }();
+    return list;
+}
+
+bool has_thai_utf8(std::string_view s) {
+    // U+0E00 .. U+0E7F are E0 B8 xx and E0 B9 xx.
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) == 0xE0 &&
+            (static_cast<unsigned char>(s[i + 1]) == 0xB8 ||
+             static_cast<unsigned char>(s[i + 1]) == 0xB9))
+            return true;
+    return false;
+}
+
+// The rows of a text register, each padded with blanks to the field width as TmpExcel holds it
+// (so "begins with" sees the blanks that follow a short row, as a comparison on the field does).
+std::vector<std::string> split_rows(const std::string& text) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line.resize(kRowWidth, ' ');  // the rest of a longer line is lost
+        rows.push_back(std::move(line));
+        start = next;
+    }
+    return rows;
+}
+
+void clean_register_print(std::vector<std::string>& rows) {
+    const auto& headings = heading_texts();
+    std::erase_if(rows, [&](const std::string& r) {
+        return std::any_of(headings.begin(), headings.end(),
+                           [&](const std::string& h) { return begins_with(r, h); });
+    });
+    if (!rows.empty()) {
+        const std::string footer = rows.back();
+        std::erase(rows, footer);
+    }
+    const std::string totals = cp874::tis("รวม ");
+    std::erase_if(rows, [&](const std::string& r) { return begins_with(r, totals); });
+    std::erase_if(rows, [](const std::string& r) {
+        return r.find_first_not_of(' ') == std::string::npos;
+    });
+    for (std::string& r : rows) std::erase(r, ',');
+}
+
+// Reads `file` after checking that it is a plain text file.
+std::string read_text_file(const stdfs::path& file) {
+    sheet::FileKind kind = sheet::sniff(file);
+    if (kind == sheet::FileKind::Empty)
+        throw Error(ErrorKind::Layout, "แฟ้ม " + file_shown(file) + " ว่างเปล่า ไม่มีข้อมูล", file);
+    if (kind != sheet::FileKind::Text)
+        throw Error(ErrorKind::Layout,
+                    "แฟ้ม " + file_shown(file) +
+                        " ไม่ใช่ไฟล์เท็กซ์ของทะเบียนจ่ายตรง กรุณาเลือกรูปแบบไฟล์ให้ตรงกับแฟ้ม",
+                    file);
+    return fs::current().read_file(file);
+}
+
+// A working table must not be open when it is made anew or deleted: a handle left open would
+// keep the old rows in memory under the new file.
+void require_closed(const stdfs::path& path) {
+    if (Table::is_open(path))
+        throw std::logic_error("register reading: " + path.string() + " is still open");
+}
+
+Table create_anew(const stdfs::path& path, const table::Layout& layout) {
+    require_closed(path);
+    return Table::create(path, layout);
+}
+
+// --- Check: the readings ---
+
+[[noreturn]] void bad_amount(std::string_view text, const std::string& where) {
+    throw Error(ErrorKind::Invalid, "อ่านจำนวนเงิน \"" + cp874::to_utf8(text) + "\" " + where +
+                                        " ไม่ได้ ข้อความนี้ไม่ใช่จำนวนเงิน กรุณาตรวจสอบแฟ้มที่รับมา");
+}
+
+Satang amount_or_refuse(std::string_view text, const std::string& where) {
+    std::optional<Satang> v = parse_amount(text);
+    if (!v) bad_amount(text, where);
+    return *v;
+}
+
+std::string person_where(std::size_t n) { return "ของผู้รับลำดับที่ " + std::to_string(n); }
+
+Person parse_person_row(const std::string& s, std::size_t n) {
+    Person p;
+    std::size_t b1 = s.find(' ');
+    std::size_t b2 = s.find(' ', b1 + 1);
+    std::size_t h = b2 == std::string::npos ? std::string::npos : s.find('-', b2);
+    if (b2 == std::string::npos || s.find('-') != h)
+        throw Error(ErrorKind::Invalid,
+                    "แถวของผู้รับลำดับที่ " + std::to_string(n) +
+                        " ไม่มีเลขบัญชีธนาคาร (เลขธนาคาร เครื่องหมาย - และเลขบัญชี) ต่อจากเลขประจำตัวและชื่อ "
+                        "จึงอ่านจำนวนเงินไม่ได้ กรุณาตรวจสอบแฟ้มที่รับมา: " +
+                        cp874::to_utf8(s));
+
+    p.seq_id = pad5(s.substr(0, b1));
+    p.pcode = s.substr(b1 + 1, std::min<std::size_t>(b2 - b1 - 1, 13));
+    std::size_t bank = h >= b2 + 3 ? h - 3 : b2;
+    p.name = trim(std::string_view(s).substr(b2, bank - b2));
+    p.bcode = trim(std::string_view(s).substr(bank, h - bank));
+    std::string account = s.substr(h + 1, 15);
+    account = account.substr(0, account.find(' '));
+    p.bankid = account;
+
+    std::string rest = s.substr(h + 1 + account.size());
+    std::array<Satang, 12> amounts{};
+    for (Satang& a : amounts) {
+        rest = trim(rest);
+        if (rest.empty()) break;
+        std::size_t point = rest.find('.');
+        std::size_t end = point == std::string::npos ? rest.size()
+                                                      : std::min(point + 3, rest.size());
+        a = amount_or_refuse(rest.substr(0, end), person_where(n));
+        rest.erase(0, end);
+    }
+    // D01 .. D07, P01 .. P03, the net amount, P04.
+    for (std::size_t i = 0; i <= kP03; ++i) p.item[i] = amounts[i];
+    p.balance = amounts[10];
+    p.item[kP04] = amounts[11];
+    return p;
+}
+
+std::vector<Person> single_line_reading(const std::vector<std::string>& rows) {
+    std::vector<Person> persons;
+    std::size_t n = 1;
+    bool continuation_due = false;
+    for (const std::string& s : rows) {
+        std::size_t blank = s.find(' ');
+        if (blank != std::string::npos && s.compare(0, blank, std::to_string(n)) == 0) {
+            persons.push_back(parse_person_row(s, n));
+            ++n;
+            continuation_due = true;
+        } else if (continuation_due) {
+            continuation_due = false;
+            LeadingNumber number = leading_number(s);
+            if (number.below_10000) persons.back().item[kP04] = number.satang;
+        }
+    }
+    return persons;
+}
+
+std::vector<Person> multi_line_reading(Table& tmpexcel) {
+    if (!tmpexcel.has_field("seq_no")) tmpexcel.restructure(store::tmpexcel_numbered_layout());
+    const std::size_t f_no = tmpexcel.field("seq_no"), f_id = tmpexcel.field("seq_id"),
+                      f_tmp = tmpexcel.field("tmp");
+
+    struct Numbered {
+        int no;
+        std::string id, text;
+    };
+    std::vector<Numbered> rows;
+    std::size_t k = 0;  // persons opened so far
+    std::size_t r = 0;  // rows since the last opening row
+    std::string current = "00000";
+    for (RowId row : tmpexcel.rows()) {
+        std::string text = trim(tmpexcel.text(row, f_tmp));
+        int no;
+        if (text.size() < 10 && pad5(text) == digits(k + 1, 5)) {
+            ++k;
+            current = digits(k, 5);
+            no = 0;
+            r = 1;
+        } else {
+            no = static_cast<int>(std::min<std::size_t>(r, 99));
+            ++r;
+        }
+        tmpexcel.set_text(row, f_no, digits(static_cast<std::size_t>(no), 2));
+        tmpexcel.set_text(row, f_id, current);
+        if (no > 15)
+            tmpexcel.delete_row(row);
+        else
+            rows.push_back({no, current, std::move(text)});
+    }
+    tmpexcel.save();
+
+    std::vector<Person> persons;
+    std::unordered_map<std::string, std::size_t> by_id;
+    for (int no = 1; no <= 15; ++no) {
+        for (const Numbered& row : rows) {
+            if (row.no != no) continue;
+            auto [it, added] = by_id.try_emplace(row.id, persons.size());
+            if (added) {
+                persons.emplace_back();
+                persons.back().seq_id = row.id;
+            }
+            Person& p = persons[it->second];
+            const std::string where = "ในแถวที่ " + std::to_string(no) + " ของผู้รับลำดับที่ " +
+                                      std::to_string(std::stoul(row.id));
+            if (no == 1) {
+                p.pcode = row.text.substr(0, 13);
+            } else if (no == 2) {
+                p.name = row.text;
+            } else if (no <= 12) {
+                p.item[static_cast<std::size_t>(no - 3)] = amount_or_refuse(row.text, where);
+            } else if (no == 13) {
+                p.balance = amount_or_refuse(row.text, where);
+            } else if (no == 14) {
+                p.bcode = row.text.substr(0, 3);
+                p.bankid = row.text.size() > 4 ? row.text.substr(4) : std::string();
+            } else {
+                p.item[kP04] = amount_or_refuse(row.text, where);
+            }
+        }
+    }
+
+    // A line below the last person may have been taken as its P04.
+    if (!persons.empty()) {
+        Person& last = persons.back();
+        if (last.balance != last.debit() - last.credit() &&
+            last.debit() - (last.credit() - last.item[kP04]) == last.balance)
+            last.item[kP04] = 0;
+    }
+    return persons;
+}
+
+void write_persons(Table& tmpfox, const std::vector<Person>& persons) {
+    std::array<std::size_t, 11> f_item{};
+    for (std::size_t i = 0; i < kItems.size(); ++i) f_item[i] = tmpfox.field(kItems[i]);
+    const std::size_t f_pcode = tmpfox.field("pcode"), f_person = tmpfox.field("person_id"),
+                      f_name = tmpfox.field("name"), f_bcode = tmpfox.field("bcode"),
+                      f_btype = tmpfox.field("btype"), f_bankid = tmpfox.field("bankid"),
+                      f_seq = tmpfox.field("seq_id"), f_debit = tmpfox.field("debit"),
+                      f_credit = tmpfox.field("credit"), f_balance = tmpfox.field("balance");
+    for (const Person& p : persons) {
+        RowId r = tmpfox.append_blank();
+        tmpfox.set_text(r, f_seq, p.seq_id);
+        tmpfox.set_text(r, f_pcode, p.pcode);
+        tmpfox.set_text(r, f_person, p.pcode);
+        tmpfox.set_text(r, f_name, p.name);
+        tmpfox.set_text(r, f_bcode, p.bcode);
+        tmpfox.set_text(r, f_btype, p.btype);
+        tmpfox.set_text(r, f_bankid, p.bankid);
+        for (std::size_t i = 0; i < kItems.size(); ++i) tmpfox.set_money(r, f_item[i], p.item[i]);
+        tmpfox.set_money(r, f_debit, p.debit());
+        tmpfox.set_money(r, f_credit, p.credit());
+        tmpfox.set_money(r, f_balance, p.balance);
+    }
+}
+
+void copy_workbook_rows(Table& tmpfox, const Table& tmpexcel) {
+    tmpfox.append_from(tmpexcel);
+    const std::size_t f_pcode = tmpfox.field("pcode"), f_person = tmpfox.field("person_id"),
+                      f_seq = tmpfox.field("seq_id");
+    std::size_t position = 0;
+    for (RowId r : tmpfox.rows()) {
+        tmpfox.set_text(r, f_person, tmpfox.text(r, f_pcode));
+        tmpfox.set_text(r, f_seq, digits(++position, 5));
+    }
+}
+
+// --- Receive, workbook: the steps after the sheet is read ---
+
+const char* bank_kind(std::string_view bank_number) {
+    static const std::array<std::pair<const char*, const char*>, 7> kinds = {{{"034", "ACB"},
+                                                                              {"030", "GSB"},
+                                                                              {"025", "KSB"},
+                                                                              {"006", "KTB"},
+                                                                              {"011", "TMB"},
+                                                                              {"014", "TCB"},
+                                                                              {"002", "BKB"}}};
+    for (const auto& [number, kind] : kinds)
+        if (bank_number == number) return kind;
+    return nullptr;
+}
+
+bool is_identification_number(std::string_view text) {
+    return text.size() == 13 && std::all_of(text.begin(), text.end(), is_digit);
+}
+
+void workbook_steps(Table& t, const stdfs::path& file) {
+    auto f = [&](const std::string& name) { return t.field(name); };
+    auto sum_of = [&](RowId r, std::initializer_list<const char*> parts) {
+        Satang s = 0;
+        for (const char* p : parts) s += t.money(r, t.field(p));
+        return s;
+    };
+
+    // Sums of the split cells, the joined texts, the totals.
+    for (RowId r : t.rows()) {
+        std::array<Satang, 11> item{};
+        item[0] = sum_of(r, {"d01a", "d01b"});
+        item[1] = sum_of(r, {"d02a", "d02b"});
+        item[2] = sum_of(r, {"d03a", "d03b"});
+        item[3] = sum_of(r, {"d04a", "d04b"});
+        item[4] = sum_of(r, {"d05a", "d05b"});
+        item[5] = sum_of(r, {"d06a", "d06b"});
+        item[6] = sum_of(r, {"d07a", "d07b", "d07c"});
+        item[7] = sum_of(r, {"p01a", "p01b"});
+        item[8] = sum_of(r, {"p02a", "p02b"});
+        item[9] = sum_of(r, {"p03a", "p03b"});
+        Satang balance = sum_of(r, {"bala", "balb"});
+        Satang debit = 0, credit = 0;
+        for (std::size_t i = 0; i < kP01; ++i) debit += item[i];
+        for (std::size_t i = kP01; i <= kP03; ++i) credit += item[i];
+        for (std::size_t i = 0; i <= kP03; ++i) t.set_money(r, f(kItems[i]), item[i]);
+        t.set_money(r, f("balance"), balance);
+        t.set_text(r, f("name"),
+                   trim(t.text(r, f("name1"))) + trim(t.text(r, f("name2"))) +
+                       trim(t.text(r, f("name3"))) + trim(t.text(r, f("name4"))));
+        t.set_text(r, f("bankid"), trim(t.text(r, f("bankid1"))) + trim(t.text(r, f("bankid2"))));
+        t.set_money(r, f("debit"), debit);
+        t.set_money(r, f("credit"), credit);
+        t.set_money(r, f("sum1"), debit + credit + balance);
+    }
+
+    // Headings and blank rows carry no amount.
+    const std::size_t f_sum1 = f("sum1"), f_bno = f("b_no"), f_pcode = f("pcode");
+    for (RowId r : t.rows())
+        if (t.money(r, f_sum1) == 0) t.delete_row(r);
+
+    bool register_row = false;
+    for (RowId r : t.rows())
+        if (is_identification_number(trim(t.text(r, f_pcode)))) register_row = true;
+    if (!register_row)
+        throw Error(ErrorKind::Layout,
+                    "แผ่นงานแรกของแฟ้ม " + file_shown(file) +
+                        " ไม่ใช่ทะเบียนจ่ายตรง: ไม่พบแถวที่มีเลขประจำตัวประชาชน 13 หลักในคอลัมน์ B "
+                        "และมีจำนวนเงิน",
+                    file);
+
+    for (RowId r : t.rows()) t.set_text(r, f_bno, pad5(trim(t.text(r, f_bno))));
+
+    // Totals and anything else below the last person.
+    std::string greatest;
+    std::optional<RowId> first_greatest;
+    for (RowId r : t.rows()) {
+        std::string b = t.text(r, f_bno);
+        if (!first_greatest || b > greatest) greatest = b, first_greatest = r;
+    }
+    if (first_greatest)
+        for (RowId r : t.rows())
+            if (r > *first_greatest) t.delete_row(r);
+    t.pack();
+
+    // A continuation row carries in its P03 cells the P04 of the person above it.
+    const std::size_t f_p03 = f("p03"), f_p04 = f("p04");
+    std::vector<RowId> rows = t.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (t.text(rows[i], f_bno) == "00000" && i > 0)
+            t.set_money(rows[i - 1], f_p04, t.money(rows[i], f_p03));
+    for (RowId r : rows)
+        if (t.text(r, f_bno) == "00000") t.delete_row(r);
+
+    const std::size_t f_bankid = f("bankid"), f_btype = f("btype");
+    for (RowId r : t.rows()) {
+        Satang debit = 0, credit = 0;
+        for (std::size_t i = 0; i < kP01; ++i) debit += t.money(r, f(kItems[i]));
+        for (std::size_t i = kP01; i <= kP04; ++i) credit += t.money(r, f(kItems[i]));
+        t.set_money(r, f("debit"), debit);
+        t.set_money(r, f("credit"), credit);
+
+        std::string account = t.text(r, f_bankid);
+        std::string number = account.substr(0, 3);
+        const char* kind = bank_kind(number);
+        t.set_text(r, f_btype, kind ? std::string(kind) : number);
+        t.set_text(r, f_bankid, account.size() > 4 ? account.substr(4) : std::string());
+    }
+    t.pack();
+}
+
+}  // namespace
+
+stdfs::path tmpexcel_file() { return store::working_file("TmpExcel.dbf"); }
+stdfs::path tmpfox_file() { return store::working_file("TmpFox.dbf"); }
+
+std::string register_text_to_cp874(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return cp874::from_utf8(bytes.substr(3));
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        // A register saved as UTF-16 (Windows "Unicode"): every character two bytes.
+        const bool little = bytes[0] == '\xFF';
+        std::u16string units;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            auto lo = static_cast<unsigned char>(bytes[i + (little ? 0 : 1)]);
+            auto hi = static_cast<unsigned char>(bytes[i + (little ? 1 : 0)]);
+            units.push_back(static_cast<char16_t>(hi << 8 | lo));
+        }
+        return cp874::from_utf16(units);
+    }
+    if (has_thai_utf8(bytes) && cp874::is_utf8(bytes)) return cp874::from_utf8(bytes);
+    return std::string(bytes);
+}
+
+table::Table receive_text(const stdfs::path& file) {
+    std::vector<std::string> rows = split_rows(register_text_to_cp874(read_text_file(file)));
+    const std::string pnsr = "PNSR";
+    if (std::any_of(rows.begin(), rows.end(),
+                    [&](const std::string& r) { return begins_with(r, pnsr); }))
+        clean_register_print(rows);
+
+    const stdfs::path path = tmpexcel_file();
+    store::FileScope scope;
+    scope.keep_table(path);
+    Table t = create_anew(path, store::tmpexcel_text_layout());
+    const std::size_t f_tmp = t.field("tmp");
+    for (const std::string& r : rows) t.set_text(t.append_blank(), f_tmp, r);
+    t.save();
+    scope.commit();
+    return t;
+}
+
+table::Table receive_workbook(const stdfs::path& file) {
+    sheet::FileKind kind = sheet::sniff(file);
+    if (kind != sheet::FileKind::Workbook)
+        throw Error(ErrorKind::Layout, sheet::not_a_workbook_message(kind, file), file);
+    std::vector<sheet::Row> sheet_rows = sheet::read_first_sheet(file);
+    const std::size_t columns = sheet_rows.empty() ? 0 : sheet_rows.front().size();
+    if (columns < kSheetColumns)
+        throw Error(ErrorKind::Layout,
+                    "แผ่นงานแรกของแฟ้ม " + file_shown(file) + " มีข้อมูลเพียง " +
+                        std::to_string(columns) +
+                        " คอลัมน์ ไม่ใช่ทะเบียนจ่ายตรง (ต้องมีคอลัมน์ A ถึง AE)",
+                    file);
+
+    const stdfs::path path = tmpexcel_file();
+    store::FileScope scope;
+    scope.keep_table(path);
+    const table::Layout full = store::tmpexcel_workbook_layout();
+    // Only the sheet's columns A .. AE are read: the fields the reading computes start empty
+    // whatever stands to the right of AE.
+    Table t = create_anew(path, table::Layout(full.begin(), full.begin() + kSheetColumns));
+    sheet::read_into_table(file, t);
+    t.restructure(full);
+    workbook_steps(t, file);
+    t.save();
+    scope.commit();
+    return t;
+}
+
+CheckResult check(table::Table& tmpexcel) {
+    const stdfs::path excel_path = tmpexcel.path();
+    const stdfs::path fox_path = tmpfox_file();
+    store::FileScope scope;
+    scope.keep_table(excel_path);
+    scope.keep_table(fox_path);
+    try {
+        CheckResult result;
+        const bool workbook = tmpexcel.has_field("b_no");
+        std::vector<Person> persons;
+        if (!workbook) {
+            result.text_reading = true;
+            const std::size_t f_tmp = tmpexcel.field("tmp");
+            std::vector<std::string> rows;
+            bool long_row = false;
+            for (RowId r : tmpexcel.rows()) {
+                std::string text = trim(tmpexcel.text(r, f_tmp));
+                if (text != tmpexcel.text(r, f_tmp)) tmpexcel.set_text(r, f_tmp, text);
+                long_row = long_row || text.size() > kLongRow;
+                rows.push_back(std::move(text));
+            }
+            tmpexcel.save();
+            persons = long_row ? single_line_reading(rows) : multi_line_reading(tmpexcel);
+        }
+
+        result.tmpfox = create_anew(fox_path, store::tmpfox_layout());
+        if (workbook)
+            copy_workbook_rows(result.tmpfox, tmpexcel);
+        else
+            write_persons(result.tmpfox, persons);
+
+        const std::size_t f_pcode = result.tmpfox.field("pcode");
+        if (!result.tmpfox.locate(
+                [&](const Table& t, RowId r) { return !trim(t.text(r, f_pcode)).empty(); }))
+            throw Error(ErrorKind::Layout,
+                        "ไม่พบรายชื่อผู้รับเงินที่มีเลขประจำตัวประชาชนในแฟ้มที่รับมา "
+                        "แฟ้มนี้ไม่ใช่ทะเบียนจ่ายตรง",
+                        excel_path);
+
+        // The second run completes the names whose title stood apart from the given name.
+        bsettitle2(result.tmpfox);
+        bsettitle2(result.tmpfox);
+        result.tmpfox.save();
+        result.incomplete = count_incomplete(result.tmpfox);
+        scope.commit();
+        return result;
+    } catch (...) {
+        scope.rollback();  // closes every table and puts both files back
+        try {
+            tmpexcel = Table::open(excel_path, table::OpenMode::Exclusive);
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+}
+
+std::optional<Satang> parse_amount(std::string_view text) {
+    if (text.find_first_not_of(' ') == std::string_view::npos) return Satang{0};
+    return money::parse(text);
+}
+
+LeadingNumber leading_number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+
+    constexpr int kMaxDigits = 15;  // beyond any register amount; more is "10000 or more"
+    Satang whole = 0;
+    int whole_digits = 0;
+    bool huge = false;
+    for (; i < text.size(); ++i) {
+        if (is_digit(text[i])) {
+            if (++whole_digits > kMaxDigits)
+                huge = true;
+            else
+                whole = whole * 10 + (text[i] - '0');
+        } else if (text[i] == ',' && whole_digits > 0 && i + 1 < text.size() &&
+                   is_digit(text[i + 1])) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    int decimals[3] = {0, 0, 0};
+    int frac_digits = 0;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && is_digit(text[i]); ++i)
+            if (frac_digits < 3) decimals[frac_digits++] = text[i] - '0';
+    }
+    if (whole_digits == 0 && frac_digits == 0) return {};  // no number at the start: 0
+    LeadingNumber out;
+    if (huge) {
+        out.below_10000 = false;  // far beyond any amount: the row is ignored
+        return out;
+    }
+    Satang satang = whole * 100 + decimals[0] * 10 + decimals[1];
+    if (decimals[2] >= 5) ++satang;  // half away from zero, on the magnitude
+    out.below_10000 = negative || whole < 10000;
+    out.satang = negative ? -satang : satang;
+    return out;
+}
+
+bool is_incomplete(const table::Table& tmpfox, table::RowId row) {
+    const Satang balance = tmpfox.money(row, tmpfox.field("balance"));
+    const Satang debit = tmpfox.money(row, tmpfox.field("debit"));
+    const Satang credit = tmpfox.money(row, tmpfox.field("credit"));
+    return balance != debit - credit;
+}
+
+std::size_t count_incomplete(const table::Table& tmpfox) {
+    return tmpfox.count([](const Table& t, RowId r) { return is_incomplete(t, r); });
+}
+
+void delete_working_tables() {
+    for (const stdfs::path& path : {tmpexcel_file(), tmpfox_file()}) {
+        require_closed(path);
+        fs::current().remove(path);
+    }
+}
+
+}  // namespace kelvara::reading
