@@ -1,0 +1,86 @@
+// A real first-run data folder per test (the demo's reference tables, then start-up, which gives
+// the titles table the name splitting reads), and the means to write registers into it: text
+// registers as CP874 or UTF-8 bytes, workbooks through python3-xlwt.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/cp874.h"
+#include "base/paths.h"
+#include "cli/commands.h"
+#include "screens/session.h"
+#include "store/startup.h"
+#include "table/table.h"
+
+namespace kelvara::testing {
+
+namespace stdfs = std::filesystem;
+
+class RegisterRoot : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-register-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        paths::set_root(root_);
+        clock::set_today(Date{2026, 3, 15});
+        ::testing::internal::CaptureStdout();
+        int demo = cli::run_demo({});
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(demo, 0);
+        screens::Session s;
+        ASSERT_TRUE(store::run_startup(s).first_run);
+        table::Table::close_all();
+    }
+    void TearDown() override {
+        table::Table::close_all();
+        clock::set_today(std::nullopt);
+        paths::set_root({});
+        stdfs::remove_all(root_);
+    }
+
+    stdfs::path file(const std::string& name) const { return root_ / name; }
+
+    // Writes `bytes` as they are.
+    stdfs::path write_bytes(const std::string& name, const std::string& bytes) const {
+        stdfs::path p = file(name);
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    // Writes UTF-8 source lines as a CP874 register, CR LF line ends.
+    stdfs::path write_cp874(const std::string& name, const std::vector<std::string>& lines) const {
+        std::string bytes;
+        for (const std::string& l : lines) bytes += cp874::tis(l) + "\r\n";
+        return write_bytes(name, bytes);
+    }
+    stdfs::path write_utf8(const std::string& name, const std::vector<std::string>& lines,
+                           bool bom) const {
+        std::string bytes = bom ? "\xEF\xBB\xBF" : "";
+        for (const std::string& l : lines) bytes += l + "\n";
+        return write_bytes(name, bytes);
+    }
+
+    // A workbook whose first sheet holds `rows_json` (a JSON list of rows of cells).
+    stdfs::path write_xls(const std::string& name, const std::string& rows_json) const {
+        stdfs::path json = file(name + ".json");
+        std::ofstream(json, std::ios::binary) << rows_json;
+        stdfs::path out = file(name);
+        std::string cmd = std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
+                          "/tests/register_reading/make_register_xls.py '" + out.string() + "' '" +
+                          json.string() + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return out;
+    }
+
+    stdfs::path root_;
+};
+
+}  // namespace kelvara::testing

@@ -1,0 +1,431 @@
+// The payment register readings: the cleaning of a register print, the single-line and multi-line
+// text readings, the workbook reading, the amount texts, UTF-8 registers and the refusals.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/fs.h"
+#include "register/reading.h"
+#include "register_root.h"
+
+namespace kelvara::reading {
+namespace {
+
+using table::RowId;
+using table::Table;
+namespace stdfs = std::filesystem;
+
+// One TmpFox row as the tests compare it (texts UTF-8, amounts in satang).
+struct Fox {
+    std::string seq_id, pcode, person_id, name, fname, lname, bcode, btype, bankid;
+    std::map<std::string, money::Satang> m;
+};
+
+std::vector<Fox> fox_rows(const Table& t) {
+    std::vector<Fox> out;
+    for (RowId r : t.rows()) {
+        Fox f;
+        auto s = [&](const char* n) { return cp874::to_utf8(t.text(r, n)); };
+        f.seq_id = s("seq_id"), f.pcode = s("pcode"), f.person_id = s("person_id");
+        f.name = s("name"), f.fname = s("fname"), f.lname = s("lname");
+        f.bcode = s("bcode"), f.btype = s("btype"), f.bankid = s("bankid");
+        for (const char* n : {"d01", "d02", "d03", "d04", "d05", "d06", "d07", "p01", "p02", "p03",
+                              "p04", "debit", "credit", "balance"})
+            f.m[n] = t.money(r, n);
+        out.push_back(f);
+    }
+    return out;
+}
+
+std::vector<std::string> tmp_rows(const Table& t) {
+    std::vector<std::string> out;
+    for (RowId r : t.rows()) out.push_back(cp874::to_utf8(t.text(r, "tmp")));
+    return out;
+}
+
+std::string bytes_of(const stdfs::path& p) { return fs::real().read_file(p); }
+
+class Reading : public testing::RegisterRoot {
+  protected:
+    // Receive and Check, as the screen runs them.
+    CheckResult receive_and_check(const stdfs::path& file, bool text) {
+        Table excel = text ? receive_text(file) : receive_workbook(file);
+        CheckResult r = check(excel);
+        excel.close();
+        return r;
+    }
+};
+
+// A register print in the single-line form: headings, a row before person 1, continuation rows,
+// thousands separators, a page number and the footer.
+const std::vector<std::string> kSingleLine = {
+    "PNSR                                   ทะเบียนจ่ายตรง",
+    "วันที่พิมพ์ 15/03/2569",
+    "2 3100000000099 นายก่อน หนึ่ง  006-9999999999  100.00  0.00  0.00  0.00  0.00  0.00  0.00  "
+    "0.00  0.00  0.00  100.00  0.00",
+    "1 3100100000011 นายสมชาย ใจดี  006-1234567890  28,500.00  0.00  7,125.00  0.00  500.00  "
+    "0.00  0.00  350.00  0.00  1,500.00  34,275.00  0.00",
+    "2 3100100000022 นาง สมศรี มีสุข  006-2345678901  19,200.00  1,200.00  4,800.00  0.00  0.00  "
+    "0.00  0.00  0.00  0.00  0.00  24,850.00",
+    "      350.00",
+    "      200.00",
+    "3 3100100000033 น.ส.บุญมี ศรีสวัสดิ์  030-020012345678  100.000.00  0.00  0.00  0.00  0.00  "
+    "-50.00  10.00  0.00  0.00  40.00  0.00",
+    "      10,000.00",
+    "4 3100100000044 นายประเสริฐ วงศ์ไทย  006-3456789012  1,000.00  0.00  0.00  0.00  0.00  0.00  "
+    "0.00  0.00  0.00  0.00  999.00  0.00",
+    "หน้า 1",
+    "สำนักงานเขตพื้นที่การศึกษาตัวอย่าง",
+};
+
+TEST_F(Reading, CleaningOfARegisterPrintDeletesHeadingsFooterTotalsAndBlankRows) {
+    const std::string long_row(200, '9');
+    std::vector<std::string> lines = {
+        "PNSR   ทะเบียนจ่ายตรง",
+        "หน่วยงาน สพป.ตัวอย่าง",
+        "  ลำดับ  เลขประจำตัว",  // a heading that starts with a blank stays
+        "1 3100100000011 นายสมชาย ใจดี  006-1234567890  28,500.00  0.00",
+        "หน้า 3",
+        "หน้าที่ราชการ",
+        "รวม 1,100.00",
+        "รวมใจ",
+        "",
+        "     ",
+        "บำนาญพิเศษ  สปช25%",
+        "ท้ายหน้า สำนักงานตัวอย่าง",
+        long_row,
+        "ภาษี",
+        "ท้ายหน้า สำนักงานตัวอย่าง",
+    };
+    Table t = receive_text(write_cp874("print.txt", lines));
+    EXPECT_EQ(tmp_rows(t), (std::vector<std::string>{
+                               "  ลำดับ  เลขประจำตัว",
+                               "1 3100100000011 นายสมชาย ใจดี  006-1234567890  28500.00  0.00",
+                               "หน้าที่ราชการ", "รวมใจ", std::string(180, '9')}));
+    t.close();
+
+    // Without a row beginning with "PNSR" nothing is deleted and the commas stay.
+    lines.erase(lines.begin());
+    t = receive_text(write_cp874("plain.txt", lines));
+    std::vector<std::string> rows = tmp_rows(t);
+    ASSERT_EQ(rows.size(), lines.size());
+    EXPECT_EQ(rows[3], lines[3]);
+    EXPECT_EQ(rows[5], "รวม 1,100.00");
+}
+
+TEST_F(Reading, SingleLineReadingFindsPersonsByTheirSequenceAndCutsTheAmounts) {
+    CheckResult r = receive_and_check(write_cp874("single.txt", kSingleLine), true);
+    EXPECT_TRUE(r.text_reading);
+    std::vector<Fox> f = fox_rows(r.tmpfox);
+    ASSERT_EQ(f.size(), 4u);  // the row "2 ..." before person 1 is no person row
+
+    EXPECT_EQ(f[0].seq_id, "00001");
+    EXPECT_EQ(f[0].pcode, "3100100000011");
+    EXPECT_EQ(f[0].person_id, "3100100000011");
+    EXPECT_EQ(f[0].fname, "สมชาย");
+    EXPECT_EQ(f[0].lname, "ใจดี");
+    EXPECT_EQ(f[0].bcode, "006");
+    EXPECT_EQ(f[0].btype, "");
+    EXPECT_EQ(f[0].bankid, "1234567890");
+    EXPECT_EQ(f[0].m["d01"], 2850000);
+    EXPECT_EQ(f[0].m["d03"], 712500);
+    EXPECT_EQ(f[0].m["p01"], 35000);
+    EXPECT_EQ(f[0].m["p03"], 150000);
+    EXPECT_EQ(f[0].m["balance"], 3427500);
+    EXPECT_EQ(f[0].m["debit"], 3612500);
+    EXPECT_EQ(f[0].m["credit"], 185000);
+
+    // P04 from the continuation row; the second such row is ignored. The title standing apart
+    // from the given name is joined by the second run of the name splitting.
+    EXPECT_EQ(f[1].m["p04"], 35000);
+    EXPECT_EQ(f[1].m["credit"], 35000);
+    EXPECT_EQ(f[1].fname, "สมศรี");
+    EXPECT_EQ(f[1].lname, "มีสุข");
+
+    // "100.000.00" is D01 100.00 and D02 0.00; a minus is honoured; 10000.00 leaves P04 alone.
+    EXPECT_EQ(f[2].bcode, "030");
+    EXPECT_EQ(f[2].bankid, "020012345678");
+    EXPECT_EQ(f[2].m["d01"], 10000);
+    EXPECT_EQ(f[2].m["d02"], 0);
+    EXPECT_EQ(f[2].m["d07"], -5000);
+    EXPECT_EQ(f[2].m["p01"], 1000);
+    EXPECT_EQ(f[2].m["balance"], 4000);
+    EXPECT_EQ(f[2].m["p04"], 0);
+    EXPECT_EQ(f[2].fname, "บุญมี");
+
+    // 1000.00 against a net amount of 999.00: the one incomplete record.
+    EXPECT_EQ(r.incomplete, 1u);
+    EXPECT_TRUE(is_incomplete(r.tmpfox, r.tmpfox.rows()[3]));
+}
+
+TEST_F(Reading, UTF8RegistersWithAndWithoutBomReadAsTheCp874One) {
+    std::vector<Fox> cp874_rows =
+        fox_rows(receive_and_check(write_cp874("a.txt", kSingleLine), true).tmpfox);
+    table::Table::close_all();
+    for (bool bom : {true, false}) {
+        SCOPED_TRACE(bom);
+        CheckResult r = receive_and_check(write_utf8("u.txt", kSingleLine, bom), true);
+        std::vector<Fox> rows = fox_rows(r.tmpfox);
+        ASSERT_EQ(rows.size(), cp874_rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].name, cp874_rows[i].name);
+            EXPECT_EQ(rows[i].m, cp874_rows[i].m);
+        }
+        table::Table::close_all();
+    }
+}
+
+TEST_F(Reading, RefusedFilesLeaveTheWorkingTableAsItWas) {
+    Table t = receive_text(write_cp874("good.txt", kSingleLine));
+    t.close();
+    const std::string before = bytes_of(tmpexcel_file());
+
+    struct Case {
+        const char* what;
+        stdfs::path file;
+        bool text;
+        ErrorKind kind;
+    };
+    const std::string html = "<html><body><table><tr><td>1</td></tr></table></body></html>";
+    const std::vector<Case> cases = {
+        {"missing", file("none.txt"), true, ErrorKind::NotFound},
+        {"empty", write_bytes("empty.txt", ""), true, ErrorKind::Layout},
+        {"binary as text", write_bytes("bin.txt", std::string("\x01\x02\x03\x00", 4)), true,
+         ErrorKind::Layout},
+        {"not CP874", write_bytes("han.txt", "\xEF\xBB\xBF" "1 \xE4\xB8\xAD\n"), true,
+         ErrorKind::Encoding},
+        {"HTML saved as xls", write_bytes("page.xls", html), false, ErrorKind::Layout},
+        {"text as workbook", write_cp874("reg.xls", kSingleLine), false, ErrorKind::Layout},
+        {"few columns", write_xls("few.xls", R"([["1", "3100100000011", "x", 1, 2]])"), false,
+         ErrorKind::Layout},
+        {"no identification number",
+         write_xls("noid.xls", R"([[1, "ABC", "x", null, null, null, "006-1", null, 100,
+           0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0, 100, 0]])"),
+         false, ErrorKind::Layout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Table x = c.text ? receive_text(c.file) : receive_workbook(c.file);
+            ADD_FAILURE() << "not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message();
+            EXPECT_FALSE(e.message().empty());
+        }
+        EXPECT_EQ(bytes_of(tmpexcel_file()), before);
+    }
+}
+
+TEST_F(Reading, TheSeventyCharacterRuleChoosesTheReading) {
+    // A multi-line register for one person after a note row of 70 or 71 characters (trimmed).
+    auto reg = [](std::size_t note) {
+        std::vector<std::string> l = {"   " + std::string(note, 'x') + "   ", "1",
+                                      "3100100000011", "นายสมชาย ใจดี", "100.00"};
+        for (int i = 0; i < 9; ++i) l.push_back("0.00");
+        l.push_back("100.00");
+        l.push_back("006-1234567890");
+        return l;
+    };
+    CheckResult r = receive_and_check(write_cp874("m70.txt", reg(70)), true);
+    std::vector<Fox> f = fox_rows(r.tmpfox);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].pcode, "3100100000011");
+    EXPECT_EQ(f[0].m["balance"], 10000);
+    table::Table::close_all();
+    delete_working_tables();
+
+    // 71 characters: the single-line reading, which finds no person row here.
+    Table excel = receive_text(write_cp874("m71.txt", reg(71)));
+    try {
+        check(excel);
+        ADD_FAILURE() << "a reading without any person was not refused";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Layout);
+    }
+    EXPECT_FALSE(stdfs::exists(tmpfox_file()));
+    EXPECT_TRUE(excel.valid());
+}
+
+TEST_F(Reading, MultiLineReadingNumbersTheRowsOfEachPerson) {
+    auto zeros = [](std::vector<std::string>& l, int n) {
+        for (int i = 0; i < n; ++i) l.push_back("0.00");
+    };
+    std::vector<std::string> l = {"1", "3100100000011", "นายสมชาย ใจดี", "100.00"};
+    zeros(l, 6);                                      // D02 .. D07
+    l.insert(l.end(), {"10.00", "0.00", "0.00", "80.00", "006-1234567890", "10.00",
+                       "999.00"});                    // P01 .. P03, net, bank, P04, a 16th row
+    l.insert(l.end(), {"002", "3100100000022", "นางสมศรี มีสุข", "200.00"});
+    zeros(l, 9);                                      // D02 .. P03
+    l.insert(l.end(), {"200.00", "006-2345678901",
+                       "3.00",                        // P04, not person 3
+                       "0000000003"});                // ten characters: no opening row
+    l.insert(l.end(), {"3", "3100100000033", "นางสาวบุญมี ศรีสวัสดิ์", "300.00"});
+    zeros(l, 9);
+    l.insert(l.end(), {"300.00", "030-020012345678", "25.00"});
+
+    Table excel = receive_text(write_cp874("multi.txt", l));
+    CheckResult r = check(excel);
+    std::vector<Fox> f = fox_rows(r.tmpfox);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0].seq_id, "00001");
+    EXPECT_EQ(f[0].m["p04"], 1000);
+    EXPECT_EQ(f[0].m["credit"], 2000);
+    EXPECT_EQ(f[0].bcode, "006");
+    EXPECT_EQ(f[0].bankid, "1234567890");
+    EXPECT_EQ(f[0].fname, "สมชาย");
+
+    // Not the last person: incomplete through its P04 alone, left as read.
+    EXPECT_EQ(f[1].seq_id, "00002");
+    EXPECT_EQ(f[1].m["p04"], 300);
+    EXPECT_EQ(f[1].m["balance"], 20000);
+
+    // The last person: the line taken as its P04 is dropped.
+    EXPECT_EQ(f[2].seq_id, "00003");
+    EXPECT_EQ(f[2].pcode, "3100100000033");
+    EXPECT_EQ(f[2].bankid, "020012345678");
+    EXPECT_EQ(f[2].m["p04"], 0);
+    EXPECT_EQ(f[2].m["credit"], 0);
+    EXPECT_EQ(r.incomplete, 1u);
+
+    // TmpExcel is left numbered, without the two 16th rows.
+    ASSERT_TRUE(excel.has_field("seq_no"));
+    EXPECT_EQ(excel.rows().size(), l.size() - 2);
+    RowId last = excel.rows().back();
+    EXPECT_EQ(excel.text(last, "seq_id"), "00003");
+    EXPECT_EQ(excel.text(last, "seq_no"), "15");
+}
+
+TEST_F(Reading, AnAmountThatIsNoNumberIsRefusedAndTmpFoxKept) {
+    Table excel = receive_text(write_cp874("a.txt", kSingleLine));
+    CheckResult first = check(excel);
+    first.tmpfox.close();
+    excel.close();
+    const std::string fox_before = bytes_of(tmpfox_file());
+
+    std::vector<std::string> bad = kSingleLine;
+    bad[3] = "1 3100100000011 นายสมชาย ใจดี  006-1234567890  28,500.00  0.0O  7,125.00  0.00  "
+             "500.00  0.00  0.00  350.00  0.00  1,500.00  34,275.00  0.00";
+    excel = receive_text(write_cp874("bad.txt", bad));
+    try {
+        check(excel);
+        ADD_FAILURE() << "not refused";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Invalid);
+        EXPECT_NE(e.message().find("0.0O"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(bytes_of(tmpfox_file()), fox_before);
+    EXPECT_TRUE(excel.valid());
+}
+
+// A workbook row: A b_no, B pcode, C..F the name cells, G H the account cells, then cells by
+// column index (I is 8 .. AE is 30).
+std::string xls_row(const std::string& b_no, const std::string& pcode,
+                    std::vector<std::string> names, std::vector<std::string> bank,
+                    std::map<int, double> amounts) {
+    std::vector<std::string> cells(31, "null");
+    cells[0] = b_no;
+    cells[1] = pcode;
+    for (std::size_t i = 0; i < names.size(); ++i) cells[2 + i] = "\"" + names[i] + "\"";
+    for (std::size_t i = 0; i < bank.size(); ++i) cells[6 + i] = "\"" + bank[i] + "\"";
+    for (auto [col, v] : amounts) {
+        std::ostringstream s;
+        s << v;
+        cells[static_cast<std::size_t>(col)] = s.str();
+    }
+    std::string out = "[";
+    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + cells[i];
+    return out + "]";
+}
+
+TEST_F(Reading, WorkbookReadingSumsCellsJoinsNamesAndCarriesContinuationRows) {
+    constexpr int I = 8, J = 9, X = 23, AB = 27, AD = 29, AE = 30;
+    std::string heading = "[\"ลำดับ\",\"เลขประจำตัว\",\"ชื่อ\"]";
+    std::vector<std::string> rows = {
+        heading,
+        "[]",
+        xls_row("1", "\"3100100000011\"", {"นาย", " สมชาย ใจดี "}, {"006-1234", "567890"},
+                {{I, 1000}, {J, 500.5}, {X, 100}, {AD, 1000}, {AE, 400.5}}),
+        xls_row("\"2\"", "3100100000022", {"นางสมศรี", "มีสุข"}, {"030-5555555555"},
+                {{I, 800}, {AD, 800}}),
+        xls_row("12", "\"3100100000033\"", {"นายประเสริฐ", "วงศ์ไทย"}, {"999-1112223334"},
+                {{I, 2000}, {AB, 100}, {AD, 1400}}),
+        xls_row("null", "null", {}, {}, {{AB, 500}}),  // P04 of person 12
+        xls_row("null", "null", {}, {}, {{AB, 77}}),   // given to the row above, lost with it
+        xls_row("13", "\"3100100000044\"", {"นางวิไล", "รักเรียน"}, {"006-4567890123"},
+                {{I, 300}, {AD, 300}}),
+        xls_row("null", "null", {}, {}, {{AB, 900}}),  // below the highest b_no: dropped
+        xls_row("null", "\"รวม\"", {}, {}, {{I, 4100.5}, {AD, 3900.5}}),
+    };
+    std::string json = "[";
+    for (std::size_t i = 0; i < rows.size(); ++i) json += (i ? "," : "") + rows[i];
+    json += "]";
+
+    Table excel = receive_workbook(write_xls("reg.xls", json));
+    EXPECT_EQ(excel.rows().size(), 4u);
+    CheckResult r = check(excel);
+    EXPECT_FALSE(r.text_reading);
+    std::vector<Fox> f = fox_rows(r.tmpfox);
+    ASSERT_EQ(f.size(), 4u);
+
+    EXPECT_EQ(f[0].seq_id, "00001");
+    EXPECT_EQ(f[0].pcode, "3100100000011");
+    EXPECT_EQ(f[0].person_id, "3100100000011");
+    EXPECT_EQ(f[0].btype, "KTB");
+    EXPECT_EQ(f[0].bcode, "");
+    EXPECT_EQ(f[0].bankid, "1234567890");
+    EXPECT_EQ(f[0].m["d01"], 150050);
+    EXPECT_EQ(f[0].m["balance"], 140050);
+    EXPECT_EQ(f[0].fname, "สมชาย");
+    EXPECT_EQ(f[0].lname, "ใจดี");
+
+    // A number cell for the identification number keeps its 13 digits; the surname in the next
+    // cell is joined without a blank.
+    EXPECT_EQ(f[1].pcode, "3100100000022");
+    EXPECT_EQ(f[1].btype, "GSB");
+    EXPECT_EQ(f[1].fname, "สมศรีมีสุข");
+    EXPECT_EQ(f[1].lname, "");
+
+    EXPECT_EQ(f[2].seq_id, "00003");
+    EXPECT_EQ(f[2].btype, "999");
+    EXPECT_EQ(f[2].bankid, "1112223334");
+    EXPECT_EQ(f[2].m["p04"], 50000);
+    EXPECT_EQ(f[2].m["credit"], 60000);
+
+    EXPECT_EQ(f[3].pcode, "3100100000044");
+    EXPECT_EQ(f[3].m["p04"], 0);
+    EXPECT_EQ(r.incomplete, 0u);
+}
+
+TEST(RegisterAmounts, AmountTextsAreReadExactlyOrRefused) {
+    const std::vector<std::pair<std::string, std::optional<money::Satang>>> cases = {
+        {"350.00", 35000}, {"-12.5", -1250}, {"1,250.00", 125000}, {"100", 10000},
+        {" 0.05 ", 5},     {"", 0},          {"   ", 0},            {".75", 75},
+        {"1.005", {}},     {"12a", {}},      {"1 2.00", {}},        {"--1", {}},
+        {".", {}},         {"1.2.3", {}},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(parse_amount(text), want) << text;
+}
+
+TEST(RegisterAmounts, AContinuationRowGivesTheNumberItBeginsWith) {
+    struct Case {
+        std::string text;
+        money::Satang satang;
+        bool below;
+    };
+    const std::vector<Case> cases = {
+        {"350.00", 35000, true},     {"350.00 บาท", 35000, true}, {"9999.99", 999999, true},
+        {"10000.00", 1000000, false}, {"-25", -2500, true},       {"หน้าที่", 0, true},
+        {"12.345", 1235, true},       {"1,500.00", 150000, true},  {"", 0, true},
+    };
+    for (const Case& c : cases) {
+        LeadingNumber n = leading_number(c.text);
+        EXPECT_EQ(n.satang, c.satang) << c.text;
+        EXPECT_EQ(n.below_10000, c.below) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kelvara::reading
