@@ -11,6 +11,7 @@
 #include "app/about_box.h"
 #include "app/account_screen.h"
 #include "app/beditdesc.h"
+#include "app/bconvert.h"
 #include "app/beditsala.h"
 #include "app/background.h"
 #include "app/pidcom.h"
@@ -136,6 +137,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = salary;
+            break;
+        }
+        case screens::Opens::register_conversion: {
+            auto* conversion = new RegisterConversionScreen(session_, dialogs_, this);
+            if (!conversion->opened()) {
+                delete conversion;
+                return;
+            }
+            w = conversion;
             break;
         }
         default:

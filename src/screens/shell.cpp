@@ -17,6 +17,7 @@ constexpr std::array kBuiltScreens = {
     Opens::accounts,
     Opens::salary_editing,
     Opens::item_maintenance,
+    Opens::register_conversion,
     Opens::nothing,
     Opens::about,
     Opens::shutdown,

@@ -1,0 +1,134 @@
+#include "app/bconvert.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QTreeWidgetItem>
+
+#include "app/qt_text.h"
+#include "app/window_placement.h"
+#include "base/error.h"
+#include "ui_bconvert.h"
+
+namespace kelvara::app {
+
+using screens::RegisterConversion;
+
+RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
+                                                   screens::Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::RegisterConversionScreen>()),
+      dialogs_(dialogs),
+      model_(dialogs, session) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(qs(RegisterConversion::kCaption));
+
+    QLabel* steps[] = {ui_->step1_label, ui_->step2_label, ui_->step3_label, ui_->step4_label,
+                       ui_->step5_label};
+    for (int i = 0; i < 5; ++i) steps[i]->setText(QString::number(i + 1));
+    ui_->format_label->setText(qs(RegisterConversion::kFormatCaption));
+    ui_->format_txt->setText(qs(RegisterConversion::format_list()[0].text));
+    ui_->format_xls->setText(qs(RegisterConversion::format_list()[1].text));
+    ui_->kind_label->setText(qs(RegisterConversion::kKindCaption));
+    for (const RegisterConversion::Choice& kind : RegisterConversion::kind_list())
+        ui_->kind_list->addItem(qs(kind.text));
+    ui_->file_label->setText(qs(RegisterConversion::kFileCaption));
+    ui_->browse_button->setText(qs(RegisterConversion::kBrowseCaption));
+    ui_->receive_button->setText(qs(RegisterConversion::kReceiveCaption));
+    ui_->check_button->setText(qs(RegisterConversion::kCheckCaption));
+    ui_->show_all_button->setText(qs(RegisterConversion::kShowAllCaption));
+    ui_->import_button->setText(qs(RegisterConversion::kImportCaption));
+    ui_->export_button->setText(qs(RegisterConversion::kExportCaption));
+    ui_->replace_box->setText(qs(RegisterConversion::kReplaceCaption));
+    ui_->close_button->setText(qs(RegisterConversion::kCloseCaption));
+    ui_->person_grid->setHeaderLabels({qs(RegisterConversion::kPcodeColumn),
+                                       qs(RegisterConversion::kNameColumn),
+                                       qs(RegisterConversion::kBankColumn)});
+    ui_->person_grid->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+
+    connect(ui_->format_txt, &QRadioButton::clicked, this,
+            [this] { act([&] { model_.choose_format(0); }); });
+    connect(ui_->format_xls, &QRadioButton::clicked, this,
+            [this] { act([&] { model_.choose_format(1); }); });
+    connect(ui_->kind_list, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0) act([&] { model_.choose_kind(static_cast<std::size_t>(index)); });
+    });
+    connect(ui_->replace_box, &QCheckBox::toggled, this,
+            [this](bool ticked) { act([&] { model_.set_replace(ticked); }); });
+    connect(ui_->browse_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.browse(); }); });
+    connect(ui_->receive_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.receive(); }); });
+    connect(ui_->check_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.check(); }); });
+    connect(ui_->show_all_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.show_all(); }); });
+    connect(ui_->import_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.import(); }); });
+    connect(ui_->export_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.export_workbooks(); }); });
+    connect(ui_->close_button, &QPushButton::clicked, this, &RegisterConversionScreen::reject);
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+    try {
+        model_.open();
+    } catch (const Error& e) {
+        dialogs_.notice(e.message());
+        return;
+    }
+    refresh();
+    centre_over(this, parent);
+}
+
+RegisterConversionScreen::~RegisterConversionScreen() = default;
+
+template <typename F>
+void RegisterConversionScreen::act(F&& action) {
+    if (refreshing_) return;
+    try {
+        action();
+    } catch (const Error& e) {
+        dialogs_.notice(e.message());
+    }
+    refresh();
+}
+
+void RegisterConversionScreen::refresh() {
+    if (!model_.is_open()) return;
+    refreshing_ = true;
+    const RegisterConversion& m = model_;
+    ui_->format_txt->setChecked(m.format_index() == 0);
+    ui_->format_xls->setChecked(m.format_index() == 1);
+    ui_->kind_list->setCurrentIndex(static_cast<int>(m.kind_index()));
+    ui_->file_box->setText(qs(m.file_box()));
+    ui_->replace_box->setChecked(m.replace());
+    ui_->browse_button->setEnabled(m.browse_enabled());
+    ui_->receive_button->setEnabled(m.receive_enabled());
+    ui_->check_button->setEnabled(m.check_enabled());
+    ui_->show_all_button->setEnabled(m.show_all_enabled());
+    ui_->import_button->setEnabled(m.import_enabled());
+    ui_->export_button->setEnabled(m.export_enabled());
+    ui_->count_label->setText(qs(m.count_label()));
+
+    ui_->person_grid->clear();
+    for (const RegisterConversion::PersonRow& row : m.persons())
+        ui_->person_grid->addTopLevelItem(
+            new QTreeWidgetItem({qs(row.pcode), qs(row.name), qs(row.bankid)}));
+    if (std::optional<std::size_t> sel = m.selected())
+        ui_->person_grid->setCurrentItem(ui_->person_grid->topLevelItem(static_cast<int>(*sel)));
+    refreshing_ = false;
+}
+
+void RegisterConversionScreen::reject() {
+    act([&] { model_.close(); });
+    QDialog::reject();
+}
+
+void RegisterConversionScreen::closeEvent(QCloseEvent* event) {
+    act([&] { model_.close(); });
+    QDialog::closeEvent(event);
+}
+
+}  // namespace kelvara::app
