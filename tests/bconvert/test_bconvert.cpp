@@ -1,0 +1,212 @@
+// The register conversion screen model and its command line, on a real first-run data folder.
+#include <gtest/gtest.h>
+
+#include "base/cp874.h"
+#include "cli/commands.h"
+#include "register/reading.h"
+#include "register_root.h"
+#include "registers.h"
+#include "screens/bconvert.h"
+#include "screens/dialogs.h"
+#include "store/store.h"
+
+namespace kelvara::screens {
+namespace {
+
+using table::RowId;
+using table::Table;
+namespace stdfs = std::filesystem;
+
+struct Enabled {
+    bool browse, receive, check, show_all, import, export_;
+    bool operator==(const Enabled&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Enabled& e) {
+    return os << e.browse << e.receive << e.check << e.show_all << e.import << e.export_;
+}
+Enabled enabled(const RegisterConversion& m) {
+    return {m.browse_enabled(),   m.receive_enabled(), m.check_enabled(),
+            m.show_all_enabled(), m.import_enabled(),  m.export_enabled()};
+}
+
+std::vector<std::string> pcodes(const RegisterConversion& m) {
+    std::vector<std::string> out;
+    for (const auto& p : m.persons()) out.push_back(p.pcode);
+    return out;
+}
+
+class ConversionScreen : public testing::RegisterRoot {
+  protected:
+    ScriptedDialogs dialogs;
+    Session session;
+
+    bool exists(const stdfs::path& p) const { return stdfs::exists(p); }
+
+    // The ledger's person codes and m01, in stored order.
+    static std::vector<std::pair<std::string, std::string>> ledger() {
+        Table t = store::open_table("BSala", table::OpenMode::Shared);
+        std::vector<std::pair<std::string, std::string>> out;
+        for (RowId r : t.rows()) out.emplace_back(t.text(r, "pcode"), t.text(r, "m01"));
+        t.close();
+        return out;
+    }
+};
+
+TEST_F(ConversionScreen, StepsEnableEachOtherInOrderThroughATextRegister) {
+    const stdfs::path file = write_cp874("PNSR.txt", testing::kTextRegister);
+    RegisterConversion m(dialogs, session);
+    m.open();
+    EXPECT_TRUE(session.menu_locked);
+    EXPECT_EQ(m.azfiletype(), "xls");
+    EXPECT_EQ(m.xztype(), "1");
+    EXPECT_TRUE(m.replace());
+    EXPECT_EQ(enabled(m), (Enabled{true, false, false, false, false, false}));
+    EXPECT_TRUE(m.persons().empty());
+    EXPECT_EQ(m.count_label(), "");
+    EXPECT_FALSE(m.receive());
+
+    // A cancelled dialog leaves Receive disabled; the dialog offers the chosen extension.
+    EXPECT_TRUE(m.choose_format(0));
+    EXPECT_EQ(m.azfiletype(), "txt");
+    EXPECT_TRUE(m.browse());
+    EXPECT_FALSE(m.receive_enabled());
+    dialogs.file_answers.push_back(file);
+    EXPECT_TRUE(m.browse());
+    EXPECT_EQ(m.file_box(), file.string());
+    EXPECT_EQ(enabled(m), (Enabled{true, true, false, false, false, false}));
+
+    // Receive reads and checks: only the incomplete record is listed, and counted.
+    ASSERT_TRUE(m.receive()) << dialogs.last();
+    EXPECT_EQ(m.file_box(), "");
+    EXPECT_EQ(enabled(m), (Enabled{false, false, true, true, false, false}));
+    EXPECT_EQ(pcodes(m), (std::vector<std::string>{"3100100000044"}));
+    EXPECT_EQ(m.selected(), 0u);
+    EXPECT_EQ(m.count_label(), "ข้อมูลที่แปลงมีผลไม่สมบูรณ์ จำนวน 1 ราย");
+    EXPECT_TRUE(exists(reading::tmpexcel_file()));
+
+    // Check once more rebuilds TmpFox; it is not offered again.
+    EXPECT_TRUE(m.check());
+    EXPECT_EQ(enabled(m), (Enabled{false, false, false, true, false, false}));
+    EXPECT_EQ(pcodes(m).size(), 1u);
+
+    EXPECT_TRUE(m.show_all());
+    EXPECT_EQ(enabled(m), (Enabled{false, false, false, false, true, true}));
+    EXPECT_EQ(pcodes(m), (std::vector<std::string>{"3100100000011", "3100100000022",
+                                                   "3100100000044"}));
+    EXPECT_EQ(m.persons()[1].name, "นางสมศรี  มีสุข");
+    EXPECT_EQ(m.persons()[1].bankid, "2345678901");
+
+    // Import with the kind บำเหน็จ and the ledger replaced: the message names the error workbook.
+    EXPECT_TRUE(m.choose_kind(1));
+    ASSERT_TRUE(m.import()) << dialogs.last();
+    EXPECT_NE(dialogs.last().find("เรียบร้อยแล้ว"), std::string::npos);
+    EXPECT_EQ(enabled(m), (Enabled{false, false, false, false, false, true}));
+    EXPECT_FALSE(exists(reading::tmpexcel_file()));
+    EXPECT_TRUE(exists(reading::tmpfox_file()));
+    EXPECT_EQ(ledger(), (std::vector<std::pair<std::string, std::string>>{
+                            {"3100100000011", "2"}, {"3100100000022", "2"}, {"3100100000044", "2"}}));
+
+    EXPECT_TRUE(m.export_workbooks());
+    EXPECT_TRUE(m.export_workbooks());
+    EXPECT_TRUE(exists(store::month_folder(session.xmonth, store::MonthPart::Convert)));
+
+    m.close();
+    EXPECT_FALSE(session.menu_locked);
+    EXPECT_FALSE(exists(reading::tmpexcel_file()));
+    EXPECT_FALSE(exists(reading::tmpfox_file()));
+}
+
+TEST_F(ConversionScreen, AWorkbookLeavesTheCountLabelEmptyAndClosingDeletesBothTables) {
+    const stdfs::path file = write_xls("PNSR.xls", testing::kWorkbookRows);
+    RegisterConversion m(dialogs, session);
+    m.open();
+    dialogs.file_answers.push_back(file);
+    m.browse();
+    ASSERT_TRUE(m.receive()) << dialogs.last();
+    EXPECT_EQ(m.incomplete(), 1u);
+    EXPECT_EQ(m.count_label(), "");
+    EXPECT_EQ(pcodes(m), (std::vector<std::string>{"3100100000022"}));
+    EXPECT_TRUE(m.show_all());
+    EXPECT_EQ(m.persons().size(), 2u);
+    EXPECT_TRUE(exists(reading::tmpexcel_file()));
+    m.close();
+    EXPECT_FALSE(exists(reading::tmpexcel_file()));
+    EXPECT_FALSE(exists(reading::tmpfox_file()));
+}
+
+TEST_F(ConversionScreen, ARefusedFileIsExplainedAndTheFileStaysChosen) {
+    struct Case {
+        const char* what;
+        std::size_t format;
+        stdfs::path file;
+    };
+    const std::vector<Case> cases = {
+        {"web page as xls", 1, write_bytes("page.xls", "<html><table></table></html>")},
+        {"text register as xls", 1, write_cp874("reg.xls", testing::kTextRegister)},
+        {"workbook as txt", 0, write_xls("book.txt", testing::kWorkbookRows)},
+        {"no person", 0, write_cp874("note.txt", {"PNSR", "บันทึกข้อความ", "ท้ายหน้า"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDialogs d;
+        RegisterConversion m(d, session);
+        m.open();
+        m.choose_format(c.format);
+        d.file_answers.push_back(c.file);
+        m.browse();
+        EXPECT_FALSE(m.receive());
+        ASSERT_EQ(d.texts().size(), 1u);
+        EXPECT_FALSE(d.last().empty());
+        EXPECT_EQ(enabled(m), (Enabled{true, true, false, false, false, false}));
+        EXPECT_EQ(m.file_box(), c.file.string());
+        EXPECT_TRUE(m.persons().empty());
+        EXPECT_FALSE(exists(reading::tmpexcel_file()));
+        EXPECT_FALSE(exists(reading::tmpfox_file()));
+        m.close();
+    }
+    EXPECT_TRUE(ledger().empty());
+}
+
+class ConvertCommand : public ConversionScreen {
+  protected:
+    int run(const cli::Args& args, std::string* out = nullptr) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int rc = cli::run_convert(args);
+        std::string o = ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+        if (out) *out = o;
+        table::Table::close_all();
+        return rc;
+    }
+};
+
+TEST_F(ConvertCommand, ImportsOrExportsAndRefusesWhatItCannotRead) {
+    const stdfs::path txt = write_cp874("PNSR.txt", testing::kTextRegister);
+    std::string out;
+    ASSERT_EQ(run({txt.string(), "--kind", "2"}, &out), 0) << out;
+    EXPECT_NE(out.find("ข้อมูลที่แปลงมีผลไม่สมบูรณ์ จำนวน 1 ราย\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ส่งออกข้อมูลไว้ที่"), std::string::npos) << out;
+    EXPECT_EQ(ledger().size(), 3u);
+    EXPECT_EQ(ledger()[0].second, "2");
+    EXPECT_FALSE(exists(reading::tmpfox_file()));
+
+    // --keep: the ledger keeps its rows; the register's persons get the new kind.
+    const stdfs::path xls = write_xls("PNSR.xls", testing::kWorkbookRows);
+    ASSERT_EQ(run({xls.string(), "--keep"}, &out), 0) << out;
+    EXPECT_EQ(ledger().size(), 3u);
+    EXPECT_EQ(ledger()[0].second, "1");
+
+    ASSERT_EQ(run({xls.string(), "--export"}, &out), 0) << out;
+    EXPECT_NE(out.find("ส่งออกข้อมูลไว้ที่"), std::string::npos);
+
+    const stdfs::path bad = write_bytes("bad.xls", "<html></html>");
+    EXPECT_EQ(run({bad.string()}, &out), 1);
+    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(ledger().size(), 3u);
+    EXPECT_EQ(run({(root_ / "reg.csv").string()}), 2);
+    EXPECT_EQ(run({txt.string(), "--kind", "3"}), 2);
+}
+
+}  // namespace
+}  // namespace kelvara::screens
