@@ -35,14 +35,16 @@ bool begins_with(std::string_view s, std::string_view prefix) {
 }  // namespace
 
 table::Table* Lookups::use(Slot& slot) {
+    // The handle kept from the last call is still the open table unless every table was closed
+    // since (close_all leaves it invalid); a grid column or a bulk update calls this once per row.
+    if (slot.table.valid()) return &slot.table;
     stdfs::path file = table_file(slot.name);
     std::error_code ec;
     if (!stdfs::exists(file, ec)) {
         slot.table.close();
         return nullptr;
     }
-    // Opening again each time rather than trusting the kept handle: a screen may have closed
-    // every table since, and an open table of the process is found again, not read anew.
+    // An open table of the process is found again, not read anew.
     slot.table = table::Table::open(file, table::OpenMode::Shared);
     return &slot.table;
 }

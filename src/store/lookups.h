@@ -7,7 +7,8 @@
 //
 // Every call scans the table from its first row: the tables looked up are small (titles, units,
 // the person register) and a scan always sees the table as it is now, pending edits included,
-// which a cached index could not promise without knowing of every change.
+// which a cached index could not promise without knowing of every change. The open handle is kept
+// between calls until every table is closed.
 #pragma once
 
 #include <filesystem>
