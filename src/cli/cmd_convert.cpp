@@ -53,8 +53,7 @@ int run_convert(const Args& args) {
     if (!file) return usage_error(cmd, "FILE is missing");
     const std::filesystem::path path(*file);
     const std::string ext = lower_extension(path);
-    if (ext != ".txt" && ext != ".xls")
-        return usage_error(cmd, "FILE must end in .txt or .xls");
+    if (ext != ".txt" && ext != ".xls") return usage_error(cmd, "FILE must end in .txt or .xls");
     if (!startup_checks()) return 1;
 
     screens::ScriptedDialogs dialogs;

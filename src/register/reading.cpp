@@ -17,14 +17,14 @@
 
 namespace kelvara::reading {
 
+using money::Satang;
 using table::RowId;
 using table::Table;
-using money::Satang;
 
 namespace {
 
-constexpr std::size_t kRowWidth = 180;   // TmpExcel.tmp
-constexpr std::size_t kLongRow = 70;     // a longer trimmed row means one line per person
+constexpr std::size_t kRowWidth = 180;     // TmpExcel.tmp
+constexpr std::size_t kLongRow = 70;       // a longer trimmed row means one line per person
 constexpr std::size_t kSheetColumns = 31;  // A .. AE
 
 // The eleven register amounts in TmpFox order: d01 .. d07, p01 .. p04.
@@ -82,10 +82,11 @@ const std::vector<std::string>& heading_texts() {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> out;
         for (const char* t :
-             {"PNSR", "ทะเบียนจ่ายตรง", "หน่วยงาน", "ประจำเดือน", "รอบการจ่าย", "หมวดรายจ่ายหลัก",
-              "วันที่พิมพ์", "ลำดับ", "เลขประจำตัว", "บำเหน็จค้ำประกัน", "ชื่อ-นามสกุล", "บัญชีธนาคาร",
-              "เงินที่อนุมัติทั้งหมด", "บำนาญพิเศษ", "สปช25%", "บทช.", "ชคบ.", "ชรบ.", "ตกเบิก", "ภาษี",
-              "เบิกหักฯ", "หนี้", "หน้า "})
+             {"PNSR",          "ทะเบียนจ่ายตรง", "หน่วยงาน",       "ประจำเดือน",  "รอบการจ่าย",
+              "หมวดรายจ่ายหลัก", "วันที่พิมพ์",       "ลำดับ",          "เลขประจำตัว", "บำเหน็จค้ำประกัน",
+              "ชื่อ-นามสกุล",     "บัญชีธนาคาร",    "เงินที่อนุมัติทั้งหมด", "บำนาญพิเศษ",  "สปช25%",
+              "บทช.",          "ชคบ.",         "ชรบ.",          "ตกเบิก",      "ภาษี",
+              "เบิกหักฯ",        "หนี้",           "หน้า "})
             out.push_back(cp874::tis(t));
         return out;
     }();
@@ -132,9 +133,8 @@ void clean_register_print(std::vector<std::string>& rows) {
     }
     const std::string totals = cp874::tis("รวม ");
     std::erase_if(rows, [&](const std::string& r) { return begins_with(r, totals); });
-    std::erase_if(rows, [](const std::string& r) {
-        return r.find_first_not_of(' ') == std::string::npos;
-    });
+    std::erase_if(
+        rows, [](const std::string& r) { return r.find_first_not_of(' ') == std::string::npos; });
     for (std::string& r : rows) std::erase(r, ',');
 }
 
@@ -144,10 +144,10 @@ std::string read_text_file(const stdfs::path& file) {
     if (kind == sheet::FileKind::Empty)
         throw Error(ErrorKind::Layout, "แฟ้ม " + file_shown(file) + " ว่างเปล่า ไม่มีข้อมูล", file);
     if (kind != sheet::FileKind::Text)
-        throw Error(ErrorKind::Layout,
-                    "แฟ้ม " + file_shown(file) +
-                        " ไม่ใช่ไฟล์เท็กซ์ของทะเบียนจ่ายตรง กรุณาเลือกรูปแบบไฟล์ให้ตรงกับแฟ้ม",
-                    file);
+        throw Error(
+            ErrorKind::Layout,
+            "แฟ้ม " + file_shown(file) + " ไม่ใช่ไฟล์เท็กซ์ของทะเบียนจ่ายตรง กรุณาเลือกรูปแบบไฟล์ให้ตรงกับแฟ้ม",
+            file);
     return fs::current().read_file(file);
 }
 
@@ -205,8 +205,8 @@ Person parse_person_row(const std::string& s, std::size_t n) {
         rest = trim(rest);
         if (rest.empty()) break;
         std::size_t point = rest.find('.');
-        std::size_t end = point == std::string::npos ? rest.size()
-                                                      : std::min(point + 3, rest.size());
+        std::size_t end =
+            point == std::string::npos ? rest.size() : std::min(point + 3, rest.size());
         a = amount_or_refuse(rest.substr(0, end), person_where(n));
         rest.erase(0, end);
     }
@@ -504,8 +504,7 @@ table::Table receive_workbook(const stdfs::path& file) {
     if (columns < kSheetColumns)
         throw Error(ErrorKind::Layout,
                     "แผ่นงานแรกของแฟ้ม " + file_shown(file) + " มีข้อมูลเพียง " +
-                        std::to_string(columns) +
-                        " คอลัมน์ ไม่ใช่ทะเบียนจ่ายตรง (ต้องมีคอลัมน์ A ถึง AE)",
+                        std::to_string(columns) + " คอลัมน์ ไม่ใช่ทะเบียนจ่ายตรง (ต้องมีคอลัมน์ A ถึง AE)",
                     file);
 
     const stdfs::path path = tmpexcel_file();

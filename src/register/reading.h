@@ -67,7 +67,7 @@ table::Table receive_text(const stdfs::path& file);
 table::Table receive_workbook(const stdfs::path& file);
 
 struct CheckResult {
-    table::Table tmpfox;        // open exclusively, saved, in register order, no filter
+    table::Table tmpfox;         // open exclusively, saved, in register order, no filter
     std::size_t incomplete = 0;  // rows whose balance differs from debit - credit (to the satang)
     bool text_reading = false;   // the count label is set only after a text reading
 };

@@ -91,8 +91,8 @@ TEST_F(ConversionScreen, StepsEnableEachOtherInOrderThroughATextRegister) {
 
     EXPECT_TRUE(m.show_all());
     EXPECT_EQ(enabled(m), (Enabled{false, false, false, false, true, true}));
-    EXPECT_EQ(pcodes(m), (std::vector<std::string>{"3100100000011", "3100100000022",
-                                                   "3100100000044"}));
+    EXPECT_EQ(pcodes(m),
+              (std::vector<std::string>{"3100100000011", "3100100000022", "3100100000044"}));
     EXPECT_EQ(m.persons()[1].name, "นางสมศรี  มีสุข");
     EXPECT_EQ(m.persons()[1].bankid, "2345678901");
 
@@ -103,8 +103,9 @@ TEST_F(ConversionScreen, StepsEnableEachOtherInOrderThroughATextRegister) {
     EXPECT_EQ(enabled(m), (Enabled{false, false, false, false, false, true}));
     EXPECT_FALSE(exists(reading::tmpexcel_file()));
     EXPECT_TRUE(exists(reading::tmpfox_file()));
-    EXPECT_EQ(ledger(), (std::vector<std::pair<std::string, std::string>>{
-                            {"3100100000011", "2"}, {"3100100000022", "2"}, {"3100100000044", "2"}}));
+    EXPECT_EQ(ledger(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"3100100000011", "2"}, {"3100100000022", "2"}, {"3100100000044", "2"}}));
 
     EXPECT_TRUE(m.export_workbooks());
     EXPECT_TRUE(m.export_workbooks());

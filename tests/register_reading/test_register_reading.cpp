@@ -195,8 +195,11 @@ TEST_F(Reading, RefusedFilesLeaveTheWorkingTableAsItWas) {
         {"empty", write_bytes("empty.txt", ""), true, ErrorKind::Layout},
         {"binary as text", write_bytes("bin.txt", std::string("\x01\x02\x03\x00", 4)), true,
          ErrorKind::Layout},
-        {"not CP874", write_bytes("han.txt", "\xEF\xBB\xBF" "1 \xE4\xB8\xAD\n"), true,
-         ErrorKind::Encoding},
+        {"not CP874",
+         write_bytes("han.txt",
+                     "\xEF\xBB\xBF"
+                     "1 \xE4\xB8\xAD\n"),
+         true, ErrorKind::Encoding},
         {"HTML saved as xls", write_bytes("page.xls", html), false, ErrorKind::Layout},
         {"text as workbook", write_cp874("reg.xls", kSingleLine), false, ErrorKind::Layout},
         {"few columns", write_xls("few.xls", R"([["1", "3100100000011", "x", 1, 2]])"), false,
@@ -222,8 +225,8 @@ TEST_F(Reading, RefusedFilesLeaveTheWorkingTableAsItWas) {
 TEST_F(Reading, TheSeventyCharacterRuleChoosesTheReading) {
     // A multi-line register for one person after a note row of 70 or 71 characters (trimmed).
     auto reg = [](std::size_t note) {
-        std::vector<std::string> l = {"   " + std::string(note, 'x') + "   ", "1",
-                                      "3100100000011", "นายสมชาย ใจดี", "100.00"};
+        std::vector<std::string> l = {"   " + std::string(note, 'x') + "   ", "1", "3100100000011",
+                                      "นายสมชาย ใจดี", "100.00"};
         for (int i = 0; i < 9; ++i) l.push_back("0.00");
         l.push_back("100.00");
         l.push_back("006-1234567890");
@@ -254,14 +257,14 @@ TEST_F(Reading, MultiLineReadingNumbersTheRowsOfEachPerson) {
         for (int i = 0; i < n; ++i) l.push_back("0.00");
     };
     std::vector<std::string> l = {"1", "3100100000011", "นายสมชาย ใจดี", "100.00"};
-    zeros(l, 6);                                      // D02 .. D07
+    zeros(l, 6);  // D02 .. D07
     l.insert(l.end(), {"10.00", "0.00", "0.00", "80.00", "006-1234567890", "10.00",
-                       "999.00"});                    // P01 .. P03, net, bank, P04, a 16th row
+                       "999.00"});  // P01 .. P03, net, bank, P04, a 16th row
     l.insert(l.end(), {"002", "3100100000022", "นางสมศรี มีสุข", "200.00"});
-    zeros(l, 9);                                      // D02 .. P03
+    zeros(l, 9);  // D02 .. P03
     l.insert(l.end(), {"200.00", "006-2345678901",
-                       "3.00",                        // P04, not person 3
-                       "0000000003"});                // ten characters: no opening row
+                       "3.00",          // P04, not person 3
+                       "0000000003"});  // ten characters: no opening row
     l.insert(l.end(), {"3", "3100100000033", "นางสาวบุญมี ศรีสวัสดิ์", "300.00"});
     zeros(l, 9);
     l.insert(l.end(), {"300.00", "030-020012345678", "25.00"});
@@ -306,8 +309,9 @@ TEST_F(Reading, AnAmountThatIsNoNumberIsRefusedAndTmpFoxKept) {
     const std::string fox_before = bytes_of(tmpfox_file());
 
     std::vector<std::string> bad = kSingleLine;
-    bad[3] = "1 3100100000011 นายสมชาย ใจดี  006-1234567890  28,500.00  0.0O  7,125.00  0.00  "
-             "500.00  0.00  0.00  350.00  0.00  1,500.00  34,275.00  0.00";
+    bad[3] =
+        "1 3100100000011 นายสมชาย ใจดี  006-1234567890  28,500.00  0.0O  7,125.00  0.00  "
+        "500.00  0.00  0.00  350.00  0.00  1,500.00  34,275.00  0.00";
     excel = receive_text(write_cp874("bad.txt", bad));
     try {
         check(excel);
@@ -402,8 +406,8 @@ TEST_F(Reading, WorkbookReadingSumsCellsJoinsNamesAndCarriesContinuationRows) {
 TEST(RegisterAmounts, AmountTextsAreReadExactlyOrRefused) {
     const std::vector<std::pair<std::string, std::optional<money::Satang>>> cases = {
         {"350.00", 35000}, {"-12.5", -1250}, {"1,250.00", 125000}, {"100", 10000},
-        {" 0.05 ", 5},     {"", 0},          {"   ", 0},            {".75", 75},
-        {"1.005", {}},     {"12a", {}},      {"1 2.00", {}},        {"--1", {}},
+        {" 0.05 ", 5},     {"", 0},          {"   ", 0},           {".75", 75},
+        {"1.005", {}},     {"12a", {}},      {"1 2.00", {}},       {"--1", {}},
         {".", {}},         {"1.2.3", {}},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(parse_amount(text), want) << text;
@@ -416,8 +420,8 @@ TEST(RegisterAmounts, AContinuationRowGivesTheNumberItBeginsWith) {
         bool below;
     };
     const std::vector<Case> cases = {
-        {"350.00", 35000, true},     {"350.00 บาท", 35000, true}, {"9999.99", 999999, true},
-        {"10000.00", 1000000, false}, {"-25", -2500, true},       {"หน้าที่", 0, true},
+        {"350.00", 35000, true},      {"350.00 บาท", 35000, true}, {"9999.99", 999999, true},
+        {"10000.00", 1000000, false}, {"-25", -2500, true},        {"หน้าที่", 0, true},
         {"12.345", 1235, true},       {"1,500.00", 150000, true},  {"", 0, true},
     };
     for (const Case& c : cases) {
