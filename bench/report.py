@@ -61,6 +61,7 @@ def main(argv):
         ("plain read of the ledger's bytes", "BM_plain_read", None),
         ("ledger load: open + every field decoded", "BM_ledger_load", None),
         ("  of which open alone", "BM_ledger_open", None),
+        ("  load with every text copied to a std::string", "BM_ledger_load_copies", None),
         ("dbfread: every field of every row", None, "dbfread"),
         ("plain write of the ledger's bytes (+fdatasync)", "BM_plain_write", None),
         ("ledger save (every row changed before)", "BM_ledger_save", None),

@@ -1,5 +1,6 @@
 #include "base/fs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -100,6 +102,47 @@ public:
     }
 
     std::string read_file(const stdfs::path& path) override {
+#ifndef _WIN32
+        // One read into the final buffer: tables are read whole on every open, and a stream
+        // would add a buffer and a pass of its own.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            int err = errno;
+            if (err == ENOENT) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
+            io_error("อ่านแฟ้มไม่สำเร็จ", path, err);
+        }
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
+        std::string data;
+        data.resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
+        size_t got = 0;
+        auto read_some = [&](char* to, size_t n) {
+            for (;;) {
+                ssize_t r = ::read(fd, to, n);
+                if (r >= 0) return static_cast<size_t>(r);
+                if (errno != EINTR) io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
+            }
+        };
+        for (;;) {
+            if (got == data.size()) {
+                // As much as fstat said is in: one byte more tells the end from a file that grew.
+                char probe;
+                if (read_some(&probe, 1) == 0) break;
+                data.resize(std::max<size_t>(4096, got * 2));
+                data[got++] = probe;
+                continue;
+            }
+            size_t n = read_some(data.data() + got, data.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        data.resize(got);
+        return data;
+#else
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             std::error_code ec;
@@ -116,6 +159,7 @@ public:
         }
         if (!in) io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
         return data;
+#endif
     }
 
     void rename(const stdfs::path& from, const stdfs::path& to) override {

@@ -153,7 +153,43 @@ const std::array<char16_t, 256>& cp874_table() {
     return table;
 }
 
-std::size_t hash_text(std::string_view s) { return std::hash<std::string_view>{}(s); }
+std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;  // the byte order only changes which hash a text gets, on one machine always the same
+}
+
+// Every byte of the text mixed in eight at a time (the last word overlapping the one before):
+// cell texts are short, and std::hash goes byte by byte.
+std::uint64_t hash_text(std::string_view s) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h = (s.size() + 1) * kMul;
+    const char* p = s.data();
+    std::size_t n = s.size();
+    if (n >= 8) {
+        for (; n > 8; p += 8, n -= 8) {
+            h = (h ^ load8(p)) * kMul;
+            h ^= h >> 29;
+        }
+        h = (h ^ load8(p + n - 8)) * kMul;
+    } else {
+        std::uint64_t w = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        h = (h ^ w) * kMul;
+    }
+    return h ^ (h >> 32);
+}
+
+// True when every byte is below 0x80 (ASCII, the same character in CP874 and UTF-16).
+bool all_ascii(std::string_view s) {
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t high = 0;
+    for (; n >= 8; p += 8, n -= 8) high |= load8(p);
+    for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+    return (high & 0x8080808080808080ULL) == 0;
+}
 
 void put16(char* p, std::uint16_t v) {
     p[0] = static_cast<char>(v & 0xFF);
@@ -311,20 +347,29 @@ std::uint32_t XlsWriter::intern(std::string_view cp874) {
         auto [offset, length] = strings_[index];
         return std::string_view(arena_).substr(offset, length);
     };
+    // A slot holds the hash's high half beside the string's index + 1, so that a probe compares
+    // texts only when the hashes agree.
+    auto slot_of = [](std::uint64_t hash, std::uint32_t index) {
+        return (hash & 0xFFFFFFFF00000000ULL) | (std::uint64_t{index} + 1);
+    };
     if (strings_.size() * 2 >= slots_.size()) {
-        std::vector<std::uint32_t> grown(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+        std::vector<std::uint64_t> grown(std::max<std::size_t>(1024, slots_.size() * 2), 0);
         const std::size_t mask = grown.size() - 1;
         for (std::uint32_t i = 0; i < strings_.size(); ++i) {
-            std::size_t h = hash_text(text_of(i)) & mask;
+            const std::uint64_t hash = hash_text(text_of(i));
+            std::size_t h = hash & mask;
             while (grown[h] != 0) h = (h + 1) & mask;
-            grown[h] = i + 1;
+            grown[h] = slot_of(hash, i);
         }
         slots_ = std::move(grown);
     }
     const std::size_t mask = slots_.size() - 1;
-    std::size_t h = hash_text(cp874) & mask;
+    const std::uint64_t hash = hash_text(cp874);
+    const std::uint64_t tag = hash & 0xFFFFFFFF00000000ULL;
+    std::size_t h = hash & mask;
     while (slots_[h] != 0) {
-        if (text_of(slots_[h] - 1) == cp874) return slots_[h] - 1;
+        const auto index = static_cast<std::uint32_t>(slots_[h] - 1);
+        if ((slots_[h] & 0xFFFFFFFF00000000ULL) == tag && text_of(index) == cp874) return index;
         h = (h + 1) & mask;
     }
     if (cp874.size() > 0xFFFF) throw Error(ErrorKind::Invalid, "ข้อความในเซลล์ยาวเกิน 65,535 ตัวอักษร");
@@ -332,7 +377,7 @@ std::uint32_t XlsWriter::intern(std::string_view cp874) {
     strings_.emplace_back(static_cast<std::uint32_t>(arena_.size()),
                           static_cast<std::uint32_t>(cp874.size()));
     arena_.append(cp874);
-    slots_[h] = index + 1;
+    slots_[h] = slot_of(hash, index);
     return index;
 }
 
@@ -575,7 +620,8 @@ std::string XlsWriter::build() const {
             std::string_view s =
                 std::string_view(arena_).substr(strings_[i].first, strings_[i].second);
             // Thai needs 16-bit characters; text whose every character is below U+0100 goes in 8.
-            const bool wide = std::any_of(s.begin(), s.end(), [&](char c) {
+            const bool ascii = all_ascii(s);
+            const bool wide = !ascii && std::any_of(s.begin(), s.end(), [&](char c) {
                 return to_u16[static_cast<unsigned char>(c)] > 0xFF;
             });
             const std::size_t char_size = wide ? 2 : 1;
@@ -596,10 +642,18 @@ std::string XlsWriter::build() const {
                 }
                 std::size_t n = std::min(fit, s.size());
                 char* p = o.raw(n * char_size);
-                for (char c : s.substr(0, n)) {
-                    char16_t u = to_u16[static_cast<unsigned char>(c)];
-                    *p++ = static_cast<char>(u & 0xFF);
-                    if (wide) *p++ = static_cast<char>(u >> 8);
+                const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+                if (ascii) {
+                    std::memcpy(p, in, n);  // ASCII is the same in CP874 and UTF-16
+                } else if (wide) {
+                    for (std::size_t k = 0; k < n; ++k) {
+                        const char16_t u = to_u16[in[k]];
+                        p[2 * k] = static_cast<char>(u & 0xFF);
+                        p[2 * k + 1] = static_cast<char>(u >> 8);
+                    }
+                } else {
+                    for (std::size_t k = 0; k < n; ++k)
+                        p[k] = static_cast<char>(to_u16[in[k]] & 0xFF);
                 }
                 room -= n * char_size;
                 s.remove_prefix(n);

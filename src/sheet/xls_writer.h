@@ -76,11 +76,11 @@ class XlsWriter {
     std::string sheet_name_;      // CP874
     std::vector<CellRec> cells_;  // in the order written; a later write of a cell wins
     // Shared strings: their CP874 bytes one after the other in `arena_`, found again through an
-    // open-addressing table of string indexes + 1 (0 = free), so that text allocates nothing per
-    // cell.
+    // open-addressing table of string indexes + 1 (0 = free) under the high half of the text's
+    // hash, so that text allocates nothing per cell.
     std::string arena_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> strings_;  // offset, length in arena_
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint64_t> slots_;
     std::unordered_map<std::uint32_t, std::uint16_t> widths_;  // column -> 1/256 characters
     std::unordered_map<std::uint64_t, Rgb> colors_;            // row << 16 | col -> colour
     std::vector<Rgb> color_list_;                              // distinct colours, first use order

@@ -61,6 +61,12 @@ constexpr std::int64_t kPow10[] = {1,
                                    1000000000000000000};
 constexpr int kMaxPow = 18;
 
+// "00" "01" ... "99": two digits per division.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 bool is_pad(char c) {
     // Blanks pad numbers; some writers pad with NUL bytes instead.
     return c == ' ' || c == '\0';
@@ -80,42 +86,40 @@ const TypeInfo& type_info(char code) {
     return kOpaque;
 }
 
-NumberRead read_number(std::string_view s, int scale, std::int64_t& out, bool* inexact) {
-    if (inexact) *inexact = false;
-    std::size_t b = 0, e = s.size();
-    while (b < e && is_pad(s[b])) ++b;
-    while (e > b && is_pad(s[e - 1])) --e;
-    out = 0;
-    if (b == e) return NumberRead::Ok;
-    if (scale < 0 || scale > kMaxPow) return NumberRead::Overflow;
+namespace {
 
+// Built up negative, so that the most negative value still fits. Without kChecked the caller has
+// made sure that the digits cannot reach 10^18, and no digit is checked against the limit.
+template <bool kChecked>
+NumberRead parse_number(const char* b, const char* e, int scale, std::int64_t& out, bool& lost) {
     bool negative = false;
-    if (s[b] == '-' || s[b] == '+') {
-        negative = s[b] == '-';
+    if (*b == '-' || *b == '+') {
+        negative = *b == '-';
         ++b;
     }
-    // Built up negative, so that the most negative value still fits.
     std::int64_t v = 0;
     int digits = 0, decimals = 0;
-    bool point = false, round_up = false, lost = false;
-    auto push = [&](int d) {
-        if (v < (INT64_MIN + d) / 10) return false;
+    bool point = false, round_up = false;
+    auto push = [&v](int d) {
+        if constexpr (kChecked) {
+            if (v < (INT64_MIN + d) / 10) return false;
+        }
         v = v * 10 - d;
         return true;
     };
-    for (std::size_t i = b; i < e; ++i) {
-        char c = s[i];
+    for (; b < e; ++b) {
+        const char c = *b;
         if (c == '.' && !point) {
             point = true;
             continue;
         }
-        if (c < '0' || c > '9') return NumberRead::NotNumber;
-        int d = c - '0';
+        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (d > 9) return NumberRead::NotNumber;
         ++digits;
         if (!point) {
-            if (!push(d)) return NumberRead::Overflow;
+            if (!push(static_cast<int>(d))) return NumberRead::Overflow;
         } else if (decimals < scale) {
-            if (!push(d)) return NumberRead::Overflow;
+            if (!push(static_cast<int>(d))) return NumberRead::Overflow;
             ++decimals;
         } else {
             if (decimals == scale) round_up = d >= 5;  // the first digit dropped decides
@@ -124,9 +128,13 @@ NumberRead read_number(std::string_view s, int scale, std::int64_t& out, bool* i
         }
     }
     if (digits == 0) return NumberRead::NotNumber;
-    int have = decimals < scale ? decimals : scale;
-    for (int k = have; k < scale; ++k)
-        if (!push(0)) return NumberRead::Overflow;
+    const int have = decimals < scale ? decimals : scale;
+    if constexpr (kChecked) {
+        for (int k = have; k < scale; ++k)
+            if (!push(0)) return NumberRead::Overflow;
+    } else {
+        v *= kPow10[scale - have];
+    }
     if (round_up) {
         if (v == INT64_MIN) return NumberRead::Overflow;
         --v;
@@ -136,12 +144,43 @@ NumberRead read_number(std::string_view s, int scale, std::int64_t& out, bool* i
         v = -v;
     }
     out = v;
+    return NumberRead::Ok;
+}
+
+}  // namespace
+
+NumberRead read_number_general(std::string_view s, int scale, std::int64_t& out, bool* inexact) {
+    if (inexact) *inexact = false;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    while (e - b >= 8) {
+        const std::uint64_t not_pad = ~pad_bytes(load8(b)) & kHigh;
+        if (not_pad != 0) {
+            b += std::countr_zero(not_pad) / 8;
+            break;
+        }
+        b += 8;
+    }
+    while (b < e && is_pad(*b)) ++b;
+    while (e > b && is_pad(e[-1])) --e;
+    out = 0;
+    if (b == e) return NumberRead::Ok;
+    if (scale < 0 || scale > kMaxPow) return NumberRead::Overflow;
+
+    // Every digit of the text and every zero that scaling appends fit in 18 digits: the value stays
+    // below 10^18 and needs no check digit by digit.
+    bool lost = false;
+    std::int64_t v = 0;
+    const NumberRead r = e - b + scale <= 18 ? parse_number<false>(b, e, scale, v, lost)
+                                             : parse_number<true>(b, e, scale, v, lost);
+    if (r != NumberRead::Ok) return r;
+    out = v;
     if (inexact) *inexact = lost;
     return NumberRead::Ok;
 }
 
 NumberWrite write_number(std::int64_t value, int scale, int width, int decimals, char* out) {
-    if (scale < 0 || decimals < 0 || scale > kMaxPow || decimals > kMaxPow)
+    if (scale < 0 || decimals < 0 || scale > kMaxPow || decimals > kMaxPow || width < 0)
         return NumberWrite::TooWide;
     // Bring the value to the field's decimals, exactly.
     std::int64_t v = value;
@@ -154,41 +193,47 @@ NumberWrite write_number(std::int64_t value, int scale, int width, int decimals,
         if (v % f != 0) return NumberWrite::TooPrecise;
         v /= f;
     }
-    bool negative = v < 0;
+    const bool negative = v < 0;
     std::uint64_t a = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    std::uint64_t unit = static_cast<std::uint64_t>(kPow10[decimals]);
-    std::uint64_t whole = a / unit, frac = a % unit;
 
-    char buf[48];
-    int n = 0;
-    char tmp[24];
-    int t = 0;
-    do {
-        tmp[t++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    if (negative) buf[n++] = '-';
-    while (t > 0) buf[n++] = tmp[--t];
-    if (decimals > 0) {
-        buf[n++] = '.';
-        for (int k = decimals - 1; k >= 0; --k) {
-            buf[n + k] = static_cast<char>('0' + frac % 10);
-            frac /= 10;
-        }
-        n += decimals;
+    // The text is built from its last character backwards at the end of a blank buffer, so that
+    // the field's bytes are the buffer's last `width` bytes. 20 digits, sign and point fit in 48.
+    constexpr int kRoom = 48;
+    char buf[kRoom];
+    std::memset(buf, ' ', kRoom);
+    char* p = buf + kRoom;
+    for (int k = decimals; k >= 2; k -= 2) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (a % 100), 2);
+        a /= 100;
     }
-    const char* text = buf;
+    if (decimals % 2 == 1) {
+        *--p = static_cast<char>('0' + a % 10);
+        a /= 10;
+    }
+    if (decimals > 0) *--p = '.';
+    const bool zero_whole = a == 0;
+    while (a >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (a % 100), 2);
+        a /= 100;
+    }
+    if (a > 0 || zero_whole) *--p = static_cast<char>('0' + a);
+    if (negative) *--p = '-';
+    int n = static_cast<int>(buf + kRoom - p);
     // dBase writes ".50" when "0.50" does not fit the field.
-    if (n > width && decimals > 0) {
-        int zero = negative ? 1 : 0;
-        if (buf[zero] == '0' && buf[zero + 1] == '.') {
-            std::memmove(buf + zero, buf + zero + 1, static_cast<std::size_t>(n - zero - 1));
-            --n;
-        }
+    if (n > width && decimals > 0 && zero_whole) {
+        if (negative) p[1] = '-';
+        *p++ = ' ';
+        --n;
     }
     if (n > width) return NumberWrite::TooWide;
-    std::memset(out, ' ', static_cast<std::size_t>(width - n));
-    std::memcpy(out + (width - n), text, static_cast<std::size_t>(n));
+    if (width <= kRoom) {
+        copy_bytes(out, buf + kRoom - width, static_cast<std::size_t>(width));
+    } else {
+        std::memset(out, ' ', static_cast<std::size_t>(width - kRoom));
+        copy_bytes(out + (width - kRoom), buf, kRoom);
+    }
     return NumberWrite::Ok;
 }
 

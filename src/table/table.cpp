@@ -85,6 +85,14 @@ struct Structure {
     Layout layout;
     std::vector<std::size_t> offsets;  // of each field in the record
     std::vector<Kind> kinds;
+    // Place, width and kind of each field side by side, for the value accessors: one look-up
+    // answers the bounds, the kind and where the bytes are.
+    struct Spot {
+        std::uint32_t offset;
+        std::uint32_t width;
+        Kind kind;
+    };
+    std::vector<Spot> spots;
     std::size_t record_length = 1;
     std::string blank;  // a blank live record
 
@@ -101,12 +109,15 @@ struct Structure {
     void index() {
         offsets.clear();
         kinds.clear();
+        spots.clear();
         record_length = 1;
         blank.assign(1, kLive);
         for (const Field& f : layout) {
             offsets.push_back(record_length);
             Kind k = type_info(f.type).kind;
             kinds.push_back(k);
+            spots.push_back({static_cast<std::uint32_t>(record_length),
+                             static_cast<std::uint32_t>(f.width), k});
             record_length += static_cast<std::size_t>(f.width);
             // Binary fields of Visual FoxPro (and its 4-byte memo pointers) are blank as zeros;
             // every text-form field is blank as blanks.
@@ -140,22 +151,29 @@ struct Structure {
     }
 };
 
-// The whole file in one buffer: header, records, end-of-file mark.
-std::string file_bytes(const Structure& s, std::string_view records) {
-    std::string out;
-    out.reserve(s.header_length() + records.size() + 1);
+// Writes the header of a table of `count` records, dated today, into the header_length() bytes
+// at `out`.
+void write_header(const Structure& s, std::size_t count, char* out) {
     std::string head = s.head;
     Date today = clock::today();
     put(head, header::kYear, static_cast<std::uint32_t>(today.year - 1900));
     put(head, header::kMonth, static_cast<std::uint32_t>(today.month));
     put(head, header::kDay, static_cast<std::uint32_t>(today.day));
-    put(head, header::kRecordCount, static_cast<std::uint32_t>(records.size() / s.record_length));
+    put(head, header::kRecordCount, static_cast<std::uint32_t>(count));
     put(head, header::kHeaderLength, static_cast<std::uint32_t>(s.header_length()));
     put(head, header::kRecordLength, static_cast<std::uint32_t>(s.record_length));
-    out += head;
-    for (const auto& d : s.descriptors) out += d;
-    out += kTerminator;
-    out += s.tail;
+    out = std::copy(head.begin(), head.end(), out);
+    for (const auto& d : s.descriptors) out = std::copy(d.begin(), d.end(), out);
+    *out++ = kTerminator;
+    std::copy(s.tail.begin(), s.tail.end(), out);
+}
+
+// The whole file in one buffer: header, records, end-of-file mark.
+std::string file_bytes(const Structure& s, std::string_view records) {
+    std::string out;
+    out.reserve(s.header_length() + records.size() + 1);
+    out.resize(s.header_length());
+    write_header(s, records.size() / s.record_length, out.data());
     out += records;
     out += kEndOfFile;
     return out;
@@ -395,8 +413,12 @@ struct Table::Impl {
     bool closed = false;
 
     Structure s;
-    std::string records;                   // the working rows, record_length bytes each
-    std::optional<std::string> committed;  // the rows as saved, while changes are pending
+    // The file as last read or written, without its end-of-file mark, with the working rows in
+    // place of the saved ones: the header's `at` bytes, then record_length bytes per row. The
+    // header bytes are only written, by save(), which writes the buffer as the file as it stands.
+    std::string data;
+    std::size_t at = 0;
+    std::optional<std::string> committed;  // `data` as saved, while changes are pending
 
     using Registry = std::unordered_map<std::string, std::weak_ptr<Impl>>;
     static Registry& registry() {
@@ -417,49 +439,69 @@ struct Table::Impl {
     void shut() {
         closed = true;
         lock.release();
-        records.clear();
-        records.shrink_to_fit();
+        data.clear();
+        data.shrink_to_fit();
         committed.reset();
     }
 
-    std::size_t count() const { return records.size() / s.record_length; }
+    std::string_view rows_bytes() const { return std::string_view(data).substr(at); }
+    std::size_t count() const { return (data.size() - at) / s.record_length; }
 
-    void check_row(RowId row) const {
-        if (row >= count()) throw std::out_of_range("row out of range in table " + name);
+    [[noreturn]] void row_out_of_range() const {
+        throw std::out_of_range("row out of range in table " + name);
     }
-    void check_field(std::size_t f) const {
-        if (f >= s.layout.size()) throw std::out_of_range("field out of range in table " + name);
+    [[noreturn]] void field_out_of_range() const {
+        throw std::out_of_range("field out of range in table " + name);
     }
-    const char* record(RowId row) const { return records.data() + row * s.record_length; }
+    // Where a row starts in `data`. Checked without a division: the rows are whole records, so
+    // the row is there when its last byte is.
+    std::size_t row_at(RowId row) const {
+        const std::size_t size = data.size() - at;
+        if (row >= size || (row + 1) * s.record_length > size) [[unlikely]]
+            row_out_of_range();
+        return at + row * s.record_length;
+    }
+    void check_row(RowId row) const { row_at(row); }
+    const Structure::Spot& spot(std::size_t f) const {
+        if (f >= s.spots.size()) [[unlikely]]
+            field_out_of_range();
+        return s.spots[f];
+    }
+    void check_field(std::size_t f) const { spot(f); }
+    const char* record(RowId row) const { return data.data() + at + row * s.record_length; }
     std::string_view cell(RowId row, std::size_t f) const {
-        check_row(row);
-        check_field(f);
-        return {record(row) + s.offsets[f], static_cast<std::size_t>(s.layout[f].width)};
+        const std::size_t r = row_at(row);
+        const Structure::Spot& c = spot(f);
+        return {data.data() + r + c.offset, c.width};
     }
     // The first change after a save keeps the saved rows for revert().
     void touch() {
-        if (!committed) committed = records;
+        if (!committed) committed = data;
     }
     char* mutable_cell(RowId row, std::size_t f) {
-        check_row(row);
-        check_field(f);
+        const std::size_t r = row_at(row);
+        const Structure::Spot& c = spot(f);
         touch();
-        return records.data() + row * s.record_length + s.offsets[f];
+        return data.data() + r + c.offset;
     }
     bool deleted(RowId row) const { return record(row)[0] == kDeleted; }
 
-    void require_kind(std::size_t f, Kind k, const char* what) const {
-        check_field(f);
-        if (s.kinds[f] != k)
-            throw Error(ErrorKind::Layout,
-                        "ฟิลด์ " + s.layout[f].name + " ของตาราง " + name + " ไม่ใช่ฟิลด์" + what, path);
+    [[noreturn]] void wrong_kind(std::size_t f, const char* what) const {
+        throw Error(ErrorKind::Layout,
+                    "ฟิลด์ " + s.layout[f].name + " ของตาราง " + name + " ไม่ใช่ฟิลด์" + what, path);
     }
+    const Structure::Spot& spot_of_kind(std::size_t f, Kind k, const char* what) const {
+        const Structure::Spot& c = spot(f);
+        if (c.kind != k) [[unlikely]]
+            wrong_kind(f, what);
+        return c;
+    }
+    void require_kind(std::size_t f, Kind k, const char* what) const { spot_of_kind(f, k, what); }
 
-    std::int64_t number(RowId row, std::size_t f, int scale) const {
-        require_kind(f, Kind::Number, "ตัวเลข");
-        std::string_view c = cell(row, f);
+    // The value of a number field whose bytes are `c`, or the error that names row and field.
+    std::int64_t number_of(RowId row, std::size_t f, std::string_view c, int scale) const {
         std::int64_t v = 0;
-        switch (read_number(c, scale, v)) {
+        switch (read_number_general(c, scale, v)) {
             case NumberRead::Ok:
                 return v;
             case NumberRead::NotNumber:
@@ -476,26 +518,78 @@ struct Table::Impl {
                     path);
     }
 
-    // Writes the table as `ns` with `rows` (ns's record length) and takes them on. The lock is
-    // made exclusive for the write when the table is open shared. On failure nothing changes.
-    void rewrite(Structure ns, std::string rows) {
+    // The cheap shapes are tried by the caller; this is the rest, out of the hot loop.
+    std::int64_t number_rest(RowId row, std::size_t f, std::string_view c, int scale) const {
+        std::int64_t v;
+        if (read_plain_number(c, scale, v)) return v;
+        return number_of(row, f, c, scale);
+    }
+
+    std::int64_t number(RowId row, std::size_t f, int scale) const {
+        const Structure::Spot& c = spot_of_kind(f, Kind::Number, "ตัวเลข");
+        const char* p = data.data() + row_at(row) + c.offset;
+        std::int64_t v;
+        if (read_short_number(p, c.width, scale, v)) [[likely]]
+            return v;
+        return number_rest(row, f, {p, c.width}, scale);
+    }
+
+    // The lock is made exclusive for a write when the table is open shared; `write` runs under
+    // it and the lock goes back afterwards, whether or not the write succeeded.
+    template <typename Write>
+    void with_write_lock(Write&& write) {
         bool upgraded = false;
         if (mode == OpenMode::Shared) {
             if (!lock.change(true)) in_use(name, path);
             upgraded = true;
         }
         try {
-            std::string bytes = file_bytes(ns, rows);
-            fs::write_atomic(path, bytes);
-            put(ns.head, header::kRecordCount,
-                static_cast<std::uint32_t>(rows.size() / ns.record_length));
+            write();
         } catch (...) {
             if (upgraded) lock.change(false);
             throw;
         }
         if (upgraded) lock.change(false);
+    }
+
+    // Writes the table as `ns` with `rows` (ns's record length) and takes them on. On failure
+    // nothing changes.
+    void rewrite(Structure ns, std::string_view rows) {
+        std::string bytes;
+        with_write_lock([&] {
+            bytes = file_bytes(ns, rows);
+            fs::write_atomic(path, bytes);
+        });
+        put(ns.head, header::kRecordCount,
+            static_cast<std::uint32_t>(rows.size() / ns.record_length));
+        at = ns.header_length();
         s = std::move(ns);
-        records = std::move(rows);
+        bytes.pop_back();  // the end-of-file mark
+        data = std::move(bytes);
+        committed.reset();
+    }
+
+    // Writes the working rows as they stand in `data`: only the header is filled in before, and
+    // the end-of-file mark is added for the write.
+    void save() {
+        if (at != s.header_length()) {
+            // The file was read with a header of another length (no terminator): written anew.
+            rewrite(s, rows_bytes());
+            return;
+        }
+        const std::size_t n = count();
+        with_write_lock([&] {
+            write_header(s, n, data.data());
+            data.push_back(kEndOfFile);
+            try {
+                fs::write_atomic(path, data);
+            } catch (...) {
+                data.pop_back();
+                throw;
+            }
+            data.pop_back();
+        });
+        put(s.head, header::kRecordCount, static_cast<std::uint32_t>(n));
         committed.reset();
     }
 
@@ -608,7 +702,11 @@ Table Table::create(const stdfs::path& path, const Layout& layout) {
     s.descriptors.assign(layout.size(), std::string(descriptor::kSize, '\0'));
     s.index();
     s.write_descriptors();
-    fs::write_atomic(impl->path, file_bytes(s, {}));
+    std::string bytes = file_bytes(s, {});
+    fs::write_atomic(impl->path, bytes);
+    bytes.pop_back();  // the end-of-file mark
+    impl->data = std::move(bytes);
+    impl->at = s.header_length();
     impl->mode = OpenMode::Exclusive;
     Impl::registry()[impl->key] = impl;
     return Table(impl);
@@ -644,10 +742,10 @@ Table Table::open(const stdfs::path& path, OpenMode mode) {
     }
     std::size_t header_length = 0;
     std::size_t count = parse_structure(data, impl->name, path, impl->s, header_length);
-    // The records stay in the buffer the file was read into.
-    data.erase(0, header_length);
-    impl->records = std::move(data);
-    impl->records.resize(count * impl->s.record_length);
+    // The rows stay where they were read, after the header; whatever follows them goes.
+    data.resize(header_length + count * impl->s.record_length);
+    impl->data = std::move(data);
+    impl->at = header_length;
     Impl::registry()[impl->key] = impl;
     return Table(impl);
 }
@@ -712,12 +810,22 @@ std::optional<RowId> Table::locate(const RowPredicate& pred, RowId from) const {
     return std::nullopt;
 }
 
-std::string Table::text(RowId row, std::size_t f) const {
+std::string_view Table::text_view(RowId row, std::size_t f) const {
     std::string_view c = live(impl_).cell(row, f);
-    // Blanks pad text on the right; a few writers pad with NUL bytes instead.
-    while (!c.empty() && (c.back() == ' ' || c.back() == '\0')) c.remove_suffix(1);
-    return std::string(c);
+    // Blanks pad text on the right; a few writers pad with NUL bytes instead. Names and other
+    // wide fields are mostly padding: it is passed over eight bytes at a time.
+    const char* p = c.data();
+    std::size_t n = c.size();
+    while (n >= 8) {
+        const std::uint64_t used = ~pad_bytes(load8(p + n - 8)) & kHigh;
+        if (used != 0) return {p, n - static_cast<std::size_t>(std::countl_zero(used)) / 8};
+        n -= 8;
+    }
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    return {p, n};
 }
+
+std::string Table::text(RowId row, std::size_t f) const { return std::string(text_view(row, f)); }
 
 std::string Table::raw(RowId row, std::size_t f) const {
     return std::string(live(impl_).cell(row, f));
@@ -744,22 +852,33 @@ bool Table::logical(RowId row, std::size_t f) const {
 
 void Table::set_text(RowId row, std::size_t f, std::string_view cp874) {
     Impl& t = live(impl_);
-    t.require_kind(f, Kind::Text, "ข้อความ");
-    t.check_row(row);
-    auto width = static_cast<std::size_t>(t.s.layout[f].width);
-    std::size_t n = std::min(width, cp874.size());
-    char* c = t.mutable_cell(row, f);
-    std::memcpy(c, cp874.data(), n);
-    std::memset(c + n, ' ', width - n);
+    const Structure::Spot& spot = t.spot_of_kind(f, Kind::Text, "ข้อความ");
+    const std::size_t at = t.row_at(row);
+    t.touch();
+    char* c = t.data.data() + at + spot.offset;
+    const std::size_t n = std::min<std::size_t>(spot.width, cp874.size());
+    // A text_view() of this table may be given; it may overlap the field.
+    const auto from = reinterpret_cast<std::uintptr_t>(cp874.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(t.data.data());
+    if (from >= begin && from < begin + t.data.size())
+        std::memmove(c, cp874.data(), n);
+    else
+        copy_bytes(c, cp874.data(), n);
+    fill_blanks(c + n, spot.width - n);
 }
 
 void Table::set_scaled(RowId row, std::size_t f, std::int64_t value, int scale) {
     Impl& t = live(impl_);
-    t.require_kind(f, Kind::Number, "ตัวเลข");
-    t.check_row(row);
+    const Structure::Spot& spot = t.spot_of_kind(f, Kind::Number, "ตัวเลข");
+    const std::size_t at = t.row_at(row);
     const Field& fd = t.s.layout[f];
-    char buf[32];
-    NumberWrite w = write_number(value, scale, fd.width, fd.decimals, buf);
+    // With changes already pending the number goes straight into its place (write_number writes
+    // nothing when it refuses); the first change goes through a buffer, so that a refused value
+    // leaves no pending change behind.
+    const bool direct = t.committed.has_value();
+    char buf[256];  // a field is at most 255 bytes wide
+    char* out = direct ? t.data.data() + at + spot.offset : buf;
+    NumberWrite w = write_number(value, scale, fd.width, fd.decimals, out);
     if (w != NumberWrite::Ok) {
         std::string v = number_text(value, scale);
         std::string why = w == NumberWrite::TooPrecise ? " มีทศนิยมมากกว่าที่ฟิลด์ " : " ยาวเกินฟิลด์ ";
@@ -768,7 +887,10 @@ void Table::set_scaled(RowId row, std::size_t f, std::int64_t value, int scale) 
                         (w == NumberWrite::TooPrecise ? " เก็บได้" : ""),
                     t.path);
     }
-    std::memcpy(t.mutable_cell(row, f), buf, static_cast<std::size_t>(fd.width));
+    if (!direct) {
+        t.touch();
+        copy_bytes(t.data.data() + at + spot.offset, buf, spot.width);
+    }
 }
 
 void Table::set_date(RowId row, std::size_t f, const Date& date) {
@@ -788,7 +910,7 @@ RowId Table::append_blank() {
     Impl& t = live(impl_);
     t.touch();
     RowId row = t.count();
-    t.records += t.s.blank;
+    t.data += t.s.blank;
     return row;
 }
 
@@ -797,7 +919,7 @@ void Table::delete_row(RowId row) {
     t.check_row(row);
     if (t.deleted(row)) return;
     t.touch();
-    t.records[row * t.s.record_length] = kDeleted;
+    t.data[t.row_at(row)] = kDeleted;
 }
 
 void Table::recall_row(RowId row) {
@@ -805,7 +927,7 @@ void Table::recall_row(RowId row) {
     t.check_row(row);
     if (!t.deleted(row)) return;
     t.touch();
-    t.records[row * t.s.record_length] = kLive;
+    t.data[t.row_at(row)] = kLive;
 }
 
 bool Table::has_pending() const { return live(impl_).committed.has_value(); }
@@ -813,13 +935,13 @@ bool Table::has_pending() const { return live(impl_).committed.has_value(); }
 void Table::save() {
     Impl& t = live(impl_);
     if (!t.committed) return;
-    t.rewrite(t.s, t.records);
+    t.save();
 }
 
 void Table::revert() {
     Impl& t = live(impl_);
     if (!t.committed) return;
-    t.records = std::move(*t.committed);
+    t.data = std::move(*t.committed);
     t.committed.reset();
 }
 
@@ -874,7 +996,7 @@ void Table::restructure(const Layout& layout) {
                                   t.path);
         }
     }
-    t.rewrite(std::move(ns), std::move(rows));
+    t.rewrite(std::move(ns), rows);
 }
 
 void Table::pack() {
@@ -882,7 +1004,7 @@ void Table::pack() {
     std::string rows;
     for (RowId r = 0, n = t.count(); r < n; ++r)
         if (!t.deleted(r)) rows.append(t.record(r), t.s.record_length);
-    t.rewrite(t.s, std::move(rows));
+    t.rewrite(t.s, rows);
 }
 
 void Table::empty() {
@@ -1016,7 +1138,7 @@ std::size_t Table::append_from(const Table& source, const RowPredicate& pred) {
         }
     }
     t.touch();
-    t.records += added;
+    t.data += added;
     return sel.size();
 }
 
@@ -1064,7 +1186,7 @@ std::size_t Table::append_from_text(const stdfs::path& text_file) {
         ++rows;
     }
     t.touch();
-    t.records += added;
+    t.data += added;
     return rows;
 }
 

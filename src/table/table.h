@@ -123,7 +123,11 @@ class Table {
 
     // Values. `f` is a field index from field()/find_field().
     std::string text(RowId row, std::size_t f) const;  // C: blanks trimmed on the right
-    std::string raw(RowId row, std::size_t f) const;   // the field's bytes as stored
+    // The same bytes as text() without a copy: a view into the table's rows, valid until the table
+    // is next changed (any set_*, append, delete or recall, save, revert, a structural operation,
+    // close). For reading many rows in a loop.
+    std::string_view text_view(RowId row, std::size_t f) const;
+    std::string raw(RowId row, std::size_t f) const;  // the field's bytes as stored
     // N/F as an integer scaled by 10^scale (money: scale 2 gives satang). A blank field is 0.
     // A value with more decimals than `scale` is rounded half away from zero. Bytes that are no
     // number (for example asterisks) give ErrorKind::Corrupt naming table, row and field.
