@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -66,6 +67,20 @@ TEST_F(CliTest, DemoThenStartThenDumpShowsTheTitlesInUtf8) {
     EXPECT_EQ(blank, ",");  // the blank row the take-over puts first
     EXPECT_EQ(first, "001,เด็กชาย");
     EXPECT_NE(dump.out.find("005,นาง\n"), std::string::npos);
+}
+
+TEST_F(CliTest, TheDemoRegisterImportsEveryPersonComplete) {
+    ASSERT_EQ(run(run_demo, {}).status, 0);
+    CliRun convert =
+        run(run_convert, {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()});
+    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(convert.out.find("ไม่สมบูรณ์"), std::string::npos) << convert.out;
+    CliRun ledger = run(run_dump, {"BSala"});
+    EXPECT_EQ(std::count(ledger.out.begin(), ledger.out.end(), '\n'), 7);  // heading + six persons
+    // The guarantee printed on the line below its person reaches P04.
+    CliRun p04 = run(run_dump, {"P04"});
+    EXPECT_NE(p04.out.find("3100100000022,นางสมศรี  มีสุข,350.00,350.00"), std::string::npos)
+        << p04.out;
 }
 
 TEST_F(CliTest, DemoLeavesAnExistingFolderAlone) {
