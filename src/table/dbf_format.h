@@ -183,6 +183,14 @@ inline bool read_short_number(const char* p, std::size_t width, int scale, std::
     if (width > 8 && ((load8(p) ^ kBlanks) & low_bytes(static_cast<int>(width - 8))) != 0)
         return false;
     const std::uint64_t last = load8(p + width - 8);
+    // Most amounts of a payroll are zero (the deductions a person does not have).
+    static constexpr std::uint64_t kZero[] = {
+        0x3020202020202020ULL, 0x302E302020202020ULL, 0x30302E3020202020ULL, 0x3030302E30202020ULL,
+        0x303030302E302020ULL, 0x30303030302E3020ULL, 0x3030303030302E30ULL};
+    if (last == kZero[scale]) {
+        out = 0;
+        return true;
+    }
     std::uint64_t places = last;
     if (scale > 0) {
         if (static_cast<char>(last >> (8 * (7 - scale))) != '.') return false;

@@ -92,6 +92,7 @@ struct Structure {
         std::uint32_t width;
         Kind kind;
     };
+    std::size_t field_count = 0;  // spots.size(), kept apart for the bounds check
     std::vector<Spot> spots;
     std::size_t record_length = 1;
     std::string blank;  // a blank live record
@@ -124,6 +125,7 @@ struct Structure {
             bool binary = k == Kind::Opaque || (k == Kind::Memo && f.width == 4);
             blank.append(static_cast<std::size_t>(f.width), binary ? '\0' : ' ');
         }
+        field_count = spots.size();
     }
 
     // Brings the descriptors in line with the layout: name, type, width, decimals and (for
@@ -463,7 +465,7 @@ struct Table::Impl {
     }
     void check_row(RowId row) const { row_at(row); }
     const Structure::Spot& spot(std::size_t f) const {
-        if (f >= s.spots.size()) [[unlikely]]
+        if (f >= s.field_count) [[unlikely]]
             field_out_of_range();
         return s.spots[f];
     }
@@ -678,9 +680,12 @@ Table& Table::operator=(Table&&) noexcept = default;
 Table::Table(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 namespace {
+[[noreturn]] void closed_table() { throw std::logic_error("operation on a closed table"); }
+
 template <typename T>
-T& live(const std::shared_ptr<T>& impl) {
-    if (!impl || impl->closed) throw std::logic_error("operation on a closed table");
+inline T& live(const std::shared_ptr<T>& impl) {
+    if (!impl || impl->closed) [[unlikely]]
+        closed_table();
     return *impl;
 }
 }  // namespace
@@ -817,7 +822,12 @@ std::string_view Table::text_view(RowId row, std::size_t f) const {
     const char* p = c.data();
     std::size_t n = c.size();
     while (n >= 8) {
-        const std::uint64_t used = ~pad_bytes(load8(p + n - 8)) & kHigh;
+        const std::uint64_t last = load8(p + n - 8);
+        if (last == kOnes * ' ') {
+            n -= 8;
+            continue;
+        }
+        const std::uint64_t used = ~pad_bytes(last) & kHigh;
         if (used != 0) return {p, n - static_cast<std::size_t>(std::countl_zero(used)) / 8};
         n -= 8;
     }
