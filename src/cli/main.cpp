@@ -1,5 +1,6 @@
 // kelvara-cli: the program's jobs without a window. See README.md and `kelvara-cli --help`.
 #include <cstdio>
+#include <exception>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
             std::cerr << e.message();
             if (!e.file().empty()) std::cerr << " (" << e.file().string() << ")";
             std::cerr << "\n";
+            return 1;
+        } catch (const std::exception& e) {
+            // Not one of the expected failures: still said in words, never a crash.
+            std::cout.flush();
+            std::cerr << "เกิดข้อผิดพลาดภายในโปรแกรม: " << e.what() << "\n";
             return 1;
         }
     }
