@@ -4,6 +4,7 @@
 
 #include "app/password_echo.h"
 #include "app/qt_text.h"
+#include "app/reported.h"
 #include "app/window_placement.h"
 #include "base/error.h"
 #include "ui_account_screen.h"
@@ -63,12 +64,7 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
     connect(ui_->close_button, &QPushButton::clicked, this, &AccountScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    try {
-        model_.open();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-        return;
-    }
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
     centre_over(this, parent);
 }
@@ -78,11 +74,7 @@ AccountScreen::~AccountScreen() = default;
 template <typename F>
 void AccountScreen::act(F&& action) {
     if (refreshing_) return;
-    try {
-        action();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-    }
+    reported(dialogs_, action);
     refresh();
 }
 

@@ -5,6 +5,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/qt_text.h"
+#include "app/reported.h"
 #include "app/window_placement.h"
 #include "base/error.h"
 #include "ui_bconvert.h"
@@ -72,12 +73,7 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
     connect(ui_->close_button, &QPushButton::clicked, this, &RegisterConversionScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    try {
-        model_.open();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-        return;
-    }
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
     centre_over(this, parent);
 }
@@ -87,11 +83,7 @@ RegisterConversionScreen::~RegisterConversionScreen() = default;
 template <typename F>
 void RegisterConversionScreen::act(F&& action) {
     if (refreshing_) return;
-    try {
-        action();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-    }
+    reported(dialogs_, action);
     refresh();
 }
 

@@ -5,6 +5,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/qt_text.h"
+#include "app/reported.h"
 #include "app/window_placement.h"
 #include "base/error.h"
 #include "ui_beditdesc.h"
@@ -78,12 +79,7 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
     connect(ui_->close_button, &QPushButton::clicked, this, &ItemMaintenanceScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    try {
-        model_.open();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-        return;
-    }
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
     for (const ItemMaintenance::Choice& bank : model_.bank_list())
         ui_->bank_list->addItem(qs(bank.text));
     for (const ItemMaintenance::Choice& unit : model_.unit_list())
@@ -97,11 +93,7 @@ ItemMaintenanceScreen::~ItemMaintenanceScreen() = default;
 template <typename F>
 void ItemMaintenanceScreen::act(F&& action) {
     if (refreshing_) return;
-    try {
-        action();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-    }
+    reported(dialogs_, action);
     refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "app/qt_text.h"
+#include "app/reported.h"
 #include "app/window_placement.h"
 #include "base/error.h"
 #include "ui_beditsala.h"
@@ -73,12 +74,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    try {
-        model_.open();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-        return;
-    }
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
     centre_over(this, parent);
 }
@@ -155,11 +151,7 @@ void SalaryEditingScreen::compute_all() {
 
 void SalaryEditingScreen::run_closing() {
     if (!model_.is_open()) return;
-    try {
-        model_.close();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-    }
+    reported(dialogs_, [&] { model_.close(); });
 }
 
 void SalaryEditingScreen::reject() {
