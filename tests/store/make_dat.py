@@ -11,8 +11,8 @@ import os
 import dbf
 
 
-def table(path, spec, rows):
-    t = dbf.Table(path, spec, dbf_type='db3', codepage='cp874')
+def table(path, fields, rows):
+    t = dbf.Table(path, fields, dbf_type='db3', codepage='cp874')
     t.open(dbf.READ_WRITE)
     for row in rows:
         t.append(row)

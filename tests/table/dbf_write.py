@@ -8,11 +8,11 @@ import sys
 import dbf
 
 kind, path = sys.argv[1], sys.argv[2]
-spec = "pcode C(13); name C(30); money N(12,2); born D; paid L"
+fields = "pcode C(13); name C(30); money N(12,2); born D; paid L"
 if kind == "vfp":
     # A nullable field gives the table a _NullFlags field; I is a binary integer.
-    spec = "pcode C(13); name C(30) NULL; money N(12,2); born D; paid L; cnt I"
-t = dbf.Table(path, spec, dbf_type=kind, codepage="cp874")
+    fields = "pcode C(13); name C(30) NULL; money N(12,2); born D; paid L; cnt I"
+t = dbf.Table(path, fields, dbf_type=kind, codepage="cp874")
 t.open(dbf.READ_WRITE)
 rows = [
     ("3100100123456", "นางสาวกาญจนา ศรีสุข", 15234.5, datetime.date(1955, 3, 1), True),
