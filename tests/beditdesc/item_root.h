@@ -18,34 +18,15 @@
 #include "screens/session.h"
 #include "store/startup.h"
 #include "store/store.h"
+#include "support/data_folder.h"
 #include "table/table.h"
 
 namespace kelvara::testing {
 
 namespace stdfs = std::filesystem;
 
-class ItemRoot : public ::testing::Test {
+class ItemRoot : public FirstRunFolder {
   protected:
-    void SetUp() override {
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-items-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-        clock::set_today(Date{2026, 3, 15});
-        ::testing::internal::CaptureStdout();
-        int demo = cli::run_demo({});
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(demo, 0);
-        screens::Session s;
-        ASSERT_TRUE(store::run_startup(s).first_run);
-    }
-    void TearDown() override {
-        table::Table::close_all();
-        clock::set_today(std::nullopt);
-        paths::set_root({});
-        stdfs::remove_all(root_);
-    }
-
     stdfs::path bdat() const { return root_ / "Salary" / "Bdat"; }
     bool has_table(const std::string& name) const {
         return stdfs::exists(bdat() / (name + ".dbf"));
@@ -81,7 +62,6 @@ class ItemRoot : public ::testing::Test {
         return "<none>";
     }
 
-    stdfs::path root_;
 };
 
 }  // namespace kelvara::testing

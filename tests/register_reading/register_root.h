@@ -18,35 +18,15 @@
 #include "cli/commands.h"
 #include "screens/session.h"
 #include "store/startup.h"
+#include "support/data_folder.h"
 #include "table/table.h"
 
 namespace kelvara::testing {
 
 namespace stdfs = std::filesystem;
 
-class RegisterRoot : public ::testing::Test {
+class RegisterRoot : public FirstRunFolder {
   protected:
-    void SetUp() override {
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-register-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-        clock::set_today(Date{2026, 3, 15});
-        ::testing::internal::CaptureStdout();
-        int demo = cli::run_demo({});
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(demo, 0);
-        screens::Session s;
-        ASSERT_TRUE(store::run_startup(s).first_run);
-        table::Table::close_all();
-    }
-    void TearDown() override {
-        table::Table::close_all();
-        clock::set_today(std::nullopt);
-        paths::set_root({});
-        stdfs::remove_all(root_);
-    }
-
     stdfs::path file(const std::string& name) const { return root_ / name; }
 
     // Writes `bytes` as they are.
@@ -80,7 +60,6 @@ class RegisterRoot : public ::testing::Test {
         return out;
     }
 
-    stdfs::path root_;
 };
 
 }  // namespace kelvara::testing
