@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fs.h"
 #include "bench_dir.h"
@@ -82,8 +83,9 @@ std::size_t file_size(std::size_t n) { return stdfs::file_size(ledger_file(n)); 
 // --- The table engine ---------------------------------------------------------------------------
 
 // Open, then every field of every row decoded: text as CP874 strings, amounts as satang. A text
-// counts as decoded when it is a std::string_view into the record, trimmed (text_view(): what a
-// loop over many rows uses); BM_ledger_load_copies takes each text as its own std::string.
+// counts as decoded when it is a std::string_view into the record, trimmed (FieldReader::text(),
+// what a loop over many rows uses); BM_ledger_load_copies takes each text as its own std::string.
+// The fields are read through their FieldReaders, as the engine's own loops read them.
 template <bool kCopies>
 void ledger_load(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -91,18 +93,21 @@ void ledger_load(benchmark::State& state) {
     for (auto _ : state) {
         table::Table t = table::Table::open(path);
         const table::Layout& l = t.layout();
+        // Amounts and texts apart, so that the loop does not ask each field which it is.
+        std::vector<table::FieldReader> amounts, texts;
+        for (std::size_t f = 0; f < l.size(); ++f)
+            (l[f].type == 'N' ? amounts : texts).push_back(t.reader(f));
         std::size_t text_bytes = 0;
         std::int64_t satang = 0;
         for (table::RowId r = 0, all = t.all_row_count(); r < all; ++r) {
-            for (std::size_t f = 0; f < l.size(); ++f) {
-                if (l[f].type == 'N') {
-                    satang += t.money(r, f);
-                } else if constexpr (kCopies) {
-                    std::string s = t.text(r, f);
+            for (const table::FieldReader& a : amounts) satang += a.money(r);
+            for (const table::FieldReader& x : texts) {
+                if constexpr (kCopies) {
+                    std::string s(x.text(r));
                     text_bytes += s.size();
                     benchmark::DoNotOptimize(s.data());
                 } else {
-                    std::string_view s = t.text_view(r, f);
+                    std::string_view s = x.text(r);
                     text_bytes += s.size();
                     benchmark::DoNotOptimize(s.data());
                 }

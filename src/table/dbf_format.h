@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "table/field_bytes.h"
+
 namespace kelvara::table::detail {
 
 // A little-endian integer at a fixed place.
@@ -103,49 +105,8 @@ NumberWrite write_number(std::int64_t value, int scale, int width, int decimals,
 // "-12.50" from a value scaled by 10^scale, for messages.
 std::string number_text(std::int64_t value, int scale);
 
-// --- Word-at-a-time helpers for the hot paths of reading and writing fields ---------------------
-// A field is read 8 bytes at a time, never outside its own bytes: loads that would cross the
-// field's end overlap the previous load instead.
-
-// 8 bytes as a little-endian word: byte 0 of the field in the lowest bits.
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-        std::uint64_t r = 0;
-        for (int i = 0; i < 8; ++i) r |= ((v >> (8 * (7 - i))) & 0xFF) << (8 * i);
-        v = r;
-    }
-    return v;
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-
-// 0x80 in every byte of `w` that equals `c`, 0 elsewhere (exact: no carry crosses bytes).
-inline std::uint64_t bytes_equal(std::uint64_t w, char c) {
-    std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
-    std::uint64_t nonzero = (((x & ~kHigh) + ~kHigh) | x) & kHigh;
-    return nonzero ^ kHigh;
-}
-// 0x80 in every byte that pads a number or a text: a blank or a NUL.
-inline std::uint64_t pad_bytes(std::uint64_t w) { return bytes_equal(w, ' ') | bytes_equal(w, 0); }
-// 0x80 in every byte that is '0' .. '9'.
-inline std::uint64_t digit_bytes(std::uint64_t w) {
-    std::uint64_t low = w & ~kHigh;
-    std::uint64_t at_least_0 = low + kOnes * (0x80 - '0');
-    std::uint64_t above_9 = low + kOnes * (0x80 - '9' - 1);
-    return at_least_0 & ~above_9 & ~w & kHigh;
-}
-// The value of 8 digit characters (byte 0 the most significant).
-inline std::uint64_t eight_digits(std::uint64_t w) {
-    w -= kOnes * '0';
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFULL;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFULL;
-    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFULL;
-}
-// The low `n` bytes (0 .. 8) of a word of all ones.
-inline std::uint64_t low_bytes(int n) { return n >= 8 ? ~0ULL : (1ULL << (8 * n)) - 1; }
+// The word-at-a-time helpers of the value readers are in field_bytes.h, shared with the
+// inline readers of table.h.
 
 // Copies `n` bytes, n small (a field), without a call for the common widths.
 inline void copy_bytes(char* to, const char* from, std::size_t n) {
@@ -171,44 +132,6 @@ inline void fill_blanks(char* to, std::size_t n) {
     } else {
         for (std::size_t i = 0; i < n; ++i) to[i] = ' ';
     }
-}
-
-// The number a field of 8 to 16 bytes holds when it fits the field's last eight: blanks, then
-// digits with the point `scale` places (0 .. 6) from the end, as dBase writes every amount below a
-// million baht. Blanks stand for zeros in the eight places; a blank after a digit, a sign, NUL
-// padding or any other byte gives false, and read_plain_number() or read_number_general() decide.
-inline bool read_short_number(const char* p, std::size_t width, int scale, std::int64_t& out) {
-    constexpr std::uint64_t kBlanks = kOnes * ' ';
-    if (width < 8 || width > 16 || scale < 0 || scale > 6) return false;
-    if (width > 8 && ((load8(p) ^ kBlanks) & low_bytes(static_cast<int>(width - 8))) != 0)
-        return false;
-    const std::uint64_t last = load8(p + width - 8);
-    // Most amounts of a payroll are zero (the deductions a person does not have).
-    static constexpr std::uint64_t kZero[] = {
-        0x3020202020202020ULL, 0x302E302020202020ULL, 0x30302E3020202020ULL, 0x3030302E30202020ULL,
-        0x303030302E302020ULL, 0x30303030302E3020ULL, 0x3030303030302E30ULL};
-    if (last == kZero[scale]) {
-        out = 0;
-        return true;
-    }
-    std::uint64_t places = last;
-    if (scale > 0) {
-        if (static_cast<char>(last >> (8 * (7 - scale))) != '.') return false;
-        // The point taken out: the integer places move up by one, a blank comes in below.
-        places = ((last & low_bytes(7 - scale)) << 8) | (last & ~low_bytes(8 - scale)) | ' ';
-    }
-    constexpr std::uint64_t kBit4 = kOnes * 0x10;
-    const std::uint64_t as_digits = places | kBit4;  // a blank reads as '0'
-    // Every place '0' .. '9' or 0x20 .. 0x29 ...
-    if (digit_bytes(as_digits) != kHigh) return false;
-    // ... those of 0x20 .. 0x29 exactly blanks ...
-    const std::uint64_t blanks = ~places & kBit4;
-    if ((places & ((blanks >> 4) * 0x0F)) != 0) return false;
-    // ... and all of them before the first digit.
-    const std::uint64_t digits = blanks ^ kBit4;
-    if (digits == 0 || blanks >= (digits & (0 - digits))) return false;
-    out = static_cast<std::int64_t>(eight_digits(as_digits));
-    return true;
 }
 
 // The number a field holds when it has the shape dBase writes: pads, an optional minus, 1 to 8

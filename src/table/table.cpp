@@ -817,22 +817,7 @@ std::optional<RowId> Table::locate(const RowPredicate& pred, RowId from) const {
 
 std::string_view Table::text_view(RowId row, std::size_t f) const {
     std::string_view c = live(impl_).cell(row, f);
-    // Blanks pad text on the right; a few writers pad with NUL bytes instead. Names and other
-    // wide fields are mostly padding: it is passed over eight bytes at a time.
-    const char* p = c.data();
-    std::size_t n = c.size();
-    while (n >= 8) {
-        const std::uint64_t last = load8(p + n - 8);
-        if (last == kOnes * ' ') {
-            n -= 8;
-            continue;
-        }
-        const std::uint64_t used = ~pad_bytes(last) & kHigh;
-        if (used != 0) return {p, n - static_cast<std::size_t>(std::countl_zero(used)) / 8};
-        n -= 8;
-    }
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
-    return {p, n};
+    return {c.data(), text_length(c.data(), c.size())};
 }
 
 std::string Table::text(RowId row, std::size_t f) const { return std::string(text_view(row, f)); }
@@ -851,6 +836,30 @@ Date Table::date(RowId row, std::size_t f) const {
     // Blank, "00000000" (written by some programs for no date) and unreadable dates are all
     // read as no date; raw() shows the bytes.
     return Date::from_dbf(t.cell(row, f));
+}
+
+FieldReader Table::reader(std::size_t f) const {
+    const Impl& t = live(impl_);
+    const Structure::Spot& spot = t.spot(f);
+    FieldReader r;
+    r.first_ = t.data.data() + t.at + spot.offset;
+    r.record_length_ = t.s.record_length;
+    r.rows_ = t.count();
+    r.width_ = spot.width;
+    r.short_number_ = spot.kind == Kind::Number && spot.width >= 8 && spot.width <= 16;
+    if (r.short_number_) r.lead_ = low_bytes(static_cast<int>(spot.width - 8));
+    r.field_ = f;
+    r.table_ = &t;
+    return r;
+}
+
+void FieldReader::row_out_of_range() const {
+    if (table_) table_->row_out_of_range();
+    throw std::out_of_range("row out of range");
+}
+
+std::int64_t FieldReader::scaled_rest(RowId row, int scale) const {
+    return table_->number(row, field_, scale);
 }
 
 bool Table::logical(RowId row, std::size_t f) const {

@@ -61,7 +61,6 @@ class ItemRoot : public FirstRunFolder {
             }
         return "<none>";
     }
-
 };
 
 }  // namespace kelvara::testing

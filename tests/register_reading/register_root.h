@@ -59,7 +59,6 @@ class RegisterRoot : public FirstRunFolder {
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return out;
     }
-
 };
 
 }  // namespace kelvara::testing
