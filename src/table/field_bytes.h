@@ -1,0 +1,126 @@
+// Reading field values a machine word at a time: the helpers behind the value accessors of
+// Table and the inline readers of FieldReader (table.h), which every loop over many rows goes
+// through. Private to the table engine; in a header only so that those readers can be inline.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kelvara::table::detail {
+
+// A field is read 8 bytes at a time. A load never crosses the field's end: the last one overlaps
+// the one before instead. Only text_length() reads before a field, see there.
+
+// 8 bytes as a little-endian word: byte 0 of the field in the lowest bits.
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t r = 0;
+        for (int i = 0; i < 8; ++i) r |= ((v >> (8 * (7 - i))) & 0xFF) << (8 * i);
+        v = r;
+    }
+    return v;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+// 0x80 in every byte of `w` that equals `c`, 0 elsewhere (exact: no carry crosses bytes).
+inline std::uint64_t bytes_equal(std::uint64_t w, char c) {
+    std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+    std::uint64_t nonzero = (((x & ~kHigh) + ~kHigh) | x) & kHigh;
+    return nonzero ^ kHigh;
+}
+// 0x80 in every byte that pads a number or a text: a blank or a NUL.
+// Blank (0x20) and NUL are the two bytes with no bit but 0x20 set: one test for both.
+inline std::uint64_t pad_bytes(std::uint64_t w) { return bytes_equal(w & ~(kOnes * 0x20), 0); }
+// 0x80 in every byte that is '0' .. '9'.
+inline std::uint64_t digit_bytes(std::uint64_t w) {
+    std::uint64_t low = w & ~kHigh;
+    std::uint64_t at_least_0 = low + kOnes * (0x80 - '0');
+    std::uint64_t above_9 = low + kOnes * (0x80 - '9' - 1);
+    return at_least_0 & ~above_9 & ~w & kHigh;
+}
+// The value of 8 digit characters (byte 0 the most significant).
+inline std::uint64_t eight_digits(std::uint64_t w) {
+    w -= kOnes * '0';
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFULL;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFULL;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFULL;
+}
+// The low `n` bytes (0 .. 8) of a word of all ones.
+inline std::uint64_t low_bytes(int n) { return n >= 8 ? ~0ULL : (1ULL << (8 * n)) - 1; }
+
+// The number a field of 8 to 16 bytes holds when it fits the field's last eight: blanks, then
+// digits with the point `scale` places (0 .. 6) from the end, as dBase writes every amount below a
+// million baht. Blanks stand for zeros in the eight places; a blank after a digit, a sign, NUL
+// padding or any other byte gives false, and read_plain_number() or read_number_general() decide.
+//
+// read_short_number_sized() is the same for a width already known to be 8 to 16, with `lead` the
+// mask of the bytes before the last eight, low_bytes(width - 8): a reader of one field works it out
+// once.
+inline bool read_short_number_sized(const char* p, std::size_t width, std::uint64_t lead, int scale,
+                                    std::int64_t& out) {
+    constexpr std::uint64_t kBlanks = kOnes * ' ';
+    if (scale < 0 || scale > 6) return false;
+    if (((load8(p) ^ kBlanks) & lead) != 0) return false;
+    const std::uint64_t last = load8(p + width - 8);
+    // Most amounts of a payroll are zero (the deductions a person does not have).
+    static constexpr std::uint64_t kZero[] = {
+        0x3020202020202020ULL, 0x302E302020202020ULL, 0x30302E3020202020ULL, 0x3030302E30202020ULL,
+        0x303030302E302020ULL, 0x30303030302E3020ULL, 0x3030303030302E30ULL};
+    if (last == kZero[scale]) {
+        out = 0;
+        return true;
+    }
+    std::uint64_t places = last;
+    if (scale > 0) {
+        if (static_cast<char>(last >> (8 * (7 - scale))) != '.') return false;
+        // The point taken out: the integer places move up by one, a blank comes in below.
+        places = ((last & low_bytes(7 - scale)) << 8) | (last & ~low_bytes(8 - scale)) | ' ';
+    }
+    constexpr std::uint64_t kBit4 = kOnes * 0x10;
+    const std::uint64_t as_digits = places | kBit4;  // a blank reads as '0'
+    // Every place '0' .. '9' or 0x20 .. 0x29 ...
+    if (digit_bytes(as_digits) != kHigh) return false;
+    // ... those of 0x20 .. 0x29 exactly blanks ...
+    const std::uint64_t blanks = ~places & kBit4;
+    if ((places & ((blanks >> 4) * 0x0F)) != 0) return false;
+    // ... and all of them before the first digit.
+    const std::uint64_t digits = blanks ^ kBit4;
+    if (digits == 0 || blanks >= (digits & (0 - digits))) return false;
+    out = static_cast<std::int64_t>(eight_digits(as_digits));
+    return true;
+}
+
+inline bool read_short_number(const char* p, std::size_t width, int scale, std::int64_t& out) {
+    if (width < 8 || width > 16) return false;
+    return read_short_number_sized(p, width, low_bytes(static_cast<int>(width - 8)), scale, out);
+}
+
+// The length of the text field of `width` bytes at `p` without the padding on its right: blanks, or
+// NUL bytes from a few writers. Every word of the field is looked at, front to back, and the last
+// one holding text decides: no branch on where the text ends, which differs from row to row and
+// would be guessed wrong. A field narrower than eight bytes is read as the word that ends with it,
+// the bytes before the field masked off, so the eight bytes before `p` must be readable. In a
+// table's rows they always are: the record's deleted mark, earlier fields, the previous record or
+// the header (never shorter than 64 bytes) come before it.
+inline std::size_t text_length(const char* p, std::size_t width) {
+    auto end_in = [](std::uint64_t used, std::size_t word_end, std::size_t n) {
+        return used != 0 ? word_end - static_cast<std::size_t>(std::countl_zero(used)) / 8 : n;
+    };
+    if (width < 8) {
+        const std::uint64_t used =
+            ~pad_bytes(load8(p + width - 8)) & kHigh & ~low_bytes(static_cast<int>(8 - width));
+        return end_in(used, width, 0);
+    }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 8 < width; i += 8)
+        n = end_in(~pad_bytes(load8(p + i)) & kHigh, i + 8, n);
+    return end_in(~pad_bytes(load8(p + width - 8)) & kHigh, width, n);
+}
+
+}  // namespace kelvara::table::detail
