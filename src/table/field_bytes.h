@@ -45,8 +45,10 @@ inline std::uint64_t digit_bytes(std::uint64_t w) {
     return at_least_0 & ~above_9 & ~w & kHigh;
 }
 // The value of 8 digit characters (byte 0 the most significant).
-inline std::uint64_t eight_digits(std::uint64_t w) {
-    w -= kOnes * '0';
+inline std::uint64_t eight_digit_values(std::uint64_t w);
+inline std::uint64_t eight_digits(std::uint64_t w) { return eight_digit_values(w - kOnes * '0'); }
+// The same for 8 bytes that hold the digits' values 0 .. 9.
+inline std::uint64_t eight_digit_values(std::uint64_t w) {
     w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFULL;
     w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFULL;
     return (w * 10000 + (w >> 32)) & 0xFFFFFFFFULL;
@@ -99,6 +101,56 @@ inline bool read_short_number_sized(const char* p, std::size_t width, std::uint6
 inline bool read_short_number(const char* p, std::size_t width, int scale, std::int64_t& out) {
     if (width < 8 || width > 16) return false;
     return read_short_number_sized(p, width, low_bytes(static_cast<int>(width - 8)), scale, out);
+}
+
+// A number field read the way a FieldReader reads it: the shape read_short_number() accepts, for
+// one field's width and decimals, worked out once so that each value takes a few dozen
+// instructions and a single branch (amounts are zero or not at random, and a branch on it would
+// be guessed wrong half the time). Built by short_number_shape() for a field of 8 to 16 bytes
+// with 0 to 6 decimals, read at the field's own decimals only.
+struct ShortNumberShape {
+    std::uint64_t lead = 0;   // the bytes before the last eight, which must be blanks
+    std::uint64_t flip = 0;   // turns digits into 0 .. 9, blanks into 0x10 and the point into 0
+    std::uint64_t point = 0;  // the point's byte
+    std::uint64_t whole = 0;  // the integer places, moved up over the point
+    std::uint64_t tail = 0;   // the decimals, which stay
+    int shift = 0;            // 8 with a point, 0 without
+    std::size_t last = 0;     // where the last eight bytes start: width - 8
+};
+
+inline ShortNumberShape short_number_shape(std::size_t width, int decimals) {
+    ShortNumberShape s;
+    s.lead = low_bytes(static_cast<int>(width - 8));
+    s.last = width - 8;
+    s.flip = kOnes * '0';
+    s.whole = ~0ULL;
+    if (decimals > 0) {
+        const int at = 7 - decimals;  // the point's byte in the last eight
+        s.point = 0xFFULL << (8 * at);
+        s.flip ^= static_cast<std::uint64_t>('0' ^ '.') << (8 * at);
+        s.whole = low_bytes(at);
+        s.tail = ~low_bytes(at + 1);
+        s.shift = 8;
+    }
+    return s;
+}
+
+// Blanks, then digits (with the point where the shape has it) in the last eight bytes, blanks
+// before them: the value, scaled by the field's decimals. False for anything else, which the
+// exact readers decide.
+inline bool read_short_number_shaped(const char* p, const ShortNumberShape& s, std::int64_t& out) {
+    const std::uint64_t x = load8(p + s.last) ^ s.flip;
+    const std::uint64_t b = x & (kOnes * 0x10);  // blanks, and bytes that are no digit
+    const std::uint64_t m = (b >> 4) * 0xFF;     // all of their bytes
+    const std::uint64_t y = x & ~m;              // what is left: digit values if all is well
+    const std::uint64_t bad = ((load8(p) ^ (kOnes * ' ')) & s.lead)  // lead: blanks only
+                              | ((x & m) ^ b)  // a byte of m is exactly a blank
+                              | (m & (m + 1))  // and the blanks come first
+                              | (x & s.point)  // the point in its place
+                              | ((y | (y + kOnes * 0x76)) & kHigh);  // the rest digits
+    if (bad != 0) return false;
+    out = static_cast<std::int64_t>(eight_digit_values(((y & s.whole) << s.shift) | (y & s.tail)));
+    return true;
 }
 
 // The length of the text field of `width` bytes at `p` without the padding on its right: blanks, or

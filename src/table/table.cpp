@@ -846,8 +846,12 @@ FieldReader Table::reader(std::size_t f) const {
     r.record_length_ = t.s.record_length;
     r.rows_ = t.count();
     r.width_ = spot.width;
-    r.short_number_ = spot.kind == Kind::Number && spot.width >= 8 && spot.width <= 16;
-    if (r.short_number_) r.lead_ = low_bytes(static_cast<int>(spot.width - 8));
+    const int decimals = t.s.layout[f].decimals;
+    if (spot.kind == Kind::Number && spot.width >= 8 && spot.width <= 16 && decimals >= 0 &&
+        decimals <= 6) {
+        r.short_scale_ = decimals;
+        r.shape_ = short_number_shape(spot.width, decimals);
+    }
     r.field_ = f;
     r.table_ = &t;
     return r;

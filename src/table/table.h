@@ -242,7 +242,7 @@ class FieldReader {
     std::int64_t scaled(RowId row, int scale) const {
         const char* p = at(row);
         std::int64_t v;
-        if (short_number_ && detail::read_short_number_sized(p, width_, lead_, scale, v)) [[likely]]
+        if (scale == short_scale_ && detail::read_short_number_shaped(p, shape_, v)) [[likely]]
             return v;
         return scaled_rest(row, scale);
     }
@@ -262,8 +262,10 @@ class FieldReader {
     std::size_t record_length_ = 0;
     std::size_t rows_ = 0;
     std::size_t width_ = 0;
-    bool short_number_ = false;  // a number field that read_short_number() can read
-    std::uint64_t lead_ = 0;     // its bytes before the last eight, for read_short_number_sized()
+    // The field's decimals when read_short_number_shaped() reads it (a number field of 8 to 16
+    // bytes with at most 6 decimals), else -1, which no scale matches.
+    int short_scale_ = -1;
+    detail::ShortNumberShape shape_;
     std::size_t field_ = 0;
     const Table::Impl* table_ = nullptr;
 };

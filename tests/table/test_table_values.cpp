@@ -82,6 +82,17 @@ void expect_read(std::string_view s, int scale) {
         ASSERT_EQ(got, want.value) << "[" << shown << "] scale " << scale;
         ASSERT_EQ(inexact, want.inexact) << "[" << shown << "] scale " << scale;
     }
+    // The inline reader of FieldReader, at a field's own decimals: the reference's value, or no
+    // answer (the exact readers then decide); never another value.
+    if (s.size() >= 8 && s.size() <= 16 && scale >= 0 && scale <= 6) {
+        std::int64_t quick = -77;
+        if (detail::read_short_number_shaped(s.data(), detail::short_number_shape(s.size(), scale),
+                                             quick)) {
+            ASSERT_EQ(want.result, NumberRead::Ok) << "[" << shown << "] scale " << scale;
+            ASSERT_FALSE(want.inexact) << "[" << shown << "] scale " << scale;
+            ASSERT_EQ(quick, want.value) << "[" << shown << "] scale " << scale;
+        }
+    }
 }
 
 // A small deterministic generator, so that a failure is found again on the next run.
@@ -299,6 +310,114 @@ TEST_F(TableTest, NumberAccessorsKeepTheirChecks) {
     }
     EXPECT_EQ(t.money(0, 1), 250);
     EXPECT_EQ(t.text(0, 0u), "");
+}
+
+// A FieldReader gives what text_view() and scaled() give, errors included, for bytes of every
+// shape as another program may have written them.
+TEST_F(TableTest, FieldReaderReadsWhatTheAccessorsRead) {
+    const Layout layout = {Field::C("flag", 1),      Field::N("small", 5, 0),
+                           Field::N("money", 12, 2), Field::C("name", 40),
+                           Field::N("total", 15, 2), Field::N("rate", 8, 3),
+                           Field::N("count", 16, 0), Field::N("wide", 20, 4),
+                           Field::C("code", 13),     Field::D("born")};
+    // Bytes for each field, right-aligned or cut to its width; every row holds case i in each
+    // field, so that each shape meets each width.
+    const std::vector<std::string> cases = {
+        "",
+        "0",
+        "0.00",
+        "12.50",
+        "99999.99",
+        "100000.00",
+        "-12.50",
+        "-0.01",
+        ".50",
+        "1.5",
+        "1.500",
+        "12345678",
+        "**.**",
+        "12 .00",
+        std::string("\0\0\0.50", 5),
+        "1,234.00",
+        "+1.00",
+        "x",
+        cp874::tis("นายสมชาย  ใจดี"),
+        std::string(40, 'y'),
+        std::string("ab\0\0 \0", 6),
+        "  lead",
+    };
+    auto p = dir / "r.dbf";
+    Table t = Table::create(p, layout);
+    for (std::size_t i = 0; i < cases.size(); ++i) t.append_blank();
+    t.save();
+    t.close();
+    std::string file = read_bytes(p);
+    const std::size_t header = kelvara::testing::u16(file, 8),
+                      record = kelvara::testing::u16(file, 10);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::size_t at = header + i * record + 1;
+        for (const Field& f : layout) {
+            const auto w = static_cast<std::size_t>(f.width);
+            std::string v = cases[i].substr(0, w);
+            std::string bytes = f.type == 'C' ? v + std::string(w - v.size(), ' ')
+                                              : std::string(w - v.size(), ' ') + v;
+            file.replace(at, w, bytes);
+            at += w;
+        }
+    }
+    write_bytes(p, file);
+
+    t = Table::open(p);
+    // What an accessor gave: its value, or the kind and message of its error.
+    auto outcome = [](auto&& read) -> std::string {
+        try {
+            return "= " + std::to_string(read());
+        } catch (const Error& e) {
+            return std::to_string(static_cast<int>(e.kind())) + " " + e.message();
+        }
+    };
+    for (std::size_t f = 0; f < layout.size(); ++f) {
+        const FieldReader reader = t.reader(f);
+        EXPECT_EQ(reader.field(), f);
+        EXPECT_EQ(reader.row_count(), cases.size());
+        for (RowId r = 0; r < cases.size(); ++r) {
+            SCOPED_TRACE(layout[f].name + " row " + std::to_string(r));
+            EXPECT_EQ(reader.text(r), t.text_view(r, f));
+            EXPECT_EQ(reader.text(r).data(), t.text_view(r, f).data());
+            for (int scale : {0, 2, 3, 4}) {
+                EXPECT_EQ(outcome([&] { return reader.scaled(r, scale); }),
+                          outcome([&] { return t.scaled(r, f, scale); }));
+            }
+            EXPECT_EQ(outcome([&] { return reader.money(r); }),
+                      outcome([&] { return t.money(r, f); }));
+        }
+        EXPECT_THROW(reader.text(cases.size()), std::out_of_range);
+        EXPECT_THROW(reader.money(cases.size()), std::out_of_range);
+        EXPECT_THROW(reader.text(static_cast<RowId>(-1)), std::out_of_range);
+    }
+    // The row-and-field message of the exact reader comes through.
+    try {
+        t.reader(2).money(12);
+        ADD_FAILURE() << "asterisks read as a number";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+        EXPECT_NE(e.message().find("MONEY"), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find("13"), std::string::npos) << e.message();
+    }
+
+    EXPECT_THROW(t.reader(layout.size()), std::out_of_range);
+    const FieldReader none;
+    EXPECT_EQ(none.row_count(), 0u);
+    EXPECT_THROW(none.text(0), std::out_of_range);
+    EXPECT_THROW(none.money(0), std::out_of_range);
+    // A reader made after rows were appended sees them; blank rows read as 0 and "".
+    t.append_blank();
+    const FieldReader money = t.reader(2);
+    EXPECT_EQ(money.row_count(), cases.size() + 1);
+    EXPECT_EQ(money.money(cases.size()), 0);
+    EXPECT_EQ(t.reader(3).text(cases.size()), "");
+    t.close();
+    EXPECT_THROW(t.reader(0), std::logic_error);
 }
 
 // save() writes the rows where they were read; the file must be the one a rewrite would make.
