@@ -27,7 +27,7 @@ namespace {
 
 #ifndef _WIN32
 class PosixFile : public WritableFile {
-public:
+  public:
     PosixFile(int fd, stdfs::path path) : fd_(fd), path_(std::move(path)) {}
     ~PosixFile() override {
         if (fd_ >= 0) ::close(fd_);
@@ -55,13 +55,13 @@ public:
         if (::close(fd) != 0) io_error("ปิดแฟ้มไม่สำเร็จ", path_, errno);
     }
 
-private:
+  private:
     int fd_;
     stdfs::path path_;
 };
 #else
 class WinFile : public WritableFile {
-public:
+  public:
     WinFile(std::FILE* f, stdfs::path path) : f_(f), path_(std::move(path)) {}
     ~WinFile() override {
         if (f_) std::fclose(f_);
@@ -81,14 +81,14 @@ public:
         if (std::fclose(f) != 0) io_error("ปิดแฟ้มไม่สำเร็จ", path_, errno);
     }
 
-private:
+  private:
     std::FILE* f_;
     stdfs::path path_;
 };
 #endif
 
 class RealFileSystem : public FileSystem {
-public:
+  public:
     std::unique_ptr<WritableFile> create(const stdfs::path& path) override {
 #ifndef _WIN32
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -102,6 +102,21 @@ public:
     }
 
     std::string read_file(const stdfs::path& path) override {
+        std::string data;
+        read_whole(path, data, [&data](std::size_t n) { data.resize(n); });
+        return data;
+    }
+
+    Bytes read_bytes(const stdfs::path& path) override {
+        Bytes data;
+        read_whole(path, data, [&data](std::size_t n) { data.resize_for_overwrite(n); });
+        return data;
+    }
+
+  private:
+    // Reads the whole file into `data` (a std::string or a Bytes), sized through `resize`.
+    template <typename Buffer, typename Resize>
+    static void read_whole(const stdfs::path& path, Buffer& data, Resize resize) {
 #ifndef _WIN32
         // One read into the final buffer: tables are read whole on every open, and a stream
         // would add a buffer and a pass of its own.
@@ -117,8 +132,7 @@ public:
         } closer{fd};
         struct stat st {};
         if (::fstat(fd, &st) != 0) io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
-        std::string data;
-        data.resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
+        resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
         size_t got = 0;
         auto read_some = [&](char* to, size_t n) {
             for (;;) {
@@ -132,7 +146,7 @@ public:
                 // As much as fstat said is in: one byte more tells the end from a file that grew.
                 char probe;
                 if (read_some(&probe, 1) == 0) break;
-                data.resize(std::max<size_t>(4096, got * 2));
+                resize(std::max<size_t>(4096, got * 2));
                 data[got++] = probe;
                 continue;
             }
@@ -140,8 +154,7 @@ public:
             if (n == 0) break;
             got += n;
         }
-        data.resize(got);
-        return data;
+        resize(got);
 #else
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -149,19 +162,19 @@ public:
             if (!stdfs::exists(path, ec)) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
             io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
         }
-        std::string data;
         in.seekg(0, std::ios::end);
         auto size = in.tellg();
+        resize(0);
         if (size > 0) {
-            data.resize(static_cast<size_t>(size));
+            resize(static_cast<size_t>(size));
             in.seekg(0);
             in.read(data.data(), size);
         }
         if (!in) io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
-        return data;
 #endif
     }
 
+  public:
     void rename(const stdfs::path& from, const stdfs::path& to) override {
 #ifndef _WIN32
         if (::rename(from.c_str(), to.c_str()) != 0) io_error("เปลี่ยนชื่อแฟ้มไม่สำเร็จ", to, errno);

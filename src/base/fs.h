@@ -3,17 +3,96 @@
 // fails at a chosen write, flush or rename and then check that nothing was left half written.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kelvara::fs {
 
 namespace stdfs = std::filesystem;
 
+// A file's bytes in one buffer that a read fills directly: unlike a std::string it can be made
+// longer without its new bytes being cleared first, which on a table of 30 MB read at every open
+// is a pass over the memory of its own. Grows like a std::string otherwise.
+class Bytes {
+  public:
+    Bytes() = default;
+    explicit Bytes(std::string_view s) { append(s); }
+    Bytes(const Bytes& o) : Bytes(o.view()) {}
+    Bytes& operator=(const Bytes& o) {
+        if (this != &o) {
+            size_ = 0;
+            append(o.view());
+        }
+        return *this;
+    }
+    Bytes(Bytes&& o) noexcept
+        : p_(std::move(o.p_)), size_(std::exchange(o.size_, 0)), cap_(std::exchange(o.cap_, 0)) {}
+    Bytes& operator=(Bytes&& o) noexcept {
+        p_ = std::move(o.p_);
+        size_ = std::exchange(o.size_, 0);
+        cap_ = std::exchange(o.cap_, 0);
+        return *this;
+    }
+
+    char* data() { return p_.get(); }
+    const char* data() const { return p_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {p_.get(), size_}; }
+    operator std::string_view() const { return view(); }
+    char& operator[](std::size_t i) { return p_[i]; }
+    char operator[](std::size_t i) const { return p_[i]; }
+    char back() const { return p_[size_ - 1]; }
+
+    // Makes the content `n` bytes long; bytes beyond the old size are not set: the caller
+    // writes them before anything reads them.
+    void resize_for_overwrite(std::size_t n) {
+        if (n > cap_) grow(n);
+        size_ = n;
+    }
+    // Drops the bytes from `n` on (n at most size()).
+    void truncate(std::size_t n) { size_ = n < size_ ? n : size_; }
+    void append(std::string_view s) {
+        if (s.empty()) return;
+        // `s` may lie in this buffer: its place is kept as an offset across the growth.
+        const std::size_t old = size_;
+        const bool inside = p_ && s.data() >= p_.get() && s.data() < p_.get() + size_;
+        const std::size_t from = inside ? static_cast<std::size_t>(s.data() - p_.get()) : 0;
+        resize_for_overwrite(old + s.size());
+        std::memmove(p_.get() + old, inside ? p_.get() + from : s.data(), s.size());
+    }
+    void push_back(char c) {
+        resize_for_overwrite(size_ + 1);
+        p_[size_ - 1] = c;
+    }
+    void pop_back() { --size_; }
+    // Empties the buffer and gives its memory back.
+    void release() {
+        p_.reset();
+        size_ = cap_ = 0;
+    }
+
+  private:
+    void grow(std::size_t n) {
+        std::size_t cap = cap_ * 2 > n ? cap_ * 2 : n;
+        std::unique_ptr<char[]> p(new char[cap]);  // default-initialised: not cleared
+        if (size_ > 0) std::memcpy(p.get(), p_.get(), size_);
+        p_ = std::move(p);
+        cap_ = cap;
+    }
+
+    std::unique_ptr<char[]> p_;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
 class WritableFile {
-public:
+  public:
     virtual ~WritableFile() = default;
     virtual void append(std::string_view data) = 0;
     // Flushes what was appended to the disk.
@@ -23,12 +102,15 @@ public:
 
 // Every call throws kelvara::Error (ErrorKind::Io, a Thai message naming the file) on failure.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     // Creates or truncates `path` for writing.
     virtual std::unique_ptr<WritableFile> create(const stdfs::path& path) = 0;
     // The whole content of `path`. ErrorKind::NotFound when it does not exist.
     virtual std::string read_file(const stdfs::path& path) = 0;
+    // The same into a Bytes, for large files read whole (tables): the real file system reads
+    // straight into the buffer without clearing it first. By default a copy of read_file().
+    virtual Bytes read_bytes(const stdfs::path& path) { return Bytes(read_file(path)); }
     // Renames `from` to `to`, replacing `to` when it exists.
     virtual void rename(const stdfs::path& from, const stdfs::path& to) = 0;
     // Removes a file; a missing file is no error.
@@ -47,19 +129,19 @@ FileSystem& current();
 
 // Puts `fs` in place of the current file system for its lifetime (tests).
 class ScopedFileSystem {
-public:
+  public:
     explicit ScopedFileSystem(FileSystem& fs);
     ~ScopedFileSystem();
     ScopedFileSystem(const ScopedFileSystem&) = delete;
     ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
 
-private:
+  private:
     FileSystem* previous_;
 };
 
 // Writes `bytes` as the new content of `path` so that a crash leaves either the old file or the new
-// one: the bytes go to a file beside it, are flushed, the file is renamed over `path` and the folder
-// is flushed. On failure the file beside is removed and `path` is untouched.
+// one: the bytes go to a file beside it, are flushed, the file is renamed over `path` and the
+// folder is flushed. On failure the file beside is removed and `path` is untouched.
 void write_atomic(const stdfs::path& path, std::string_view bytes);
 
 // The name of the file beside `path` that write_atomic() writes first.

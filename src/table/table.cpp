@@ -171,13 +171,13 @@ void write_header(const Structure& s, std::size_t count, char* out) {
 }
 
 // The whole file in one buffer: header, records, end-of-file mark.
-std::string file_bytes(const Structure& s, std::string_view records) {
-    std::string out;
-    out.reserve(s.header_length() + records.size() + 1);
-    out.resize(s.header_length());
+fs::Bytes file_bytes(const Structure& s, std::string_view records) {
+    fs::Bytes out;
+    const std::size_t header = s.header_length();
+    out.resize_for_overwrite(header + records.size() + 1);
     write_header(s, records.size() / s.record_length, out.data());
-    out += records;
-    out += kEndOfFile;
+    if (!records.empty()) std::memcpy(out.data() + header, records.data(), records.size());
+    out[header + records.size()] = kEndOfFile;
     return out;
 }
 
@@ -418,9 +418,9 @@ struct Table::Impl {
     // The file as last read or written, without its end-of-file mark, with the working rows in
     // place of the saved ones: the header's `at` bytes, then record_length bytes per row. The
     // header bytes are only written, by save(), which writes the buffer as the file as it stands.
-    std::string data;
+    fs::Bytes data;
     std::size_t at = 0;
-    std::optional<std::string> committed;  // `data` as saved, while changes are pending
+    std::optional<fs::Bytes> committed;  // `data` as saved, while changes are pending
 
     using Registry = std::unordered_map<std::string, std::weak_ptr<Impl>>;
     static Registry& registry() {
@@ -441,12 +441,11 @@ struct Table::Impl {
     void shut() {
         closed = true;
         lock.release();
-        data.clear();
-        data.shrink_to_fit();
+        data.release();
         committed.reset();
     }
 
-    std::string_view rows_bytes() const { return std::string_view(data).substr(at); }
+    std::string_view rows_bytes() const { return data.view().substr(at); }
     std::size_t count() const { return (data.size() - at) / s.record_length; }
 
     [[noreturn]] void row_out_of_range() const {
@@ -557,7 +556,7 @@ struct Table::Impl {
     // Writes the table as `ns` with `rows` (ns's record length) and takes them on. On failure
     // nothing changes.
     void rewrite(Structure ns, std::string_view rows) {
-        std::string bytes;
+        fs::Bytes bytes;
         with_write_lock([&] {
             bytes = file_bytes(ns, rows);
             fs::write_atomic(path, bytes);
@@ -707,7 +706,7 @@ Table Table::create(const stdfs::path& path, const Layout& layout) {
     s.descriptors.assign(layout.size(), std::string(descriptor::kSize, '\0'));
     s.index();
     s.write_descriptors();
-    std::string bytes = file_bytes(s, {});
+    fs::Bytes bytes = file_bytes(s, {});
     fs::write_atomic(impl->path, bytes);
     bytes.pop_back();  // the end-of-file mark
     impl->data = std::move(bytes);
@@ -737,9 +736,9 @@ Table Table::open(const stdfs::path& path, OpenMode mode) {
     if (!impl->lock.acquire(lock_file_for(impl->path), mode == OpenMode::Exclusive))
         in_use(impl->name, path);
 
-    std::string data;
+    fs::Bytes data;
     try {
-        data = fs::current().read_file(impl->path);
+        data = fs::current().read_bytes(impl->path);
     } catch (const Error& e) {
         if (e.kind() == ErrorKind::NotFound)
             throw Error(ErrorKind::NotFound, "ไม่พบตาราง " + impl->name, path);
@@ -748,7 +747,7 @@ Table Table::open(const stdfs::path& path, OpenMode mode) {
     std::size_t header_length = 0;
     std::size_t count = parse_structure(data, impl->name, path, impl->s, header_length);
     // The rows stay where they were read, after the header; whatever follows them goes.
-    data.resize(header_length + count * impl->s.record_length);
+    data.truncate(header_length + count * impl->s.record_length);
     impl->data = std::move(data);
     impl->at = header_length;
     Impl::registry()[impl->key] = impl;
@@ -933,7 +932,7 @@ RowId Table::append_blank() {
     Impl& t = live(impl_);
     t.touch();
     RowId row = t.count();
-    t.data += t.s.blank;
+    t.data.append(t.s.blank);
     return row;
 }
 
@@ -1161,7 +1160,7 @@ std::size_t Table::append_from(const Table& source, const RowPredicate& pred) {
         }
     }
     t.touch();
-    t.data += added;
+    t.data.append(added);
     return sel.size();
 }
 
@@ -1209,7 +1208,7 @@ std::size_t Table::append_from_text(const stdfs::path& text_file) {
         ++rows;
     }
     t.touch();
-    t.data += added;
+    t.data.append(added);
     return rows;
 }
 

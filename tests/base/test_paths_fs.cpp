@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "../support/fault_fs.h"
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
-#include "../support/fault_fs.h"
 
 namespace kelvara {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 namespace stdfs = std::filesystem;
 
 class PathsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = stdfs::temp_directory_path() /
                 ("kelvara-paths-" + std::to_string(::getpid()) + "-" +
@@ -115,6 +115,65 @@ TEST_F(PathsTest, AtomicWriteLeavesOldOrNewAtEveryFailure) {
         }
         std::ofstream(file, std::ios::trunc) << "old";
     }
+}
+
+// read_bytes() fills its buffer without clearing it first; it must still hold exactly the file.
+TEST_F(PathsTest, ReadBytesIsTheWholeFileAsReadFileGivesIt) {
+    for (std::size_t size : {0, 1, 4095, 4096, 4097, 1 << 20}) {
+        stdfs::path file = root_ / ("f" + std::to_string(size));
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+        std::ofstream(file, std::ios::binary) << content;
+        EXPECT_EQ(fs::real().read_bytes(file).view(), content) << size;
+        EXPECT_EQ(fs::real().read_file(file), content) << size;
+        testing::FaultFileSystem faults;
+        fs::ScopedFileSystem use(faults);
+        EXPECT_EQ(fs::current().read_bytes(file).view(), content) << size;
+    }
+    try {
+        fs::real().read_bytes(root_ / "missing");
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::NotFound);
+    }
+}
+
+// The buffer the table engine keeps its rows in, through the operations it uses.
+TEST(Bytes, GrowsAndCopiesLikeAString) {
+    fs::Bytes b;
+    EXPECT_TRUE(b.empty());
+    std::string want;
+    for (int i = 0; i < 200; ++i) {
+        std::string piece(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
+        b.append(piece);
+        want += piece;
+        // A view of its own bytes given back, across the growth it causes.
+        if (i % 50 == 49) {
+            b.append(b.view().substr(want.size() / 3, want.size() / 2));
+            want += want.substr(want.size() / 3, want.size() / 2);
+        }
+    }
+    EXPECT_EQ(b.view(), want);
+    b.push_back('\x1A');
+    EXPECT_EQ(b.back(), '\x1A');
+    b.pop_back();
+    EXPECT_EQ(b.view(), want);
+    fs::Bytes copy = b;
+    copy[0] = '#';
+    EXPECT_EQ(b.view(), want);
+    EXPECT_EQ(copy.view().substr(1), std::string_view(want).substr(1));
+    copy = b;
+    EXPECT_EQ(copy.view(), want);
+    fs::Bytes moved = std::move(copy);
+    EXPECT_EQ(moved.view(), want);
+    EXPECT_TRUE(copy.empty());
+    moved.truncate(10);
+    EXPECT_EQ(moved.view(), want.substr(0, 10));
+    moved.truncate(20);  // never longer
+    EXPECT_EQ(moved.size(), 10u);
+    moved.release();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(fs::Bytes(std::string_view("abc")).view(), "abc");
 }
 
 }  // namespace

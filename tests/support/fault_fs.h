@@ -1,7 +1,7 @@
 // A file system for tests that fails at its N-th mutating step (create, append, sync, close,
 // rename, remove, folder flush, folder creation), passing every other call to the real one. A test
-// runs an operation with the failure at step 1, 2, ... until the operation completes, and after each
-// failure checks that the files on disk are whole: the old content or the new.
+// runs an operation with the failure at step 1, 2, ... until the operation completes, and after
+// each failure checks that the files on disk are whole: the old content or the new.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@
 namespace kelvara::testing {
 
 class FaultFileSystem : public fs::FileSystem {
-public:
+  public:
     // fail_at = 0 never fails.
     explicit FaultFileSystem(int fail_at = 0) : fail_at_(fail_at) {}
 
@@ -24,7 +24,12 @@ public:
         step(path);
         return std::make_unique<File>(this, fs::real().create(path), path);
     }
-    std::string read_file(const fs::stdfs::path& path) override { return fs::real().read_file(path); }
+    std::string read_file(const fs::stdfs::path& path) override {
+        return fs::real().read_file(path);
+    }
+    fs::Bytes read_bytes(const fs::stdfs::path& path) override {
+        return fs::real().read_bytes(path);
+    }
     void rename(const fs::stdfs::path& from, const fs::stdfs::path& to) override {
         step(to);
         fs::real().rename(from, to);
@@ -42,9 +47,9 @@ public:
         fs::real().create_dirs(dir);
     }
 
-private:
+  private:
     class File : public fs::WritableFile {
-    public:
+      public:
         File(FaultFileSystem* owner, std::unique_ptr<fs::WritableFile> inner, fs::stdfs::path path)
             : owner_(owner), inner_(std::move(inner)), path_(std::move(path)) {}
         void append(std::string_view data) override {
@@ -60,7 +65,7 @@ private:
             inner_->close();
         }
 
-    private:
+      private:
         FaultFileSystem* owner_;
         std::unique_ptr<fs::WritableFile> inner_;
         fs::stdfs::path path_;
