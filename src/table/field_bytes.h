@@ -154,25 +154,36 @@ inline bool read_short_number_shaped(const char* p, const ShortNumberShape& s, s
 }
 
 // The length of the text field of `width` bytes at `p` without the padding on its right: blanks, or
-// NUL bytes from a few writers. Every word of the field is looked at, front to back, and the last
-// one holding text decides: no branch on where the text ends, which differs from row to row and
-// would be guessed wrong. A field narrower than eight bytes is read as the word that ends with it,
-// the bytes before the field masked off, so the eight bytes before `p` must be readable. In a
-// table's rows they always are: the record's deleted mark, earlier fields, the previous record or
-// the header (never shorter than 64 bytes) come before it.
-inline std::size_t text_length(const char* p, std::size_t width) {
-    auto end_in = [](std::uint64_t used, std::size_t word_end, std::size_t n) {
-        return used != 0 ? word_end - static_cast<std::size_t>(std::countl_zero(used)) / 8 : n;
-    };
-    if (width < 8) {
-        const std::uint64_t used =
-            ~pad_bytes(load8(p + width - 8)) & kHigh & ~low_bytes(static_cast<int>(8 - width));
-        return end_in(used, width, 0);
+// NUL bytes from a few writers. Names and other wide fields are mostly padding: it is passed over
+// from the end eight bytes at a time, a word of blanks costing a compare. The rest of the field
+// (all of one narrower than eight bytes) is read as the word that ends there, the bytes before the
+// field masked off, so the eight bytes before `p` must be readable. In a table's rows they always
+// are: the record's deleted mark, earlier fields, the previous record or the header (never shorter
+// than 64 bytes) come before it.
+//
+// `tail` is text_tail(width): the high bits of the bytes of the field's last width % 8 bytes in the
+// word that ends with them, which a reader of one field works out once.
+inline std::uint64_t text_tail(std::size_t width) {
+    return width % 8 == 0 ? 0 : ~low_bytes(static_cast<int>(8 - width % 8)) & kHigh;
+}
+inline std::size_t text_length(const char* p, std::size_t width, std::uint64_t tail) {
+    std::size_t n = width;
+    while (n >= 8) {
+        const std::uint64_t last = load8(p + n - 8);
+        if (last == kOnes * ' ') {
+            n -= 8;
+            continue;
+        }
+        const std::uint64_t used = ~pad_bytes(last) & kHigh;
+        if (used != 0) return n - static_cast<std::size_t>(std::countl_zero(used)) / 8;
+        n -= 8;
     }
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 8 < width; i += 8)
-        n = end_in(~pad_bytes(load8(p + i)) & kHigh, i + 8, n);
-    return end_in(~pad_bytes(load8(p + width - 8)) & kHigh, width, n);
+    // n is width % 8 here; with none left the mask is empty and the word is not looked at.
+    const std::uint64_t used = ~pad_bytes(load8(p + n - 8)) & tail;
+    return used == 0 ? 0 : n - static_cast<std::size_t>(std::countl_zero(used)) / 8;
+}
+inline std::size_t text_length(const char* p, std::size_t width) {
+    return text_length(p, width, text_tail(width));
 }
 
 }  // namespace kelvara::table::detail

@@ -845,6 +845,7 @@ FieldReader Table::reader(std::size_t f) const {
     r.record_length_ = t.s.record_length;
     r.rows_ = t.count();
     r.width_ = spot.width;
+    r.text_tail_ = text_tail(spot.width);
     const int decimals = t.s.layout[f].decimals;
     if (spot.kind == Kind::Number && spot.width >= 8 && spot.width <= 16 && decimals >= 0 &&
         decimals <= 6) {

@@ -237,7 +237,7 @@ class FieldReader {
 
     std::string_view text(RowId row) const {
         const char* p = at(row);
-        return {p, detail::text_length(p, width_)};
+        return {p, detail::text_length(p, width_, text_tail_)};
     }
     std::int64_t scaled(RowId row, int scale) const {
         const char* p = at(row);
@@ -262,6 +262,7 @@ class FieldReader {
     std::size_t record_length_ = 0;
     std::size_t rows_ = 0;
     std::size_t width_ = 0;
+    std::uint64_t text_tail_ = 0;  // detail::text_tail(width_)
     // The field's decimals when read_short_number_shaped() reads it (a number field of 8 to 16
     // bytes with at most 6 decimals), else -1, which no scale matches.
     int short_scale_ = -1;
