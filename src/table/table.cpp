@@ -1052,7 +1052,9 @@ void Table::sort_into(const stdfs::path& target, const std::vector<SortKey>& key
         Key key{f, t.s.kinds[f], k.descending, {}};
         if (key.kind == Kind::Number) {
             key.numbers.reserve(sel.size());
-            for (RowId r : sel) key.numbers.push_back(t.number(r, f, t.s.layout[f].decimals));
+            const FieldReader values = reader(f);  // nothing changes the table while sorting
+            const int decimals = t.s.layout[f].decimals;
+            for (RowId r : sel) key.numbers.push_back(values.scaled(r, decimals));
         }
         ks.push_back(std::move(key));
     }
@@ -1216,10 +1218,13 @@ std::size_t Table::append_from_text(const stdfs::path& text_file) {
 std::int64_t Table::sum(std::size_t f, int scale, const RowPredicate& pred) const {
     const Impl& t = live(impl_);
     t.require_kind(f, Kind::Number, "ตัวเลข");
+    // Without a predicate nothing can change the table during the loop, and the values are read
+    // inline; a predicate is the caller's code and gets the checked accessor on every row.
+    const FieldReader values = pred ? FieldReader() : reader(f);
     std::int64_t total = 0;
     for (RowId r = 0, n = t.count(); r < n; ++r) {
         if (t.deleted(r) || (pred && !pred(*this, r))) continue;
-        std::int64_t v = t.number(r, f, scale);
+        std::int64_t v = pred ? t.number(r, f, scale) : values.scaled(r, scale);
         if ((v > 0 && total > INT64_MAX - v) || (v < 0 && total < INT64_MIN - v))
             throw Error(ErrorKind::TooWide,
                         "ผลรวมของฟิลด์ " + t.s.layout[f].name + " ในตาราง " + t.name +

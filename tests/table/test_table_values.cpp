@@ -405,6 +405,13 @@ TEST_F(TableTest, FieldReaderReadsWhatTheAccessorsRead) {
         EXPECT_NE(e.message().find("13"), std::string::npos) << e.message();
     }
 
+    // sum() reads through a reader when it has no predicate; with one, through the accessor.
+    // Both stop at the same damaged row with the same message.
+    for (std::size_t f : {1u, 2u, 4u, 5u, 6u, 7u}) {
+        EXPECT_EQ(outcome([&] { return t.sum(f); }),
+                  outcome([&] { return t.sum(f, 2, [](const Table&, RowId) { return true; }); }));
+    }
+
     EXPECT_THROW(t.reader(layout.size()), std::out_of_range);
     const FieldReader none;
     EXPECT_EQ(none.row_count(), 0u);
