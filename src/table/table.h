@@ -220,7 +220,7 @@ class Table {
 // - text(row) is text_view(row, f): the field's bytes, blanks and NULs trimmed on the right,
 //   a view into the table's rows (any kind of field).
 // - scaled(row, scale) and money(row) are Table::scaled() and money() exactly, errors included:
-//   the shape dBase writes is read inline and everything else (negative amounts, a million baht
+//   the shape dBase writes is read inline and everything else (negative amounts, 100,000 baht
 //   and more, other decimals, damaged bytes) by the table's own reader, so bytes that are no
 //   number still give ErrorKind::Corrupt naming table, row and field, and a field that is no
 //   number ErrorKind::Layout.
