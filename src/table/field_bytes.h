@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelvara::table::detail {
 
 // A field is read 8 bytes at a time. A load never crosses the field's end: the last one overlaps
@@ -185,5 +189,140 @@ inline std::size_t text_length(const char* p, std::size_t width, std::uint64_t t
 inline std::size_t text_length(const char* p, std::size_t width) {
     return text_length(p, width, text_tail(width));
 }
+
+#if defined(__SSE2__)
+// The same two readers 16 bytes at a time with SSE2, which every x86-64 processor has; other
+// targets keep the word-at-a-time readers above. A load of 16 bytes ends with the field, so it
+// never reads past the field's end; it starts up to 15 bytes before the field (8 for a number of
+// 8 bytes or more), which text_length() already relies on: the header of at least 64 bytes is in
+// the same buffer as the rows.
+
+// 16 bytes that end at `end`.
+inline __m128i load16_ending(const char* end) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+}
+// Bit i set where byte i of `v` is padding: a blank or a NUL (no bit but 0x20 set).
+inline unsigned pad_mask16(__m128i v) {
+    const __m128i b = _mm_andnot_si128(_mm_set1_epi8(0x20), v);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_setzero_si128())));
+}
+// The bytes up to the last one whose bit is set in `used` (0 for none): the bit one above it is
+// the highest of used * 2 + 1, which has one, so the count needs no test for zero.
+inline std::size_t used_length(unsigned used) {
+    // 31 ^ c is 31 - c for c of 0 .. 31, and the form compilers turn into a single bsr.
+    return static_cast<std::size_t>(31 ^ std::countl_zero((used << 1) | 1u));
+}
+// text_length(), 16 bytes from the end at a time. For a field of at most 16 bytes, the usual
+// width of a code, one load and no loop.
+inline std::size_t text_length16(const char* p, std::size_t width) {
+    std::size_t n = width;
+    while (n > 16) {
+        const unsigned used = ~pad_mask16(load16_ending(p + n)) & 0xFFFFu;
+        if (used != 0) return n - 16 + used_length(used);
+        n -= 16;
+    }
+    // The bytes before the field drop out with the shift.
+    return used_length((~pad_mask16(load16_ending(p + n)) & 0xFFFFu) >> (16 - n));
+}
+
+// read_short_number_shaped() for the 16 bytes that end with the field: the same shapes accepted
+// (blanks before the last eight bytes; in them blanks, then digits, the point in its place) and
+// the same value, the rest left to the exact readers. Lane i is byte i of those 16 bytes; the
+// field is lanes 16 - width .. 15.
+struct WideNumberShape {
+    alignas(16) std::int8_t low[16] = {};    // a lane is a digit (or the point) above this ...
+    alignas(16) std::int8_t high[16] = {};   // ... and not above this
+    alignas(16) std::uint8_t zero[16] = {};  // taken off with saturation: digits 0 .. 9, the rest 0
+    // Multipliers for the last eight lanes, in three rounds of pairs: digit pairs, pairs of
+    // those, and the two halves. The point's lane counts 0.
+    alignas(16) std::int16_t pairs[8] = {};
+    alignas(16) std::int16_t quads[8] = {};
+    alignas(16) std::int16_t halves[8] = {};
+    unsigned field = 0;   // the field's lanes
+    unsigned other = 0;   // where the run of non-digits from lane 0 may not end (see below)
+    std::size_t end = 0;  // the width: the 16 bytes end at p + end
+};
+
+inline WideNumberShape wide_number_shape(std::size_t width, int decimals) {
+    WideNumberShape s;
+    const int point = decimals > 0 ? 15 - decimals : -1;
+    for (int i = 0; i < 16; ++i) {
+        s.low[i] = static_cast<std::int8_t>(i == point ? '.' - 1 : '0' - 1);
+        s.high[i] = static_cast<std::int8_t>(i == point ? '.' : '9');
+        s.zero[i] = i == point ? 0xFF : '0';
+    }
+    // The power of ten of each of the last eight lanes; the point has none.
+    int power[8];
+    for (int i = 15, k = 0; i >= 8; --i) {
+        power[i - 8] = i == point ? -1 : k;
+        if (i != point) ++k;
+    }
+    auto ten = [](int k) {
+        int v = 1;
+        while (k-- > 0) v *= 10;
+        return v;
+    };
+    // Each group of lanes counts from the power of its lowest digit (a group that is only the
+    // point counts from the next group's, and adds nothing).
+    int pair_low[4], quad_low[2];
+    for (int j = 0; j < 4; ++j) {
+        const int a = power[2 * j], b = power[2 * j + 1];
+        pair_low[j] = b >= 0 ? b : a >= 0 ? a : 0;
+        s.pairs[2 * j] = static_cast<std::int16_t>(a >= 0 ? ten(a - pair_low[j]) : 0);
+        s.pairs[2 * j + 1] = static_cast<std::int16_t>(b >= 0 ? 1 : 0);
+    }
+    for (int j = 0; j < 2; ++j) {
+        quad_low[j] = pair_low[2 * j + 1];
+        s.quads[2 * j] = static_cast<std::int16_t>(ten(pair_low[2 * j] - quad_low[j]));
+        s.quads[2 * j + 1] = 1;
+        s.quads[2 * j + 4] = s.quads[2 * j];
+        s.quads[2 * j + 5] = 1;
+    }
+    for (int j = 0; j < 4; ++j) {
+        s.halves[2 * j] = static_cast<std::int16_t>(ten(quad_low[0] - quad_low[1]));
+        s.halves[2 * j + 1] = 1;
+    }
+    s.field = 0xFFFFu & ~((1u << (16 - width)) - 1);
+    // A run of non-digits of j lanes gives 1 << j once one is added: j from 8 (the bytes before
+    // the last eight all blanks) to the point's lane (every integer place blank); without a point
+    // to 16 (all blanks, which is zero).
+    const int last = point >= 0 ? point : 16;
+    unsigned runs = 0;
+    for (int j = 8; j <= last; ++j) runs |= 1u << j;
+    s.other = ~runs;
+    s.end = width;
+    return s;
+}
+
+// `last16` is where the 16 bytes that end with the field start: p + width - 16.
+inline bool read_number16_from(const char* last16, const WideNumberShape& s, std::int64_t& out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last16));
+    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(s.low));
+    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(s.high));
+    // Bytes of 0x80 and more are negative here and above no bound: never a digit.
+    const __m128i digit = _mm_andnot_si128(_mm_cmpgt_epi8(v, high), _mm_cmpgt_epi8(v, low));
+    const unsigned d = static_cast<unsigned>(_mm_movemask_epi8(digit));
+    const unsigned blank =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    const unsigned u =
+        (d & s.field) ^ 0xFFFFu;  // the lanes that are no digit, before the field too
+    const unsigned w = u + 1;
+    // They run from lane 0, end where the shape allows, and those in the field are blanks.
+    if (((u & w) | (w & s.other) | (u & s.field & ~blank)) != 0) return false;
+    const __m128i values =
+        _mm_subs_epu8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(s.zero)));
+    const __m128i last8 = _mm_unpackhi_epi8(values, _mm_setzero_si128());
+    __m128i x = _mm_madd_epi16(last8, _mm_load_si128(reinterpret_cast<const __m128i*>(s.pairs)));
+    x = _mm_packs_epi32(x, x);  // each at most 99
+    x = _mm_madd_epi16(x, _mm_load_si128(reinterpret_cast<const __m128i*>(s.quads)));
+    x = _mm_packs_epi32(x, x);  // each at most 9999
+    x = _mm_madd_epi16(x, _mm_load_si128(reinterpret_cast<const __m128i*>(s.halves)));
+    out = static_cast<std::uint32_t>(_mm_cvtsi128_si32(x));  // at most 99,999,999
+    return true;
+}
+inline bool read_number16(const char* p, const WideNumberShape& s, std::int64_t& out) {
+    return read_number16_from(p + s.end - 16, s, out);
+}
+#endif
 
 }  // namespace kelvara::table::detail

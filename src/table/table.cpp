@@ -850,7 +850,12 @@ FieldReader Table::reader(std::size_t f) const {
     if (spot.kind == Kind::Number && spot.width >= 8 && spot.width <= 16 && decimals >= 0 &&
         decimals <= 6) {
         r.short_scale_ = decimals;
+#if defined(__SSE2__)
+        r.wide_ = wide_number_shape(spot.width, decimals);
+        r.last16_ = r.first_ + spot.width - 16;
+#else
         r.shape_ = short_number_shape(spot.width, decimals);
+#endif
     }
     r.field_ = f;
     r.table_ = &t;

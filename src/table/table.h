@@ -237,13 +237,25 @@ class FieldReader {
 
     std::string_view text(RowId row) const {
         const char* p = at(row);
+#if defined(__SSE2__)
+        return {p, detail::text_length16(p, width_)};
+#else
         return {p, detail::text_length(p, width_, text_tail_)};
+#endif
     }
     std::int64_t scaled(RowId row, int scale) const {
-        const char* p = at(row);
         std::int64_t v;
+#if defined(__SSE2__)
+        if (row >= rows_) [[unlikely]]
+            row_out_of_range();
+        if (scale == short_scale_ &&
+            detail::read_number16_from(last16_ + row * record_length_, wide_, v)) [[likely]]
+            return v;
+#else
+        const char* p = at(row);
         if (scale == short_scale_ && detail::read_short_number_shaped(p, shape_, v)) [[likely]]
             return v;
+#endif
         return scaled_rest(row, scale);
     }
     std::int64_t money(RowId row) const { return scaled(row, 2); }
@@ -266,7 +278,14 @@ class FieldReader {
     // The field's decimals when read_short_number_shaped() reads it (a number field of 8 to 16
     // bytes with at most 6 decimals), else -1, which no scale matches.
     int short_scale_ = -1;
+#if defined(__SSE2__)
+    // Where the 16 bytes that end with the field start in the first record, for wide_ (only
+    // formed for a number field of 8 bytes or more, which has them).
+    const char* last16_ = nullptr;
+    detail::WideNumberShape wide_;
+#else
     detail::ShortNumberShape shape_;
+#endif
     std::size_t field_ = 0;
     const Table::Impl* table_ = nullptr;
 };

@@ -92,6 +92,24 @@ void expect_read(std::string_view s, int scale) {
             ASSERT_FALSE(want.inexact) << "[" << shown << "] scale " << scale;
             ASSERT_EQ(quick, want.value) << "[" << shown << "] scale " << scale;
         }
+#if defined(__SSE2__)
+        // The 16-byte reader reads before the field: bytes there that look like digits, blanks or
+        // a point must change nothing. It takes exactly what the word reader takes.
+        for (char before : {'9', ' ', '.', '\xA1'}) {
+            std::string buffer(16, before);
+            buffer += s;
+            const char* p = buffer.data() + 16;
+            std::int64_t wide = -77, word = -77;
+            const bool by_word = detail::read_short_number_shaped(
+                p, detail::short_number_shape(s.size(), scale), word);
+            const bool by_16 =
+                detail::read_number16(p, detail::wide_number_shape(s.size(), scale), wide);
+            ASSERT_EQ(by_16, by_word) << "[" << shown << "] scale " << scale;
+            if (by_16) {
+                ASSERT_EQ(wide, want.value) << "[" << shown << "] scale " << scale;
+            }
+        }
+#endif
     }
 }
 
@@ -173,6 +191,51 @@ TEST(NumberCodec, ReadsEveryShapeAsTheReferenceDoes) {
         }
     }
 }
+
+#if defined(__SSE2__)
+// The 16-byte number reader on amounts that fill the last eight bytes to every length, with and
+// without the leading zero, every digit in every place, and one byte of each kind put anywhere:
+// the reference's value or no answer, and an answer exactly where the word reader gives one.
+TEST(NumberCodec, SixteenByteReaderAgreesOnEveryPlace) {
+    Rng rng{5150};
+    const char alphabet[] = " \0-+.0123456789/:\xA1\x80\xFF";
+    for (std::size_t width = 8; width <= 16; ++width) {
+        for (int decimals = 0; decimals <= 6; ++decimals) {
+            const detail::WideNumberShape wide = detail::wide_number_shape(width, decimals);
+            const detail::ShortNumberShape word = detail::short_number_shape(width, decimals);
+            for (int i = 0; i < 3000; ++i) {
+                const int places = 1 + static_cast<int>(rng.next(9));
+                std::string digits;
+                for (int k = 0; k < places; ++k) digits += static_cast<char>('0' + rng.next(10));
+                if (decimals > 0) {
+                    while (static_cast<int>(digits.size()) < decimals) digits.insert(0, "0");
+                    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+                }
+                if (digits.size() > width) digits = digits.substr(digits.size() - width);
+                std::string field = std::string(width - digits.size(), ' ') + digits;
+                if (rng.next(3) == 0)
+                    field[rng.next(width)] = alphabet[rng.next(sizeof alphabet - 1)];
+                std::string buffer;
+                for (int k = 0; k < 16; ++k) buffer += alphabet[rng.next(sizeof alphabet - 1)];
+                buffer += field;
+                const char* p = buffer.data() + 16;
+                const Expected want = reference_read(field, decimals);
+                std::int64_t by_16 = -77, by_word = -77;
+                const bool read16 = detail::read_number16(p, wide, by_16);
+                std::string shown;
+                for (char c : field) shown += c == '\0' ? '@' : c;
+                ASSERT_EQ(read16, detail::read_short_number_shaped(p, word, by_word))
+                    << "[" << shown << "] decimals " << decimals;
+                if (read16) {
+                    ASSERT_EQ(want.result, NumberRead::Ok) << "[" << shown << "]";
+                    ASSERT_EQ(by_16, want.value) << "[" << shown << "] decimals " << decimals;
+                    ASSERT_EQ(by_16, by_word) << "[" << shown << "] decimals " << decimals;
+                }
+            }
+        }
+    }
+}
+#endif
 
 // write_number against printing the exact decimal by hand.
 std::optional<std::string> reference_write(std::int64_t value, int scale, int width, int decimals) {
@@ -311,6 +374,30 @@ TEST_F(TableTest, NumberAccessorsKeepTheirChecks) {
     EXPECT_EQ(t.money(0, 1), 250);
     EXPECT_EQ(t.text(0, 0u), "");
 }
+
+#if defined(__SSE2__)
+// The 16-byte trim against the word-at-a-time one and the plain loop, for every width up to 70,
+// text and padding of every length, blanks and NULs mixed, whatever comes before the field.
+TEST(TextCodec, TrimsSixteenBytesAtATimeAsByteByByte) {
+    Rng rng{77001};
+    const char fill[] = {' ', '\0', 'a', '\xA1', '\x20', '\x7F', '\xE0', '0'};
+    for (std::size_t width = 1; width <= 70; ++width) {
+        for (int i = 0; i < 400; ++i) {
+            std::string buffer(16, fill[rng.next(sizeof fill)]);
+            const std::size_t used = rng.next(width + 1);
+            for (std::size_t k = 0; k < width; ++k) {
+                const bool text = k < used && (k + 1 == used || rng.next(3) != 0);
+                buffer += text ? fill[2 + rng.next(sizeof fill - 2)] : (rng.next(2) ? ' ' : '\0');
+            }
+            const char* p = buffer.data() + 16;
+            std::size_t plain = width;
+            while (plain > 0 && (p[plain - 1] == ' ' || p[plain - 1] == '\0')) --plain;
+            ASSERT_EQ(detail::text_length16(p, width), plain) << "width " << width << " case " << i;
+            ASSERT_EQ(detail::text_length(p, width), plain) << "width " << width << " case " << i;
+        }
+    }
+}
+#endif
 
 // A FieldReader gives what text_view() and scaled() give, errors included, for bytes of every
 // shape as another program may have written them.
