@@ -4,6 +4,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/text.h"
 
 namespace kelvara::accounts {
 
@@ -26,12 +27,7 @@ struct Secret {
 
 }  // namespace
 
-std::string trim_blanks(std::string_view text) {
-    auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
+std::string trim_blanks(std::string_view text) { return text::trim(text); }
 
 void wipe(std::string& secret) {
     if (!secret.empty()) sodium_memzero(secret.data(), secret.size());

@@ -10,6 +10,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/text.h"
 #include "register/bsettitle2.h"
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
@@ -34,11 +35,7 @@ constexpr std::size_t kP01 = 7, kP03 = 9, kP04 = 10;
 
 std::string file_shown(const stdfs::path& p) { return p.filename().string(); }
 
-std::string trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
+using text::trim;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "ledger/ledger.h"
 #include "screens/shell.h"
 #include "sheet/xls_writer.h"
@@ -32,11 +33,7 @@ constexpr std::size_t kListTextWidth = 45;
 // The ledger's name field.
 constexpr std::size_t kNameWidth = 40;
 
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
+using text::trim;
 
 bool is_income(const std::string& code) { return !code.empty() && code[0] == 'D'; }
 bool is_deduction(const std::string& code) { return !code.empty() && code[0] == 'P'; }
@@ -91,8 +88,7 @@ RecordValues read_record(const Table& t, RowId r) {
                 break;
             default:
                 throw Error(ErrorKind::Layout,
-                            "แฟ้มรายการ (BDesc) มีช่อง " + l[f].name + " ชนิดที่จัดเรียงใหม่ไม่ได้",
-                            t.path());
+                            "แฟ้มรายการ (BDesc) มีช่อง " + l[f].name + " ชนิดที่จัดเรียงใหม่ไม่ได้", t.path());
         }
     }
     return v;
@@ -287,9 +283,8 @@ void SalaryEditing::rewrite_catalogue_in_code_order() {
     std::vector<RowId> rows = bdesc_.rows();
     const std::size_t dcode = bdesc_.field("dcode");
     std::vector<RowId> sorted = rows;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](RowId a, RowId b) {
-        return bdesc_.raw(a, dcode) < bdesc_.raw(b, dcode);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](RowId a, RowId b) { return bdesc_.raw(a, dcode) < bdesc_.raw(b, dcode); });
     if (sorted == rows) return;
     std::vector<RecordValues> values;
     values.reserve(sorted.size());
@@ -463,8 +458,9 @@ CriticalListing SalaryEditing::close() {
         const stdfs::path bank_xls =
             paths::child(store::month_folder(yymm, MonthPart::BANK), "Desc" + yymm + ".xls");
         scope.keep(bank_xls);
-        write_sheet(bank_xls, bdesc_, {"dcode", "ddesc", "money", "bankid"},
-                    bdesc_.filter([money](const Table& t, RowId r) { return t.money(r, money) > 0; }));
+        write_sheet(
+            bank_xls, bdesc_, {"dcode", "ddesc", "money", "bankid"},
+            bdesc_.filter([money](const Table& t, RowId r) { return t.money(r, money) > 0; }));
 
         // Names and unit codes first, then the totals: the totals' save writes all three at once.
         scope.keep_table(ledger_.path());
@@ -481,8 +477,8 @@ CriticalListing SalaryEditing::close() {
             auto known = title_texts.find(code);
             if (known == title_texts.end())
                 known = title_texts.emplace(code, store::dsptitle(code)).first;
-            std::string full = known->second + trim(ledger_.text(r, fname)) + "  " +
-                               trim(ledger_.text(r, lname));
+            std::string full =
+                known->second + trim(ledger_.text(r, fname)) + "  " + trim(ledger_.text(r, lname));
             if (full.size() > kNameWidth) full.resize(kNameWidth);
             ledger_.set_text(r, name, full);
             if (first_scode && (school_count == 1 || trim(ledger_.text(r, scode)).empty()))
@@ -535,7 +531,7 @@ CriticalListing SalaryEditing::close() {
             fs::current().remove(listing_xls);
         } else {
             sheet::XlsWriter w("TmpxSal");
-            const char* headers[] = {"Pcode", "NAME", "N01", "N02", "N03",
+            const char* headers[] = {"Pcode", "NAME", "N01", "N02",    "N03",
                                      "N04",   "N05",  "N06", "Balance"};
             for (std::uint32_t c = 0; c < 9; ++c) w.set_text(0, c, headers[c]);
             std::uint32_t out = 1;

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "store/store.h"
 
 #ifdef _WIN32
@@ -16,12 +17,7 @@ namespace kelvara::store {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using text::trim;
 
 std::string_view trim_right(std::string_view s) {
     size_t e = s.find_last_not_of(' ');

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/thaidate.h"
 #include "store/catalogue.h"
 #include "store/pictures.h"
@@ -29,12 +30,7 @@ bool file_exists(const stdfs::path& p) {
     return stdfs::exists(p, ec);
 }
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using text::trim;
 
 std::string two_digits(int n) {
     char buf[8];

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/text.h"
 
 namespace kelvara::store {
 
@@ -37,12 +38,7 @@ void check_month(std::string_view yymm) {
         throw Error(ErrorKind::Invalid, "เดือนปฏิบัติงานไม่ถูกต้อง: \"" + std::string(yymm) + "\"");
 }
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+using text::trim;
 
 bool file_exists(const stdfs::path& p) {
     std::error_code ec;
