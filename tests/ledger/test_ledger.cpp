@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/table_rows.h"
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/money.h"
@@ -24,20 +25,8 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 
-using Values = std::vector<std::pair<std::string, std::string>>;
-
-// Appends a row: text fields as given (UTF-8 turned into CP874), numbers read as amounts.
-RowId add_row(Table& t, const Values& values) {
-    RowId r = t.append_blank();
-    for (const auto& [name, value] : values) {
-        const std::size_t f = t.field(name);
-        if (t.layout()[f].type == 'N')
-            t.set_money(r, f, *money::parse(value));
-        else
-            t.set_text(r, f, cp874::tis(value));
-    }
-    return r;
-}
+using testing::Values;
+using testing::add_row;
 
 std::vector<std::string> field_names(const Table& t) {
     std::vector<std::string> out;

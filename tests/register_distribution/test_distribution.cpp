@@ -24,6 +24,7 @@
 #include "store/startup.h"
 #include "store/store.h"
 #include "support/fault_fs.h"
+#include "support/table_rows.h"
 #include "table/table.h"
 
 namespace kelvara {
@@ -34,27 +35,10 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 
-using Values = std::vector<std::pair<std::string, std::string>>;
+using testing::Values;
+using testing::add_row;
+using testing::slurp;
 using Rows = std::vector<std::vector<std::string>>;
-
-RowId add_row(Table& t, const Values& values) {
-    RowId r = t.append_blank();
-    for (const auto& [name, value] : values) {
-        const std::size_t f = t.field(name);
-        if (t.layout()[f].type == 'N')
-            t.set_money(r, f, *money::parse(value));
-        else
-            t.set_text(r, f, cp874::tis(value));
-    }
-    return r;
-}
-
-std::string slurp(const stdfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A sheet's cells as text (UTF-8), numbers as plain amounts, empty cells as "".
 Rows sheet_text(const stdfs::path& xls) {

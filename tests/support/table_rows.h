@@ -1,0 +1,41 @@
+// Filling tables in tests, and reading files back whole.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/cp874.h"
+#include "base/money.h"
+#include "table/table.h"
+
+namespace kelvara::testing {
+
+// Field name and value, UTF-8 text or a plain amount ("12.50").
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+// Appends a row (pending): text fields as given, turned into CP874; N fields read as amounts.
+inline table::RowId add_row(table::Table& t, const Values& values) {
+    table::RowId r = t.append_blank();
+    for (const auto& [name, value] : values) {
+        const std::size_t f = t.field(name);
+        if (t.layout()[f].type == 'N')
+            t.set_money(r, f, *money::parse(value));
+        else
+            t.set_text(r, f, cp874::tis(value));
+    }
+    return r;
+}
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace kelvara::testing
