@@ -27,16 +27,12 @@ LoginScreen::LoginScreen(screens::Dialogs& dialogs, screens::Session& session, Q
     if (picture.isNull()) picture.load(QStringLiteral(":/pic/001.jpg"));
     ui_->picture->setPixmap(picture);
 
-    // Enter in a box moves on instead of pressing a button; "ตกลง" is pressed only when it has
-    // the focus.
+    // Enter in a box moves on (DesktopKeys, installed on the application) instead of pressing a
+    // button; "ตกลง" is pressed only when it has the focus.
     for (QPushButton* b : {ui_->ok_button, ui_->close_button}) {
-        b->setAutoDefault(true);
+        b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(ui_->user_name, &QLineEdit::returnPressed, ui_->password,
-            qOverload<>(&QWidget::setFocus));
-    connect(ui_->password, &QLineEdit::returnPressed, ui_->ok_button,
-            qOverload<>(&QWidget::setFocus));
     ui_->password->installEventFilter(this);
 
     connect(ui_->user_name, &QLineEdit::textEdited, this,

@@ -24,8 +24,29 @@ void show_ok_box(QWidget* parent, std::string_view title, const std::string& tex
 }  // namespace
 
 QWidget* QtDialogs::parent() const {
+    // The screen that is open (a modal dialog over the main window) owns the box, so the box
+    // opens over it and not behind it.
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     if (parent_) return parent_.data();
     return QApplication::activeWindow();
+}
+
+QString QtDialogs::start_at(const std::filesystem::path& start_folder) const {
+    std::error_code ec;
+    if (!start_folder.empty() && std::filesystem::is_directory(start_folder, ec))
+        return qpath(start_folder);
+    return last_folder_;
+}
+
+void use_thai_labels(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ค้นหาใน:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ชื่อไฟล์:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิดไฟล์:"));
+    dialog.setLabelText(QFileDialog::Accept, dialog.fileMode() == QFileDialog::Directory
+                                                 ? QStringLiteral("เลือก")
+                                                 : QStringLiteral("เปิด"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
 }
 
 void QtDialogs::notice(const std::string& text) {
@@ -57,16 +78,29 @@ QString file_filter(const std::vector<std::string>& extensions) {
 }
 
 std::optional<std::filesystem::path> QtDialogs::choose_file(
-    const std::string& caption, const std::vector<std::string>& extensions) {
-    QString file =
-        QFileDialog::getOpenFileName(parent(), qs(caption), QString(), file_filter(extensions));
-    if (file.isEmpty()) return std::nullopt;
+    const std::string& caption, const std::vector<std::string>& extensions,
+    const std::filesystem::path& start_folder) {
+    QFileDialog dialog(parent(), qs(caption), start_at(start_folder), file_filter(extensions));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    use_thai_labels(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    QString file = dialog.selectedFiles().front();
+    last_folder_ = dialog.directory().absolutePath();
     return to_path(file);
 }
 
-std::optional<std::filesystem::path> QtDialogs::choose_folder(const std::string& caption) {
-    QString dir = QFileDialog::getExistingDirectory(parent(), qs(caption));
-    if (dir.isEmpty()) return std::nullopt;
+std::optional<std::filesystem::path> QtDialogs::choose_folder(
+    const std::string& caption, const std::filesystem::path& start_folder) {
+    QFileDialog dialog(parent(), qs(caption), start_at(start_folder));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    use_thai_labels(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    QString dir = dialog.selectedFiles().front();
+    last_folder_ = dir;
     return to_path(dir);
 }
 

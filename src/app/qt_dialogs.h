@@ -2,6 +2,7 @@
 // padded with blanks on both sides, as every message of the system is.
 #pragma once
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,19 +19,28 @@ class QtDialogs : public screens::Dialogs {
     void notice(const std::string& text) override;
     bool confirm(const std::string& text) override;
     void error_box(const std::string& text) override;
+    // Choosers are Qt's own dialog with Thai labels (Qt ships no Thai translation of the native
+    // one), modal over the screen that asked, at the start folder or else the folder used last.
     std::optional<std::filesystem::path> choose_file(
-        const std::string& caption, const std::vector<std::string>& extensions) override;
-    std::optional<std::filesystem::path> choose_folder(const std::string& caption) override;
+        const std::string& caption, const std::vector<std::string>& extensions,
+        const std::filesystem::path& start_folder = {}) override;
+    std::optional<std::filesystem::path> choose_folder(
+        const std::string& caption, const std::filesystem::path& start_folder = {}) override;
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
 
   private:
     QWidget* parent() const;
+    QString start_at(const std::filesystem::path& start_folder) const;
     QPointer<QWidget> parent_;
+    QString last_folder_;
 };
 
 // The filter of a file dialog for the given extensions ("xls" -> "*.xls *.XLS"): the office's
 // files come from Windows, where letter case does not matter.
 QString file_filter(const std::vector<std::string>& extensions);
+
+// Sets the Thai labels of a file or folder chooser.
+void use_thai_labels(QFileDialog& dialog);
 
 }  // namespace kelvara::app

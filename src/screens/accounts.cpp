@@ -7,6 +7,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/paths.h"
+#include "store/store.h"
 
 namespace kelvara::screens {
 
@@ -209,7 +210,7 @@ bool Accounts::add() {
 
 bool Accounts::choose_picture() {
     if (!picture_button_enabled()) return false;
-    auto chosen = dialogs_.choose_file("ภาพพื้น", {"jpg", "bmp", "gif"});
+    auto chosen = dialogs_.choose_file("ภาพพื้น", {"jpg", "bmp", "gif"}, store::pic_folder());
     if (!chosen) return false;
     std::error_code ec;
     if (std::filesystem::is_regular_file(*chosen, ec)) {

@@ -96,7 +96,7 @@ std::optional<std::size_t> RegisterConversion::selected() const {
 
 bool RegisterConversion::browse() {
     if (!browse_enabled()) return false;
-    std::optional<stdfs::path> chosen = dialogs_.choose_file(kFileCaption, {azfiletype_});
+    std::optional<stdfs::path> chosen = dialogs_.choose_file(kFileCaption, {azfiletype_}, store::download_folder());
     if (chosen && !chosen->empty()) {
         azfile_ = *chosen;
         file_box_ = azfile_.string();

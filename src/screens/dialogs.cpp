@@ -33,15 +33,18 @@ void ScriptedDialogs::error_box(const std::string& text) {
     said.push_back({std::string(kErrorTitle), text});
 }
 
-std::optional<std::filesystem::path> ScriptedDialogs::choose_file(const std::string&,
-                                                                  const std::vector<std::string>&) {
+std::optional<std::filesystem::path> ScriptedDialogs::choose_file(
+    const std::string&, const std::vector<std::string>&, const std::filesystem::path& start_folder) {
+    chooser_starts.push_back(start_folder);
     if (file_answers.empty()) return std::nullopt;
     auto a = file_answers.front();
     file_answers.pop_front();
     return a;
 }
 
-std::optional<std::filesystem::path> ScriptedDialogs::choose_folder(const std::string&) {
+std::optional<std::filesystem::path> ScriptedDialogs::choose_folder(
+    const std::string&, const std::filesystem::path& start_folder) {
+    chooser_starts.push_back(start_folder);
     if (folder_answers.empty()) return std::nullopt;
     auto a = folder_answers.front();
     folder_answers.pop_front();

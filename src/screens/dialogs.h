@@ -33,10 +33,15 @@ public:
     // The box titled "Error Message" with one OK button.
     virtual void error_box(const std::string& text) = 0;
     // A file to open; `extensions` without dots ("xls", "txt"); std::nullopt when cancelled.
+    // `start_folder` is where the file is expected (the register's download folder, the month
+    // work folder); empty for the folder used last.
     virtual std::optional<std::filesystem::path> choose_file(
-        const std::string& caption, const std::vector<std::string>& extensions) = 0;
-    // A folder; std::nullopt when cancelled.
-    virtual std::optional<std::filesystem::path> choose_folder(const std::string& caption) = 0;
+        const std::string& caption, const std::vector<std::string>& extensions,
+        const std::filesystem::path& start_folder = {}) = 0;
+    // A folder, opened at `start_folder` (empty: the folder used last); std::nullopt when
+    // cancelled.
+    virtual std::optional<std::filesystem::path> choose_folder(
+        const std::string& caption, const std::filesystem::path& start_folder = {}) = 0;
     // A line of text; std::nullopt when cancelled.
     virtual std::optional<std::string> input(const std::string& caption,
                                              const std::string& initial) = 0;
@@ -58,13 +63,17 @@ public:
     std::deque<std::optional<std::filesystem::path>> file_answers;
     std::deque<std::optional<std::filesystem::path>> folder_answers;
     std::deque<std::optional<std::string>> input_answers;
+    // The start folder each file or folder choice was opened at, in order.
+    std::vector<std::filesystem::path> chooser_starts;
 
     void notice(const std::string& text) override;
     bool confirm(const std::string& text) override;
     void error_box(const std::string& text) override;
     std::optional<std::filesystem::path> choose_file(
-        const std::string& caption, const std::vector<std::string>& extensions) override;
-    std::optional<std::filesystem::path> choose_folder(const std::string& caption) override;
+        const std::string& caption, const std::vector<std::string>& extensions,
+        const std::filesystem::path& start_folder = {}) override;
+    std::optional<std::filesystem::path> choose_folder(
+        const std::string& caption, const std::filesystem::path& start_folder = {}) override;
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
 

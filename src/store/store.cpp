@@ -51,6 +51,7 @@ stdfs::path install_folder() { return paths::map("\\Salary"); }
 stdfs::path data_folder() { return paths::map("\\Salary\\Bdat"); }
 stdfs::path velmira_folder() { return paths::map("\\Salary\\Dat"); }
 stdfs::path pic_folder() { return paths::map("\\Salary\\Pic"); }
+stdfs::path download_folder() { return paths::map("\\Salary\\Download"); }
 
 stdfs::path table_file(std::string_view name) {
     check_table_name(name);

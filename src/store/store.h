@@ -25,6 +25,8 @@ stdfs::path data_folder();
 stdfs::path velmira_folder();
 // \Salary\Pic, the pictures.
 stdfs::path pic_folder();
+// \Salary\Download, where the office keeps the registers it downloads from the pension website.
+stdfs::path download_folder();
 
 // The file of table `name` of the data folder ("BSala", "P05", "DateCfg" -> .../Bdat/BSala.dbf).
 // `name` is one plain component without extension: ErrorKind::Invalid for an empty name, a path

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "app/desktop_keys.h"
+
 namespace kelvara::testing {
 
 inline QApplication& qt_app() {
@@ -11,7 +13,11 @@ inline QApplication& qt_app() {
     static char* argv[] = {name, nullptr};
     // Never destroyed: tearing QApplication down among the exit handlers crashes in Qt's input
     // device registry, and the process ends right after the last test anyway.
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        app::install_desktop_keys(*a);
+        return a;
+    }();
     return *app;
 }
 

@@ -291,6 +291,25 @@ TEST_F(LoginScreenTest, ThirdFailureAndCloseEndTheProgram) {
     EXPECT_EQ(end2.count(), 1);
 }
 
+// Name, Enter, password, Enter, Enter: Enter in a box moves on and never spends a try; Enter on
+// the focused "ตกลง" presses it.
+TEST_F(LoginScreenTest, EnterMovesOnAndPressesOkOnlyWhereItHasTheFocus) {
+    QSignalSpy in(login.get(), &LoginScreen::logged_in);
+    Ui::LoginScreen& f = login->form();
+    QApplication::setActiveWindow(login.get());
+    f.user_name->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(f.user_name, "administrator");
+    QTest::keyClick(f.user_name, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.password);
+    EXPECT_EQ(login->model().attempts(), 0);
+    QTest::keyClicks(f.password, "s3cret-pass");
+    QTest::keyClick(f.password, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.ok_button);
+    EXPECT_EQ(login->model().attempts(), 0);
+    QTest::keyClick(f.ok_button, Qt::Key_Return);
+    EXPECT_EQ(in.count(), 1);
+}
+
 TEST_F(LoginScreenTest, TabFromPasswordGoesToOk) {
     QApplication::setActiveWindow(login.get());
     login->form().password->setFocus(Qt::OtherFocusReason);

@@ -1,0 +1,68 @@
+#include "app/desktop_keys.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace kelvara::app {
+
+namespace {
+
+bool inside_item_view(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p)) return true;
+    return false;
+}
+
+// The widgets in which Enter means "done here, go on".
+bool moves_on(QWidget* w) {
+    if (inside_item_view(w)) return false;  // a grid's cell editor commits its value on Enter
+    if (qobject_cast<QLineEdit*>(w)) return true;
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return !combo->view()->isVisible();
+    return qobject_cast<QAbstractSpinBox*>(w) != nullptr;
+}
+
+}  // namespace
+
+bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QObject::eventFilter(watched, event);
+    if (key->modifiers() & ~(Qt::KeypadModifier)) return QObject::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget != QApplication::focusWidget()) return QObject::eventFilter(watched, event);
+
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (!button->isEnabled()) return true;
+        button->click();
+        return true;
+    }
+    if (moves_on(widget)) {
+        QWidget* window = widget->window();
+        // Tab order as the form sets it; the window's own focusNextChild keeps within it.
+        if (window) {
+            QWidget* next = widget->nextInFocusChain();
+            while (next && next != widget &&
+                   (!next->isVisible() || !next->isEnabled() ||
+                    !(next->focusPolicy() & Qt::TabFocus) || next->window() != window))
+                next = next->nextInFocusChain();
+            if (next && next != widget) next->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void install_desktop_keys(QApplication& app) {
+    static const char* const kInstalled = "kelvara_desktop_keys";
+    if (app.property(kInstalled).toBool()) return;
+    app.setProperty(kInstalled, true);
+    app.installEventFilter(new DesktopKeys(&app));
+}
+
+}  // namespace kelvara::app

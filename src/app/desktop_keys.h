@@ -1,0 +1,22 @@
+// Enter as the office's desktop programs use it: in a text box, a list box or a spinner it moves the
+// focus to the next control (Tab order) instead of pressing the dialog's default button; on a
+// focused button it presses that button. Editors inside a grid and multi-line boxes keep their own
+// Enter. Installed once on the application, so every screen behaves alike.
+#pragma once
+
+#include <QObject>
+
+class QApplication;
+
+namespace kelvara::app {
+
+class DesktopKeys : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Installs the filter on `app` (once; later calls do nothing).
+void install_desktop_keys(QApplication& app);
+
+}  // namespace kelvara::app
