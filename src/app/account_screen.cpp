@@ -96,7 +96,12 @@ void AccountScreen::refresh() {
     show_text(ui_->password, m.password);
     show_text(ui_->first_name, m.first_name);
     show_text(ui_->last_name, m.last_name);
-    show_text(ui_->picture, m.picture());
+    // A stored Windows path is long and would be cut at the left: the box shows the file's
+    // name, its tooltip the whole path.
+    const std::string& picture = m.picture();
+    const std::size_t cut = picture.find_last_of("\\/");
+    show_text(ui_->picture, cut == std::string::npos ? picture : picture.substr(cut + 1));
+    ui_->picture->setToolTip(qs(picture));
     for (QLineEdit* box : {ui_->user_name, ui_->password, ui_->first_name, ui_->last_name})
         box->setEnabled(m.boxes_enabled());
     ui_->level->setCurrentIndex(m.level_index());

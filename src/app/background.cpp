@@ -35,6 +35,8 @@ void Background::activate() {
 
 void Background::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The picture is stretched over the whole window; smoothing keeps it from looking jagged.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (pixmap_.isNull())
         painter.fillRect(rect(), palette().window());
     else

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
+#include "app/busy.h"
+#include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -67,9 +69,18 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
     connect(ui_->show_all_button, &QPushButton::clicked, this,
             [this] { act([&] { model_.show_all(); }); });
     connect(ui_->import_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.import(); }); });
-    connect(ui_->export_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.export_workbooks(); }); });
+            [this] {
+                act([&] {
+                    Busy busy(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ..."));
+                    model_.import();
+                });
+            });
+    connect(ui_->export_button, &QPushButton::clicked, this, [this] {
+        act([&] {
+            Busy busy(this, QStringLiteral("กำลังส่งออกไฟล์..."));
+            model_.export_workbooks();
+        });
+    });
     connect(ui_->close_button, &QPushButton::clicked, this, &RegisterConversionScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -108,6 +119,7 @@ void RegisterConversionScreen::refresh() {
     for (const RegisterConversion::PersonRow& row : m.persons())
         ui_->person_grid->addTopLevelItem(
             new QTreeWidgetItem({qs(row.pcode), qs(row.name), qs(row.bankid)}));
+    fit_columns(ui_->person_grid);
     if (std::optional<std::size_t> sel = m.selected())
         ui_->person_grid->setCurrentItem(ui_->person_grid->topLevelItem(static_cast<int>(*sel)));
     refreshing_ = false;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
+#include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -108,6 +109,7 @@ void ItemMaintenanceScreen::refresh() {
     ui_->item_list->clear();
     for (const ItemMaintenance::ItemRow& row : m.items())
         ui_->item_list->addTopLevelItem(new QTreeWidgetItem({qs(row.code), qs(row.name)}));
+    fit_columns(ui_->item_list);
     if (std::optional<std::size_t> sel = m.selected()) {
         QTreeWidgetItem* item = ui_->item_list->topLevelItem(static_cast<int>(*sel));
         ui_->item_list->setCurrentItem(item);

@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "app/busy.h"
+#include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -76,6 +78,10 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
+    // Both lists show all their rows (as many as the screen holds, the totals and buttons below).
+    const int rows = static_cast<int>(std::max(model_.income().size(), model_.deductions().size()));
+    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list})
+        show_rows_whole(list, rows, 300);
     centre_over(this, parent);
 }
 
@@ -151,7 +157,10 @@ void SalaryEditingScreen::compute_all() {
 
 void SalaryEditingScreen::run_closing() {
     if (!model_.is_open()) return;
-    reported(dialogs_, [&] { model_.close(); });
+    reported(dialogs_, [&] {
+        Busy busy(this, QStringLiteral("กำลังบันทึกข้อมูลเดือนนี้..."));
+        model_.close();
+    });
 }
 
 void SalaryEditingScreen::reject() {

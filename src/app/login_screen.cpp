@@ -27,7 +27,7 @@ LoginScreen::LoginScreen(screens::Dialogs& dialogs, screens::Session& session, Q
     if (picture.isNull()) picture.load(QStringLiteral(":/pic/001.jpg"));
     ui_->picture->setPixmap(picture);
 
-    // Enter in a box moves on (DesktopKeys, installed on the application) instead of pressing a
+    // Enter in a box moves on (installed on the application) instead of pressing a
     // button; "ตกลง" is pressed only when it has the focus.
     for (QPushButton* b : {ui_->ok_button, ui_->close_button}) {
         b->setAutoDefault(false);

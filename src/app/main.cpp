@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFont>
 
-#include "app/desktop_keys.h"
+#include "app/desktop_habits.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
 #include "app/pidcom.h"
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     // Only pidcom ends the program; hiding the login screen must not.
     QApplication::setQuitOnLastWindowClosed(false);
     use_thai_font(app);
-    kelvara::app::install_desktop_keys(app);
+    kelvara::app::install_desktop_habits(app);
 
     kelvara::screens::Session session;
     kelvara::app::QtDialogs dialogs;

@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 
 #include "app/about_box.h"
 #include "app/account_screen.h"
@@ -56,6 +58,26 @@ MainWindow::MainWindow(screens::Session& session, screens::Dialogs& dialogs, QWi
     on_pidcom = [] { pidcom(); };
     session_.on_lock = [this](bool locked) { set_locked(locked); };
     set_locked(session_.menu_locked);
+
+    status_month_ = new QLabel(this);
+    status_user_ = new QLabel(this);
+    status_folder_ = new QLabel(this);
+    statusBar()->addWidget(status_month_);
+    statusBar()->addWidget(status_user_);
+    statusBar()->addPermanentWidget(status_folder_);
+    statusBar()->setSizeGripEnabled(false);
+}
+
+void MainWindow::refresh_status() {
+    screens::StatusLine line = screens::status_line(session_);
+    status_month_->setText(QStringLiteral("เดือนทำงาน: ") + qs(line.month));
+    status_user_->setText(QStringLiteral("ผู้ใช้: ") + qs(line.user));
+    status_folder_->setText(QStringLiteral("ข้อมูล: ") + qs(line.data_folder));
+    status_folder_->setToolTip(qs(line.data_folder));
+}
+
+QStringList MainWindow::status_texts() const {
+    return {status_month_->text(), status_user_->text(), status_folder_->text()};
 }
 
 MainWindow::~MainWindow() { session_.on_lock = nullptr; }
@@ -90,6 +112,7 @@ void MainWindow::open_background() {
 void MainWindow::show_after_login(const std::string& caption) {
     setWindowTitle(qs(caption));
     install_menu();
+    refresh_status();
     open_background();
     // Without a window manager (a kiosk session) the maximised state is not honoured; covering
     // the screen first gives the same look there.
@@ -162,6 +185,8 @@ void MainWindow::screen_closed() {
     // Coming back to the background is its activation: the account screen may have changed the
     // picture.
     if (background_) background_->activate();
+    // A screen may have moved the working month on.
+    refresh_status();
 }
 
 void MainWindow::set_locked(bool locked) {

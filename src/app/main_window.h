@@ -11,6 +11,7 @@
 #include "screens/dialogs.h"
 #include "screens/shell.h"
 
+class QLabel;
 class QShortcut;
 
 namespace kelvara::app {
@@ -37,6 +38,8 @@ class MainWindow : public QMainWindow {
     // The screen opened last from the menu, while it is open (tests look at it).
     QWidget* open_screen() const { return open_screen_.data(); }
     Background* background() const { return background_; }
+    // The status bar's texts: working month, account, data folder (tests look at them).
+    QStringList status_texts() const;
 
     // How the program ends; pidcom unless a test replaces it.
     std::function<void()> on_pidcom;
@@ -50,12 +53,16 @@ class MainWindow : public QMainWindow {
     void open(screens::Opens screen);
     void screen_closed();
     void end_program();
+    void refresh_status();
 
     screens::Session& session_;
     screens::Dialogs& dialogs_;
     Background* background_ = nullptr;
     std::vector<QShortcut*> pad_keys_;
     QPointer<QWidget> open_screen_;
+    QLabel* status_month_ = nullptr;
+    QLabel* status_user_ = nullptr;
+    QLabel* status_folder_ = nullptr;
 };
 
 }  // namespace kelvara::app

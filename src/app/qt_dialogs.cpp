@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/busy.h"
 #include "app/qt_text.h"
 
 namespace kelvara::app {
@@ -17,6 +18,7 @@ void show_ok_box(QWidget* parent, std::string_view title, const std::string& tex
     QMessageBox box(icon, qs(std::string(title)), qs(screens::padded(text)), QMessageBox::Ok,
                     parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("ตกลง"));
+    Busy::suspend();
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
@@ -63,6 +65,7 @@ bool QtDialogs::confirm(const std::string& text) {
     box.button(QMessageBox::Yes)->setText(QStringLiteral("ใช่"));
     box.button(QMessageBox::No)->setText(QStringLiteral("ไม่ใช่"));
     box.setDefaultButton(QMessageBox::Yes);
+    Busy::suspend();
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;
 }

@@ -5,7 +5,10 @@
 #include <system_error>
 
 #include "base/error.h"
+#include "base/cp874.h"
 #include "base/paths.h"
+#include "base/thaidate.h"
+#include "store/store.h"
 
 namespace kelvara::screens {
 
@@ -114,6 +117,21 @@ std::filesystem::path background_picture(const Session& session) {
         }
     }
     return default_background();
+}
+
+std::string month_text(std::string_view yymm) {
+    if (!store::is_month(yymm)) return {};
+    int yy = (yymm[0] - '0') * 10 + (yymm[1] - '0');
+    int mm = (yymm[2] - '0') * 10 + (yymm[3] - '0');
+    return "เดือน" + cp874::to_utf8(thai_month_name(mm)) + " " + std::to_string(2500 + yy);
+}
+
+StatusLine status_line(const Session& session) {
+    StatusLine line;
+    line.month = month_text(session.xmonth);
+    line.user = session.showuser;
+    line.data_folder = store::data_folder().string();
+    return line;
 }
 
 About::~About() {

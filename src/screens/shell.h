@@ -79,6 +79,17 @@ std::filesystem::path background_picture(const Session& session);
 std::filesystem::path default_background();
 std::filesystem::path window_icon();
 
+// The main window's status line: the working month as "เดือนสิงหาคม 2569" (yymm with the
+// Buddhist-era year's last two digits), the logged-in account as the caption shows it, and the
+// data folder. An empty or malformed month gives an empty month part.
+struct StatusLine {
+    std::string month;
+    std::string user;
+    std::string data_folder;
+};
+std::string month_text(std::string_view yymm);
+StatusLine status_line(const Session& session);
+
 // The about box: its texts, and the menu lock it holds while open.
 class About {
   public:

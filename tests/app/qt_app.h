@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "app/desktop_keys.h"
+#include "app/desktop_habits.h"
 
 namespace kelvara::testing {
 
@@ -15,7 +15,7 @@ inline QApplication& qt_app() {
     // device registry, and the process ends right after the last test anyway.
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
-        app::install_desktop_keys(*a);
+        app::install_desktop_habits(*a);
         return a;
     }();
     return *app;

@@ -1,4 +1,4 @@
-#include "app/desktop_keys.h"
+#include "app/desktop_habits.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -26,6 +26,11 @@ bool moves_on(QWidget* w) {
     return qobject_cast<QAbstractSpinBox*>(w) != nullptr;
 }
 
+bool is_read_only_box(QWidget* w) {
+    auto* box = qobject_cast<QLineEdit*>(w);
+    return box && box->isReadOnly();
+}
+
 }  // namespace
 
 bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -48,7 +53,7 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
         if (window) {
             QWidget* next = widget->nextInFocusChain();
             while (next && next != widget &&
-                   (!next->isVisible() || !next->isEnabled() ||
+                   (!next->isVisible() || !next->isEnabled() || is_read_only_box(next) ||
                     !(next->focusPolicy() & Qt::TabFocus) || next->window() != window))
                 next = next->nextInFocusChain();
             if (next && next != widget) next->setFocus(Qt::TabFocusReason);
@@ -58,11 +63,13 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void install_desktop_keys(QApplication& app) {
+void install_desktop_habits(QApplication& app) {
     static const char* const kInstalled = "kelvara_desktop_keys";
     if (app.property(kInstalled).toBool()) return;
     app.setProperty(kInstalled, true);
     app.installEventFilter(new DesktopKeys(&app));
+    app.setStyleSheet(app.styleSheet() +
+                      QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
 }
 
 }  // namespace kelvara::app

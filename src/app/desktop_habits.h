@@ -1,3 +1,5 @@
+// Habits of the office's desktop programs that every screen shares.
+//
 // Enter as the office's desktop programs use it: in a text box, a list box or a spinner it moves the
 // focus to the next control (Tab order) instead of pressing the dialog's default button; on a
 // focused button it presses that button. Editors inside a grid and multi-line boxes keep their own
@@ -16,7 +18,8 @@ class DesktopKeys : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Installs the filter on `app` (once; later calls do nothing).
-void install_desktop_keys(QApplication& app);
+// Installs the Enter filter on `app` and gives read-only boxes the window's colour, so that a box
+// the user cannot type into never looks like one he can (once; later calls do nothing).
+void install_desktop_habits(QApplication& app);
 
 }  // namespace kelvara::app

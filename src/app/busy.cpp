@@ -1,0 +1,47 @@
+#include "app/busy.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+namespace kelvara::app {
+
+namespace {
+Busy* showing = nullptr;
+}
+
+Busy::Busy(QWidget* over, const QString& text) {
+    dialog_ = new QProgressDialog(text, QString(), 0, 0, over);
+    dialog_->setWindowTitle(QStringLiteral("กรุณารอสักครู่"));
+    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setCancelButton(nullptr);
+    dialog_->setMinimumDuration(0);
+    dialog_->setAutoClose(false);
+    dialog_->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cursor_set_ = true;
+    showing = this;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+Busy::~Busy() {
+    take_down();
+    if (showing == this) showing = nullptr;
+}
+
+void Busy::take_down() {
+    if (dialog_) {
+        dialog_->hide();
+        dialog_->deleteLater();
+        dialog_.clear();
+    }
+    if (cursor_set_) {
+        QApplication::restoreOverrideCursor();
+        cursor_set_ = false;
+    }
+}
+
+void Busy::suspend() {
+    if (showing) showing->take_down();
+}
+
+}  // namespace kelvara::app
