@@ -73,8 +73,15 @@ TEST_F(MainWindowTest, HiddenWithoutMenuUntilLogin) {
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(window->windowIcon().isNull());
 
+    session.xmonth = "6908";
+    session.showuser = "ก  ข";
     window->show_after_login("Kelvara  ผู้ใช้ระบบปัจจุบันคือ ก  ข สถานะเป็น : ผู้ดูแลระบบ");
     EXPECT_TRUE(window->isVisible());
+    QStringList status = window->status_texts();
+    ASSERT_EQ(status.size(), 3);
+    EXPECT_TRUE(status[0].endsWith("เดือนสิงหาคม 2569"));
+    EXPECT_TRUE(status[1].endsWith("ก  ข"));
+    EXPECT_TRUE(status[2].endsWith("Bdat"));
     EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(window->windowTitle(), "Kelvara  ผู้ใช้ระบบปัจจุบันคือ ก  ข สถานะเป็น : ผู้ดูแลระบบ");
     ASSERT_NE(window->background(), nullptr);

@@ -154,3 +154,24 @@ TEST(AboutBox, TextsAndLock) {
 
 }  // namespace
 }  // namespace kelvara::screens
+
+TEST(StatusLine, WorkingMonthInThaiWithTheBuddhistYear) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"6908", "เดือนสิงหาคม 2569"},
+        {"5901", "เดือนมกราคม 2559"},
+        {"6012", "เดือนธันวาคม 2560"},
+        {"6913", ""},
+        {"", ""},
+        {"69a1", ""},
+    };
+    for (const auto& [yymm, text] : cases) EXPECT_EQ(kelvara::screens::month_text(yymm), text) << yymm;
+
+    kelvara::testing::TempRoot root;
+    kelvara::screens::Session session;
+    session.xmonth = "6908";
+    session.showuser = "สมชาย ใจดี  (ผู้ดูแลระบบ)";
+    kelvara::screens::StatusLine line = kelvara::screens::status_line(session);
+    EXPECT_EQ(line.month, "เดือนสิงหาคม 2569");
+    EXPECT_EQ(line.user, session.showuser);
+    EXPECT_EQ(std::filesystem::path(line.data_folder).filename(), "Bdat");
+}
