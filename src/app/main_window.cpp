@@ -66,11 +66,13 @@ MainWindow::MainWindow(screens::Session& session, screens::Dialogs& dialogs, QWi
     statusBar()->addWidget(status_user_);
     statusBar()->addPermanentWidget(status_folder_);
     statusBar()->setSizeGripEnabled(false);
+    for (QLabel* part : {status_month_, status_user_, status_folder_})
+        part->setContentsMargins(8, 0, 8, 0);
 }
 
 void MainWindow::refresh_status() {
     screens::StatusLine line = screens::status_line(session_);
-    status_month_->setText(QStringLiteral("เดือนทำงาน: ") + qs(line.month));
+    status_month_->setText(qs(line.month));
     status_user_->setText(QStringLiteral("ผู้ใช้: ") + qs(line.user));
     status_folder_->setText(QStringLiteral("ข้อมูล: ") + qs(line.data_folder));
     status_folder_->setToolTip(qs(line.data_folder));

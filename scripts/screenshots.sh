@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Screenshots of the window program on the demo office, under Xvfb with the openbox window manager:
+# the login screen, the main window with its status bar, and each screen opened from the menu.
+#   bash scripts/screenshots.sh BUILD_DIR OUT_DIR [SIZE]
+# SIZE is the screen, 1280x800 unless given (1920x1080 for a large screen).
+set -euo pipefail
+if [ "${1:-}" = "--inside" ]; then shift; inside=1; else inside=0; fi
+build=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd); size=${3:-1280x800}
+if [ $inside = 0 ]; then
+exec xvfb-run -a -s "-screen 0 ${size}x24" bash "$0" --inside "$build" "$out" "$size"
+fi
+root=$(mktemp -d); pw=$(mktemp)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$root" "$pw"' EXIT
+cli=$build/src/cli/kelvara-cli
+"$cli" --root "$root" demo >/dev/null
+printf 'demo-pass-1' >"$pw"
+"$cli" --root "$root" setup --admin-password-file "$pw" >/dev/null
+"$cli" --root "$root" start >/dev/null
+"$cli" --root "$root" convert "$root/Salary/Download/PNSR_demo.txt" >/dev/null
+
+openbox >/dev/null 2>&1 &
+sleep 1
+KELVARA_ROOT=$root "$build/src/app/kelvara" >/dev/null 2>&1 &
+sleep 2
+import -window root "$out/login-$size.png"
+xdotool type --delay 20 administrator; xdotool key Return
+xdotool type --delay 20 demo-pass-1; xdotool key --delay 300 Return Return
+sleep 2
+import -window root "$out/main-$size.png"
+# Each screen of the menu: its name, then the pad's key and the arrow presses to its entry (a
+# pad opens with no entry chosen, and the arrows pass over disabled entries). Shot, then closed
+# with Escape.
+while read -r name keys; do
+  [ -n "$name" ] || continue
+  xdotool key --delay 400 $keys
+  sleep 2
+  import -window root "$out/$name-$size.png"
+  xdotool key Escape
+  sleep 3
+  import -window root "$out/$name-closed-$size.png"
+done <<'SCREENS'
+salary ctrl+m Down Return
+items ctrl+m Down Down Return
+conversion ctrl+m Down Down Down Return
+accounts ctrl+d Down Return
+SCREENS
+echo "screenshots in $out"
