@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
 #include "screens/beditsala.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
@@ -32,7 +33,9 @@ int run_salary(const Args& args) {
     if (compute_all) {
         // A failed posting leaves every table as before; the screen is then left without its
         // closing steps, so that nothing is written on the way out either.
-        screen.compute_all();
+        auto progress = terminal_progress("คำนวณทุกรายการ");
+        screen.compute_all(progress);
+        if (progress) progress(100);
     }
     std::cout << screens::SalaryEditing::kIncomeTotal << " "
               << screens::SalaryEditing::shown(screen.income_total()) << "\n"

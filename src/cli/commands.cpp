@@ -12,28 +12,36 @@ const std::vector<Command>& commands() {
          "file. The first row holds the field names; text is trimmed on the right, numbers on\n"
          "both sides. --deleted adds a first column _deleted (* for a deleted row) and shows the\n"
          "deleted rows too.",
-         run_dump},
+         run_dump,
+         "  --deleted   adds a first column _deleted and shows the deleted rows",
+         "dump BSala\ndump P03 --deleted"},
         {"demo", "demo", "fills the root with a small made-up office for a first look",
          "Writes the reference tables of the sibling salary system (Salary/Dat: amphur, bank,\n"
          "datecfg, district, ketcode, net_cfg, organize, province, school, smonth, titles) and a\n"
          "sample payment register Salary/Download/PNSR_demo.txt. An existing Salary/Dat folder\n"
          "is left alone. When the installation has no initial administrator password yet, makes\n"
          "one at random, stores its digest and shows the password once.",
-         run_demo},
+         run_demo,
+         nullptr,
+         "--root demo-root demo"},
         {"start", "start",
          "start-up up to the login screen: folders, tables, first-run take-over, cleaning",
          "Creates the data folder Salary/Bdat and the system's own tables when missing, takes the\n"
          "reference tables over from Salary/Dat on the first run, sets the first working month,\n"
          "cleans the person register and the ledger, and prints the working month yymm. Exit 1\n"
          "with a message when there is no datecfg (the first-run restore screen would open).",
-         run_start},
+         run_start,
+         nullptr,
+         "--root demo-root start"},
         {"setup", "setup --admin-password-file F",
          "stores the initial administrator password (its digest only)",
          "F: a file whose first line is the password (line break removed; a blank line is\n"
          "refused). Its Argon2id digest, never the password, is written to Salary/settings.ini\n"
          "(owner-only). The login screen gives it to the default account \"administrator\" when\n"
          "the table user is empty.",
-         run_setup},
+         run_setup,
+         "  --admin-password-file F   the file whose first line is the password",
+         "setup --admin-password-file /root/admin-password.txt"},
         {"user",
          "user add NAME --first TEXT --last TEXT --password-file F | user passwd NAME "
          "--password-file F",
@@ -42,12 +50,18 @@ const std::vector<Command>& commands() {
          "users, level 2); prints the new account code. passwd: a new password for NAME (compared\n"
          "in full, case-sensitive), the way back into an account whose password is lost or in the\n"
          "old form. Both run the start-up checks first.",
-         run_user},
+         run_user,
+         "  --first TEXT        given name of the new account\n"
+         "  --last TEXT         surname of the new account\n"
+         "  --password-file F   the file whose first line is the password",
+         "user add somsri --first สมศรี --last ใจดี --password-file pw.txt\nuser passwd somsri --password-file pw.txt"},
         {"login", "login NAME --password-file F",
          "checks a user name and password as the login screen does",
          "Exit 0 and prints the account's name and level; exit 1 with the login's message\n"
          "otherwise. Runs the start-up checks first.",
-         run_login},
+         run_login,
+         "  --password-file F   the file whose first line is the password",
+         "login administrator --password-file pw.txt"},
         {"convert", "convert FILE [--kind 1|2] [--keep] | convert FILE --export",
          "the register conversion screen: reads a payment register, checks it and imports it (or "
          "exports it with --export)",
@@ -60,7 +74,11 @@ const std::vector<Command>& commands() {
          "workbooks to b<yymm>/Convert instead of importing. Prints the count label of incomplete\n"
          "records and the screen's message. A file that cannot be read or is no register is\n"
          "refused with a message (exit 1) and nothing is changed. Runs the start-up checks first.",
-         run_convert},
+         run_convert,
+         "  --kind 1|2   payment kind: 1 บำนาญ (default), 2 บำเหน็จ\n"
+         "  --keep       keeps the ledger's rows (unticks ลบข้อมูลเดิมก่อนนำเข้า)\n"
+         "  --export     writes the register's workbooks instead of importing",
+         "convert Salary/Download/PNSR_6912.txt\nconvert Salary/Download/PNSR_6912.xls --kind 2 --keep\nconvert Salary/Download/PNSR_6912.txt --export"},
         {"salary", "salary [--compute-all]",
          "the salary editing screen: opens it, optionally computes every deduction item, and "
          "closes it with every closing step",
@@ -72,7 +90,9 @@ const std::vector<Command>& commands() {
          "the six critical items of DateCfg, and TmpxSal.xls with the persons whose balance is\n"
          "negative (erased when there are none). Prints the three totals. Runs the start-up\n"
          "checks first.",
-         run_salary},
+         run_salary,
+         "  --compute-all   presses คำนวณทุกรายการ before closing",
+         "salary --compute-all"},
         {"item", "item add D|P [--name TEXT] | item rename CODE TEXT | item delete CODE",
          "the item maintenance screen: adds, renames or deletes an item, saves and closes",
          "add: เพิ่ม on the side D (income) or P (deduction), the lowest free number, optionally\n"
@@ -81,7 +101,9 @@ const std::vector<Command>& commands() {
          "catalogue in code order, rebuilds the ledger's item columns, seeds missing item tables\n"
          "and removes orphan ones. D01 and P01 can be neither renamed nor deleted (exit 1).\n"
          "Runs the start-up checks first.",
-         run_item},
+         run_item,
+         "  --name TEXT   the new item's name (add only; at most 35 characters)",
+         "item add P --name เงินกู้สหกรณ์\nitem rename P05 สหกรณ์ออมทรัพย์\nitem delete P05"},
     };
     return list;
 }

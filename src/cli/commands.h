@@ -17,6 +17,8 @@ struct Command {
     const char* summary;  // one line for the command list
     const char* help;     // the rest of `kelvara-cli COMMAND --help`
     int (*run)(const Args& args);
+    const char* options = nullptr;  // one option a line: "--keep   unticks ..."
+    const char* example = nullptr;  // one or more example lines, after "kelvara-cli "
 };
 
 // Every command, in the order --help lists them.

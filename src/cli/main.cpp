@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/paths.h"
+#include "base/version.h"
 #include "cli/commands.h"
 
 namespace kelvara::cli {
@@ -23,13 +24,47 @@ void print_overview() {
         name.resize(10, ' ');
         std::cout << "  " << name << c.summary << "\n";
     }
-    std::cout << "\n`kelvara-cli COMMAND --help` describes one command.\n"
+    std::cout << "\n`kelvara-cli COMMAND --help` (or `kelvara-cli help COMMAND`) describes one "
+                 "command;\n`kelvara-cli --version` prints the version.\n"
                  "Exit status: 0 done, 1 refused or input unreadable, 2 usage error.\n";
 }
 
 void print_command_help(const Command& c) {
     std::cout << "Usage: kelvara-cli [--root DIR] " << c.usage << "\n\n" << c.summary << "\n";
     if (c.help && *c.help) std::cout << "\n" << c.help << "\n";
+    if (c.options && *c.options) std::cout << "\nOptions:\n" << c.options << "\n";
+    if (c.example && *c.example) {
+        std::cout << "\nExample:\n";
+        std::string_view lines = c.example;
+        while (!lines.empty()) {
+            std::size_t end = lines.find('\n');
+            std::cout << "  kelvara-cli " << lines.substr(0, end) << "\n";
+            if (end == std::string_view::npos) break;
+            lines.remove_prefix(end + 1);
+        }
+    }
+}
+
+void print_version() {
+    std::cout << "kelvara-cli " << kVersion;
+    if (*kRevision) std::cout << " (" << kRevision << ")";
+    std::cout << "\n";
+}
+
+// `help`, `help COMMAND`: as --help and COMMAND --help.
+int run_help(const Args& rest) {
+    if (rest.empty()) {
+        print_overview();
+        return 0;
+    }
+    for (const Command& c : commands()) {
+        if (rest[0] == c.name) {
+            print_command_help(c);
+            return 0;
+        }
+    }
+    std::cerr << "kelvara-cli: unknown command " << rest[0] << " (see kelvara-cli --help)\n";
+    return 2;
 }
 
 }  // namespace
@@ -37,9 +72,13 @@ void print_command_help(const Command& c) {
 int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
     size_t i = 0;
-    while (i < args.size() && args[i].rfind("--", 0) == 0) {
+    while (i < args.size() && args[i].rfind("-", 0) == 0) {
         if (args[i] == "--help" || args[i] == "-h") {
             print_overview();
+            return 0;
+        }
+        if (args[i] == "--version") {
+            print_version();
             return 0;
         }
         if (args[i] == "--root") {
@@ -59,6 +98,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string& name = args[i];
+    if (name == "help") return run_help(Args(args.begin() + static_cast<long>(i) + 1, args.end()));
     for (const Command& c : commands()) {
         if (name != c.name) continue;
         Args rest(args.begin() + static_cast<long>(i) + 1, args.end());

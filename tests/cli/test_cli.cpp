@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <cstdio>
+#include <sys/wait.h>
 
 #include "base/clock.h"
 #include "base/cp874.h"
@@ -115,6 +117,40 @@ TEST_F(CliTest, DumpShowsDeletedRowsOnlyWhenAsked) {
     EXPECT_EQ(run(run_dump, {file.string()}).out, "NAME,AMOUNT\n\"ค\"\"ง\",-12.50\n");
     EXPECT_EQ(run(run_dump, {file.string(), "--deleted"}).out,
               "_deleted,NAME,AMOUNT\n*,\"ก, ข\",-12.50\n,\"ค\"\"ง\",-12.50\n");
+}
+
+// What the program prints for its own options: the version of the build, and -h and help as
+// --help, for the program and for one command (usage, options one a line, an example).
+TEST(CliProgram, VersionAndTheThreeWaysToAskForHelp) {
+    auto program = [](const std::string& args) {
+        std::string command = std::string(KELVARA_CLI) + " " + args + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        int status = ::pclose(pipe);
+        return CliRun{WEXITSTATUS(status), out};
+    };
+    CliRun version = program("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("kelvara-cli 0.", 0), 0u) << version.out;
+
+    CliRun overview = program("--help");
+    EXPECT_EQ(overview.status, 0);
+    for (const char* same : {"-h", "help"}) {
+        CliRun r = program(same);
+        EXPECT_EQ(r.status, 0) << same;
+        EXPECT_EQ(r.out, overview.out) << same;
+    }
+    CliRun convert = program("convert --help");
+    EXPECT_EQ(program("help convert").out, convert.out);
+    EXPECT_EQ(program("convert -h").out, convert.out);
+    EXPECT_EQ(convert.out.rfind("Usage: kelvara-cli [--root DIR] convert FILE", 0), 0u);
+    EXPECT_NE(convert.out.find("\nOptions:\n  --kind 1|2"), std::string::npos) << convert.out;
+    EXPECT_NE(convert.out.find("\nExample:\n  kelvara-cli convert "), std::string::npos);
+
+    EXPECT_EQ(program("help nosuch").status, 2);
+    EXPECT_EQ(program("-x").status, 2);
 }
 
 TEST_F(CliTest, UsageErrorsExitTwo) {
