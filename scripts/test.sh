@@ -9,6 +9,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+# The Debian package builds, unpacks and runs.
+bash scripts/package_check.sh build/release
+# The core library builds for Windows.
+bash scripts/cross_check.sh build/release
 
 bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -8,6 +8,7 @@
 #include "base/error.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
