@@ -21,8 +21,8 @@ AboutBox::AboutBox(screens::Session& session, QWidget* parent)
     big.setPointSize(big.pointSize() * 2);
     big.setBold(true);
     ui_->title->setFont(big);
-    ui_->update_line->setText(qs(model_.update_line()) + QStringLiteral("\nรุ่น ") +
-                              QString::fromUtf8(kVersion));
+    ui_->update_line->setText(qs(model_.update_line()));
+    ui_->version_line->setText(QStringLiteral("รุ่น ") + QString::fromUtf8(kVersion));
     ui_->close_button->setText(qs(screens::About::kCloseButton));
     connect(ui_->close_button, &QPushButton::clicked, this, &AboutBox::reject);
     model_.open();

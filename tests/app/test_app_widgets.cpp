@@ -2,7 +2,11 @@
 // the model's action. The rules themselves are tested on the models.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +21,7 @@
 #include "app/controls.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
+#include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
@@ -365,6 +370,56 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.open_screen(), nullptr);
     EXPECT_FALSE(session.menu_locked);
+}
+
+
+// A chooser asked for by an open screen opens over that screen (not behind it, over the main
+// window), modal, at the folder given, with Thai labels.
+TEST(QtDialogsTest, FileChooserOpensOverTheScreenAtTheExpectedFolder) {
+    testing::qt_app();
+    testing::TempRoot root;
+    std::filesystem::path download = root.dir() / "Salary" / "Download";
+    std::filesystem::create_directories(download / "older");
+    QWidget main_window;
+    main_window.show();
+    QtDialogs dialogs(&main_window);
+    QDialog screen(&main_window);
+    screen.setModal(true);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+
+    struct Seen {
+        QWidget* parent = nullptr;
+        QString folder;
+        QString accept;
+        bool modal = false;
+    };
+    auto look_and_answer = [](Seen& seen, const QString& go_into) {
+        QTimer::singleShot(50, [&seen, go_into] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser) return;
+            seen.parent = chooser->parentWidget();
+            seen.folder = chooser->directory().absolutePath();
+            seen.accept = chooser->labelText(QFileDialog::Accept);
+            seen.modal = chooser->isModal();
+            if (!go_into.isEmpty()) chooser->setDirectory(go_into);
+            chooser->reject();
+        });
+    };
+    Seen first;
+    look_and_answer(first, qpath(download / "older"));
+    EXPECT_FALSE(dialogs.choose_file("เลือกไฟล์", {"txt"}, download));
+    EXPECT_EQ(first.parent, &screen);
+    EXPECT_TRUE(first.modal);
+    EXPECT_EQ(first.folder, qpath(download));
+    EXPECT_EQ(first.accept, "เปิด");
+
+    Seen folder;
+    look_and_answer(folder, {});
+    EXPECT_FALSE(dialogs.choose_folder("เลือกโฟลเดอร์", download / "older"));
+    EXPECT_EQ(folder.parent, &screen);
+    EXPECT_EQ(folder.folder, qpath(download / "older"));
+    EXPECT_EQ(folder.accept, "เลือก");
 }
 
 }  // namespace

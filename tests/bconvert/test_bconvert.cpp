@@ -123,6 +123,9 @@ TEST_F(ConversionScreen, AWorkbookLeavesTheCountLabelEmptyAndClosingDeletesBothT
     m.open();
     dialogs.file_answers.push_back(file);
     m.browse();
+    // The chooser opens where the office keeps its downloaded registers.
+    ASSERT_EQ(dialogs.chooser_starts.size(), 1u);
+    EXPECT_EQ(dialogs.chooser_starts[0], store::download_folder());
     ASSERT_TRUE(m.receive()) << dialogs.last();
     EXPECT_EQ(m.incomplete(), 1u);
     EXPECT_EQ(m.count_label(), "");
