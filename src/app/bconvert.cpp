@@ -5,6 +5,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/busy.h"
+#include "app/controls.h"
 #include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -107,12 +108,19 @@ void RegisterConversionScreen::refresh() {
     ui_->kind_list->setCurrentIndex(static_cast<int>(m.kind_index()));
     ui_->file_box->setText(qs(m.file_box()));
     ui_->replace_box->setChecked(m.replace());
-    ui_->browse_button->setEnabled(m.browse_enabled());
-    ui_->receive_button->setEnabled(m.receive_enabled());
-    ui_->check_button->setEnabled(m.check_enabled());
-    ui_->show_all_button->setEnabled(m.show_all_enabled());
-    ui_->import_button->setEnabled(m.import_enabled());
-    ui_->export_button->setEnabled(m.export_enabled());
+    // Each step is enabled by the one before it; a disabled step says which one that is.
+    enable_or_say_why(ui_->browse_button, m.browse_enabled(),
+                      QStringLiteral("รับข้อมูลแล้ว: ปิดหน้าจอแล้วเปิดใหม่เพื่อเลือกไฟล์อื่น"));
+    enable_or_say_why(ui_->receive_button, m.receive_enabled(),
+                      m.browse_enabled() ? QStringLiteral("เลือกไฟล์นำเข้าด้วยปุ่ม ... ก่อน (ขั้นที่ 2)")
+                                         : QStringLiteral("รับข้อมูลแล้ว"));
+    enable_or_say_why(ui_->check_button, m.check_enabled(),
+                      QStringLiteral("กด รับข้อมูล ก่อน (ขั้นที่ 2)"));
+    enable_or_say_why(ui_->show_all_button, m.show_all_enabled(),
+                      QStringLiteral("กด ตรวจสอบรหัส ก่อน (ขั้นที่ 3)"));
+    for (QPushButton* b : {ui_->import_button, ui_->export_button})
+        enable_or_say_why(b, b == ui_->import_button ? m.import_enabled() : m.export_enabled(),
+                          QStringLiteral("กด ดูข้อมูลทั้งหมด ก่อน (ขั้นที่ 4)"));
     ui_->count_label->setText(qs(m.count_label()));
 
     ui_->person_grid->clear();

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "app/busy.h"
+#include "app/controls.h"
 #include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -120,13 +121,22 @@ void SalaryEditingScreen::refresh() {
     ui_->progress_bar->setValue(m.progress_percent());
 
     using Child = SalaryEditing::Child;
-    ui_->edit_amounts_button->setEnabled(m.edit_amounts_enabled() &&
-                                         SalaryEditing::child_built(Child::EditAmounts));
-    ui_->calculate_button->setEnabled(m.calculate_enabled() &&
-                                      SalaryEditing::child_built(Child::Calculate));
-    ui_->check_codes_button->setEnabled(m.check_codes_enabled() &&
-                                        SalaryEditing::child_built(Child::CheckCodes));
-    ui_->print_button->setEnabled(m.print_enabled() && SalaryEditing::child_built(Child::Print));
+    // A disabled button says why: its screen is not part of this build, or no item is chosen.
+    auto child_button = [&](QPushButton* b, bool enabled, Child child, const QString& why_not) {
+        if (!SalaryEditing::child_built(child))
+            enable_or_say_why(b, false, QStringLiteral("หน้าจอนี้ยังไม่มีในรุ่นนี้"));
+        else
+            enable_or_say_why(b, enabled, why_not);
+    };
+    const QString choose_item = QStringLiteral("เลือกรายการรับหรือรายการจ่ายก่อน");
+    child_button(ui_->edit_amounts_button, m.edit_amounts_enabled(), Child::EditAmounts,
+                 choose_item);
+    child_button(ui_->calculate_button, m.calculate_enabled(), Child::Calculate, choose_item);
+    child_button(ui_->check_codes_button, m.check_codes_enabled(), Child::CheckCodes,
+                 choose_item);
+    child_button(ui_->print_button, m.print_enabled(), Child::Print,
+                 m.edit_amounts_enabled() ? QStringLiteral("รายการที่เลือกมียอดเงินเป็นศูนย์")
+                                          : choose_item);
     ui_->compute_all_button->setEnabled(m.compute_all_enabled());
     ui_->close_button->setEnabled(m.close_enabled());
     refreshing_ = false;

@@ -24,3 +24,13 @@ class RangeSpinner : public QSpinBox {
 };
 
 }  // namespace kelvara::app
+
+namespace kelvara::app {
+
+// Enables `w`, or disables it with a tooltip that says why and what to do first.
+inline void enable_or_say_why(QWidget* w, bool enabled, const QString& why_not) {
+    w->setEnabled(enabled);
+    w->setToolTip(enabled ? QString() : why_not);
+}
+
+}  // namespace kelvara::app

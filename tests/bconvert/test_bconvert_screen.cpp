@@ -54,6 +54,10 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         EXPECT_EQ(f.person_grid->headerItem()->text(1), "ชื่อ - นามสกุล");
         EXPECT_EQ(f.person_grid->headerItem()->text(2), "เลขบัญชีธนาคาร");
         EXPECT_FALSE(f.receive_button->isEnabled());
+        // A disabled step names the step that enables it; an enabled one has nothing to say.
+        EXPECT_TRUE(f.receive_button->toolTip().contains("..."));
+        EXPECT_TRUE(f.import_button->toolTip().contains("ดูข้อมูลทั้งหมด"));
+        EXPECT_TRUE(f.browse_button->toolTip().isEmpty());
 
         QTest::mouseClick(f.format_txt, Qt::LeftButton);
         EXPECT_EQ(screen.model().azfiletype(), "txt");
@@ -61,6 +65,7 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         QTest::mouseClick(f.browse_button, Qt::LeftButton);
         EXPECT_EQ(f.file_box->text(), QString::fromStdString(file.string()));
         ASSERT_TRUE(f.receive_button->isEnabled());
+        EXPECT_TRUE(f.receive_button->toolTip().isEmpty());
         QTest::mouseClick(f.receive_button, Qt::LeftButton);
         EXPECT_FALSE(f.browse_button->isEnabled());
         EXPECT_TRUE(f.check_button->isEnabled());
