@@ -14,6 +14,7 @@
 #include "app/bconvert.h"
 #include "app/beditsala.h"
 #include "app/background.h"
+#include "app/bbabb6.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
 
@@ -146,6 +147,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = conversion;
+            break;
+        }
+        case screens::Opens::creditor_form: {
+            auto* creditors = new CreditorFormScreen(session_, dialogs_, this);
+            if (!creditors->opened()) {
+                delete creditors;
+                return;
+            }
+            w = creditors;
             break;
         }
         default:

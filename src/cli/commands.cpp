@@ -82,6 +82,14 @@ const std::vector<Command>& commands() {
          "and removes orphan ones. D01 and P01 can be neither renamed nor deleted (exit 1).\n"
          "Runs the start-up checks first.",
          run_item},
+        {"report", "report creditor [--plain-names] [--join ITEM=MAIN ...]",
+         "the creditor form screen: joins items to main creditors, then prepares the form",
+         "creditor: the creditor form \"แบบ สรจ.6\". Each --join makes ITEM a joined item of the\n"
+         "main creditor MAIN (as the screen's list allows) and saves; then \"จัดทำข้อมูล\" writes\n"
+         "b<yymm>/BDesc_<yymm>.xls (the creditors), b<yymm>/BSala_<yymm>.xls (the per-person\n"
+         "amounts) and b<yymm>/สรจ6_<yymm>.xls (the form). Refused while a balance is negative.\n"
+         "Runs the start-up checks first.",
+         run_report},
     };
     return list;
 }

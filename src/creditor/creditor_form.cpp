@@ -31,7 +31,8 @@ std::unordered_map<std::string, money::Satang> item_totals(const Table& bdesc) {
     std::unordered_map<std::string, money::Satang> totals;
     const std::size_t dcode = bdesc.field("dcode");
     const std::size_t money = bdesc.field("money");
-    for (RowId r : bdesc.rows()) totals.emplace(text::trim(bdesc.text(r, dcode)), bdesc.money(r, money));
+    for (RowId r : bdesc.rows())
+        totals.emplace(text::trim(bdesc.text(r, dcode)), bdesc.money(r, money));
     return totals;
 }
 
@@ -286,9 +287,9 @@ void write_form(const Listing& listing, std::string_view office_name, std::strin
         ++row;
     }
     const std::uint32_t n = static_cast<std::uint32_t>(persons.size());
-    sheet.set_text(7 + n, K,
-                   cp874::tis("ลงชื่อ") + "    " + std::string(35, '_') + "     " +
-                       cp874::tis("ผู้เบิก"));
+    sheet.set_text(
+        7 + n, K,
+        cp874::tis("ลงชื่อ") + "    " + std::string(35, '_') + "     " + cp874::tis("ผู้เบิก"));
     sheet.set_text(8 + n, K, std::string(14, ' ') + "(" + std::string(34, '_') + " )");
     sheet.set_text(9 + n, K, cp874::tis("ตำแหน่ง") + "   " + std::string(35, '_'));
     sheet.save(xls);

@@ -34,10 +34,10 @@ std::size_t give_own_codes(table::Table& bdesc);
 // A main creditor, numbered in catalogue order among all main creditors, with money this month
 // or not.
 struct Creditor {
-    std::string number;  // "N01", "N02", ...: the position among the main creditors
-    std::string dcode;   // the main item
-    std::string dcode2;  // its joined item, or empty
-    std::string ddesc;   // the main item's name, trimmed
+    std::string number;   // "N01", "N02", ...: the position among the main creditors
+    std::string dcode;    // the main item
+    std::string dcode2;   // its joined item, or empty
+    std::string ddesc;    // the main item's name, trimmed
     bool marked = false;  // the main item's total is above 0: only marked creditors take part
 };
 
@@ -58,8 +58,8 @@ struct PersonLine {
     std::string fname;
     std::string lname;
     std::string pcode;
-    money::Satang credit = 0;              // the sum of `amounts`
-    std::vector<money::Satang> amounts;    // one per creditor of Listing::creditors; 0 unmarked
+    money::Satang credit = 0;            // the sum of `amounts`
+    std::vector<money::Satang> amounts;  // one per creditor of Listing::creditors; 0 unmarked
 };
 
 struct Listing {

@@ -62,8 +62,10 @@ void CreditorForm::open() {
             Table org = store::open_table("organize", OpenMode::Shared);
             std::vector<RowId> rows = org.rows();
             if (!rows.empty()) {
-                if (org.has_field("chaname")) chaname_ = text::trim(org.text(rows.front(), "chaname"));
-                if (org.has_field("name")) office_name_ = text::trim(org.text(rows.front(), "name"));
+                if (org.has_field("chaname"))
+                    chaname_ = text::trim(org.text(rows.front(), "chaname"));
+                if (org.has_field("name"))
+                    office_name_ = text::trim(org.text(rows.front(), "name"));
             }
         }
         bdesc_ = store::open_table("BDesc", OpenMode::Exclusive);
@@ -177,7 +179,8 @@ std::string CreditorForm::join_code() const {
 bool CreditorForm::set_join(const std::string& code) {
     if (!selected_) return false;
     std::vector<Choice> choices = join_choices();
-    if (std::none_of(choices.begin(), choices.end(), [&](const Choice& c) { return c.code == code; }))
+    if (std::none_of(choices.begin(), choices.end(),
+                     [&](const Choice& c) { return c.code == code; }))
         return false;
     ItemRow& row = items_[*selected_];
     std::optional<RowId> r = bdesc_row(row.code);
@@ -262,8 +265,8 @@ bool CreditorForm::prepare() {
         std::string names;
         for (const creditor::Creditor* c : beyond)
             names += (names.empty() ? "" : ", ") + c->dcode + " " + utf8(c->ddesc);
-        dialogs_.notice("แบบ สรจ.6 มีช่องเจ้าหนี้ได้ 10 ราย เจ้าหนี้ลำดับที่ 11 ขึ้นไปไม่อยู่ในแบบ ได้แก่ " +
-                        names + " ยอดเงินของเจ้าหนี้เหล่านี้อยู่ในไฟล์ " +
+        dialogs_.notice("แบบ สรจ.6 มีช่องเจ้าหนี้ได้ 10 ราย เจ้าหนี้ลำดับที่ 11 ขึ้นไปไม่อยู่ในแบบ ได้แก่ " + names +
+                        " ยอดเงินของเจ้าหนี้เหล่านี้อยู่ในไฟล์ " +
                         creditor::person_list_file(yymm).filename().string() +
                         " และรวมอยู่ในช่องรวมเป็นเงิน");
     }

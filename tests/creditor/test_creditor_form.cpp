@@ -9,7 +9,9 @@
 
 #include "base/cp874.h"
 #include "base/paths.h"
+#include "cli/commands.h"
 #include "creditor/creditor_form.h"
+#include "creditor_root.h"
 #include "ledger/ledger.h"
 #include "screens/bbabb6.h"
 #include "screens/dialogs.h"
@@ -26,101 +28,10 @@ using table::Table;
 using testing::add_row;
 using testing::Values;
 
-std::string run_output(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-// A sheet's cells as text (UTF-8), numbers as plain amounts, empty cells as "".
-std::vector<std::vector<std::string>> sheet_text(const stdfs::path& xls) {
-    std::vector<std::vector<std::string>> out;
-    for (const sheet::Row& row : sheet::read_first_sheet(xls)) {
-        std::vector<std::string> cells;
-        for (const sheet::Cell& c : row) {
-            if (c.kind == sheet::Cell::Text)
-                cells.push_back(cp874::to_utf8(c.text));
-            else if (c.kind == sheet::Cell::Number)
-                cells.push_back(sheet::number_text(c.number));
-            else
-                cells.emplace_back();
-        }
-        while (!cells.empty() && cells.back().empty()) cells.pop_back();
-        out.push_back(std::move(cells));
-    }
-    return out;
-}
-
-using Rows = std::vector<std::vector<std::string>>;
-
-class CreditorFormTest : public testing::FirstRunFolder {
-  protected:
-    void SetUp() override {
-        FirstRunFolder::SetUp();
-        session.xmonth = "6903";
-        ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
-        {
-            Table org = store::open_table("organize");
-            org.set_text(org.rows().front(), "name", cp874::tis("สำนักงานเขตพื้นที่การศึกษาประถมศึกษาทดสอบ เขต 1"));
-            org.set_text(org.rows().front(), "chaname", cp874::tis("นครทดสอบ"));
-            org.save();
-        }
-        Table ledger = store::open_table("BSala");
-        for (table::RowId r : ledger.rows()) ledger.delete_row(r);
-        ledger.save();
-        ledger.pack();
-    }
-
-    // Creditor items P05.. added to the catalogue (mcode blank: main creditors at opening).
-    void add_items(int upto) {
-        {
-            Table t = store::open_table("BDesc");
-            for (int k = 5; k <= upto; ++k) {
-                char code[4];
-                std::snprintf(code, sizeof code, "P%02d", k);
-                add_row(t, {{"dcode", code}, {"ddesc", std::string("เจ้าหนี้") + code}, {"tmp", "P"}});
-            }
-            t.save();
-        }
-        ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
-    }
-    void set_mcode(const std::string& code, const std::string& mcode) {
-        Table t = store::open_table("BDesc");
-        for (table::RowId r : t.rows())
-            if (t.text(r, "dcode") == code) t.set_text(r, "mcode", mcode);
-        t.save();
-    }
-    // A person with amounts {{"p02", "100.00"}, ...} and, unless given, a pension d01 of
-    // 10,000.00 that keeps the balance above 0; item totals follow.
-    void add_person(const std::string& pcode, const std::string& fname, const Values& amounts) {
-        {
-            Table t = store::open_table("BSala");
-            Values v = {{"pcode", pcode},
-                        {"name", "นาย" + fname + "  ทดสอบ"},
-                        {"fname", fname},
-                        {"lname", "ทดสอบ"}};
-            v.insert(v.end(), amounts.begin(), amounts.end());
-            if (std::none_of(amounts.begin(), amounts.end(),
-                             [](const auto& a) { return a.first == "d01"; }))
-                v.push_back({"d01", "10000.00"});
-            add_row(t, v);
-            t.save();
-        }
-        Table ledger = store::open_table("BSala");
-        Table bdesc = store::open_table("BDesc");
-        ledger::recompute_item_totals(ledger, bdesc);
-    }
-
-    stdfs::path month_file(const std::string& name) { return store::month_folder("6903") / name; }
-
-    Session session;
-    ScriptedDialogs dialogs;
-};
+using testing::Rows;
+using testing::run_output;
+using testing::sheet_text;
+using CreditorFormTest = testing::CreditorRoot;
 
 // P02 main with P03 joined to it, P04 main; a person owing nothing is left out and the sequence
 // numbers keep the gap; the three files hold what the office sends.
@@ -158,13 +69,13 @@ TEST_F(CreditorFormTest, MainAndJoinedCreditorsFillTheThreeWorkbooks) {
                                               "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาทดสอบ เขต 1"}));
     EXPECT_EQ(f[3], (std::vector<std::string>{"กรม", "สพฐ.", "กระทรวง", "ศึกษาธิการ"}));
     EXPECT_EQ(f[4][5].substr(0, 30), std::string("รายการที่ผู้รับบำเหน็จบำนาญปกติ").substr(0, 30));
-    EXPECT_EQ(f[5], (std::vector<std::string>{"", "", "", "", "", "เบิกหักฯ", "บำเหน็จค้ำประกัน",
-                                              "เจ้าหนี้รายที่3", "เจ้าหนี้รายที่4", "เจ้าหนี้รายที่5",
-                                              "เจ้าหนี้รายที่6", "เจ้าหนี้รายที่7", "เจ้าหนี้รายที่8",
-                                              "เจ้าหนี้รายที่9", "เจ้าหนี้รายที่10", "หมายเหตุ"}));
-    EXPECT_EQ(f[6], (std::vector<std::string>{"1", "นายหนึ่ง  ทดสอบ", "3100100000011", "นครทดสอบ",
-                                              "150", "150", "0", "0", "0", "0", "0", "0", "0",
-                                              "0", "0"}));
+    EXPECT_EQ(f[5],
+              (std::vector<std::string>{"", "", "", "", "", "เบิกหักฯ", "บำเหน็จค้ำประกัน", "เจ้าหนี้รายที่3",
+                                        "เจ้าหนี้รายที่4", "เจ้าหนี้รายที่5", "เจ้าหนี้รายที่6", "เจ้าหนี้รายที่7",
+                                        "เจ้าหนี้รายที่8", "เจ้าหนี้รายที่9", "เจ้าหนี้รายที่10", "หมายเหตุ"}));
+    EXPECT_EQ(f[6],
+              (std::vector<std::string>{"1", "นายหนึ่ง  ทดสอบ", "3100100000011", "นครทดสอบ", "150",
+                                        "150", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(f[7][0], "3");
     EXPECT_TRUE(f[8].empty());
     EXPECT_EQ(f[9][10], "ลงชื่อ    " + std::string(35, '_') + "     ผู้เบิก");
@@ -181,7 +92,8 @@ TEST_F(CreditorFormTest, MainAndJoinedCreditorsFillTheThreeWorkbooks) {
         "s = b.sheet_by_index(0)\n"
         "print([round(s.colinfo_map[c].width / 256) for c in range(16)])\n"
         "blue = sorted((r, c) for r in range(6) for c in range(16)\n"
-        "    if b.colour_map.get(b.font_list[b.xf_list[s.cell_xf_index(r, c)].font_index].colour_index) == (0, 0, 255))\n"
+        "    if b.colour_map.get(b.font_list[b.xf_list[s.cell_xf_index(r, "
+        "c)].font_index].colour_index) == (0, 0, 255))\n"
         "print(blue)\n"
         "print([s.cell_type(6, c) for c in range(6)])\n";
     stdfs::path py = root_ / "probe.py";
@@ -202,8 +114,12 @@ TEST_F(CreditorFormTest, MainAndJoinedCreditorsFillTheThreeWorkbooks) {
 TEST_F(CreditorFormTest, NumberingAndJoiningFollowTheCatalogue) {
     add_items(8);
     add_person("3100100000011", "หนึ่ง",
-               {{"p01", "5.00"}, {"p03", "10.00"}, {"p05", "1.00"}, {"p06", "2.00"},
-                {"p07", "4.00"}, {"p08", "8.00"}});
+               {{"p01", "5.00"},
+                {"p03", "10.00"},
+                {"p05", "1.00"},
+                {"p06", "2.00"},
+                {"p07", "4.00"},
+                {"p08", "8.00"}});
     set_mcode("P05", "P03");  // joined to P03, then replaced by P06
     set_mcode("P06", "P03");
     set_mcode("P07", "P08");
@@ -318,6 +234,31 @@ TEST_F(CreditorFormTest, NoCreditorWithMoney) {
     ASSERT_EQ(f.size(), 10u);
     EXPECT_EQ(f[5][5], "เจ้าหนี้รายที่1");
     EXPECT_EQ(f[5][14], "เจ้าหนี้รายที่10");
+}
+
+// The command line: joins as the screen allows them (a join the list does not offer is refused
+// and writes nothing), then prepares.
+TEST_F(CreditorFormTest, CommandJoinsThenPrepares) {
+    add_person("3100100000011", "หนึ่ง", {{"p02", "1.00"}, {"p03", "2.00"}});
+    auto run = [](const cli::Args& args) {
+        ::testing::internal::CaptureStdout();
+        int status = cli::run_report(args);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        return std::make_pair(status, out);
+    };
+    auto [refused, why] = run({"creditor", "--join", "P03=P09"});
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(why.find("P09"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(month_file("BSala_6903.xls")));
+
+    auto [status, out] = run({"creditor", "--join", "p03=p02", "--plain-names"});
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("ไฟล์ สรจ.6=  "), std::string::npos) << out;
+    Rows list = sheet_text(month_file("BSala_6903.xls"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1],
+              (std::vector<std::string>{"1", "หนึ่ง  ทดสอบ", "3100100000011", "นครทดสอบ", "3", "3"}));
+    EXPECT_EQ(run({"report"}).first, 2);
 }
 
 }  // namespace
