@@ -37,6 +37,7 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(qs(CreditorForm::kCaption));
 
+    ui_->item_grid->horizontalHeader()->setStretchLastSection(false);
     ui_->item_grid->setHorizontalHeaderLabels(
         {QStringLiteral("รหัส"), QStringLiteral("ชื่อรายการ"), QStringLiteral("จำนวนเงิน")});
     ui_->status_label->setText(QStringLiteral("สถานะ"));
@@ -108,6 +109,7 @@ void CreditorFormScreen::refresh() {
         }
     }
     ui_->item_grid->resizeColumnsToContents();
+    ui_->item_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     if (m.selected()) ui_->item_grid->setCurrentCell(static_cast<int>(*m.selected()), 0);
 
     ui_->status->setText(qs(m.status_text()));

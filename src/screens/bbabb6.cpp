@@ -150,7 +150,7 @@ std::string CreditorForm::status_text() const {
 }
 
 std::uint32_t CreditorForm::status_colour() const {
-    if (!selected_) return kMainColour;
+    if (!selected_) return 0xFFFFFF;  // nothing chosen: a plain box
     return items_[*selected_].colour();
 }
 

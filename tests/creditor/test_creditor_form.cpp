@@ -108,6 +108,29 @@ TEST_F(CreditorFormTest, MainAndJoinedCreditorsFillTheThreeWorkbooks) {
     EXPECT_FALSE(session.menu_locked);
 }
 
+// LibreOffice opens the form as the pension office would: its cells come out of a CSV export.
+TEST_F(CreditorFormTest, LibreOfficeReadsTheForm) {
+    if (!stdfs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    add_person("3100100000011", "หนึ่ง", {{"p02", "1,234.50"}});
+    CreditorForm form(dialogs, session);
+    form.open();
+    ASSERT_TRUE(form.prepare());
+    form.close();
+    const stdfs::path out = root_ / "lo";
+    std::string cmd = "cd '" + root_.string() + "' && /usr/bin/soffice --headless --norestore " +
+                      "-env:UserInstallation=file://" + (root_ / "profile").string() +
+                      " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
+                      out.string() + "' '" + month_file("สรจ6_6903.xls").string() +
+                      "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string csv = testing::slurp(out / "สรจ6_6903.csv");
+    EXPECT_NE(csv.find("ประจำเดือน,มีนาคม,พ.ศ.,2569"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("รหัสหน่วยงาน,20004,"), std::string::npos);
+    EXPECT_NE(csv.find("\n1,นายหนึ่ง  ทดสอบ,3100100000011,นครทดสอบ,1234.50,1234.50,0.00,"),
+              std::string::npos)
+        << csv;
+}
+
 // Catalogue rules: the last of two items joined to one main creditor wins; an item joined to an
 // item that is no main creditor is left off; a main creditor without money keeps its number and
 // its joined item's amounts appear nowhere; P01 is never a creditor, whatever its mcode.
