@@ -16,6 +16,7 @@
 #include "app/bconvert.h"
 #include "app/beditsala.h"
 #include "app/background.h"
+#include "app/bbabb6.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
 
@@ -171,6 +172,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = conversion;
+            break;
+        }
+        case screens::Opens::creditor_form: {
+            auto* creditors = new CreditorFormScreen(session_, dialogs_, this);
+            if (!creditors->opened()) {
+                delete creditors;
+                return;
+            }
+            w = creditors;
             break;
         }
         default:

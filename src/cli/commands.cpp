@@ -104,6 +104,17 @@ const std::vector<Command>& commands() {
          run_item,
          "  --name TEXT   the new item's name (add only; at most 35 characters)",
          "item add P --name เงินกู้สหกรณ์\nitem rename P05 สหกรณ์ออมทรัพย์\nitem delete P05"},
+        {"report", "report creditor [--plain-names] [--join ITEM=MAIN ...]",
+         "the creditor form screen: joins items to main creditors, then prepares the form",
+         "creditor: the creditor form \"แบบ สรจ.6\". Each --join makes ITEM a joined item of the\n"
+         "main creditor MAIN (as the screen's list allows) and saves; then \"จัดทำข้อมูล\" writes\n"
+         "b<yymm>/BDesc_<yymm>.xls (the creditors), b<yymm>/BSala_<yymm>.xls (the per-person\n"
+         "amounts) and b<yymm>/สรจ6_<yymm>.xls (the form). Refused while a balance is negative.\n"
+         "Runs the start-up checks first.",
+         run_report,
+         "  --plain-names     names without title (ชื่อ นามสกุล)\n"
+         "  --join ITEM=MAIN  deduct ITEM together with the main creditor MAIN",
+         "report creditor\nreport creditor --join P05=P03 --plain-names"},
     };
     return list;
 }

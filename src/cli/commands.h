@@ -44,5 +44,7 @@ int run_login(const Args& args);
 int run_convert(const Args& args);
 int run_salary(const Args& args);
 int run_item(const Args& args);
+int run_report(const Args& args);
+int run_report_creditor(const Args& args);
 
 }  // namespace kelvara::cli

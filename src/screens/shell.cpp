@@ -21,6 +21,7 @@ constexpr std::array kBuiltScreens = {
     Opens::salary_editing,
     Opens::item_maintenance,
     Opens::register_conversion,
+    Opens::creditor_form,
     Opens::nothing,
     Opens::about,
     Opens::shutdown,

@@ -60,13 +60,14 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
 // Every entry, the second list's included, with what choosing it does in this build.
 TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     const std::set<std::string> enabled = {"แก้ไขเงินเดือน",   "แก้ไขรายการ",   "แปลงข้อมูล", "กำหนดผู้ใช้ระบบ",
-                                           "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
+                                           "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม", "พิมพ์เอกสาร สรจ.6",
                                            "ปิดโปรแกรม"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขเงินเดือน", Opens::salary_editing},
         {"แก้ไขรายการ", Opens::item_maintenance},
         {"แปลงข้อมูล", Opens::register_conversion},
         {"กำหนดผู้ใช้ระบบ", Opens::accounts},
+        {"พิมพ์เอกสาร สรจ.6", Opens::creditor_form},
         {"เกี่ยวกับโปรแกรม", Opens::about},
         {"ปิดโปรแกรม", Opens::shutdown},
     };

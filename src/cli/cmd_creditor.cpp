@@ -1,0 +1,83 @@
+// kelvara-cli report creditor: the creditor form screen. Optionally joins items to main creditors
+// (each as the screen's list would let the user, then "บันทึก"), then "จัดทำข้อมูล"; prints the
+// file display and every message. A join the list does not offer, or a ledger with a negative
+// balance, is refused with status 1 and nothing is prepared.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "screens/bbabb6.h"
+#include "screens/dialogs.h"
+#include "screens/session.h"
+#include "store/store.h"
+
+namespace kelvara::cli {
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+void print_messages(const screens::ScriptedDialogs& dialogs) {
+    for (const screens::ScriptedDialogs::Said& said : dialogs.said) std::cout << said.text << "\n";
+}
+
+}  // namespace
+
+int run_report_creditor(const Args& args) {
+    const Command& cmd = find_command("report");
+    bool plain = false;
+    std::vector<std::pair<std::string, std::string>> joins;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--plain-names") {
+            plain = true;
+        } else if (a == "--join" && i + 1 < args.size()) {
+            const std::string& spec = args[++i];
+            std::size_t eq = spec.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
+                return usage_error(cmd, "--join takes ITEM=MAIN, e.g. --join P05=P03");
+            joins.push_back({upper(spec.substr(0, eq)), upper(spec.substr(eq + 1))});
+        } else {
+            return usage_error(cmd, "unexpected argument " + a);
+        }
+    }
+    if (!startup_checks()) return 1;
+
+    screens::ScriptedDialogs dialogs;
+    screens::Session session;
+    session.xmonth = store::read_xmonth().value_or("");
+    screens::CreditorForm screen(dialogs, session);
+    screen.open();
+    for (const auto& [item, main] : joins) {
+        const auto& items = screen.items();
+        std::size_t row = 0;
+        while (row < items.size() && items[row].code != item) ++row;
+        if (row == items.size() || (screen.select(row), !screen.set_join(main))) {
+            screen.close();
+            print_messages(dialogs);
+            std::cout << "ให้ " << item << " หักหนี้ร่วมกับ " << main
+                      << " ไม่ได้: ไม่มีในรายการที่หน้าจอให้เลือก\n";
+            return 1;
+        }
+    }
+    if (!joins.empty()) screen.save();
+    screen.set_name_choice(plain ? 1 : 0);
+    bool done = screen.prepare_enabled() && screen.prepare();
+    for (const std::string& line : screen.file_display()) std::cout << line << "\n";
+    screen.close();
+    print_messages(dialogs);
+    return done ? 0 : 1;
+}
+
+int run_report(const Args& args) {
+    if (args.empty() || args[0] != "creditor")
+        return usage_error(find_command("report"), "which report? (creditor)");
+    return run_report_creditor(Args(args.begin() + 1, args.end()));
+}
+
+}  // namespace kelvara::cli
