@@ -42,5 +42,8 @@ int run_login(const Args& args);
 int run_convert(const Args& args);
 int run_salary(const Args& args);
 int run_item(const Args& args);
+int run_month(const Args& args);
+int run_office(const Args& args);
+int run_bank(const Args& args);
 
 }  // namespace kelvara::cli
