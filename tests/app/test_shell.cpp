@@ -60,6 +60,7 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
 // Every entry, the second list's included, with what choosing it does in this build.
 TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     const std::set<std::string> enabled = {"แก้ไขเงินเดือน",   "แก้ไขรายการ",   "แปลงข้อมูล", "กำหนดผู้ใช้ระบบ",
+                                           "กำหนดเดือน", "กำหนดสำนักงาน",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
                                            "ปิดโปรแกรม"};
     const std::map<std::string, Opens> opens = {
@@ -67,6 +68,9 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"แก้ไขรายการ", Opens::item_maintenance},
         {"แปลงข้อมูล", Opens::register_conversion},
         {"กำหนดผู้ใช้ระบบ", Opens::accounts},
+        {"กำหนดเดือน", Opens::working_month},
+        {"กำหนดสำนักงาน", Opens::office_settings},
+        {"กำหนดธนาคาร", Opens::banks},
         {"เกี่ยวกับโปรแกรม", Opens::about},
         {"ปิดโปรแกรม", Opens::shutdown},
     };
@@ -92,9 +96,10 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     EXPECT_EQ(seen, 18);
 }
 
-TEST(MainMenu, BankAndCriticalEntriesDoNothing) {
+TEST(MainMenu, CriticalEntryDoesNothingAndBankEntryOpensTheBankScreen) {
     for (const MenuEntry& e : menu_pads()[2].entries) {
-        if (e.text != "กำหนดธนาคาร" && e.text != "กำหนดรายการวิกฤต") continue;
+        if (e.text == "กำหนดธนาคาร") EXPECT_EQ(choose(e), Opens::banks);
+        if (e.text != "กำหนดรายการวิกฤต") continue;
         EXPECT_EQ(e.opens, Opens::nothing);
         EXPECT_TRUE(entry_enabled(e));
         EXPECT_EQ(choose(e), std::nullopt);
