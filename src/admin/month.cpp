@@ -80,6 +80,9 @@ std::vector<std::string> year_list(std::string_view datefirst, std::string_view 
     if (datenow.size() >= 4 && datenow.substr(2, 2) == "12") {
         Date later = add_days(today, 32);
         add(std::to_string(later.year + 543));
+        // After moving back to a December of an earlier year, today's date no longer reaches
+        // the January that follows it; without its year the month could never move on again.
+        if (now >= 0) add("25" + two_digits(now + 1));
     }
     return out;
 }
