@@ -127,7 +127,10 @@ TEST(BankRules, AccountsMatchTheLastBranchWhosePrefixBeginsThem) {
          {{"020012", "001"}, {"020", "002"}},
          {"020012345678", "020999999999"},
          {"002", "002"}},
-        {"two rows of one prefix: the later decides", {{"123", "001"}, {"123", "005"}}, {"1239"}, {"005"}},
+        {"two rows of one prefix: the later decides",
+         {{"123", "001"}, {"123", "005"}},
+         {"1239"},
+         {"005"}},
         {"a blank prefix begins nothing", {{"", "003"}}, {"1234567890", ""}, {"999", "999"}},
         {"an account shorter than the prefix", {{"123456", "001"}}, {"1234"}, {"999"}},
     };
