@@ -134,7 +134,8 @@ void BankScreenDialog::refresh() {
     ui_->grid->setEnabled(m.grid_enabled());
 
     auto show = [](QLineEdit* box, const std::string& text) {
-        if (box->text() != qs(text)) box->setText(qs(text));
+        // The model keeps values trimmed; a blank just typed stays in the box.
+        if (box->text().trimmed() != qs(text)) box->setText(qs(text));
         box->setModified(false);
     };
     show(ui_->name_box, m.branch_name());
