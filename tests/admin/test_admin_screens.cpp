@@ -638,6 +638,40 @@ TEST_F(BankScreenTest, OpeningWritesTheLedgerAndTheBranchesTogetherOrNotAtAll) {
     }
 }
 
+TEST_F(BankScreenTest, TheClosingStepsLeaveTheOldListOrTheNewOne) {
+    const std::vector<Values> start = {branch("001", "124", "KTB", "0"),
+                                       branch("002", "321", "KTB", "1"),
+                                       branch("003", "124", "KTB", "0")};
+    fill("BSala", {person("1000000000001", "3221111111", "100", "100")});
+    fill("bank", start);
+    const std::vector<std::string> before = banks();
+    admin::close_banks(true);
+    const std::vector<std::string> after = banks();
+    ASSERT_NE(before, after);
+    testing::FaultFileSystem faults;
+    fs::ScopedFileSystem use(faults);
+    for (int step = 1;; ++step) {
+        faults.fail_at(0);
+        fill("bank", start);
+        faults.fail_at(step);
+        try {
+            admin::close_banks(true);
+        } catch (const Error&) {
+        }
+        const bool failed = faults.failed();
+        faults.fail_at(0);
+        table::Table::close_all();
+        SCOPED_TRACE(step);
+        if (!failed) {
+            EXPECT_EQ(banks(), after);
+            break;
+        }
+        EXPECT_EQ(banks(), before);
+        EXPECT_FALSE(stdfs::exists(store::working_file("TBank.dbf")));
+        ASSERT_LT(step, 400);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The commands
 
