@@ -106,7 +106,6 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
     ui_->prefix_box->setMaxLength(model_.prefix_width());
     ui_->fee_box->setMaxLength(6);
     refresh();
-    for (int c = 0; c < 2; ++c) ui_->grid->resizeColumnToContents(c);
     centre_over(this, parent);
 }
 
@@ -131,6 +130,7 @@ void BankScreenDialog::refresh() {
         ui_->grid->setCurrentItem(item);
         ui_->grid->scrollToItem(item);
     }
+    for (int c = 0; c < 2; ++c) ui_->grid->resizeColumnToContents(c);
     ui_->grid->setEnabled(m.grid_enabled());
 
     auto show = [](QLineEdit* box, const std::string& text) {
