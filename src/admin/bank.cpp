@@ -291,11 +291,14 @@ void close_banks(bool ktb_only) {
     }
     fs::current().remove(scratch);
 
+    // The branches are numbered in record order; the catch-all row, wherever its kind puts it,
+    // keeps "999" and takes no number, so that the codes run 001, 002, ... without a gap.
     auto renumber = [&] {
+        std::size_t n = 0;
         for (RowId r : bank.rows()) {
             const std::string code = trimmed(bank, r, prefix) == kCatchAllCode
                                          ? std::string(kCatchAllCode)
-                                         : three_digits(r + 1);
+                                         : three_digits(++n);
             if (bank.text_view(r, bcode) != code) bank.set_text(r, bcode, code);
         }
     };

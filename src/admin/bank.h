@@ -58,7 +58,8 @@ inline constexpr std::string_view kSecondaryRole = "0";
 // tables: with `ktb_only` the Krung Thai Bank branches of the month's ten-digit accounts (ledger
 // rows with income, catalogue items with a balance) added and named, then the names from
 // C:\Salary\ktbbank.dbf, the rows ordered by kind (kind codes in order; main rows first, then the
-// others, each by prefix), renumbered "001", "002", ... by record (the catch-all row "999"),
+// others, each by prefix), renumbered "001", "002", ... in record order (the catch-all row keeps
+// "999" and takes no number),
 // duplicates of a prefix removed (the first stays), the main KTB row's prefix given as mdisk,
 // renumbered again, a blank cr and bmain set to "0". Every table is closed after.
 void close_banks(bool ktb_only);

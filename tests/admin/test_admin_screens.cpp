@@ -589,18 +589,20 @@ TEST_F(BankScreenTest, KtbOnlyAddsTheBranchesOfTheMonthsAccounts) {
 }
 
 TEST_F(BankScreenTest, ClosingOrdersRenumbersAndRemovesDuplicates) {
-    fill("bank",
-         {branch("001", "020012", "GSB", "0"), branch("002", "124", "KTB", "0", "first 124"),
-          branch("003", "123", "KTB", "1"), branch("004", "456", "ACB", ""),
-          branch("005", "124", "KTB", "0", "second 124"), branch("006", "122", "KTB", "0")});
+    fill("bank", {branch("001", "020012", "GSB", "0"),
+                  branch("002", "124", "KTB", "0", "first 124"), branch("003", "123", "KTB", "1"),
+                  branch("004", "456", "ACB", ""), branch("005", "124", "KTB", "0", "second 124"),
+                  branch("006", "122", "KTB", "0"), branch("999", "", "", "")});
     BankScreen s(dialogs, session);
     s.open();
     s.close();
-    // Kinds in code order; main rows first, then the others by prefix; one row per prefix; the
-    // only main KTB row's prefix is every row's mdisk.
-    EXPECT_EQ(banks(), (std::vector<std::string>{"001|456|ACB|0|123|", "002|020012|GSB|0|123|",
-                                                 "003|123|KTB|1|123|", "004|122|KTB|0|123|",
-                                                 "005|124|KTB|0|123|first 124"}));
+    // Kinds in code order (the catch-all row's blank kind first); main rows first, then the
+    // others by prefix; one row per prefix, numbered without a gap; the only main KTB row's
+    // prefix is every row's mdisk.
+    EXPECT_EQ(banks(),
+              (std::vector<std::string>{"999|999||0|123|", "001|456|ACB|0|123|",
+                                        "002|020012|GSB|0|123|", "003|123|KTB|1|123|",
+                                        "004|122|KTB|0|123|", "005|124|KTB|0|123|first 124"}));
 }
 
 TEST_F(BankScreenTest, OpeningWritesTheLedgerAndTheBranchesTogetherOrNotAtAll) {
