@@ -59,9 +59,9 @@ inline constexpr std::string_view kSecondaryRole = "0";
 // rows with income, catalogue items with a balance) added and named, then the names from
 // C:\Salary\ktbbank.dbf, the rows ordered by kind (kind codes in order; main rows first, then the
 // others, each by prefix), renumbered "001", "002", ... in record order (the catch-all row keeps
-// "999" and takes no number),
-// duplicates of a prefix removed (the first stays), the main KTB row's prefix given as mdisk,
-// renumbered again, a blank cr and bmain set to "0". Every table is closed after.
+// "999" and takes no number), duplicates of a prefix removed (the first stays), the main KTB
+// row's prefix given as mdisk, renumbered again, a blank cr and bmain set to "0". Every table is
+// closed after.
 void close_banks(bool ktb_only);
 
 }  // namespace kelvara::admin
