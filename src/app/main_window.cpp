@@ -17,6 +17,9 @@
 #include "app/beditsala.h"
 #include "app/background.h"
 #include "app/bbabb6.h"
+#include "app/bbank.h"
+#include "app/bmonth.h"
+#include "app/boffice.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
 
@@ -181,6 +184,33 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = creditors;
+            break;
+        }
+        case screens::Opens::working_month: {
+            auto* month = new WorkingMonthScreen(session_, dialogs_, this);
+            if (!month->opened()) {
+                delete month;
+                return;
+            }
+            w = month;
+            break;
+        }
+        case screens::Opens::office_settings: {
+            auto* office = new OfficeSettingsScreen(session_, dialogs_, this);
+            if (!office->opened()) {
+                delete office;
+                return;
+            }
+            w = office;
+            break;
+        }
+        case screens::Opens::banks: {
+            auto* banks = new BankScreenDialog(session_, dialogs_, this);
+            if (!banks->opened()) {
+                delete banks;
+                return;
+            }
+            w = banks;
             break;
         }
         default:

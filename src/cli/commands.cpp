@@ -115,6 +115,48 @@ const std::vector<Command>& commands() {
          "  --plain-names     names without title (ชื่อ นามสกุล)\n"
          "  --join ITEM=MAIN  deduct ITEM together with the main creditor MAIN",
          "report creditor\nreport creditor --join P05=P03 --plain-names"},
+        {"month", "month YYMM [--date DD/MM/YYYY]",
+         "the working-month screen: moves the working month and sets the month-end date",
+         "YYMM: the last two digits of the Buddhist-era year and the month (6903). Chooses that\n"
+         "year and month and presses \"ตกลง\". --date types the month-end date first (Buddhist-era\n"
+         "year); a date that is no date is refused. A month before the first month with data\n"
+         "(\"ไม่มีข้อมูลเดือนที่เลือก\") or more than one month past the month chosen last\n"
+         "(\"ไม่สามารถเลื่อนเดือนเกิน 1 เดือนได้\") is refused with exit 1. Otherwise DateCfg takes\n"
+         "the month and the month-end record ZAB of BDesc the date: the typed date when it lies in\n"
+         "the new month, else the month's last weekday. Prints the month and the date. When\n"
+         "Salary/BackP<yy>/Sala<next month>.dbf exists the month is written, the month-end date is\n"
+         "kept and a notice says so. Runs the start-up checks first.",
+         run_month},
+        {"office",
+         "office [--org-id T] [--name T] [--nickname T] [--areacode T] [--chaname T] [--address T] "
+         "[--address2 T] [--phone T] [--fax T] [--org-no T] [--tax-no T] [--budname T]",
+         "the office settings screen: prints the office's record; with options sets the fields and "
+         "saves",
+         "Opening widens budname to 50 characters and gives a blank work group, or one beginning\n"
+         "with \"คลัง\", the default name. Prints every box of the screen with its value. With\n"
+         "options, sets those fields (a text longer than its field is refused, exit 1) and presses\n"
+         "\"บันทึก\": organize is written, then setsala.dbf in the system folder (scode 001, the\n"
+         "office's name and its row of ketcode), and ketcode is cut down to the office's row (found\n"
+         "by the name's first word and area number). When the system folder refuses setsala.dbf,\n"
+         "the office's record is still saved and a message names the folder. Runs the start-up\n"
+         "checks first.",
+         run_office},
+        {"bank",
+         "bank list | bank add [--name T] [--prefix P] [--fee F] [--kind K] [--role 0|1] [--from P] "
+         "| bank edit BCODE [options as add] | bank delete BCODE | bank close [--ktb-only]",
+         "the bank screen: lists, adds, edits or deletes branches; closes with every closing step",
+         "Opening matches every ledger row to its branch by the prefix of its account (BSala.bcode;\n"
+         "\"999\" when none) and totals the branches. list prints the grid as CSV (bcode, bname,\n"
+         "bank, money). add (a new row, kind KTB unless --kind) and edit BCODE set the boxes: --name\n"
+         "branch name, --prefix the account prefix (3 digits, 6 for the Government Savings Bank),\n"
+         "--fee transfer fee, --kind bank kind code of banktype, --role 1 main bank or 0 paying bank,\n"
+         "--from the prefix of the main bank that prepares the data; then \"บันทึก\". delete BCODE\n"
+         "removes a branch whose total is 0 (refused otherwise, exit 1). Every subcommand then\n"
+         "closes the screen: rows ordered by kind (main banks first), renumbered 001, 002, ...,\n"
+         "duplicates of a prefix removed, names from Salary/ktbbank.dbf. close --ktb-only first adds\n"
+         "a Krung Thai Bank branch for every ten-digit account prefix the month pays that no row\n"
+         "has. Runs the start-up checks first.",
+         run_bank},
     };
     return list;
 }

@@ -46,5 +46,8 @@ int run_salary(const Args& args);
 int run_item(const Args& args);
 int run_report(const Args& args);
 int run_report_creditor(const Args& args);
+int run_month(const Args& args);
+int run_office(const Args& args);
+int run_bank(const Args& args);
 
 }  // namespace kelvara::cli

@@ -29,7 +29,8 @@ enum class Opens {
     working_month,
     accounts,
     office_settings,
-    nothing,  // "กำหนดธนาคาร" and "กำหนดรายการวิกฤต": chosen, they do nothing
+    banks,    // "กำหนดธนาคาร": the bank screen
+    nothing,  // "กำหนดรายการวิกฤต": chosen, it does nothing
     backup,
     restore,
     about,

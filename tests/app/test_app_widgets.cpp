@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, AboutBoxHoldsTheLockUntilClosed) {
 
 TEST_F(MainWindowTest, DoNothingEntriesAndShutdown) {
     window->show_after_login("Kelvara");
-    for (const char* text : {"กำหนดธนาคาร", "กำหนดรายการวิกฤต"}) {
+    for (const char* text : {"กำหนดรายการวิกฤต"}) {
         find_action(window->menuBar(), text)->trigger();
         EXPECT_EQ(window->open_screen(), nullptr) << text;
         EXPECT_FALSE(session.menu_locked) << text;

@@ -61,6 +61,8 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
 TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     const std::set<std::string> enabled = {"แก้ไขเงินเดือน",   "แก้ไขรายการ",   "แปลงข้อมูล", "กำหนดผู้ใช้ระบบ",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม", "พิมพ์เอกสาร สรจ.6",
+                                           "กำหนดเดือน", "กำหนดสำนักงาน",
+                                           "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
                                            "ปิดโปรแกรม"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -68,6 +70,9 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"แปลงข้อมูล", Opens::register_conversion},
         {"กำหนดผู้ใช้ระบบ", Opens::accounts},
         {"พิมพ์เอกสาร สรจ.6", Opens::creditor_form},
+        {"กำหนดเดือน", Opens::working_month},
+        {"กำหนดสำนักงาน", Opens::office_settings},
+        {"กำหนดธนาคาร", Opens::banks},
         {"เกี่ยวกับโปรแกรม", Opens::about},
         {"ปิดโปรแกรม", Opens::shutdown},
     };
@@ -93,9 +98,10 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     EXPECT_EQ(seen, 18);
 }
 
-TEST(MainMenu, BankAndCriticalEntriesDoNothing) {
+TEST(MainMenu, CriticalEntryDoesNothingAndBankEntryOpensTheBankScreen) {
     for (const MenuEntry& e : menu_pads()[2].entries) {
-        if (e.text != "กำหนดธนาคาร" && e.text != "กำหนดรายการวิกฤต") continue;
+        if (e.text == "กำหนดธนาคาร") EXPECT_EQ(choose(e), Opens::banks);
+        if (e.text != "กำหนดรายการวิกฤต") continue;
         EXPECT_EQ(e.opens, Opens::nothing);
         EXPECT_TRUE(entry_enabled(e));
         EXPECT_EQ(choose(e), std::nullopt);

@@ -1,0 +1,117 @@
+#include "admin/office.h"
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "store/catalogue.h"
+#include "store/store.h"
+
+namespace kelvara::admin {
+
+using table::Field;
+using table::RowId;
+using table::Table;
+namespace stdfs = std::filesystem;
+
+void prepare_organize(Table& organize) {
+    table::Layout layout = organize.layout();
+    bool widen = false;
+    if (std::optional<std::size_t> f = organize.find_field("budname")) {
+        table::Field& field = layout[*f];
+        if (field.type != 'C')
+            throw Error(ErrorKind::Layout, "ช่อง budname ของแฟ้มสำนักงาน (organize) ไม่ใช่ตัวอักษร",
+                        organize.path());
+        if (field.width < kBudnameWidth) field.width = kBudnameWidth, widen = true;
+    } else {
+        layout.push_back(Field::C("budname", kBudnameWidth));
+        widen = true;
+    }
+    if (widen) organize.restructure(layout);
+
+    std::vector<RowId> rows = organize.rows();
+    if (rows.empty()) {
+        organize.append_blank();
+        rows = organize.rows();
+    }
+    const RowId r = rows.front();
+    const std::string budname = text::trim(organize.text(r, "budname"));
+    if (budname.empty() || budname.rfind(cp874::tis("คลัง"), 0) == 0)
+        organize.set_text(r, "budname", cp874::tis(kDefaultBudname));
+    if (organize.has_pending()) organize.save();
+}
+
+std::string first_word(std::string_view name) {
+    std::string n(name);
+    n.erase(0, n.find_first_not_of(' '));
+    std::size_t blank = n.find(' ');
+    if (blank == std::string::npos) return n + " ";
+    return n.substr(0, blank + 1);
+}
+
+std::string area_number(std::string_view name) {
+    std::string n = text::trim(name);
+    if (!n.empty() && n.back() >= '1' && n.back() <= '9') return std::string(1, n.back());
+    return " ";
+}
+
+OfficeRowResult write_office_row(std::string_view name, const stdfs::path& system_folder) {
+    if (system_folder.empty()) throw Error(ErrorKind::Io, "ระบบปฏิบัติการไม่แจ้งโฟลเดอร์ระบบ");
+    OfficeRowResult result;
+    const std::string word = first_word(name);
+    const std::string area = area_number(name);
+
+    store::FileScope scope;
+    result.setsala = paths::child(system_folder, "setsala.dbf");
+    scope.keep_table(result.setsala);
+    Table setsala;
+    std::error_code ec;
+    if (stdfs::is_regular_file(result.setsala, ec))
+        setsala = Table::open(result.setsala, table::OpenMode::Exclusive);
+    else
+        setsala = Table::create(result.setsala, store::setsala_layout());
+    std::vector<RowId> rows = setsala.rows();
+    const RowId s = rows.empty() ? setsala.append_blank() : rows.front();
+    setsala.set_text(s, "scode", "001");
+    setsala.set_text(s, "sname", text::trim(name));
+
+    Table ketcode;
+    std::optional<RowId> own;
+    if (store::table_exists("ketcode")) {
+        scope.keep_table(store::table_file("ketcode"));
+        ketcode = store::open_table("ketcode", table::OpenMode::Exclusive);
+        const std::size_t ketname = ketcode.field("ketname"), ket = ketcode.field("ket");
+        // ketname is compared as stored, padded with blanks: the word's own blank must follow
+        // the whole word in the field, so a longer name that begins with the word is no match.
+        own = ketcode.locate([&](const Table& t, RowId r) {
+            return t.raw(r, ketname).rfind(word, 0) == 0 &&
+                   text::trim(t.raw(r, ket)) == text::trim(area);
+        });
+    }
+    if (own) {
+        result.found = true;
+        const std::string amp = text::trim(ketcode.text(*own, "amp"));
+        setsala.set_text(s, "cha", ketcode.text(*own, "cha"));
+        setsala.set_text(s, "amp", amp);
+        setsala.set_text(s, "area_id", ketcode.text(*own, "area_id"));
+        setsala.set_text(s, "tam", amp + "01");
+    }
+    setsala.save();
+    if (own && ketcode.rows().size() > 1) {
+        for (RowId r : ketcode.rows())
+            if (r != *own) ketcode.delete_row(r), ++result.removed;
+        ketcode.pack();
+    }
+    setsala.close();
+    ketcode.close();
+    scope.commit();
+    return result;
+}
+
+std::string system_folder_refused(const stdfs::path& folder, const std::string& reason) {
+    return "บันทึกข้อมูลสำนักงานเรียบร้อยแล้ว แต่เขียนแฟ้ม setsala.dbf ลงในโฟลเดอร์ระบบ " + folder.string() +
+           " ไม่ได้ (" + reason +
+           ") แฟ้มนี้บันทึกแยกจากข้อมูลสำนักงาน กรุณาให้ผู้มีสิทธิ์เขียนโฟลเดอร์นั้นเปิดหน้าจอนี้แล้วบันทึกอีกครั้ง";
+}
+
+}  // namespace kelvara::admin

@@ -1,0 +1,48 @@
+// The bank screen ("ข้อมูลธนาคาร"): binds the form to the bank model. The model decides what is
+// listed and enabled; this class copies it to the widgets after every action.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "screens/bbank.h"
+
+class QCloseEvent;
+
+namespace Ui {
+class BankScreenForm;
+}
+
+namespace kelvara::app {
+
+class BankScreenDialog : public QDialog {
+    Q_OBJECT
+  public:
+    BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
+                     QWidget* parent = nullptr);
+    ~BankScreenDialog() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::BankScreen& model() { return model_; }
+    Ui::BankScreenForm& form() { return *ui_; }
+    void refresh();
+
+  public slots:
+    // "ปิด" (and Escape): only in browse mode; runs the closing steps.
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    template <typename F>
+    void act(F&& action);
+    void finish();
+
+    std::unique_ptr<Ui::BankScreenForm> ui_;
+    screens::Dialogs& dialogs_;
+    screens::BankScreen model_;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app

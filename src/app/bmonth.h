@@ -1,0 +1,44 @@
+// The working-month screen ("กำหนดเดือนในการทำงาน"): binds the form to the working-month model.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "screens/bmonth.h"
+
+class QCloseEvent;
+
+namespace Ui {
+class WorkingMonthScreen;
+}
+
+namespace kelvara::app {
+
+class WorkingMonthScreen : public QDialog {
+    Q_OBJECT
+  public:
+    // Opens the model (which takes the menu lock). A table that cannot be opened is reported
+    // through `dialogs` and leaves opened() false; the caller then discards the screen.
+    WorkingMonthScreen(screens::Session& session, screens::Dialogs& dialogs,
+                       QWidget* parent = nullptr);
+    ~WorkingMonthScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::WorkingMonth& model() { return model_; }
+    Ui::WorkingMonthScreen& form() { return *ui_; }
+    void refresh();
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    std::unique_ptr<Ui::WorkingMonthScreen> ui_;
+    screens::Dialogs& dialogs_;
+    screens::WorkingMonth model_;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app

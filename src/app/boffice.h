@@ -1,0 +1,46 @@
+// The office settings screen ("กำหนดค่าเริ่มต้นสำนักงาน"): binds the form to the office model.
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+#include <memory>
+#include <vector>
+
+#include "screens/boffice.h"
+
+class QCloseEvent;
+
+namespace Ui {
+class OfficeSettingsScreen;
+}
+
+namespace kelvara::app {
+
+class OfficeSettingsScreen : public QDialog {
+    Q_OBJECT
+  public:
+    OfficeSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
+                         QWidget* parent = nullptr);
+    ~OfficeSettingsScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::OfficeSettings& model() { return model_; }
+    Ui::OfficeSettingsScreen& form() { return *ui_; }
+    // The text box of the model's box `i` (screen order).
+    QLineEdit* box(std::size_t i) const { return boxes_.at(i); }
+    void refresh();
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    std::unique_ptr<Ui::OfficeSettingsScreen> ui_;
+    screens::Dialogs& dialogs_;
+    screens::OfficeSettings model_;
+    std::vector<QLineEdit*> boxes_;
+};
+
+}  // namespace kelvara::app
