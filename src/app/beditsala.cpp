@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "app/beditname.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -31,6 +32,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
                                          QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::SalaryEditingScreen>()),
+      session_(session),
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
@@ -71,6 +73,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     bind_list(ui_->income_list, SalaryEditing::List::Income);
     bind_list(ui_->deduction_list, SalaryEditing::List::Deductions);
     connect(ui_->compute_all_button, &QPushButton::clicked, this, [this] { compute_all(); });
+    connect(ui_->edit_amounts_button, &QPushButton::clicked, this, [this] { edit_amounts(); });
     connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -116,6 +119,9 @@ void SalaryEditingScreen::refresh() {
     using Child = SalaryEditing::Child;
     ui_->edit_amounts_button->setEnabled(m.edit_amounts_enabled() &&
                                          SalaryEditing::child_built(Child::EditAmounts));
+    ui_->edit_amounts_button->setToolTip(ui_->edit_amounts_button->isEnabled()
+                                             ? QString()
+                                             : QStringLiteral("เลือกรายการในตารางก่อน"));
     ui_->calculate_button->setEnabled(m.calculate_enabled() &&
                                       SalaryEditing::child_built(Child::Calculate));
     ui_->check_codes_button->setEnabled(m.check_codes_enabled() &&
@@ -146,6 +152,19 @@ void SalaryEditingScreen::compute_all() {
         QDialog::reject();
         return;
     }
+    refresh();
+}
+
+void SalaryEditingScreen::edit_amounts() {
+    if (!model_.is_open() || !model_.edit_amounts_enabled()) return;
+    if (open_edit_amounts) {
+        open_edit_amounts();
+    } else {
+        PersonAmountsScreen amounts(session_, dialogs_, this);
+        if (amounts.opened()) amounts.exec();
+    }
+    // The child screen posted its item (or put every file back): show the totals as they stand.
+    reported(dialogs_, [&] { model_.refresh(); });
     refresh();
 }
 

@@ -13,6 +13,7 @@
 #include "app/beditdesc.h"
 #include "app/bconvert.h"
 #include "app/beditsala.h"
+#include "app/beditman.h"
 #include "app/background.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
@@ -137,6 +138,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = salary;
+            break;
+        }
+        case screens::Opens::person_register: {
+            auto* persons = new PersonRegisterScreen(session_, dialogs_, this);
+            if (!persons->opened()) {
+                delete persons;
+                return;
+            }
+            w = persons;
             break;
         }
         case screens::Opens::register_conversion: {

@@ -45,6 +45,8 @@ class SearchBoxes {
     // The box being typed in holds more than one character, blanks removed.
     bool search_enabled() const;
 
+    // The box being typed in, and the search field (the box left last).
+    Field active() const { return active_; }
     Field field() const { return field_; }
     // CP874, blanks at the ends removed.
     const std::string& search_text() const { return search_; }
