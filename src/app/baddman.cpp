@@ -92,18 +92,28 @@ void PersonAddingScreen::refresh() {
     const std::vector<PersonAdding::AmountLine>& lines = m.amounts();
     ui_->amount_list->setRowCount(static_cast<int>(lines.size()));
     const bool usable = m.amounts_usable();
+    // Cells are updated in place: this runs from the list's own itemChanged, whose item must
+    // outlive the call.
+    auto cell = [this](int r, int c) {
+        QTableWidgetItem* item = ui_->amount_list->item(r, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            ui_->amount_list->setItem(r, c, item);
+        }
+        return item;
+    };
     for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
         const PersonAdding::AmountLine& line = lines[static_cast<std::size_t>(r)];
-        auto* code = new QTableWidgetItem(qs(line.code));
-        auto* name = new QTableWidgetItem(qs(line.name));
-        auto* amount = new QTableWidgetItem(qs(money::format_plain(line.amount)));
+        QTableWidgetItem* code = cell(r, 0);
+        QTableWidgetItem* name = cell(r, 1);
+        QTableWidgetItem* amount = cell(r, 2);
+        code->setText(qs(line.code));
+        name->setText(qs(line.name));
+        amount->setText(qs(money::format_plain(line.amount)));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (QTableWidgetItem* cell : {code, name}) cell->setFlags(Qt::ItemIsEnabled);
+        for (QTableWidgetItem* c : {code, name}) c->setFlags(Qt::ItemIsEnabled);
         amount->setFlags(usable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
                                 : Qt::ItemIsEnabled);
-        ui_->amount_list->setItem(r, 0, code);
-        ui_->amount_list->setItem(r, 1, name);
-        ui_->amount_list->setItem(r, 2, amount);
     }
     ui_->amount_list->setToolTip(usable ? QString() : QStringLiteral("กด แก้ไข ก่อน จึงใส่จำนวนเงินได้"));
 
