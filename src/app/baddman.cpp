@@ -60,6 +60,7 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
     for (const screens::TitleChoice& t : model_.titles()) ui_->title_list->addItem(qs(t.text));
     ui_->code_box->setText(qs(model_.code()));
     refresh();
+    if (model_.names_editable()) ui_->title_list->setFocus();
     centre_over(this, parent);
 }
 
@@ -109,7 +110,7 @@ void PersonAddingScreen::refresh() {
         QTableWidgetItem* amount = cell(r, 2);
         code->setText(qs(line.code));
         name->setText(qs(line.name));
-        amount->setText(qs(money::format_plain(line.amount)));
+        amount->setText(qs(money::format(line.amount)));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QTableWidgetItem* c : {code, name}) c->setFlags(Qt::ItemIsEnabled);
         amount->setFlags(usable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable

@@ -125,7 +125,7 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
         a.amount_list->item(9, 2)->setText("100.00");
         QTest::mouseClick(a.save_button, Qt::LeftButton);
         EXPECT_EQ(dialogs.last(), screens::PersonAdding::kSaved);
-        EXPECT_EQ(a.amount_list->item(9, 2)->text(), "100.00");
+        EXPECT_EQ(a.amount_list->item(9, 2)->text(), "100.00");  // shown as "###,###,###.##"
         QTest::mouseClick(a.close_button, Qt::LeftButton);
         added = true;
     };
