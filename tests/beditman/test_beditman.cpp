@@ -310,6 +310,20 @@ TEST_F(RegisterTest, AmountsThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(ledger_value(kSomchai, "p03"), "150.00");
 }
 
+TEST_F(RegisterTest, AFailedAmountSaveLeavesTheLedgerAndEveryItemAsTheyWere) {
+    PersonAdding a(dialogs, session, kSomchai);
+    a.open();
+    ASSERT_TRUE(a.check());
+    ASSERT_TRUE(a.set_amount(1, "30.00"));  // D02: written first
+    ASSERT_TRUE(a.set_amount(9, "400"));    // P03: damaged
+    std::ofstream(store::table_file("P03"), std::ios::binary | std::ios::trunc) << "broken";
+    const std::string ledger = testing::slurp(store::table_file("BSala"));
+    const std::string d02 = testing::slurp(store::table_file("D02"));
+    EXPECT_THROW(a.save(), Error);
+    EXPECT_EQ(testing::slurp(store::table_file("BSala")), ledger);
+    EXPECT_EQ(testing::slurp(store::table_file("D02")), d02);
+}
+
 TEST_F(RegisterTest, AddingAPersonKnownOnlyToTheRegisterKeepsItsIdentityNumber) {
     {
         Table t = store::open_table("SalaCode");

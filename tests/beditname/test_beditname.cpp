@@ -279,6 +279,23 @@ TEST_F(AmountScreenTest, TheSalaryScreenShowsTheNewTotalAfterwards) {
     salary.close();
 }
 
+TEST_F(AmountScreenTest, AClosingThatCannotWriteItsMonthFilesPostsNothing) {
+    const std::string ledger_before = testing::slurp(store::table_file("BSala"));
+    const std::string bdesc_before = testing::slurp(store::table_file("BDesc"));
+    // A folder where the month spreadsheet goes: the last file of the closing cannot be written.
+    stdfs::create_directories(month_xls("P03"));
+    PersonAmounts s(dialogs, session);
+    s.open();
+    save_first(s, Field::Code, "31001", "100.00");
+    const std::string item_saved = testing::slurp(store::table_file("P03"));
+    EXPECT_THROW(s.close(), Error);
+    EXPECT_FALSE(s.is_open());
+    EXPECT_EQ(testing::slurp(store::table_file("BSala")), ledger_before);
+    EXPECT_EQ(testing::slurp(store::table_file("BDesc")), bdesc_before);
+    EXPECT_EQ(testing::slurp(store::table_file("P03")), item_saved);  // the saved amount stays
+    EXPECT_FALSE(stdfs::exists(month_backup("P03")));
+}
+
 TEST_F(AmountScreenTest, AmountCommandSavesOneRowAndPosts) {
     Table::close_all();
     ::testing::internal::CaptureStdout();
