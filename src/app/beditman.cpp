@@ -103,6 +103,10 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
     connect(ui_->close_button, &QPushButton::clicked, this, &PersonRegisterScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);
+    // Enter in a search box leads to the search button, which takes Enter when it has the focus.
+    for (QLineEdit* box : {ui_->code_box, ui_->given_box, ui_->surname_box})
+        set_enter_next(box, ui_->search_button);
+    ui_->search_button->setAutoDefault(true);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     for (const screens::TitleChoice& t : model_.titles()) ui_->detail_title->addItem(qs(t.text));

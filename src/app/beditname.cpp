@@ -100,6 +100,11 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
     connect(ui_->close_button, &QPushButton::clicked, this, &PersonAmountsScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);
+    // Enter in a search box leads to the search button, which takes Enter when it has the focus.
+    for (QLineEdit* box : {ui_->code_box, ui_->given_box, ui_->surname_box})
+        set_enter_next(box, ui_->search_button);
+    ui_->search_button->setAutoDefault(true);
+    ui_->save_button->setAutoDefault(true);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
@@ -139,6 +144,7 @@ void PersonAmountsScreen::refresh(bool rows_changed) {
         m.search_enabled() ? QString() : QStringLiteral("พิมพ์คำค้นอย่างน้อย 2 ตัวอักษรก่อน"));
     ui_->view_all_button->setEnabled(m.is_open());
     ui_->new_amount->setEnabled(m.current().has_value());
+    ui_->new_amount->setToolTip(m.current() ? QString() : QStringLiteral("เลือกรายการในตารางก่อน"));
     ui_->save_button->setEnabled(m.save_enabled());
     ui_->save_button->setToolTip(
         m.save_enabled() ? QString() : QStringLiteral("เลือกรายการในตารางก่อน จึงบันทึกได้"));

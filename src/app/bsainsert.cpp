@@ -65,6 +65,10 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
     connect(ui_->close_button, &QPushButton::clicked, this, &ItemPersonInsertScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);
+    // Enter in a search box leads to the search button, which takes Enter when it has the focus.
+    for (QLineEdit* box : {ui_->code_box, ui_->given_box, ui_->surname_box})
+        set_enter_next(box, ui_->search_button);
+    ui_->search_button->setAutoDefault(true);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();

@@ -7,9 +7,17 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QObject>
+#include <QVariant>
 #include <QWidget>
 
 namespace kelvara::app {
+
+inline constexpr const char* kEnterNext = "kelvara_enter_next";
+
+// Enter in `box` leads to `next` (while it is enabled and shown) instead of the next control.
+inline void set_enter_next(QLineEdit* box, QWidget* next) {
+    box->setProperty(kEnterNext, QVariant::fromValue<QObject*>(next));
+}
 
 class EnterMovesOn : public QObject {
   public:
@@ -23,6 +31,12 @@ class EnterMovesOn : public QObject {
                 key->modifiers() == Qt::NoModifier) {
                 if (auto* box = qobject_cast<QLineEdit*>(watched)) {
                     // Leaving the box finishes its editing (editingFinished on the focus change).
+                    if (auto* next =
+                            qobject_cast<QWidget*>(box->property(kEnterNext).value<QObject*>());
+                        next && next->isEnabled() && next->isVisible()) {
+                        next->setFocus(Qt::TabFocusReason);
+                        return true;
+                    }
                     for (QWidget* w = box->nextInFocusChain(); w && w != box;
                          w = w->nextInFocusChain()) {
                         if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) &&

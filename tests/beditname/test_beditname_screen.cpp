@@ -136,8 +136,12 @@ TEST_F(AmountWindowTest, AddLeadsToTheInsertWindowAndShowsTheNewRow) {
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     Ui::PersonAmountsScreen& f = screen.form();
+    // Enter in a search box leads to the search button, Enter there searches.
     type_into(f.surname_box, "ศรีสม");
-    QTest::mouseClick(f.search_button, Qt::LeftButton);
+    QTest::keyClick(f.surname_box, Qt::Key_Return);
+    EXPECT_TRUE(f.search_button->hasFocus());
+    QTest::keyClick(f.search_button, Qt::Key_Return);
+    EXPECT_EQ(f.list_caption->text(), "ค้นตาม  นามสกุล  =  ศรีสม");
     EXPECT_EQ(f.result_list->model()->rowCount(), 0);
 
     screen.open_insert = [&] {
