@@ -296,6 +296,23 @@ TEST_F(AmountScreenTest, AClosingThatCannotWriteItsMonthFilesPostsNothing) {
     EXPECT_FALSE(stdfs::exists(month_backup("P03")));
 }
 
+TEST_F(AmountScreenTest, TheSalaryScreenGoesOnAfterAFailedPost) {
+    SalaryEditing salary(dialogs, session);
+    salary.open();
+    ASSERT_TRUE(salary.select_code("P03"));
+    stdfs::create_directories(month_xls("P03"));
+    {
+        PersonAmounts s(dialogs, session);
+        s.open();
+        save_first(s, Field::Code, "31001", "1000");
+        EXPECT_THROW(s.close(), Error);  // every file put back, every table closed
+    }
+    salary.refresh();  // takes its tables back
+    EXPECT_EQ(salary.deductions()[2].money, 35000);
+    EXPECT_NO_THROW(salary.close());
+    EXPECT_TRUE(stdfs::exists(store::ledger_backup_file("6903")));
+}
+
 TEST_F(AmountScreenTest, AmountCommandSavesOneRowAndPosts) {
     Table::close_all();
     ::testing::internal::CaptureStdout();
