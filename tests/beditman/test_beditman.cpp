@@ -230,6 +230,13 @@ TEST_F(RegisterTest, TwoPassAddGivesTheLedgerRowAndOneRowPerItem) {
     EXPECT_EQ(ledger_value(kNew, "d01"), "500.00");
     EXPECT_EQ(ledger_value(kNew, "p03"), "100.00");
     EXPECT_EQ(ledger_value(kNew, "p01"), "0.00");
+    {
+        // Written as 0, not left blank (other programs read a blank amount as no value).
+        Table t = store::open_table("BSala", table::OpenMode::Shared);
+        EXPECT_EQ(t.raw(*ledger::find_person(t, kNew), t.field("p01")).find_first_not_of(' ') ==
+                      std::string::npos,
+                  false);
+    }
     EXPECT_EQ(column("D01", "pcode"), (std::vector<std::string>{kNew}));
     EXPECT_EQ(column("D01", "tmp"), (std::vector<std::string>{"Y"}));
     EXPECT_EQ(column("D01", "mon_full"), (std::vector<std::string>{"500.00"}));
