@@ -10,6 +10,7 @@
 #include "app/busy.h"
 #include "app/controls.h"
 #include "app/grid_columns.h"
+#include "app/beditname.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -34,6 +35,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
                                          QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::SalaryEditingScreen>()),
+      session_(session),
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
@@ -74,6 +76,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     bind_list(ui_->income_list, SalaryEditing::List::Income);
     bind_list(ui_->deduction_list, SalaryEditing::List::Deductions);
     connect(ui_->compute_all_button, &QPushButton::clicked, this, [this] { compute_all(); });
+    connect(ui_->edit_amounts_button, &QPushButton::clicked, this, [this] { edit_amounts(); });
     connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -162,6 +165,19 @@ void SalaryEditingScreen::compute_all() {
         QDialog::reject();
         return;
     }
+    refresh();
+}
+
+void SalaryEditingScreen::edit_amounts() {
+    if (!model_.is_open() || !model_.edit_amounts_enabled()) return;
+    if (open_edit_amounts) {
+        open_edit_amounts();
+    } else {
+        PersonAmountsScreen amounts(session_, dialogs_, this);
+        if (amounts.opened()) amounts.exec();
+    }
+    // The child screen posted its item (or put every file back): show the totals as they stand.
+    reported(dialogs_, [&] { model_.refresh(); });
     refresh();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "screens/beditsala.h"
@@ -35,6 +36,9 @@ class SalaryEditingScreen : public QDialog {
 
     void refresh();
 
+    // What "แก้ไขจำนวนเงิน" opens over this screen; the tests replace it to drive the screen.
+    std::function<void()> open_edit_amounts;
+
   public slots:
     // "ปิด", Escape and the window's close: the closing steps, then the screen goes.
     void reject() override;
@@ -44,10 +48,12 @@ class SalaryEditingScreen : public QDialog {
 
   private:
     void compute_all();
+    void edit_amounts();
     void fill(QTableWidget* list, const std::vector<screens::SalaryItemRow>& rows);
     void run_closing();
 
     std::unique_ptr<Ui::SalaryEditingScreen> ui_;
+    screens::Session& session_;
     screens::Dialogs& dialogs_;
     screens::SalaryEditing model_;
     bool refreshing_ = false;

@@ -15,6 +15,7 @@
 #include "app/beditdesc.h"
 #include "app/bconvert.h"
 #include "app/beditsala.h"
+#include "app/beditman.h"
 #include "app/background.h"
 #include "app/bbabb6.h"
 #include "app/bbank.h"
@@ -166,6 +167,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = salary;
+            break;
+        }
+        case screens::Opens::person_register: {
+            auto* persons = new PersonRegisterScreen(session_, dialogs_, this);
+            if (!persons->opened()) {
+                delete persons;
+                return;
+            }
+            w = persons;
             break;
         }
         case screens::Opens::register_conversion: {

@@ -157,6 +157,36 @@ const std::vector<Command>& commands() {
          "a Krung Thai Bank branch for every ten-digit account prefix the month pays that no row\n"
          "has. Runs the start-up checks first.",
          run_bank},
+        {"amount", "amount ITEM PCODE AMOUNT",
+         "the per-person amount screen: saves one person's amount of an item, posts the item",
+         "Opens the salary editing screen, selects ITEM, opens the per-person amount screen,\n"
+         "finds the first row of PCODE in the item, saves AMOUNT (11000.00 or 11,000.00; a row\n"
+         "that had no requested amount takes it as requested too) and closes both screens: the\n"
+         "item is posted to the ledger, b<yymm>/BackUp/<item><yymm>.dbf and b<yymm>/<item><yymm>.xls\n"
+         "are written, the item's total goes into the catalogue, then the salary editing screen's\n"
+         "closing steps run. Prints the item's new total. A person without a row in the item, or\n"
+         "an amount that cannot be read or does not fit, is refused (exit 1) and nothing is\n"
+         "posted. Runs the start-up checks first.",
+         run_amount},
+        {"person",
+         "person find TEXT [--by code|first|last] | person add PCODE --title CODE --first TEXT "
+         "--last TEXT [--amount ITEM=AMOUNT ...] | person edit PCODE [--title CODE] [--first "
+         "TEXT] [--last TEXT] [--account TEXT] | person delete PCODE",
+         "the person register and person adding screens: find, add, edit or delete a person",
+         "find: the person register screen's search, by the code's beginning (default) or a given\n"
+         "name or surname holding TEXT (at least two characters); prints the result list as CSV\n"
+         "(code, title text, given name, surname). add: the person adding screen for a 13-digit\n"
+         "PCODE: a new person gets the title (a titles code), names and a row in BSala and\n"
+         "SalaCode (check, then save; a code in both tables is a duplicate, exit 1; a code that is\n"
+         "no valid identification number is warned about and accepted); then each --amount sets\n"
+         "the person's amount of ITEM (second pass). For a person already in the ledger the\n"
+         "amounts replace the person's amounts (the ledger column and the person's rows of the\n"
+         "item table; 0 removes them), so running it twice gives the same result. edit: the\n"
+         "register screen's แก้ไข and บันทึก for the ledger row (title, names, bank account).\n"
+         "delete: ลบ and บันทึก: the person's rows leave every item table and the ledger row is\n"
+         "removed when the screen closes; the person stays in SalaCode. Runs the start-up checks\n"
+         "first.",
+         run_person},
     };
     return list;
 }

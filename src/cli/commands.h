@@ -49,5 +49,7 @@ int run_report_creditor(const Args& args);
 int run_month(const Args& args);
 int run_office(const Args& args);
 int run_bank(const Args& args);
+int run_amount(const Args& args);
+int run_person(const Args& args);
 
 }  // namespace kelvara::cli

@@ -216,9 +216,10 @@ bool SalaryEditing::child_built(Child child) {
         case Child::Print:
             return screen_built(Opens::detail_listing);
         case Child::EditAmounts:
+            return true;
         case Child::Calculate:
         case Child::CheckCodes:
-            // The per-person amount, item spreadsheet import and code checking screens are not
+            // The item spreadsheet import and code checking screens are not
             // part of this build yet.
             return false;
     }
@@ -316,6 +317,8 @@ void SalaryEditing::build_lists() {
 
 void SalaryEditing::refresh() {
     require_open();
+    // A child screen whose change failed put every file back, which closes every table.
+    if (!bdesc_.valid() || !ledger_.valid()) reopen_tables();
     const std::size_t money = bdesc_.field("money");
     for (std::vector<SalaryItemRow>* list : {&income_, &deductions_})
         for (SalaryItemRow& row : *list)

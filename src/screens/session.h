@@ -24,6 +24,14 @@ struct Session {
     std::string fmoney;
     std::string fdesc;
     std::string xcaption;
+    // The per-person amount screen's last search, read by the item person insert screen: the
+    // field searched ("pcode", "fname" or "lname") and the text (UTF-8). Empty when there is none.
+    std::string xxgo;
+    std::string xedit;
+    // "1" when the item person insert screen added a row to the current item, "0" otherwise; and
+    // the code of the person it added (empty when it closed without adding).
+    std::string xinsert = "0";
+    std::string xspcode;
 
     // ena: the menu lock. With the flag set the main window's menu bar and close box are disabled,
     // with it cleared enabled again. The main window installs the handler; without one the lock is

@@ -25,6 +25,7 @@ constexpr std::array kBuiltScreens = {
     Opens::working_month,
     Opens::office_settings,
     Opens::banks,
+    Opens::person_register,
     Opens::nothing,
     Opens::about,
     Opens::shutdown,

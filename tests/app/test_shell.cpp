@@ -63,8 +63,9 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม", "พิมพ์เอกสาร สรจ.6",
                                            "กำหนดเดือน", "กำหนดสำนักงาน",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
-                                           "ปิดโปรแกรม"};
+                                           "ปิดโปรแกรม",     "แก้ไขบุคลากร"};
     const std::map<std::string, Opens> opens = {
+        {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
         {"แก้ไขรายการ", Opens::item_maintenance},
         {"แปลงข้อมูล", Opens::register_conversion},

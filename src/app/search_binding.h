@@ -1,0 +1,77 @@
+// Binds the three search boxes of a person screen (code, given name, surname) to the model's
+// SearchBoxes: entering a box empties the other two, typing is passed on (text the model refuses
+// is taken back out of the box), leaving a box makes it the search field.
+#pragma once
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QObject>
+#include <array>
+#include <functional>
+
+#include "app/qt_text.h"
+#include "screens/person_search.h"
+
+namespace kelvara::app {
+
+class SearchBinding : public QObject {
+  public:
+    using Field = screens::SearchBoxes::Field;
+
+    // `changed` runs after every change, so the form shows the model again.
+    SearchBinding(QObject* parent, screens::SearchBoxes& boxes, screens::Dialogs& dialogs,
+                  std::array<QLineEdit*, 3> edits, std::function<void()> changed)
+        : QObject(parent),
+          boxes_(boxes),
+          dialogs_(dialogs),
+          edits_(edits),
+          changed_(std::move(changed)) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            QLineEdit* box = edits_[i];
+            const Field field = static_cast<Field>(i);
+            box->setMaxLength(boxes_.width(field));
+            box->installEventFilter(this);
+            connect(box, &QLineEdit::textEdited, this, [this, box, field](const QString& text) {
+                if (!boxes_.type(dialogs_, field, utf8(text))) box->setText(qs(boxes_.text(field)));
+                changed_();
+            });
+            connect(box, &QLineEdit::editingFinished, this, [this, field] {
+                boxes_.leave(field);
+                changed_();
+            });
+        }
+    }
+
+    // Before a search: the box being typed in counts as left (a click on the button may come
+    // before the box loses the focus).
+    void finish_typing() { boxes_.leave(boxes_.active()); }
+
+    // The boxes show the model's texts.
+    void show() {
+        for (std::size_t i = 0; i < 3; ++i) {
+            QString text = qs(boxes_.text(static_cast<Field>(i)));
+            if (edits_[i]->text() != text) edits_[i]->setText(text);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            for (std::size_t i = 0; i < 3; ++i)
+                if (watched == edits_[i]) {
+                    boxes_.enter(static_cast<Field>(i));
+                    show();
+                    changed_();
+                }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    screens::SearchBoxes& boxes_;
+    screens::Dialogs& dialogs_;
+    std::array<QLineEdit*, 3> edits_;
+    std::function<void()> changed_;
+};
+
+}  // namespace kelvara::app

@@ -1,0 +1,243 @@
+#include "ledger/persons.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/text.h"
+#include "store/catalogue.h"
+#include "store/store.h"
+
+namespace kelvara::ledger {
+
+namespace {
+
+using money::Satang;
+using table::OpenMode;
+using table::RowId;
+using table::Table;
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+std::string shown(std::string_view cp874) { return cp874::to_utf8(cp874); }
+
+// The item codes of the catalogue, in stored order (ZAB and anything else that is no item code
+// left out).
+std::vector<std::string> catalogue_items() {
+    std::vector<std::string> out;
+    Table bdesc = store::open_table("BDesc", OpenMode::Shared);
+    const std::size_t dcode = bdesc.field("dcode");
+    for (RowId r : bdesc.rows()) {
+        std::string code = text::trim(bdesc.text(r, dcode));
+        if (store::is_item_code(code)) out.push_back(std::move(code));
+    }
+    return out;
+}
+
+}  // namespace
+
+const char* person_field_name(PersonField field) {
+    switch (field) {
+        case PersonField::Code:
+            return "pcode";
+        case PersonField::GivenName:
+            return "fname";
+        case PersonField::Surname:
+            return "lname";
+    }
+    return "pcode";
+}
+
+std::vector<RowId> find_persons(const Table& t, PersonField field, std::string_view text,
+                                Match match) {
+    const std::size_t f = t.field(person_field_name(field));
+    const std::string wanted(text);
+    if (wanted.empty()) return t.rows();
+    const table::FieldReader values = t.reader(f);
+    return t.filter([&](const Table&, RowId r) {
+        std::string_view v = trimmed(values.text(r));
+        return match == Match::BeginsWith ? v.substr(0, wanted.size()) == wanted
+                                          : v.find(wanted) != std::string_view::npos;
+    });
+}
+
+std::optional<RowId> find_person(const Table& t, std::string_view pcode) {
+    const std::string_view wanted = trimmed(pcode);
+    if (wanted.empty()) return std::nullopt;
+    const table::FieldReader codes = t.reader(t.field("pcode"));
+    return t.locate([&](const Table&, RowId r) { return trimmed(codes.text(r)) == wanted; });
+}
+
+std::string display_name(std::string_view title_text, std::string_view fname,
+                         std::string_view lname, std::size_t width) {
+    std::string out = std::string(trimmed(title_text)) + std::string(trimmed(fname)) + "  " +
+                      std::string(trimmed(lname));
+    if (out.size() > width) out.resize(width);
+    return out;
+}
+
+std::string seq_text(std::size_t position) {
+    std::string digits = std::to_string(position % 100000);
+    return std::string(5 - digits.size(), '0') + digits;
+}
+
+void renumber_seq_id(Table& t) {
+    const std::size_t seq = t.field("seq_id");
+    std::size_t position = 0;
+    for (RowId r : t.rows()) {
+        std::string want = seq_text(++position);
+        if (t.text(r, seq) != want) t.set_text(r, seq, want);
+    }
+}
+
+bool amount_fits(const Table& t, std::size_t f, Satang value) {
+    const table::Field& field = t.layout()[f];
+    if (field.type != 'N' && field.type != 'F') return false;
+    // The engine writes an optional minus, the whole digits (at least one), a point and the
+    // field's decimals; amounts have two decimals, so fewer decimals would round them.
+    if (field.decimals != 2) return false;
+    std::uint64_t mag =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    int digits = 0;
+    for (std::uint64_t m = mag; m > 0; m /= 10) ++digits;
+    const int whole = std::max(1, digits - 2);
+    const int length = (value < 0 ? 1 : 0) + whole + 3;
+    return length <= field.width;
+}
+
+bool is_national_id(std::string_view code) {
+    if (code.size() != 13) return false;
+    int sum = 0;
+    for (std::size_t i = 0; i < 13; ++i) {
+        if (code[i] < '0' || code[i] > '9') return false;
+        if (i < 12) sum += (code[i] - '0') * static_cast<int>(13 - i);
+    }
+    return (11 - sum % 11) % 10 == code[12] - '0';
+}
+
+std::size_t remove_person(Table& ledger, std::string_view pcode) {
+    const std::string code(trimmed(pcode));
+    if (code.empty()) throw Error(ErrorKind::Invalid, "ไม่ได้ระบุเลขประจำตัวประชาชนของบุคคลที่จะลบ");
+    const std::vector<std::string> items = catalogue_items();
+
+    store::FileScope scope;
+    std::size_t removed = 0;
+    try {
+        scope.keep_table(ledger.path());
+        for (const std::string& item : items)
+            if (store::table_exists(item)) scope.keep_table(store::table_file(item));
+
+        while (std::optional<RowId> r = find_person(ledger, code)) ledger.delete_row(*r);
+        if (ledger.has_pending()) ledger.save();
+
+        for (const std::string& item : items) {
+            if (!store::table_exists(item)) continue;
+            Table t = store::open_table(item, OpenMode::Exclusive);
+            const table::FieldReader codes = t.reader(t.field("pcode"));
+            std::vector<RowId> mine;
+            for (RowId r : t.rows())
+                if (trimmed(codes.text(r)) == code) mine.push_back(r);
+            if (!mine.empty()) {
+                for (RowId r : mine) t.delete_row(r);
+                t.pack();  // saves the deletion with it
+                removed += mine.size();
+            }
+            t.close();
+        }
+        scope.commit();
+    } catch (...) {
+        scope.rollback();
+        throw;
+    }
+    return removed;
+}
+
+std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const PersonNames& names,
+                                            const std::vector<ItemAmount>& amounts) {
+    const std::string pcode(trimmed(ledger.raw(person, ledger.field("pcode"))));
+    const table::Layout item_layout = store::item_table_layout();
+
+    // Everything is checked before anything is written.
+    struct Change {
+        std::string code;
+        std::size_t column;
+        Satang amount;
+    };
+    std::vector<Change> changes;
+    for (const ItemAmount& a : amounts) {
+        const std::string column_name = store::item_column(a.code);
+        std::optional<std::size_t> column = ledger.find_field(column_name);
+        if (!column)
+            throw Error(ErrorKind::NotFound,
+                        "แฟ้มข้อมูลเงินเดือน (BSala) ยังไม่มีช่องของรายการ " + a.code +
+                            " กรุณาเปิดหน้าจอแก้ไขเงินเดือนก่อน จึงไม่ได้บันทึกการเปลี่ยนแปลง",
+                        ledger.path());
+        if (a.amount < 0)
+            throw Error(ErrorKind::Invalid,
+                        "จำนวนเงินของรายการ " + a.code + " ต้องไม่ติดลบ จึงไม่ได้บันทึกการเปลี่ยนแปลง");
+        if (!amount_fits(ledger, *column, a.amount))
+            throw Error(ErrorKind::TooWide,
+                        "จำนวนเงิน " + money::format(a.amount) + " ของรายการ " + a.code +
+                            " เกินกว่าที่ช่องของแฟ้มข้อมูลจะเก็บได้ จึงไม่ได้บันทึกการเปลี่ยนแปลง",
+                        ledger.path());
+        if (ledger.money(person, *column) == a.amount) continue;
+        changes.push_back({a.code, *column, a.amount});
+    }
+    std::vector<std::string> changed;
+    if (changes.empty()) return changed;
+
+    store::FileScope scope;
+    try {
+        scope.keep_table(ledger.path());
+        for (const Change& c : changes) scope.keep_table(store::table_file(c.code));
+
+        for (const Change& c : changes) {
+            Table t = store::table_exists(c.code) ? store::open_table(c.code, OpenMode::Exclusive)
+                                                  : store::create_table(c.code, item_layout);
+            const std::size_t money_f = t.field("money"), full_f = t.field("mon_full");
+            if (!amount_fits(t, money_f, c.amount) || !amount_fits(t, full_f, c.amount))
+                throw Error(ErrorKind::TooWide,
+                            "จำนวนเงิน " + money::format(c.amount) + " เกินกว่าที่ช่องของตาราง " +
+                                shown(t.name()) + " จะเก็บได้ จึงไม่ได้บันทึกการเปลี่ยนแปลง",
+                            t.path());
+            const table::FieldReader codes = t.reader(t.field("pcode"));
+            std::vector<RowId> mine;
+            for (RowId r : t.rows())
+                if (trimmed(codes.text(r)) == pcode) mine.push_back(r);
+            if (!mine.empty()) {
+                for (RowId r : mine) t.delete_row(r);
+                t.pack();
+            }
+            if (c.amount != 0) {
+                RowId r = t.append_blank();
+                t.set_text(r, t.field("pcode"), pcode);
+                t.set_text(r, t.field("name"), names.name);
+                t.set_money(r, money_f, c.amount);
+                t.set_money(r, full_f, c.amount);
+                t.set_text(r, t.field("tmp"), "Y");
+                t.set_text(r, t.field("title"), names.title);
+                t.set_text(r, t.field("fname"), names.fname);
+                t.set_text(r, t.field("lname"), names.lname);
+                t.set_text(r, t.field("seq_id"), seq_text(t.rows().size()));
+                t.save();
+            }
+            t.close();
+            ledger.set_money(person, c.column, c.amount);
+            changed.push_back(c.code);
+        }
+        ledger.save();
+        scope.commit();
+    } catch (...) {
+        scope.rollback();
+        throw;
+    }
+    return changed;
+}
+
+}  // namespace kelvara::ledger

@@ -1,0 +1,98 @@
+// The operations on persons that the person screens share: finding persons in the ledger BSala (or
+// in an item table) by code or name, the display name, renumbering an item table's seq_id, an
+// amount checked against its field, the identification number's check digit, removing a person
+// from the ledger and every item table, and setting one person's amounts in the ledger and the
+// item tables.
+//
+// Texts here are CP874 (the tables' own bytes). Searches compare the typed text as a value with the
+// field's bytes; no text a user typed is ever part of an expression.
+//
+// Every operation that changes more than one table runs in one store::FileScope: a failure part-way
+// puts every table back as it was and rethrows (the scope closes every open table then; callers
+// that hold tables reopen them).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/money.h"
+#include "table/table.h"
+
+namespace kelvara::ledger {
+
+// The person fields a search looks at.
+enum class PersonField { Code, GivenName, Surname };
+// The field's name in the ledger and in the item tables: "pcode", "fname", "lname".
+const char* person_field_name(PersonField field);
+
+enum class Match {
+    BeginsWith,  // the field's value, blanks at both ends trimmed, begins with the text
+    Contains,    // ... holds the text anywhere
+};
+
+// The rows of `t` (stored order, deleted rows left out) whose field matches `text` (CP874, compared
+// byte for byte as a value). An empty text matches every row.
+std::vector<table::RowId> find_persons(const table::Table& t, PersonField field,
+                                       std::string_view text, Match match);
+
+// The first row of `t` in stored order whose pcode equals `pcode`, blanks at both ends ignored on
+// both sides; std::nullopt for an empty code or none found.
+std::optional<table::RowId> find_person(const table::Table& t, std::string_view pcode);
+
+// The display name: the title's text, the given name and the surname each without blanks at their
+// ends, the surname after two blanks; cut at `width` characters (the name fields are C 40).
+std::string display_name(std::string_view title_text, std::string_view fname,
+                         std::string_view lname, std::size_t width = 40);
+
+// A row position as seq_id holds it: 1 -> "00001".
+std::string seq_text(std::size_t position);
+
+// Sets seq_id of every row of `t` to the row's position among the rows that are not deleted
+// ("00001", ...). Pending until the caller saves.
+void renumber_seq_id(table::Table& t);
+
+// True when `value` can be written into numeric field `f` of `t` without being refused.
+bool amount_fits(const table::Table& t, std::size_t f, money::Satang value);
+
+// True for a 13-digit Thai national identification number whose last digit is its check digit:
+// (11 - (sum of digit i x (14 - i) for i = 1..12) mod 11) mod 10.
+bool is_national_id(std::string_view code);
+
+// Removes the person from the month: the ledger rows of `pcode` are deleted (and the ledger saved;
+// they are removed for good when the ledger is next packed) and every row of `pcode` is removed for
+// good from every item table of the catalogue (\Salary\Bdat\<code>.dbf, where it exists). The
+// person register SalaCode is not touched. All or nothing. `ledger` is open (shared or exclusive),
+// and may hold the deletion already pending. Returns the number of item rows removed.
+std::size_t remove_person(table::Table& ledger, std::string_view pcode);
+
+// One item's new amount for a person.
+struct ItemAmount {
+    std::string code;  // "P03"
+    money::Satang amount = 0;
+};
+
+// The names that go into a person's new item rows (CP874).
+struct PersonNames {
+    std::string title;  // title code
+    std::string fname;
+    std::string lname;
+    std::string name;  // display name
+};
+
+// Sets the person's amounts to the given ones (replacing, never adding): for every item whose
+// amount differs from the person's ledger column, the column takes the amount and the person's rows
+// of the item table are replaced by one row with it (pcode, name, money = mon_full = the amount,
+// tmp "Y", title, fname, lname, seq_id its position); an amount of 0 leaves no row. An item without
+// an item table gets one. Saving the same amounts again changes nothing.
+//
+// Refused before anything is written: a negative amount (ErrorKind::Invalid), an amount that does
+// not fit the ledger column or the item table's fields (ErrorKind::TooWide), an item the ledger has
+// no column for (ErrorKind::NotFound). All or nothing. Returns the codes of the items changed.
+std::vector<std::string> set_person_amounts(table::Table& ledger, table::RowId person,
+                                            const PersonNames& names,
+                                            const std::vector<ItemAmount>& amounts);
+
+}  // namespace kelvara::ledger

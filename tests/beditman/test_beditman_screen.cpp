@@ -1,0 +1,152 @@
+// The person register and person adding windows bind their models; the rules are tested on the
+// models.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/baddman.h"
+#include "app/beditman.h"
+#include "app/qt_text.h"
+#include "beditname/person_root.h"
+#include "qt_app.h"
+#include "ui_baddman.h"
+#include "ui_beditman.h"
+
+namespace kelvara::app {
+namespace {
+
+using testing::kSomchai;
+using testing::kSomsri;
+
+const std::string kNew = "1101700203450";
+
+class RegisterWindowTest : public testing::PersonRoot {
+  protected:
+    void SetUp() override {
+        PersonRoot::SetUp();
+        testing::qt_app();
+    }
+};
+
+QStringList view_column(QTableView* view, int c) {
+    QStringList out;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        out << view->model()->index(r, c).data().toString();
+    return out;
+}
+
+void type_into(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
+void show_active(QWidget& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
+    PersonRegisterScreen screen(session, dialogs);
+    ASSERT_TRUE(screen.opened());
+    show_active(screen);
+    EXPECT_TRUE(session.menu_locked);
+    Ui::PersonRegisterScreen& f = screen.form();
+    EXPECT_EQ(screen.windowTitle(), "แก้ไขข้อมูลบุคคล");
+    EXPECT_EQ(f.search_caption->text(), "รายการ");
+    EXPECT_EQ(f.result_list->model()->headerData(1, Qt::Horizontal).toString(), "คำนำหน้าชื่อ");
+    EXPECT_FALSE(f.offer_button->isVisibleTo(&screen));
+    EXPECT_FALSE(f.edit_button->isEnabled());
+    EXPECT_FALSE(f.edit_button->toolTip().isEmpty());
+
+    // A given-name fragment.
+    type_into(f.given_box, "ชาย");
+    QTest::mouseClick(f.search_button, Qt::LeftButton);
+    EXPECT_EQ(f.search_caption->text(), "ค้นตาม  ชื่อตัว  =  ชาย");
+    EXPECT_EQ(view_column(f.result_list, 0), (QStringList{qs(kSomchai)}));
+    EXPECT_EQ(view_column(f.result_list, 1), (QStringList{"นาย"}));
+    EXPECT_EQ(f.detail_code->text(), qs(kSomchai));
+    EXPECT_EQ(f.detail_title->currentText(), "นาย");
+    EXPECT_FALSE(f.detail_given->isEnabled());
+
+    // Edit: the boxes open, the rest closes until Save.
+    QTest::mouseClick(f.edit_button, Qt::LeftButton);
+    EXPECT_TRUE(f.detail_given->isEnabled());
+    EXPECT_FALSE(f.search_button->isEnabled());
+    EXPECT_FALSE(f.close_button->isEnabled());
+    type_into(f.detail_account, "5550001111");
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    EXPECT_EQ(ledger_value(kSomchai, "bankid"), "5550001111");
+    EXPECT_TRUE(f.close_button->isEnabled());
+
+    // A 13-digit code not in the ledger offers adding; the adding window's two passes.
+    type_into(f.code_box, qs(kNew));
+    EXPECT_EQ(f.given_box->text(), "");
+    QTest::mouseClick(f.search_button, Qt::LeftButton);
+    ASSERT_TRUE(f.offer_button->isVisibleTo(&screen));
+    EXPECT_EQ(f.offer_button->text(), "เพิ่มข้อมูล");
+    bool added = false;
+    screen.open_adding = [&](const std::string& code) {
+        PersonAddingScreen adding(session, dialogs, code, &screen);
+        ASSERT_TRUE(adding.opened());
+        show_active(adding);
+        Ui::PersonAddingScreen& a = adding.form();
+        EXPECT_EQ(adding.windowTitle(), "เพิ่มข้อมูลบุคคล");
+        EXPECT_EQ(a.code_box->text(), qs(kNew));
+        EXPECT_EQ(a.check_button->text(), "ตรวจ");
+        EXPECT_FALSE(a.check_button->isEnabled());
+        EXPECT_FALSE(a.save_button->isEnabled());
+        ASSERT_EQ(a.amount_list->rowCount(), 11);
+        EXPECT_EQ(a.amount_list->item(9, 0)->text(), "P03");
+        EXPECT_FALSE(a.amount_list->item(9, 2)->flags() & Qt::ItemIsEditable);
+        a.title_list->setCurrentIndex(3);  // นาย
+        emit a.title_list->activated(3);
+        type_into(a.given_box, "ทดสอบ");
+        type_into(a.surname_box, "ระบบดี");
+        ASSERT_TRUE(a.check_button->isEnabled());
+        QTest::mouseClick(a.check_button, Qt::LeftButton);
+        EXPECT_EQ(dialogs.last(), screens::PersonAdding::kReady);
+        QTest::mouseClick(a.save_button, Qt::LeftButton);
+        EXPECT_EQ(a.check_button->text(), "แก้ไข");
+        EXPECT_FALSE(a.given_box->isEnabled());
+        QTest::mouseClick(a.check_button, Qt::LeftButton);
+        ASSERT_TRUE(a.amount_list->item(9, 2)->flags() & Qt::ItemIsEditable);
+        a.amount_list->item(9, 2)->setText("100.00");
+        QTest::mouseClick(a.save_button, Qt::LeftButton);
+        EXPECT_EQ(dialogs.last(), screens::PersonAdding::kSaved);
+        EXPECT_EQ(a.amount_list->item(9, 2)->text(), "100.00");  // shown as "###,###,###.##"
+        QTest::mouseClick(a.close_button, Qt::LeftButton);
+        added = true;
+    };
+    QTest::mouseClick(f.offer_button, Qt::LeftButton);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(view_column(f.result_list, 0), (QStringList{qs(kNew)}));
+    EXPECT_EQ(f.offer_button->text(), "แก้ไขข้อมูล");
+    EXPECT_EQ(ledger_value(kNew, "p03"), "100.00");
+
+    // Delete, save, close: the ledger row goes for good.
+    QTest::mouseClick(f.delete_button, Qt::LeftButton);
+    EXPECT_FALSE(f.close_button->isEnabled());
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    EXPECT_EQ(f.result_list->model()->rowCount(), 0);
+    EXPECT_TRUE(column("P03", "pcode").empty());
+    QTest::mouseClick(f.close_button, Qt::LeftButton);
+    EXPECT_FALSE(screen.model().is_open());
+    EXPECT_FALSE(session.menu_locked);
+    EXPECT_EQ(ledger_value(kNew, "pcode"), "");
+    EXPECT_EQ(ledger_value(kSomsri, "pcode"), kSomsri);
+}
+
+}  // namespace
+}  // namespace kelvara::app
