@@ -42,5 +42,7 @@ int run_login(const Args& args);
 int run_convert(const Args& args);
 int run_salary(const Args& args);
 int run_item(const Args& args);
+int run_publish(const Args& args);
+int run_web_address(const Args& args);
 
 }  // namespace kelvara::cli
