@@ -13,6 +13,7 @@
 #include "app/beditdesc.h"
 #include "app/bconvert.h"
 #include "app/beditsala.h"
+#include "app/bdat2cfg.h"
 #include "app/background.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
@@ -146,6 +147,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = conversion;
+            break;
+        }
+        case screens::Opens::publication: {
+            auto* publication = new PublicationScreen(session_, dialogs_, this);
+            if (!publication->opened()) {
+                delete publication;
+                return;
+            }
+            w = publication;
             break;
         }
         default:

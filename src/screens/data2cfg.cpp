@@ -28,7 +28,10 @@ WebSettings::~WebSettings() {
 
 void WebSettings::open() {
     if (open_) return;
-    session_.ena(true);
+    // Opened over the publication screen, which holds the menu lock already: the lock stays
+    // that screen's to give back.
+    took_lock_ = !session_.menu_locked;
+    if (took_lock_) session_.ena(true);
     address_.clear();
     lines_ = 0;
     try {
@@ -43,7 +46,7 @@ void WebSettings::open() {
             }
         }
     } catch (...) {
-        session_.ena(false);
+        if (took_lock_) session_.ena(false);
         throw;
     }
     open_ = true;
@@ -86,7 +89,7 @@ void WebSettings::close(const std::optional<std::string>& typed) {
         WebSettings* w;
         ~Unlock() {
             w->open_ = false;
-            w->session_.ena(false);
+            if (w->took_lock_) w->session_.ena(false);
         }
     } unlock{this};
     leave_address(typed.value_or(address_));

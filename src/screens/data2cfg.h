@@ -33,8 +33,9 @@ class WebSettings {
     WebSettings(const WebSettings&) = delete;
     WebSettings& operator=(const WebSettings&) = delete;
 
-    // Takes the menu lock and reads the file: its address, trimmed. An address that begins with
-    // "Canceled" becomes empty and the file is deleted.
+    // Takes the menu lock (unless the screen it is opened from holds it) and reads the file: its
+    // address, trimmed. An address that begins with "Canceled" becomes empty and the file is
+    // deleted.
     void open();
     bool is_open() const { return open_; }
     // The address box.
@@ -48,13 +49,14 @@ class WebSettings {
     // "ส่งโดยอ้อม": leaves the box first, then calls on_send (the window opens the browser).
     bool send(const std::string& typed);
     std::function<void()> on_send;
-    // Closing: saves the address as leaving the box does and releases the menu lock.
+    // Closing: saves the address as leaving the box does and releases the menu lock it took.
     void close(const std::optional<std::string>& typed = std::nullopt);
 
   private:
     Dialogs& dialogs_;
     Session& session_;
     bool open_ = false;
+    bool took_lock_ = false;
     std::string address_;
     std::size_t lines_ = 0;
 };

@@ -18,6 +18,7 @@ constexpr std::array kBuiltScreens = {
     Opens::salary_editing,
     Opens::item_maintenance,
     Opens::register_conversion,
+    Opens::publication,
     Opens::nothing,
     Opens::about,
     Opens::shutdown,
