@@ -38,6 +38,13 @@ std::string upper(std::string s) {
 
 std::string_view cut(std::string_view s, std::size_t width) { return s.substr(0, width); }
 
+// `s` without the blanks at either end, as a view (the loops over every ledger row copy nothing).
+std::string_view strip(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
 // An entry of the month's column list, or of the item-name list.
 struct Column {
     std::string name;  // "d01", "debit"
@@ -309,11 +316,11 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
             user.raw("UPDATE bpuser SET scode=")
                 .text(scode, '\'')
                 .raw(", title=")
-                .text(cut(text::trim(title.text(r)), kCodeWidth), '\'')
+                .text(cut(strip(title.text(r)), kCodeWidth), '\'')
                 .raw(", fname=")
-                .text(cut(text::trim(fname.text(r)), kNameWidth), '\'')
+                .text(cut(strip(fname.text(r)), kNameWidth), '\'')
                 .raw(", lname=")
-                .text(cut(text::trim(lname.text(r)), kNameWidth), '\'')
+                .text(cut(strip(lname.text(r)), kNameWidth), '\'')
                 .raw(", permiss='0', tmp='B' WHERE pcode=")
                 .text(bala.raw(r, pcode.field()), '\'')
                 .end();

@@ -1,5 +1,7 @@
 #include "publish/sql.h"
 
+#include <cstring>
+
 #include "base/cp874.h"
 
 namespace kelvara::publish {
@@ -60,10 +62,10 @@ std::string file_text(std::string_view cp874, Charset cs) {
 
 void append_literal(std::string& out, std::string_view text, char quote) {
     out.push_back(quote);
-    bool after_high = false;
-    for (char ch : text) {
+    std::size_t plain = 0;  // the start of the bytes not yet written
+    for (std::size_t i = 0; i < text.size(); ++i) {
         char esc = 0;
-        switch (ch) {
+        switch (text[i]) {
             case '\'':
                 esc = '\'';
                 break;
@@ -86,22 +88,19 @@ void append_literal(std::string& out, std::string_view text, char quote) {
                 esc = 'Z';
                 break;
             default:
-                break;
+                continue;
         }
-        if (esc) {
-            if (after_high) {
-                out.push_back(quote);
-                out.push_back(' ');
-                out.push_back(quote);
-            }
-            out.push_back('\\');
-            out.push_back(esc);
-            after_high = false;
-        } else {
-            out.push_back(ch);
-            after_high = static_cast<unsigned char>(ch) >= 0x80;
+        out.append(text.data() + plain, i - plain);
+        if (i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0x80 && plain < i) {
+            out.push_back(quote);
+            out.push_back(' ');
+            out.push_back(quote);
         }
+        out.push_back('\\');
+        out.push_back(esc);
+        plain = i + 1;
     }
+    out.append(text.data() + plain, text.size() - plain);
     out.push_back(quote);
 }
 
@@ -113,25 +112,36 @@ void append_text(std::string& out, std::string_view cp874, Charset cs, char quot
 }
 
 void append_amount(std::string& out, money::Satang value) {
-    // Whole satang: written digit by digit, so no amount is ever cut or put in exponent form.
+    // Whole satang, written digit by digit, so no amount is ever cut or put in exponent form.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char buf[32];
-    char* end = buf + sizeof buf;
+    char* const end = buf + sizeof buf;
     char* p = end;
     const bool negative = value < 0;
     // Through unsigned, so that the most negative value has a magnitude too.
     unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value)
                                     : static_cast<unsigned long long>(value);
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
+    const unsigned satang = static_cast<unsigned>(v % 100);
+    v /= 100;
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * satang, 2);
     *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * v, 2);
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
     if (negative) *--p = '-';
-    out.append(p, end);
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace kelvara::publish
