@@ -61,7 +61,8 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
 TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     const std::set<std::string> enabled = {"แก้ไขเงินเดือน",   "แก้ไขรายการ",   "แปลงข้อมูล", "กำหนดผู้ใช้ระบบ",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
-                                           "ปิดโปรแกรม"};
+                                           "ปิดโปรแกรม",
+                                           "เตรียมข้อมูลสู่อินเทอร์เน็ต"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขเงินเดือน", Opens::salary_editing},
         {"แก้ไขรายการ", Opens::item_maintenance},
@@ -69,6 +70,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"กำหนดผู้ใช้ระบบ", Opens::accounts},
         {"เกี่ยวกับโปรแกรม", Opens::about},
         {"ปิดโปรแกรม", Opens::shutdown},
+        {"เตรียมข้อมูลสู่อินเทอร์เน็ต", Opens::publication},
     };
     int seen = 0;
     auto check = [&](const MenuEntry& e, auto& self) -> void {
