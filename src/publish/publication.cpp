@@ -105,7 +105,7 @@ std::vector<TitleRow> read_titles() {
     return out;
 }
 
-// Writes one statement per call into a file's text in its encoding.
+// The text of one .sql file, built statement by statement: SET NAMES first, CR LF after each.
 class Sql {
   public:
     explicit Sql(Charset cs) : cs_(cs) {
@@ -116,11 +116,9 @@ class Sql {
         out_ += s;
         return *this;
     }
+    // CP874 text as a literal in the file's encoding.
     Sql& text(std::string_view cp874, char quote) {
-        if (cs_ == Charset::Utf8)
-            append_text(out_, cp874, cs_, quote);
-        else
-            append_literal(out_, cp874, quote);
+        append_text(out_, cp874, cs_, quote);
         return *this;
     }
     Sql& amount(money::Satang v) {

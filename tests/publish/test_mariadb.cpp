@@ -52,7 +52,11 @@ class OnMariaDb : public testing::PublishMonth {
   protected:
     static void SetUpTestSuite() {
         server_ = new testing::MariaDb;
-        why_not_ = server_->start();
+        try {
+            why_not_ = server_->start();
+        } catch (const std::exception& e) {
+            why_not_ = e.what();
+        }
     }
     static void TearDownTestSuite() {
         delete server_;
