@@ -1,6 +1,7 @@
 #include "app/data2cfg.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 #include "app/fbrowser.h"
@@ -55,7 +56,11 @@ WebSettingsScreen::~WebSettingsScreen() = default;
 bool WebSettingsScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->address_box) {
         if (event->type() == QEvent::FocusOut && model_.is_open()) {
-            reported(dialogs_, [&] { model_.leave_address(utf8(ui_->address_box->text())); });
+            // Focus that moves to another window (a message box among them) is no leaving of
+            // the box: a refused address would otherwise be told again and again.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                reported(dialogs_, [&] { model_.leave_address(utf8(ui_->address_box->text())); });
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
