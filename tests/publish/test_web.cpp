@@ -84,7 +84,11 @@ TEST_F(WebAddress, ACancelledQuestionStoresCanceledWhichTheSettingsClear) {
 }
 
 TEST_F(WebAddress, TheSettingsScreenWritesWhatWasTypedBeforeTheBrowserOpens) {
-    write_config(line("http://old.example/") + line("http://older.example/"));
+    // A line holds the address in its first 100 characters; the rest of a longer line is no part
+    // of it.
+    write_config(line("http://old.example/") + std::string(120, 'x') + "\r\n");
+    EXPECT_EQ(publish::read_address_lines(),
+              (std::vector<std::string>{"http://old.example/", std::string(100, 'x')}));
     WebSettings settings(dialogs, session);
     settings.open();
     EXPECT_EQ(settings.address(), "http://old.example/");
@@ -98,6 +102,7 @@ TEST_F(WebAddress, TheSettingsScreenWritesWhatWasTypedBeforeTheBrowserOpens) {
     // Every line read at opening holds the new address.
     EXPECT_EQ(testing::slurp(config()),
               line("http://new.example/upload.php") + line("http://new.example/upload.php"));
+    EXPECT_EQ(publish::read_address_lines()->size(), 2u);
 
     // What the file cannot hold is refused and the file is left alone.
     EXPECT_FALSE(settings.leave_address(std::string(101, 'a')));
