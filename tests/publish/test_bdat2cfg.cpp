@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/fs.h"
 #include "publish_root.h"
 #include "store/store.h"
+#include "support/fault_fs.h"
 
 namespace kelvara::screens {
 namespace {
@@ -213,6 +215,39 @@ TEST_F(PublicationTest, RefusalsShowTheirMessageAndWriteNothing) {
         EXPECT_FALSE(stdfs::exists(file("Desc")));
         EXPECT_FALSE(stdfs::exists(file("Sala")));
         screen.close();
+    }
+}
+
+TEST_F(PublicationTest, AFailedWriteLeavesTheEarlierFilesAllInPlace) {
+    publish::Request request;
+    request.yymm = testing::kMonth;
+    request.xscode = "000";
+    ASSERT_EQ(publish::publish_month(request).files.size(), 3u);
+    std::vector<std::string> before;
+    for (const char* kind : {"Desc", "User", "Sala"}) before.push_back(testing::slurp(file(kind)));
+    request.charset = publish::Charset::Tis620;  // every file changes
+
+    testing::FaultFileSystem faults;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        faults.fail_at(step);
+        publish::Result result;
+        {
+            fs::ScopedFileSystem use(faults);
+            try {
+                result = publish::publish_month(request);
+            } catch (const Error&) {
+            }
+        }
+        std::vector<std::string> now;
+        for (const char* kind : {"Desc", "User", "Sala"}) now.push_back(testing::slurp(file(kind)));
+        if (!faults.failed()) {
+            EXPECT_EQ(result.files.size(), 3u);
+            for (const std::string& f : now) EXPECT_EQ(f.substr(0, 19), "SET NAMES tis620;\r\n");
+            break;
+        }
+        EXPECT_EQ(now, before);
+        ASSERT_LT(step, 200);
     }
 }
 
