@@ -10,6 +10,7 @@ packages=(
   python3-dbfread python3-dbf python3-xlwt python3-xlrd
   libreoffice-calc-nogui libreoffice-base-drivers
   dpkg-dev g++-mingw-w64-x86-64 openbox xdotool
+  mariadb-server mariadb-client qt6-webengine-dev
 )
 
 missing=()

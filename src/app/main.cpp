@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include "app/desktop_habits.h"
+#include "app/fbrowser.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
 #include "app/pidcom.h"
@@ -29,6 +30,7 @@ void use_thai_font(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelvara::app::prepare_browser_engine();
     QApplication app(argc, argv);
     // Only pidcom ends the program; hiding the login screen must not.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -16,6 +16,7 @@
 #include "app/bconvert.h"
 #include "app/beditsala.h"
 #include "app/beditman.h"
+#include "app/bdat2cfg.h"
 #include "app/background.h"
 #include "app/bbabb6.h"
 #include "app/bbank.h"
@@ -221,6 +222,15 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = banks;
+            break;
+        }
+        case screens::Opens::publication: {
+            auto* publication = new PublicationScreen(session_, dialogs_, this);
+            if (!publication->opened()) {
+                delete publication;
+                return;
+            }
+            w = publication;
             break;
         }
         default:

@@ -109,11 +109,18 @@ std::optional<std::filesystem::path> QtDialogs::choose_folder(
 
 std::optional<std::string> QtDialogs::input(const std::string& caption,
                                             const std::string& initial) {
-    bool ok = false;
-    QString text = QInputDialog::getText(parent(), qs(caption), QString(), QLineEdit::Normal,
-                                         qs(initial), &ok);
-    if (!ok) return std::nullopt;
-    return utf8(text);
+    // The caption is the box's title and its prompt alike. On top, like the message boxes, so
+    // that a screen kept on top cannot hide it.
+    QInputDialog box(parent());
+    box.setWindowTitle(qs(caption));
+    box.setLabelText(qs(caption));
+    box.setTextValue(qs(initial));
+    box.setOkButtonText(QStringLiteral("ตกลง"));
+    box.setCancelButtonText(QStringLiteral("ยกเลิก"));
+    box.setMinimumWidth(360);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return utf8(box.textValue());
 }
 
 }  // namespace kelvara::app

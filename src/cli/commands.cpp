@@ -187,6 +187,23 @@ const std::vector<Command>& commands() {
          "removed when the screen closes; the person stays in SalaCode. Runs the start-up checks\n"
          "first.",
          run_person},
+        {"web-address", "web-address [URL]", "prints the web address file's address, or sets it",
+         "Without URL: prints the address of the site's upload page from Salary/config.txt (exit 1\n"
+         "when none is set). With URL: the web settings screen's address box, typed and left: the\n"
+         "file is written again with the address (at most 100 characters).",
+         run_web_address},
+        {"publish", "publish YYYY MM [--outstanding] [--only PARTS]",
+         "the publication screen: writes the month's .sql files for the web site",
+         "YYYY: the Buddhist-era year (the year box), MM: the month 01..12. Reads the month backups\n"
+         "Salary/BackB<yy>/Besc<yymm>.dbf and Bala<yymm>.dbf and writes b<yymm>/NET/Desc<yymm>.sql,\n"
+         "User<yymm>.sql and Sala<yymm>.sql (the parts ticked), each beginning with SET NAMES for\n"
+         "the character set of net_cfg. PARTS: a comma list of desc,schools,titles,users,sala (the\n"
+         "check boxes; default all). --outstanding adds the outstanding amounts of the working\n"
+         "month's item tables (bbal<yymm>); only for the working month. Prints the files written.\n"
+         "Refused with the screen's message (exit 1) for a wrong year, a month without backups, a\n"
+         "ledger that sums to 0 or holds a negative balance; then no file is written. Runs the\n"
+         "start-up checks first.",
+         run_publish},
     };
     return list;
 }

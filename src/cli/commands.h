@@ -51,5 +51,7 @@ int run_office(const Args& args);
 int run_bank(const Args& args);
 int run_amount(const Args& args);
 int run_person(const Args& args);
+int run_publish(const Args& args);
+int run_web_address(const Args& args);
 
 }  // namespace kelvara::cli

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -21,7 +22,8 @@ void print_overview() {
                  "folder ~/.local/share/kelvara.\n\nCommands:\n";
     for (const Command& c : commands()) {
         std::string name = c.name;
-        name.resize(10, ' ');
+        // A name as long as the column keeps it whole, with a blank before its summary.
+        name.resize(std::max<std::size_t>(10, name.size() + 1), ' ');
         std::cout << "  " << name << c.summary << "\n";
     }
     std::cout << "\n`kelvara-cli COMMAND --help` (or `kelvara-cli help COMMAND`) describes one "

@@ -26,6 +26,7 @@ constexpr std::array kBuiltScreens = {
     Opens::office_settings,
     Opens::banks,
     Opens::person_register,
+    Opens::publication,
     Opens::nothing,
     Opens::about,
     Opens::shutdown,

@@ -63,7 +63,8 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม", "พิมพ์เอกสาร สรจ.6",
                                            "กำหนดเดือน", "กำหนดสำนักงาน",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
-                                           "ปิดโปรแกรม",     "แก้ไขบุคลากร"};
+                                           "ปิดโปรแกรม",     "แก้ไขบุคลากร",
+                                           "เตรียมข้อมูลสู่อินเทอร์เน็ต"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -76,6 +77,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"กำหนดธนาคาร", Opens::banks},
         {"เกี่ยวกับโปรแกรม", Opens::about},
         {"ปิดโปรแกรม", Opens::shutdown},
+        {"เตรียมข้อมูลสู่อินเทอร์เน็ต", Opens::publication},
     };
     int seen = 0;
     auto check = [&](const MenuEntry& e, auto& self) -> void {

@@ -1,0 +1,56 @@
+// The publication screen ("ส่งข้อมูลขึ้นอินเทอร์เน็ต"): binds the form to the publication model,
+// opens the browser window on "ส่งข้อมูลสู่อินเทอร์เน็ต" and the web settings screen from its own
+// button.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "screens/bdat2cfg.h"
+
+class QCloseEvent;
+
+namespace Ui {
+class PublicationScreen;
+}
+
+namespace kelvara::app {
+
+class PublicationScreen : public QDialog {
+    Q_OBJECT
+  public:
+    // Opens the model (which takes the menu lock). A table that cannot be opened is reported
+    // through `dialogs` and leaves opened() false; the caller then discards the screen.
+    PublicationScreen(screens::Session& session, screens::Dialogs& dialogs,
+                      QWidget* parent = nullptr);
+    ~PublicationScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::Publication& model() { return model_; }
+    Ui::PublicationScreen& form() { return *ui_; }
+    void refresh();
+
+    // What the send and web settings buttons open; tests put their own in place.
+    std::function<void()> open_browser;
+    std::function<void()> open_web_settings;
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    template <typename F>
+    void act(F&& action);
+    void show_progress();
+
+    std::unique_ptr<Ui::PublicationScreen> ui_;
+    screens::Session& session_;
+    screens::Dialogs& dialogs_;
+    screens::Publication model_;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app

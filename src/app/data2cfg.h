@@ -1,0 +1,48 @@
+// The web settings screen ("ส่งข้อมูลขึ้นอินเทอร์เน็ต"): the notice, the address box and the button
+// that opens the browser window, bound to the web settings model.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "screens/data2cfg.h"
+
+class QCloseEvent;
+
+namespace Ui {
+class WebSettingsScreen;
+}
+
+namespace kelvara::app {
+
+class WebSettingsScreen : public QDialog {
+    Q_OBJECT
+  public:
+    WebSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
+                      QWidget* parent = nullptr);
+    ~WebSettingsScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::WebSettings& model() { return model_; }
+    Ui::WebSettingsScreen& form() { return *ui_; }
+
+    // What "ส่งโดยอ้อม" opens; tests put their own in place.
+    std::function<void()> open_browser;
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void finish();
+
+    std::unique_ptr<Ui::WebSettingsScreen> ui_;
+    screens::Dialogs& dialogs_;
+    screens::WebSettings model_;
+};
+
+}  // namespace kelvara::app

@@ -1,0 +1,411 @@
+#include "publish/publication.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/fs.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "store/catalogue.h"
+#include "store/store.h"
+#include "table/table.h"
+
+namespace kelvara::publish {
+
+namespace stdfs = std::filesystem;
+using table::FieldReader;
+using table::OpenMode;
+using table::RowId;
+using table::Table;
+
+namespace {
+
+constexpr std::string_view kEnd = "\r\n";
+
+// The widths of the web tables' text columns. The web database refuses (strict servers) or cuts
+// (older ones) a longer value; cutting here keeps every statement loadable.
+constexpr std::size_t kTitleTextWidth = 20;
+constexpr std::size_t kNameWidth = 20;
+constexpr std::size_t kCodeWidth = 3;
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string_view cut(std::string_view s, std::size_t width) { return s.substr(0, width); }
+
+// `s` without the blanks at either end, as a view (the loops over every ledger row copy nothing).
+std::string_view strip(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// An entry of the month's column list, or of the item-name list.
+struct Column {
+    std::string name;  // "d01", "debit"
+    std::string text;  // ddesc, CP874, trimmed
+};
+
+struct Catalogue {
+    std::string month_end;                     // ddesc of ZAB, trimmed
+    std::vector<Column> columns;               // the month's column list
+    std::vector<std::string> deduction_items;  // "P05", balance above 0
+    std::size_t priced_items = 0;              // rows with money above 0, ZAB left out (progress)
+};
+
+Catalogue read_catalogue(const stdfs::path& file) {
+    Table besc = Table::open(file, OpenMode::Shared);
+    const std::size_t dcode = besc.field("dcode"), ddesc = besc.field("ddesc");
+    const std::size_t money = besc.field("money"), balance = besc.field("balance");
+    Catalogue out;
+    std::vector<Column> income, deduction;
+    for (RowId r : besc.rows()) {
+        const std::string code = upper(text::trim(besc.text(r, dcode)));
+        if (code == store::kMonthEndCode) {
+            if (out.month_end.empty()) out.month_end = text::trim(besc.text(r, ddesc));
+            continue;
+        }
+        if (besc.money(r, money) > 0) ++out.priced_items;
+        // Only item codes become columns: a code is written into the statements as a name.
+        if (!store::is_item_code(code) || besc.money(r, balance) <= 0) continue;
+        Column c{store::item_column(code), text::trim(besc.text(r, ddesc))};
+        if (code[0] == 'D') {
+            income.push_back(std::move(c));
+        } else {
+            deduction.push_back(std::move(c));
+            out.deduction_items.push_back(code);
+        }
+    }
+    out.columns = std::move(income);
+    out.columns.push_back({"debit", cp874::tis("รายรับ")});
+    out.columns.insert(out.columns.end(), deduction.begin(), deduction.end());
+    out.columns.push_back({"credit", cp874::tis("รายจ่าย")});
+    out.columns.push_back({"balance", cp874::tis("คงเหลือ")});
+    return out;
+}
+
+struct TitleRow {
+    std::string code, text;
+};
+
+std::vector<TitleRow> read_titles() {
+    std::vector<TitleRow> out;
+    if (!store::table_exists("titles")) return out;
+    Table t = store::open_table("titles", OpenMode::Shared);
+    const std::size_t code = t.field("tcode"), name = t.field("tname");
+    for (RowId r : t.rows()) {
+        std::string c = text::trim(t.text(r, code));
+        if (!c.empty()) out.push_back({std::move(c), text::trim(t.text(r, name))});
+    }
+    return out;
+}
+
+// The text of one .sql file, built statement by statement: SET NAMES first, CR LF after each.
+class Sql {
+  public:
+    explicit Sql(Charset cs) : cs_(cs) {
+        out_ += set_names(cs);
+        out_ += kEnd;
+    }
+    Sql& raw(std::string_view s) {
+        out_ += s;
+        return *this;
+    }
+    // CP874 text as a literal in the file's encoding.
+    Sql& text(std::string_view cp874, char quote) {
+        append_text(out_, cp874, cs_, quote);
+        return *this;
+    }
+    Sql& amount(money::Satang v) {
+        append_amount(out_, v);
+        return *this;
+    }
+    // Ends a create statement with the character-set clause.
+    void create_end() {
+        out_ += ')';
+        out_ += table_clause(cs_);
+        out_ += kEnd;
+    }
+    void end() {
+        out_ += ';';
+        out_ += kEnd;
+    }
+    void reserve(std::size_t n) { out_.reserve(n); }
+    std::string& bytes() { return out_; }
+
+  private:
+    Charset cs_;
+    std::string out_;
+};
+
+void create_base_table(Sql& sql, std::string_view name) {
+    sql.raw("CREATE TABLE IF NOT EXISTS ").raw(name).raw(" (");
+    if (name == "amphur") {
+        sql.raw(
+            "amp char(1) NOT NULL default '0', ampname char(10) NOT NULL default '0', "
+            "PRIMARY KEY (amp)");
+    } else if (name == "moncfg") {
+        sql.raw(
+            "monname char(4) NOT NULL default '0', status char(1) default 'A', "
+            "pstatus char(1) default 'A', bstatus char(1) default 'A', PRIMARY KEY (monname)");
+    } else if (name == "school") {
+        sql.raw(
+            "scode char(3) NOT NULL default '0', sname char(50) NOT NULL default '0', "
+            "amp char(1) NOT NULL default '0', booknum char(15) default NULL, "
+            "PRIMARY KEY (scode)");
+    } else if (name == "titles") {
+        sql.raw(
+            "title char(3) NOT NULL default '0', tname char(20) NOT NULL default '0', "
+            "PRIMARY KEY (title)");
+    } else {  // bpuser
+        sql.raw(
+            "pcode char(13) NOT NULL default '0', scode char(3) NOT NULL default '0', "
+            "title char(3) NOT NULL default '0', fname char(20) NOT NULL default '0', "
+            "lname char(20) NOT NULL default '0', password char(8) NOT NULL default '0', "
+            "personid char(13) NOT NULL default '0', tmp char(1) default '0', "
+            "emon char(5) default '0', eoff char(5) default '0', permiss char(1) default '0', "
+            "PRIMARY KEY (pcode)");
+    }
+    sql.create_end();
+}
+
+// The position reports of one part: `base` rows before it, held below `limit`.
+struct Counter {
+    const ProgressFn& fn;
+    std::size_t base, limit, total;
+    void operator()(std::size_t position) const {
+        if (fn) fn(std::min(base + position, limit), total);
+    }
+};
+
+}  // namespace
+
+stdfs::path desc_file(const std::string& yymm) {
+    return paths::child(store::month_folder(yymm, store::MonthPart::NET), "Desc" + yymm + ".sql");
+}
+stdfs::path user_file(const std::string& yymm) {
+    return paths::child(store::month_folder(yymm, store::MonthPart::NET), "User" + yymm + ".sql");
+}
+stdfs::path sala_file(const std::string& yymm) {
+    return paths::child(store::month_folder(yymm, store::MonthPart::NET), "Sala" + yymm + ".sql");
+}
+
+std::vector<Outstanding> outstanding_list(const std::string& yymm) {
+    std::vector<Outstanding> out;
+    const Catalogue cat = read_catalogue(store::catalogue_backup_file(yymm));
+    for (const std::string& code : cat.deduction_items) {
+        if (!store::table_exists(code)) continue;
+        Table t = store::open_table(code, OpenMode::Shared);
+        const std::size_t pcode = t.field("pcode"), money = t.field("money"),
+                          full = t.field("mon_full");
+        for (RowId r : t.rows()) {
+            const money::Satang taken = t.money(r, money), due = t.money(r, full);
+            if (taken < due) out.push_back({t.raw(r, pcode), code, due - taken});
+        }
+    }
+    return out;
+}
+
+Result publish_month(const Request& request, const ProgressFn& progress) {
+    const std::string& yymm = request.yymm;
+    if (!store::is_month(yymm)) throw Error(ErrorKind::Invalid, "เดือน " + yymm + " ไม่ถูกต้อง");
+    const Charset cs = request.charset;
+    Result result;
+
+    const stdfs::path bala_path = store::ledger_backup_file(yymm);
+    const stdfs::path besc_path = store::catalogue_backup_file(yymm);
+    std::error_code ec;
+    if (!stdfs::is_regular_file(bala_path, ec) || !stdfs::is_regular_file(besc_path, ec)) {
+        result.refusal = Refusal::NoBackups;
+        return result;
+    }
+    store::ensure_month_folder(yymm, {store::MonthPart::NET});
+
+    const Catalogue cat = read_catalogue(besc_path);
+    const std::vector<TitleRow> titles = read_titles();
+    const std::vector<Outstanding> owed =
+        request.outstanding ? outstanding_list(yymm) : std::vector<Outstanding>{};
+    Table bala = Table::open(bala_path, OpenMode::Shared);
+    const std::vector<RowId> rows = bala.rows();
+
+    // The totals of the progress display.
+    const std::size_t a1 = cat.priced_items, a2 = 0, a3 = titles.size(), a4 = rows.size(), a5 = a4,
+                      a6 = owed.size();
+    const std::size_t total = a1 + a2 + a3 + a4 + a5 + a6;
+
+    const FieldReader balance = bala.reader(bala.field("balance"));
+    money::Satang sum = 0;
+    bool negative = false;
+    for (RowId r : rows) {
+        const money::Satang b = balance.money(r);
+        sum += b;
+        negative = negative || b < 0;
+    }
+    if (sum == 0) {
+        result.refusal = Refusal::ZeroSum;
+        return result;
+    }
+    if (negative) {
+        result.refusal = Refusal::Negative;
+        return result;
+    }
+
+    const std::string sala_name = "bsala" + yymm, bdesc_name = "bdesc" + yymm,
+                      bbal_name = "bbal" + yymm;
+    const FieldReader pcode = bala.reader(bala.field("pcode"));
+
+    // Desc<yymm>.sql
+    Sql desc(cs);
+    for (std::string_view name : {"amphur", "moncfg", "school", "titles", "bpuser"})
+        create_base_table(desc, name);
+    if (request.parts.item_names) {
+        desc.raw("DROP TABLE IF EXISTS ").raw(bdesc_name).end();
+        desc.raw("CREATE TABLE ")
+            .raw(bdesc_name)
+            .raw(" (dcode char(7) NOT NULL, ddesc char(40) default NULL, PRIMARY KEY (dcode)");
+        desc.create_end();
+        const Counter count{progress, 0, total, total};
+        std::size_t position = 0;
+        auto insert = [&](std::string_view code, std::string_view text) {
+            desc.raw("INSERT INTO ")
+                .raw(bdesc_name)
+                .raw(" (dcode,ddesc) VALUES (")
+                .text(code, '"')
+                .raw(",")
+                .text(text, '"')
+                .raw(")")
+                .end();
+            count(++position);
+        };
+        insert("zab", cat.month_end);
+        for (const Column& c : cat.columns) insert(c.name, c.text);
+    }
+    if (request.parts.titles) {
+        const Counter count{progress, a1 + a2, total, total};
+        std::size_t position = 0;
+        for (const TitleRow& t : titles) {
+            desc.raw("UPDATE titles SET tname=")
+                .text(cut(t.text, kTitleTextWidth), '\'')
+                .raw(" WHERE title=")
+                .text(cut(t.code, kCodeWidth), '\'')
+                .end();
+            count(++position);
+        }
+    }
+    std::vector<std::pair<stdfs::path, Sql*>> files{{desc_file(yymm), &desc}};
+
+    // User<yymm>.sql
+    Sql user(cs);
+    if (request.parts.persons) {
+        user.reserve(rows.size() * 160 + 1024);
+        create_base_table(user, "bpuser");
+        const FieldReader title = bala.reader(bala.field("title"));
+        const FieldReader fname = bala.reader(bala.field("fname"));
+        const FieldReader lname = bala.reader(bala.field("lname"));
+        const std::string_view scode = cut(request.xscode, kCodeWidth);
+        const Counter count{progress, a1 + a2 + a3, total, total};
+        std::size_t position = 0;
+        for (RowId r : rows) {
+            user.raw("UPDATE bpuser SET scode=")
+                .text(scode, '\'')
+                .raw(", title=")
+                .text(cut(strip(title.text(r)), kCodeWidth), '\'')
+                .raw(", fname=")
+                .text(cut(strip(fname.text(r)), kNameWidth), '\'')
+                .raw(", lname=")
+                .text(cut(strip(lname.text(r)), kNameWidth), '\'')
+                .raw(", permiss='0', tmp='B' WHERE pcode=")
+                .text(bala.raw(r, pcode.field()), '\'')
+                .end();
+            count(++position);
+        }
+        files.push_back({user_file(yymm), &user});
+    }
+
+    // Sala<yymm>.sql
+    Sql sala(cs);
+    if (request.parts.ledger) {
+        std::vector<FieldReader> amounts;
+        for (const Column& c : cat.columns) {
+            std::optional<std::size_t> f = bala.find_field(c.name);
+            if (!f)
+                throw Error(
+                    ErrorKind::Layout,
+                    "แฟ้ม " + bala_path.filename().string() + " ไม่มีช่อง " + c.name + " โปรดคำนวณใหม่",
+                    bala_path);
+            amounts.push_back(bala.reader(*f));
+        }
+        sala.reserve(rows.size() * (40 + 14 * amounts.size()) + 1024);
+        sala.raw("DROP TABLE IF EXISTS ").raw(sala_name).end();
+        sala.raw("CREATE TABLE ").raw(sala_name).raw(" (pcode char(13), scode char(3)");
+        for (const Column& c : cat.columns)
+            sala.raw(", ").raw(c.name).raw(" double NOT NULL default '0'");
+        sala.create_end();
+        const std::string_view scode = cut(request.xscode, kCodeWidth);
+        const Counter count{progress, a1 + a2 + a3 + a4, total - 1, total};
+        std::size_t position = 0;
+        for (RowId r : rows) {
+            sala.raw("INSERT INTO ")
+                .raw(sala_name)
+                .raw(" VALUES (")
+                .text(bala.raw(r, pcode.field()), '\'')
+                .raw(",")
+                .text(scode, '\'');
+            for (const FieldReader& a : amounts) sala.raw(",").amount(a.money(r));
+            sala.raw(")").end();
+            count(++position);
+        }
+        files.push_back({sala_file(yymm), &sala});
+    }
+
+    // The month's status and the outstanding amounts close the last file.
+    Sql& last = *files.back().second;
+    last.raw("UPDATE moncfg SET bstatus=")
+        .text("D", '"')
+        .raw(" WHERE monname=")
+        .text(yymm, '"')
+        .end();
+    if (request.outstanding) {
+        last.raw("DROP TABLE IF EXISTS ").raw(bbal_name).end();
+        if (!owed.empty()) {
+            last.raw("CREATE TABLE ")
+                .raw(bbal_name)
+                .raw(
+                    " (pcode char(13) default NULL, fitem char(4) default NULL, "
+                    "money double NOT NULL default 0");
+            last.create_end();
+            const Counter count{progress, a1 + a2 + a3 + a4 + a5, total - 1, total};
+            std::size_t position = 0;
+            for (const Outstanding& o : owed) {
+                last.raw("INSERT INTO ")
+                    .raw(bbal_name)
+                    .raw(" (pcode,fitem,money) VALUES (")
+                    .text(o.pcode, '"')
+                    .raw(",")
+                    .text(o.item, '"')
+                    .raw(",")
+                    .amount(o.amount)
+                    .raw(")")
+                    .end();
+                count(++position);
+            }
+        }
+    }
+    bala.close();
+
+    store::FileScope scope;
+    for (auto& [path, sql] : files) {
+        scope.keep(path);
+        fs::write_atomic(path, sql->bytes());
+        result.files.push_back(path);
+    }
+    scope.commit();
+    return result;
+}
+
+}  // namespace kelvara::publish

@@ -1,0 +1,54 @@
+// MySQL statement text for the office's web database: the character-set codes of net_cfg, string
+// literals that carry any text unchanged, and amounts.
+//
+// Text values are held in code page 874. A file for the codes "0", "1" and "2" carries those bytes
+// as they are and starts by telling the server that its connection speaks latin1 (which stores
+// every byte unchanged) or tis620; a file for "3" (utf8) is written in UTF-8 throughout, since
+// CP874 bytes are no valid UTF-8 and a server would refuse or cut them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/money.h"
+
+namespace kelvara::publish {
+
+// net_cfg.cset: "0" ansi, "1" latin1, "2" tis620, "3" utf8.
+enum class Charset { Ansi, Latin1, Tis620, Utf8 };
+
+// The charset of a code ("2" -> Tis620), std::nullopt for anything else. Blanks are ignored.
+std::optional<Charset> charset_of_code(std::string_view code);
+std::string_view code_of(Charset cs);
+
+// The clause that ends every create statement, its leading blank and semicolon included:
+// " ENGINE=MyISAM;" for ansi and utf8 (the table takes the database's own character set),
+// " ENGINE=MyISAM DEFAULT CHARSET=latin1;", " ENGINE=MyISAM DEFAULT CHARSET=tis620;".
+// ENGINE is the option every MySQL and MariaDB accepts; the older TYPE is refused since 5.5.
+std::string_view table_clause(Charset cs);
+
+// The first statement of every file: "SET NAMES latin1;" (ansi and latin1), "SET NAMES tis620;",
+// "SET NAMES utf8;".
+std::string_view set_names(Charset cs);
+
+// Text as it goes into a file of `cs`: CP874 unchanged, or converted to UTF-8 for utf8.
+std::string file_text(std::string_view cp874, Charset cs);
+
+// Appends `text` (already in the file's encoding, see file_text) as a MySQL string literal in
+// `quote` (' or "). Escaped with a backslash: both quote characters, the backslash, NUL, CR, LF
+// and Ctrl-Z, so that the value arrives byte for byte whatever it holds. A backslash sequence
+// never follows a byte above 0x7F inside one literal: there the literal is closed and a new one
+// opened ('...\xA1' '\\...', which the server joins), so that a client character set with
+// two-byte characters (big5, gbk, sjis) cannot take the backslash as the second byte of a
+// character and let the quote after it end the literal.
+void append_literal(std::string& out, std::string_view text, char quote);
+
+// The literal of CP874 text for a file of `cs`.
+void append_text(std::string& out, std::string_view cp874, Charset cs, char quote);
+
+// An amount as a number: a point and two decimals, no thousands separators, a leading minus when
+// negative, every digit written however large ("1234567.89", never an exponent).
+void append_amount(std::string& out, money::Satang value);
+
+}  // namespace kelvara::publish

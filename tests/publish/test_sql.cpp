@@ -1,0 +1,85 @@
+// String literals and amounts of the .sql files.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "base/cp874.h"
+#include "publish/sql.h"
+
+namespace kelvara::publish {
+namespace {
+
+std::string literal(std::string_view text, char quote = '\'') {
+    std::string out;
+    append_literal(out, text, quote);
+    return out;
+}
+
+TEST(SqlLiteral, EscapesEveryByteThatCouldEndOrBendTheLiteral) {
+    struct Case {
+        std::string in;
+        char quote;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"O'Brien", '\'', R"('O\'Brien')"},
+        {"say \"hi\"", '"', R"("say \"hi\"")"},
+        {"both ' and \"", '\'', R"('both \' and \"')"},
+        {"a\\b", '\'', R"('a\\b')"},
+        {std::string("nul\0x", 5), '\'', R"('nul\0x')"},
+        {"cr\rlf\n", '"', R"("cr\rlf\n")"},
+        {"ctrl-z\x1a", '\'', R"('ctrl-z\Z')"},
+        {"", '"', R"("")"},
+        // A byte above 0x7F never stands right before a backslash inside one literal.
+        {"\xA1\\", '\'', "'\xA1' '\\\\'"},
+        {"\xA1'x", '"', "\"\xA1\" \"\\'x\""},
+        {"\xA1"
+         "a\\",
+         '\'',
+         "'\xA1"
+         "a\\\\'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(literal(c.in, c.quote), c.out) << c.in;
+}
+
+TEST(SqlLiteral, ThaiTextGoesOutByteForByteOrAsUtf8) {
+    const std::string thai = cp874::tis("ศรีสุข");
+    std::string out;
+    append_text(out, thai, Charset::Tis620, '\'');
+    EXPECT_EQ(out, "'" + thai + "'");
+    out.clear();
+    append_text(out, thai, Charset::Utf8, '\'');
+    EXPECT_EQ(out, "'ศรีสุข'");
+}
+
+TEST(SqlAmount, WrittenInFullWithTwoDecimals) {
+    const std::pair<money::Satang, const char*> cases[] = {
+        {0, "0.00"},
+        {5, "0.05"},
+        {-5, "-0.05"},
+        {123450, "1234.50"},
+        {125000050, "1250000.50"},
+        {99999999999999, "999999999999.99"},
+        {LLONG_MIN, "-92233720368547758.08"},
+    };
+    for (auto [satang, text] : cases) {
+        std::string out;
+        append_amount(out, satang);
+        EXPECT_EQ(out, text);
+    }
+}
+
+TEST(SqlCharset, CodesClausesAndNames) {
+    EXPECT_EQ(table_clause(*charset_of_code("0")), " ENGINE=MyISAM;");
+    EXPECT_EQ(table_clause(*charset_of_code("1")), " ENGINE=MyISAM DEFAULT CHARSET=latin1;");
+    EXPECT_EQ(table_clause(*charset_of_code("2")), " ENGINE=MyISAM DEFAULT CHARSET=tis620;");
+    EXPECT_EQ(table_clause(*charset_of_code(" 3")), " ENGINE=MyISAM;");
+    EXPECT_EQ(set_names(Charset::Ansi), "SET NAMES latin1;");
+    EXPECT_EQ(set_names(Charset::Tis620), "SET NAMES tis620;");
+    EXPECT_EQ(set_names(Charset::Utf8), "SET NAMES utf8;");
+    EXPECT_FALSE(charset_of_code("4"));
+    EXPECT_FALSE(charset_of_code(""));
+}
+
+}  // namespace
+}  // namespace kelvara::publish
