@@ -42,5 +42,8 @@ int run_login(const Args& args);
 int run_convert(const Args& args);
 int run_salary(const Args& args);
 int run_item(const Args& args);
+int run_backup(const Args& args);
+int run_restore(const Args& args);
+int run_first_restore(const Args& args);
 
 }  // namespace kelvara::cli

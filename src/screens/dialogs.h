@@ -40,6 +40,19 @@ public:
     // A line of text; std::nullopt when cancelled.
     virtual std::optional<std::string> input(const std::string& caption,
                                              const std::string& initial) = 0;
+    // The same choices opening in the folder `start`, where the file or folder is expected. By
+    // default they ask as choose_file() and choose_folder() do.
+    virtual std::optional<std::filesystem::path> choose_file_in(
+        const std::string& caption, const std::vector<std::string>& extensions,
+        const std::filesystem::path& start) {
+        (void)start;
+        return choose_file(caption, extensions);
+    }
+    virtual std::optional<std::filesystem::path> choose_folder_in(
+        const std::string& caption, const std::filesystem::path& start) {
+        (void)start;
+        return choose_folder(caption);
+    }
 };
 
 // Dialogs without a window: every message is recorded (in order, unpadded), confirmations and
