@@ -79,4 +79,50 @@ std::optional<std::string> QtDialogs::input(const std::string& caption,
     return utf8(text);
 }
 
+namespace {
+
+// Qt's own dialog rather than the platform's, so that every label is Thai; over the screen that
+// asks (the modal one) when there is one.
+std::optional<std::filesystem::path> thai_file_dialog(QWidget* parent, const std::string& caption,
+                                                      const std::filesystem::path& start,
+                                                      bool folder, const QString& filter) {
+    QFileDialog dialog(parent, qs(caption), qpath(start));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ค้นหาใน"));
+    dialog.setLabelText(QFileDialog::FileName,
+                        folder ? QStringLiteral("โฟลเดอร์") : QStringLiteral("ชื่อแฟ้ม"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิดแฟ้ม"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("เลือก"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
+    if (folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(filter);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return to_path(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> QtDialogs::choose_file_in(
+    const std::string& caption, const std::vector<std::string>& extensions,
+    const std::filesystem::path& start) {
+    QWidget* over =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent();
+    return thai_file_dialog(over, caption, start, false,
+                            QStringLiteral("แฟ้มข้อมูลสำรอง ") + file_filter(extensions));
+}
+
+std::optional<std::filesystem::path> QtDialogs::choose_folder_in(
+    const std::string& caption, const std::filesystem::path& start) {
+    QWidget* over =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent();
+    return thai_file_dialog(over, caption, start, true, QString());
+}
+
 }  // namespace kelvara::app

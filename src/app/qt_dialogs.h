@@ -23,6 +23,12 @@ class QtDialogs : public screens::Dialogs {
     std::optional<std::filesystem::path> choose_folder(const std::string& caption) override;
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
+    // Qt's own file dialog with Thai labels, modal over the screen, opening in `start`.
+    std::optional<std::filesystem::path> choose_file_in(
+        const std::string& caption, const std::vector<std::string>& extensions,
+        const std::filesystem::path& start) override;
+    std::optional<std::filesystem::path> choose_folder_in(
+        const std::string& caption, const std::filesystem::path& start) override;
 
   private:
     QWidget* parent() const;

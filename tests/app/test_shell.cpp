@@ -61,7 +61,7 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
 TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     const std::set<std::string> enabled = {"แก้ไขเงินเดือน",   "แก้ไขรายการ",   "แปลงข้อมูล", "กำหนดผู้ใช้ระบบ",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
-                                           "ปิดโปรแกรม"};
+                                           "ปิดโปรแกรม", "สำรองข้อมูล", "นำกลับมาใช้"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขเงินเดือน", Opens::salary_editing},
         {"แก้ไขรายการ", Opens::item_maintenance},
@@ -69,13 +69,15 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"กำหนดผู้ใช้ระบบ", Opens::accounts},
         {"เกี่ยวกับโปรแกรม", Opens::about},
         {"ปิดโปรแกรม", Opens::shutdown},
+        {"สำรองข้อมูล", Opens::backup},
+        {"นำกลับมาใช้", Opens::restore},
     };
     int seen = 0;
     auto check = [&](const MenuEntry& e, auto& self) -> void {
         SCOPED_TRACE(e.text);
         ++seen;
         if (e.opens == Opens::submenu) {
-            EXPECT_FALSE(entry_enabled(e)) << "no entry of the backup list is built yet";
+            EXPECT_TRUE(entry_enabled(e)) << "the backup list has its two screens";
             EXPECT_EQ(choose(e), std::nullopt);
             for (const MenuEntry& c : e.children) self(c, self);
             return;
