@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "app/qt_text.h"
@@ -48,6 +49,19 @@ backup::Progress progress_on(QProgressBar* bar) {
     };
 }
 
+// Widens the grid to show every column whole, the screen growing with it.
+void fit_columns(QTreeWidget* grid) {
+    const QFontMetrics fm(grid->font());
+    int need = grid->frameWidth() * 2 + grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        int w = grid->header()->sectionSizeHint(c) + 16;
+        for (int i = 0; i < grid->topLevelItemCount(); ++i)
+            w = std::max(w, fm.horizontalAdvance(grid->topLevelItem(i)->text(c)) + 32);
+        need += w;
+    }
+    grid->setMinimumWidth(std::min(need, 1000));
+}
+
 void set_ok(QPushButton* ok, bool enabled, const std::string& reason) {
     ok->setEnabled(enabled);
     ok->setToolTip(qs(reason));
@@ -67,7 +81,7 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
     show_picture(ui_->picture);
     ui_->folder_label->setText(qs(screens::BackupScreen::kFolderCaption));
     ui_->archives->setHeaderLabels(
-        {QStringLiteral("แฟ้มข้อมูลสำรองที่มีอยู่"), QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
+        {QStringLiteral("ชื่อแฟ้ม"), QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
     size_columns(ui_->archives);
     ui_->ok_button->setText(QStringLiteral("ตกลง"));
     ui_->close_button->setText(QStringLiteral("ปิด"));
@@ -110,6 +124,7 @@ void BackupScreen::refresh() {
     }
     if (model_.archives().empty())
         new QTreeWidgetItem(ui_->archives, {QStringLiteral("(ยังไม่มีแฟ้มข้อมูลสำรอง)")});
+    fit_columns(ui_->archives);
     QLabel* lines[] = {ui_->result_line1, ui_->result_line2, ui_->result_line3};
     for (int i = 0; i < 3; ++i) lines[i]->setText(qs(model_.result_lines()[i]));
 }
@@ -160,7 +175,7 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
-    resize(std::max(width(), 720), height());
+    adjustSize();
     centre_over(this, parent);
 }
 
@@ -176,6 +191,7 @@ void RestoreScreen::refresh() {
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     }
     ui_->note->setText(qs(model_.contents_note()));
+    fit_columns(ui_->contents);
 }
 
 void RestoreScreen::reject() {

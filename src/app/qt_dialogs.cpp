@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QIdentityProxyModel>
+#include <QUrl>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "app/qt_text.h"
+#include "base/paths.h"
 
 namespace kelvara::app {
 
@@ -81,6 +84,18 @@ std::optional<std::string> QtDialogs::input(const std::string& caption,
 
 namespace {
 
+// The file list's column headers in Thai: the file system model has no Thai of its own.
+class ThaiHeaders : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const names[] = {"ชื่อ", "ขนาด", "ชนิด", "วันที่แก้ไข"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromUtf8(names[section]);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+
 // Qt's own dialog rather than the platform's, so that every label is Thai; over the screen that
 // asks (the modal one) when there is one.
 std::optional<std::filesystem::path> thai_file_dialog(QWidget* parent, const std::string& caption,
@@ -96,6 +111,9 @@ std::optional<std::filesystem::path> thai_file_dialog(QWidget* parent, const std
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิดแฟ้ม"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("เลือก"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
+    dialog.setProxyModel(new ThaiHeaders(&dialog));
+    // The places beside the list: the folder that stands for C: and the one the dialog opens in.
+    dialog.setSidebarUrls({QUrl::fromLocalFile(qpath(paths::root())), QUrl::fromLocalFile(qpath(start))});
     if (folder) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
