@@ -22,6 +22,9 @@ namespace kelvara::backup {
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
+// Best compression, as the office's backups were always made. Level 6 (zlib's default) would be
+// about five times faster on tables for archives some 2% larger (bench/backup_bench.cpp).
+constexpr zip_uint32_t kLevel = 9;
 
 std::string shown(const stdfs::path& p) { return p.string(); }
 
@@ -190,7 +193,7 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
                                 zip_error_text(zip_get_error(za)) + ")",
                             zip);
             }
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 9);
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, kLevel);
         }
     } catch (...) {
         zip_discard(za);
