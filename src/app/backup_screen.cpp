@@ -103,6 +103,9 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
         refresh();
     });
     connect(ui_->close_button, &QPushButton::clicked, this, &BackupScreen::reject);
+    // Enter in the box moves on to its "..." button.
+    connect(ui_->folder, &QLineEdit::returnPressed, ui_->folder_button,
+            qOverload<>(&QWidget::setFocus));
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
@@ -172,6 +175,8 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
         refresh();
     });
     connect(ui_->close_button, &QPushButton::clicked, this, &RestoreScreen::close_screen);
+    connect(ui_->archive, &QLineEdit::returnPressed, ui_->archive_button,
+            qOverload<>(&QWidget::setFocus));
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
