@@ -1,4 +1,5 @@
 // kelvara-cli: the program's jobs without a window. See README.md and `kelvara-cli --help`.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <cstring>
@@ -20,7 +21,7 @@ void print_overview() {
                  "folder ~/.local/share/kelvara.\n\nCommands:\n";
     for (const Command& c : commands()) {
         std::string name = c.name;
-        name.resize(10, ' ');
+        name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
         std::cout << "  " << name << c.summary << "\n";
     }
     std::cout << "\n`kelvara-cli COMMAND --help` describes one command.\n"

@@ -152,6 +152,9 @@ TEST_F(Backup, JanuaryStampWhileTheMonthIsStillDecember) {
     stdfs::create_directories(root_ / "Salary" / "BackB69");
     stdfs::copy_file(bdat() / "BSala.dbf", root_ / "Salary" / "BackB69" / "Bala6912.dbf");
     stdfs::copy_file(bdat() / "BDesc.dbf", root_ / "Salary" / "BackB69" / "Besc6912.dbf");
+    // A table's memo file goes with it; what is no table stays out.
+    put(root_ / "Salary" / "BackB69" / "Bala6912.FPT", "memo");
+    put(root_ / "Salary" / "BackB69" / "notes.txt", "not a table");
     stdfs::create_directories(root_ / "Salary" / "BackB70");
     stdfs::copy_file(bdat() / "BSala.dbf", root_ / "Salary" / "BackB70" / "Bala7001.dbf");
 
@@ -179,7 +182,9 @@ TEST_F(Backup, JanuaryStampWhileTheMonthIsStillDecember) {
 
     auto [rc, listing] = sh("unzip -Z1 " + q(out_ / "BB700105.ZIP"));
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(listing, "Salary/BackB69/Bala6912.dbf\nSalary/BackB69/Besc6912.dbf\n");
+    EXPECT_EQ(
+        listing,
+        "Salary/BackB69/Bala6912.FPT\nSalary/BackB69/Bala6912.dbf\nSalary/BackB69/Besc6912.dbf\n");
     dialogs.folder_answers.push_back(out_);
     EXPECT_TRUE(screen.choose_folder());
     EXPECT_TRUE(screen.ok_enabled());
@@ -443,7 +448,19 @@ TEST_F(Backup, ATableInUseIsNotTakenHalfWritten) {
     }
     EXPECT_TRUE(stdfs::is_empty(out_));
     held.release();
-    EXPECT_NO_THROW(backup::make_backup(out_, "6912"));
+    const stdfs::path bd = backup::make_backup(out_, "6912").bd;
+
+    // A restore does not replace a table that another program has open, even shared.
+    change_data();
+    const auto before = snapshot(root_);
+    ASSERT_TRUE(held.acquire(table::detail::lock_file_for(bdat() / "BSala.dbf"), false));
+    try {
+        backup::restore(bd);
+        FAIL() << "restore went over a table in use";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::InUse);
+    }
+    EXPECT_EQ(snapshot(root_), before);
 }
 
 // The restore screen lists what the archive holds with the month, restores and empties its box.
