@@ -228,7 +228,8 @@ TEST_F(Backup, ArchivesOfOtherToolsAreRestored) {
               0);
     ASSERT_EQ(sh("cd " + q(root_) + " && zip -q0r " + q(stored) + " Salary/Bdat").first, 0);
     const stdfs::path backslash = out_ / "SD691220.ZIP";
-    python_zip(backslash, {{"Salary\\\\Dat\\\\note.txt", "from windows"}});
+    python_zip(backslash, {{"Salary\\\\Dat\\\\note.txt", "from windows"},
+                           {"SALARY\\\\BDAT\\\\D02.DBF", "upper case"}});
 
     change_data();
     for (const stdfs::path& zip : {deflated, stored}) {
@@ -236,8 +237,12 @@ TEST_F(Backup, ArchivesOfOtherToolsAreRestored) {
         EXPECT_GT(backup::restore(zip), 20u);
         EXPECT_EQ(snapshot(root_ / "Salary"), before) << zip;
     }
-    EXPECT_EQ(backup::restore(backslash), 1u);
+    // Names are matched without regard to letter case, as on Windows: the table is replaced,
+    // not doubled.
+    EXPECT_EQ(backup::restore(backslash), 2u);
     EXPECT_EQ(slurp(root_ / "Salary" / "Dat" / "note.txt"), "from windows");
+    EXPECT_EQ(slurp(bdat() / "D02.dbf"), "upper case");
+    EXPECT_FALSE(stdfs::exists(bdat() / "D02.DBF"));
 }
 
 // Entries that would leave the root, links and names of no known encoding: the whole archive is
