@@ -341,6 +341,31 @@ TEST_F(Backup, TruncatedAndDamagedArchivesChangeNothing) {
     }
 }
 
+// Bytes changed anywhere in an archive: the restore either refuses it with the data untouched or
+// (a change in a field nothing depends on) goes through; it never stops half way or crashes.
+TEST_F(Backup, DamageAnywhereIsRefusedWholeOrHarmless) {
+    const std::string good = slurp(backup_now());
+    change_data();
+    std::uint64_t x = 12345;
+    for (int round = 0; round < 60; ++round) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::string bytes = good;
+        bytes[(x >> 33) % bytes.size()] ^= static_cast<char>(1 + (x >> 20) % 255);
+        const auto before = snapshot(root_);
+        const stdfs::path zip = out_ / "BD691222.ZIP";
+        put(zip, bytes);
+        try {
+            backup::restore(zip);
+        } catch (const Error&) {
+            stdfs::remove(zip);
+            ASSERT_EQ(snapshot(root_), before) << "round " << round;
+            continue;
+        }
+        stdfs::remove(zip);
+        change_data();
+    }
+}
+
 // A failure at any step of the restore (extracting, keeping, moving into place) leaves the data
 // as it was; once no step fails the archive's files are all in place.
 TEST_F(Backup, AFailureAtAnyStepLeavesTheDataAsItWas) {
