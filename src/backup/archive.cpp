@@ -28,6 +28,12 @@ constexpr zip_uint32_t kLevel = 9;
 
 std::string shown(const stdfs::path& p) { return p.string(); }
 
+// A path for libzip, which takes UTF-8 names on every platform.
+std::string zip_path(const stdfs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
 // libzip's error codes in the words the office reads.
 std::string zip_error_text(int code) {
     switch (code) {
@@ -68,7 +74,12 @@ std::string zip_error_text(zip_error_t* e) {
 }
 
 std::uint32_t file_crc(const stdfs::path& file, std::uint64_t& size) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
+#ifdef _WIN32
+    std::FILE* raw = ::_wfopen(file.c_str(), L"rb");
+#else
+    std::FILE* raw = std::fopen(file.c_str(), "rb");
+#endif
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(raw, &std::fclose);
     if (!f) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(file) + " ไม่ได้", file);
     std::vector<unsigned char> buf(kChunk);
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -113,7 +124,7 @@ void on_progress(zip_t*, double done, void* ud) {
 void verify(const stdfs::path& part, const std::vector<Source>& sources,
             const std::vector<std::pair<std::uint64_t, std::uint32_t>>& expected) {
     int code = 0;
-    zip_t* za = zip_open(part.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* za = zip_open(zip_path(part).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za)
         throw Error(ErrorKind::Io, "อ่านแฟ้มข้อมูลสำรองที่เพิ่งเขียนกลับไม่ได้ (" + zip_error_text(code) + ")",
                     part);
@@ -177,13 +188,13 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
     }
 
     int code = 0;
-    zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = zip_open(zip_path(part).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za)
         throw Error(ErrorKind::Io,
                     "สร้างแฟ้มข้อมูลสำรอง " + shown(zip) + " ไม่ได้ (" + zip_error_text(code) + ")", zip);
     try {
         for (const Source& s : sources) {
-            zip_source_t* src = zip_source_file(za, s.file.c_str(), 0, -1);
+            zip_source_t* src = zip_source_file(za, zip_path(s.file).c_str(), 0, -1);
             if (!src) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(s.file) + " ไม่ได้", s.file);
             zip_int64_t idx = zip_file_add(za, s.stored.c_str(), src, ZIP_FL_ENC_GUESS);
             if (idx < 0) {
@@ -222,7 +233,7 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
 
 ZipReader::ZipReader(const stdfs::path& zip) : path_(zip) {
     int code = 0;
-    za_ = zip_open(zip.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    za_ = zip_open(zip_path(zip).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za_) {
         if (code == ZIP_ER_NOENT)
             throw Error(ErrorKind::NotFound, "ไม่พบแฟ้มข้อมูลสำรอง " + shown(zip), zip);

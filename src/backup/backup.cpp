@@ -1,6 +1,11 @@
 #include "backup/backup.h"
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -362,7 +367,11 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
 std::string when_text(std::time_t t) {
     if (t <= 0) return {};
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
     localtime_r(&t, &tm);
+#endif
     char buf[64];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", tm.tm_mday, tm.tm_mon + 1,
                   tm.tm_year + 1900 + 543, tm.tm_hour, tm.tm_min);
