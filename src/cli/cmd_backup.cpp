@@ -1,6 +1,7 @@
 // kelvara-cli backup, restore and first-restore: the backup screen (folder chosen, "ตกลง"), the
 // restore screen and the first-run restore screen (archive chosen, "ตกลง"). What the screen would
 // show in its result lines and message boxes is printed, one line each.
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -54,6 +55,11 @@ int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
 int run_backup(const Args& args) {
     const Command& cmd = find_command("backup");
     if (args.size() == 2 && args[0] == "--list") {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(args[1], ec)) {
+            std::cout << "ไม่พบโฟลเดอร์ " << args[1] << "\n";
+            return 1;
+        }
         std::cout << "name,date,size\n";
         for (const backup::ListedArchive& a : backup::list_archives(args[1]))
             std::cout << csv(a.name) << "," << backup::when_text(a.mtime) << "," << a.size << "\n";

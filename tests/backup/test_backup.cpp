@@ -615,6 +615,7 @@ TEST_F(Backup, Commands) {
     // The first-run command is for a machine without working-month settings only.
     EXPECT_EQ(run(cli::run_first_restore, {(out_ / "BD691220.ZIP").string()}).first, 1);
     EXPECT_EQ(run(cli::run_backup, {(root_ / "missing").string()}).first, 1);
+    EXPECT_EQ(run(cli::run_backup, {"--list", (root_ / "missing").string()}).first, 1);
 }
 
 }  // namespace
