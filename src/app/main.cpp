@@ -5,6 +5,7 @@
 
 #include "app/desktop_habits.h"
 #include "app/fbrowser.h"
+#include "app/backup_screen.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
 #include "app/pidcom.h"
@@ -55,7 +56,17 @@ int main(int argc, char** argv) {
         return end();
     }
     if (!start.has_datecfg) {
-        dialogs.notice(kelvara::screens::kRestoreFirst);
+        // A machine without working-month settings: the sibling system's backup is brought in
+        // first; "ปิด" ends the program and the next start takes its reference tables over.
+        kelvara::app::RestoreScreen first(session, dialogs,
+                                          kelvara::screens::RestoreScreen::Kind::FirstRun);
+        if (!first.opened()) return end();
+        QObject::connect(&first, &kelvara::app::RestoreScreen::end_program, &app,
+                         [] { kelvara::app::pidcom(); });
+        first.show();
+        first.raise();
+        first.activateWindow();
+        app.exec();
         return end();
     }
 

@@ -12,6 +12,7 @@
 
 #include "app/about_box.h"
 #include "app/account_screen.h"
+#include "app/backup_screen.h"
 #include "app/beditdesc.h"
 #include "app/bconvert.h"
 #include "app/beditsala.h"
@@ -231,6 +232,25 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = publication;
+            break;
+        }
+        case screens::Opens::backup: {
+            auto* backup = new BackupScreen(session_, dialogs_, this);
+            if (!backup->opened()) {
+                delete backup;
+                return;
+            }
+            w = backup;
+            break;
+        }
+        case screens::Opens::restore: {
+            auto* restore =
+                new RestoreScreen(session_, dialogs_, screens::RestoreScreen::Kind::Menu, this);
+            if (!restore->opened()) {
+                delete restore;
+                return;
+            }
+            w = restore;
             break;
         }
         default:

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QIdentityProxyModel>
+#include <QUrl>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "app/busy.h"
 #include "app/qt_text.h"
+#include "base/paths.h"
 
 namespace kelvara::app {
 
@@ -40,8 +43,30 @@ QString QtDialogs::start_at(const std::filesystem::path& start_folder) const {
     return last_folder_;
 }
 
+namespace {
+
+// The file list's column headers in Thai: the file system model has no Thai of its own.
+class ThaiHeaders : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const names[] = {"ชื่อ", "ขนาด", "ชนิด", "วันที่แก้ไข"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromUtf8(names[section]);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+
+}  // namespace
+
 void use_thai_labels(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new ThaiHeaders(&dialog));
+    // On top, like the screens that ask for it; the places beside the list are the folder that
+    // stands for C: and the one the dialog opens in.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.setSidebarUrls({QUrl::fromLocalFile(qpath(paths::root())),
+                           QUrl::fromLocalFile(dialog.directory().absolutePath())});
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ค้นหาใน:"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ชื่อไฟล์:"));
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิดไฟล์:"));

@@ -28,6 +28,7 @@ class QtDialogs : public screens::Dialogs {
         const std::string& caption, const std::filesystem::path& start_folder = {}) override;
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
+    // Qt's own file dialog with Thai labels, modal over the screen, opening in `start`.
 
   private:
     QWidget* parent() const;

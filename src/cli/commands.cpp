@@ -204,6 +204,31 @@ const std::vector<Command>& commands() {
          "ledger that sums to 0 or holds a negative balance; then no file is written. Runs the\n"
          "start-up checks first.",
          run_publish},
+        {"backup", "backup FOLDER | backup --list FOLDER",
+         "the backup screen: archives the month backups and the data folder into FOLDER",
+         "Writes BB<stamp>.ZIP (Salary/BackB<yy>/*.dbf of the working month's year) and\n"
+         "BD<stamp>.ZIP (Salary/Bdat/*.dbf) into FOLDER; the stamp is today's date, Buddhist-era\n"
+         "yymmdd. Each table is read under its lock; both archives are read back (every entry's\n"
+         "CRC) before they replace archives of the same name. Prints the three result lines; a\n"
+         "failure is printed with its reason (exit 1) and leaves no archive. --list prints the\n"
+         "archives already in FOLDER as CSV (name, date, size in bytes), newest first. Runs the\n"
+         "start-up checks first.",
+         run_backup},
+        {"restore", "restore ZIP",
+         "the restore screen: brings a BD, BB or SD archive back into the root",
+         "ZIP must end in ZIP in capitals and its name must begin with BD, BB or SD in capitals\n"
+         "(\"ไฟล์ที่เลือกไม่ถูกต้อง\" otherwise). The archive is checked whole first (names, CRCs,\n"
+         "sizes); an entry that would lead outside the root, a link, or a damaged or truncated\n"
+         "archive is refused and nothing is written. Otherwise every file is put back in one\n"
+         "all-or-nothing step; files the archive does not hold stay. Runs the start-up checks\n"
+         "first.",
+         run_restore},
+        {"first-restore", "first-restore ZIP",
+         "the first-run restore screen: brings the sibling system's SD archive in",
+         "Only on a root without working-month settings (no datecfg), where the program opens\n"
+         "this screen instead of the login. Accepts only an SD archive; otherwise as restore. The\n"
+         "next start takes the reference tables over from the restored Salary/Dat.",
+         run_first_restore},
     };
     return list;
 }

@@ -53,5 +53,8 @@ int run_amount(const Args& args);
 int run_person(const Args& args);
 int run_publish(const Args& args);
 int run_web_address(const Args& args);
+int run_backup(const Args& args);
+int run_restore(const Args& args);
+int run_first_restore(const Args& args);
 
 }  // namespace kelvara::cli

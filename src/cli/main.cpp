@@ -1,4 +1,5 @@
 // kelvara-cli: the program's jobs without a window. See README.md and `kelvara-cli --help`.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <cstring>

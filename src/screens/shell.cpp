@@ -27,6 +27,8 @@ constexpr std::array kBuiltScreens = {
     Opens::banks,
     Opens::person_register,
     Opens::publication,
+    Opens::backup,
+    Opens::restore,
     Opens::nothing,
     Opens::about,
     Opens::shutdown,

@@ -64,7 +64,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
                                            "กำหนดเดือน", "กำหนดสำนักงาน",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
                                            "ปิดโปรแกรม",     "แก้ไขบุคลากร",
-                                           "เตรียมข้อมูลสู่อินเทอร์เน็ต"};
+                                           "เตรียมข้อมูลสู่อินเทอร์เน็ต", "สำรองข้อมูล", "นำกลับมาใช้"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -78,13 +78,15 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"เกี่ยวกับโปรแกรม", Opens::about},
         {"ปิดโปรแกรม", Opens::shutdown},
         {"เตรียมข้อมูลสู่อินเทอร์เน็ต", Opens::publication},
+        {"สำรองข้อมูล", Opens::backup},
+        {"นำกลับมาใช้", Opens::restore},
     };
     int seen = 0;
     auto check = [&](const MenuEntry& e, auto& self) -> void {
         SCOPED_TRACE(e.text);
         ++seen;
         if (e.opens == Opens::submenu) {
-            EXPECT_FALSE(entry_enabled(e)) << "no entry of the backup list is built yet";
+            EXPECT_TRUE(entry_enabled(e)) << "the backup list has its two screens";
             EXPECT_EQ(choose(e), std::nullopt);
             for (const MenuEntry& c : e.children) self(c, self);
             return;

@@ -1,0 +1,212 @@
+#include "app/backup_screen.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include "app/qt_text.h"
+#include "app/reported.h"
+#include "app/window_placement.h"
+#include "screens/shell.h"
+#include "ui_backup_screen.h"
+#include "ui_restore_screen.h"
+
+namespace kelvara::app {
+
+namespace {
+
+// Centred, on top, a caption without a close box, over its opener.
+void dress(QDialog* w, const std::string& caption) {
+    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowStaysOnTopHint);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->setWindowTitle(qs(caption));
+}
+
+void show_picture(QLabel* label) {
+    QPixmap picture(qpath(screens::default_background()));
+    if (picture.isNull()) picture.load(QStringLiteral(":/pic/001.jpg"));
+    label->setPixmap(picture);
+}
+
+// Columns sized to their content, the last one stretched.
+void size_columns(QTreeWidget* grid) {
+    QHeaderView* header = grid->header();
+    header->setStretchLastSection(true);
+    for (int c = 0; c + 1 < grid->columnCount(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
+// The model's progress, shown on the bar while the work runs; the window stays painted.
+backup::Progress progress_on(QProgressBar* bar) {
+    return [bar](std::uint64_t done, std::uint64_t total) {
+        bar->setVisible(true);
+        bar->setRange(0, 1000);
+        bar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+// Widens the grid to show every column whole, the screen growing with it.
+void fit_columns(QTreeWidget* grid) {
+    const QFontMetrics fm(grid->font());
+    int need = grid->frameWidth() * 2 + grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        int w = grid->header()->sectionSizeHint(c) + 16;
+        for (int i = 0; i < grid->topLevelItemCount(); ++i)
+            w = std::max(w, fm.horizontalAdvance(grid->topLevelItem(i)->text(c)) + 32);
+        need += w;
+    }
+    grid->setMinimumWidth(std::min(need, 1000));
+}
+
+void set_ok(QPushButton* ok, bool enabled, const std::string& reason) {
+    ok->setEnabled(enabled);
+    ok->setToolTip(qs(reason));
+}
+
+}  // namespace
+
+// --- Backup ---
+
+BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::BackupScreen>()),
+      dialogs_(dialogs),
+      model_(dialogs, session) {
+    ui_->setupUi(this);
+    dress(this, screens::BackupScreen::kCaption);
+    show_picture(ui_->picture);
+    ui_->folder_label->setText(qs(screens::BackupScreen::kFolderCaption));
+    ui_->archives->setHeaderLabels(
+        {QStringLiteral("ชื่อแฟ้ม"), QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
+    size_columns(ui_->archives);
+    ui_->ok_button->setText(QStringLiteral("ตกลง"));
+    ui_->close_button->setText(QStringLiteral("ปิด"));
+    ui_->folder_button->setToolTip(QStringLiteral("เลือกโฟลเดอร์ที่จะเก็บข้อมูลสำรอง"));
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    model_.progress = progress_on(ui_->progress);
+
+    connect(ui_->folder_button, &QPushButton::clicked, this, [this] {
+        reported(dialogs_, [&] { model_.choose_folder(); });
+        refresh();
+        ui_->ok_button->setFocus();
+    });
+    connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
+        ui_->ok_button->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        reported(dialogs_, [&] { model_.ok(); });
+        QApplication::restoreOverrideCursor();
+        ui_->progress->setVisible(false);
+        refresh();
+    });
+    connect(ui_->close_button, &QPushButton::clicked, this, &BackupScreen::reject);
+    // Enter in the box moves on to its "..." button.
+    connect(ui_->folder, &QLineEdit::returnPressed, ui_->folder_button,
+            qOverload<>(&QWidget::setFocus));
+
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
+    refresh();
+    adjustSize();
+    centre_over(this, parent);
+}
+
+BackupScreen::~BackupScreen() = default;
+
+void BackupScreen::refresh() {
+    ui_->folder->setText(qs(model_.folder_text()));
+    set_ok(ui_->ok_button, model_.ok_enabled(), model_.ok_disabled_reason());
+    ui_->archives_label->setText(QStringLiteral("แฟ้มข้อมูลสำรองใน ") +
+                                 qs(model_.listed_folder_text()));
+    ui_->archives->clear();
+    for (const screens::BackupScreen::ArchiveRow& row : model_.archives()) {
+        auto* item = new QTreeWidgetItem(ui_->archives, {qs(row.name), qs(row.when), qs(row.size)});
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (model_.archives().empty())
+        new QTreeWidgetItem(ui_->archives, {QStringLiteral("(ยังไม่มีแฟ้มข้อมูลสำรอง)")});
+    fit_columns(ui_->archives);
+    QLabel* lines[] = {ui_->result_line1, ui_->result_line2, ui_->result_line3};
+    for (int i = 0; i < 3; ++i) lines[i]->setText(qs(model_.result_lines()[i]));
+}
+
+void BackupScreen::reject() {
+    model_.close();
+    QDialog::reject();
+}
+
+// --- Restore ---
+
+RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialogs,
+                             screens::RestoreScreen::Kind kind, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::RestoreScreen>()),
+      dialogs_(dialogs),
+      model_(dialogs, session, kind) {
+    ui_->setupUi(this);
+    dress(this, model_.caption());
+    show_picture(ui_->picture);
+    ui_->need_line->setText(qs(model_.need_line()));
+    ui_->need_line->setVisible(!model_.need_line().empty());
+    ui_->archive_label->setText(qs(screens::RestoreScreen::kBoxCaption));
+    ui_->contents_label->setText(QStringLiteral("แฟ้มที่อยู่ในข้อมูลสำรอง"));
+    ui_->contents->setHeaderLabels({QStringLiteral("แฟ้ม"), QStringLiteral("เดือน"),
+                                    QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
+    size_columns(ui_->contents);
+    ui_->ok_button->setText(QStringLiteral("ตกลง"));
+    ui_->close_button->setText(QStringLiteral("ปิด"));
+    ui_->archive_button->setToolTip(QStringLiteral("เลือกแฟ้มข้อมูลสำรอง (.ZIP)"));
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    model_.progress = progress_on(ui_->progress);
+
+    connect(ui_->archive_button, &QPushButton::clicked, this, [this] {
+        reported(dialogs_, [&] { model_.choose_archive(); });
+        refresh();
+        ui_->ok_button->setFocus();
+    });
+    connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
+        ui_->ok_button->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        reported(dialogs_, [&] { model_.ok(); });
+        QApplication::restoreOverrideCursor();
+        ui_->progress->setVisible(false);
+        refresh();
+    });
+    connect(ui_->close_button, &QPushButton::clicked, this, &RestoreScreen::close_screen);
+    connect(ui_->archive, &QLineEdit::returnPressed, ui_->archive_button,
+            qOverload<>(&QWidget::setFocus));
+
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
+    refresh();
+    adjustSize();
+    centre_over(this, parent);
+}
+
+RestoreScreen::~RestoreScreen() = default;
+
+void RestoreScreen::refresh() {
+    ui_->archive->setText(qs(model_.archive_text()));
+    set_ok(ui_->ok_button, model_.ok_enabled(), model_.ok_disabled_reason());
+    ui_->contents->clear();
+    for (const screens::RestoreScreen::ContentRow& row : model_.contents()) {
+        auto* item = new QTreeWidgetItem(ui_->contents,
+                                         {qs(row.name), qs(row.month), qs(row.when), qs(row.size)});
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    ui_->note->setText(qs(model_.contents_note()));
+    fit_columns(ui_->contents);
+}
+
+void RestoreScreen::reject() {
+    if (model_.kind() == screens::RestoreScreen::Kind::Menu) close_screen();
+}
+
+void RestoreScreen::close_screen() {
+    screens::RestoreScreen::Outcome outcome = model_.close();
+    QDialog::reject();
+    if (outcome == screens::RestoreScreen::Outcome::EndProgram) emit end_program();
+}
+
+}  // namespace kelvara::app

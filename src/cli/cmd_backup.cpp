@@ -1,0 +1,97 @@
+// kelvara-cli backup, restore and first-restore: the backup screen (folder chosen, "ตกลง"), the
+// restore screen and the first-run restore screen (archive chosen, "ตกลง"). What the screen would
+// show in its result lines and message boxes is printed, one line each.
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "backup/backup.h"
+#include "cli/commands.h"
+#include "screens/backup.h"
+#include "screens/dialogs.h"
+#include "screens/session.h"
+#include "store/startup.h"
+#include "store/store.h"
+
+namespace kelvara::cli {
+
+namespace {
+
+void print_messages(const screens::ScriptedDialogs& dialogs) {
+    for (const std::string& text : dialogs.texts()) std::cout << text << "\n";
+}
+
+std::string csv(const std::string& s) {
+    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
+    screens::ScriptedDialogs dialogs;
+    screens::Session session;
+    store::StartupResult start = store::run_startup(session);
+    if (kind == screens::RestoreScreen::Kind::Menu && !start.has_datecfg) {
+        std::cout << "ไม่พบข้อมูลกำหนดเดือน (datecfg) ใช้คำสั่ง first-restore กับแฟ้ม SD ของระบบ "
+                     "Velmira ก่อน\n";
+        return 1;
+    }
+    if (kind == screens::RestoreScreen::Kind::FirstRun && start.has_datecfg) {
+        std::cout << "ระบบมีข้อมูลกำหนดเดือนแล้ว หน้าจอนำข้อมูลเริ่มต้นระบบจะไม่เปิด ใช้คำสั่ง restore\n";
+        return 1;
+    }
+    screens::RestoreScreen screen(dialogs, session, kind);
+    screen.open();
+    screen.set_archive(zip);
+    bool done = screen.ok();
+    screen.close();
+    print_messages(dialogs);
+    return done ? 0 : 1;
+}
+
+}  // namespace
+
+int run_backup(const Args& args) {
+    const Command& cmd = find_command("backup");
+    if (args.size() == 2 && args[0] == "--list") {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(args[1], ec)) {
+            std::cout << "ไม่พบโฟลเดอร์ " << args[1] << "\n";
+            return 1;
+        }
+        std::cout << "name,date,size\n";
+        for (const backup::ListedArchive& a : backup::list_archives(args[1]))
+            std::cout << csv(a.name) << "," << backup::when_text(a.mtime) << "," << a.size << "\n";
+        return 0;
+    }
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage_error(cmd, "backup takes one FOLDER (or --list FOLDER)");
+    if (!startup_checks()) return 1;
+    screens::ScriptedDialogs dialogs;
+    screens::Session session;
+    session.xmonth = store::read_xmonth().value_or("");
+    screens::BackupScreen screen(dialogs, session);
+    screen.open();
+    screen.set_folder(args[0]);
+    bool done = screen.ok();
+    screen.close();
+    print_messages(dialogs);
+    if (!done) return 1;
+    for (const std::string& line : screen.result_lines()) std::cout << line << "\n";
+    return 0;
+}
+
+int run_restore(const Args& args) {
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage_error(find_command("restore"), "restore takes one ZIP");
+    return restore_with(screens::RestoreScreen::Kind::Menu, args[0]);
+}
+
+int run_first_restore(const Args& args) {
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage_error(find_command("first-restore"), "first-restore takes one ZIP");
+    return restore_with(screens::RestoreScreen::Kind::FirstRun, args[0]);
+}
+
+}  // namespace kelvara::cli

@@ -1,0 +1,119 @@
+// The backup and restore screens show their models and pass clicks to them; the rules are tested
+// on the models (test_backup.cpp).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/backup_screen.h"
+#include "backup/backup.h"
+#include "qt_app.h"
+#include "screens/dialogs.h"
+#include "support/data_folder.h"
+#include "ui_backup_screen.h"
+#include "ui_restore_screen.h"
+
+namespace kelvara::app {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class BackupScreens : public testing::FirstRunFolder {
+  protected:
+    BackupScreens() : FirstRunFolder(Date{2026, 12, 20}) {}
+    void SetUp() override {
+        testing::FirstRunFolder::SetUp();
+        testing::qt_app();
+        session.xmonth = "6912";
+        out = root_ / "out";
+        stdfs::create_directories(out);
+    }
+    screens::ScriptedDialogs dialogs;
+    screens::Session session;
+    stdfs::path out;
+};
+
+TEST_F(BackupScreens, BackupScreenChoosesAFolderBacksUpAndListsTheArchives) {
+    BackupScreen screen(session, dialogs);
+    ASSERT_TRUE(screen.opened());
+    screen.show();
+    Ui::BackupScreen& f = screen.form();
+    EXPECT_EQ(screen.windowTitle(), "สำรองข้อมูล");
+    EXPECT_FALSE(screen.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(f.folder_label->text(), "เก็บข้อมูลไว้ที่");
+    EXPECT_EQ(f.folder->text(), "C:\\");
+    EXPECT_TRUE(f.folder->isReadOnly());
+    EXPECT_TRUE(f.ok_button->isEnabled());
+    EXPECT_FALSE(f.picture->pixmap().isNull());
+    EXPECT_TRUE(session.menu_locked);
+
+    dialogs.folder_answers.push_back(out);
+    QTest::mouseClick(f.folder_button, Qt::LeftButton);
+    EXPECT_EQ(f.folder->text(), "C:\\out\\");
+    QTest::mouseClick(f.ok_button, Qt::LeftButton);
+    EXPECT_EQ(f.result_line1->text(), "สำรองข้อมูลไว้ที่");
+    EXPECT_EQ(f.result_line3->text(), "C:\\out\\BD691220.ZIP");
+    EXPECT_TRUE(stdfs::exists(out / "BD691220.ZIP"));
+    EXPECT_FALSE(f.ok_button->isEnabled());
+    EXPECT_EQ(f.ok_button->toolTip(), "เลือกโฟลเดอร์ที่จะเก็บข้อมูลก่อน (ปุ่ม ...)");
+    EXPECT_EQ(f.folder->text(), "");
+    ASSERT_EQ(f.archives->topLevelItemCount(), 1);
+    EXPECT_EQ(f.archives->topLevelItem(0)->text(0), "BD691220.ZIP");
+    EXPECT_EQ(f.archives->headerItem()->text(1), "วันที่");
+
+    QTest::mouseClick(f.close_button, Qt::LeftButton);
+    EXPECT_FALSE(session.menu_locked);
+}
+
+TEST_F(BackupScreens, RestoreScreenShowsWhatTheArchiveHoldsBeforeOk) {
+    const stdfs::path bd = backup::make_backup(out, "6912").bd;
+    RestoreScreen screen(session, dialogs, screens::RestoreScreen::Kind::Menu);
+    ASSERT_TRUE(screen.opened());
+    screen.show();
+    Ui::RestoreScreen& f = screen.form();
+    EXPECT_EQ(screen.windowTitle(), "นำข้อมูลเดิมมาใช้");
+    EXPECT_FALSE(f.need_line->isVisible());
+    EXPECT_EQ(f.archive_label->text(), "ข้อมูลอยู่ที่");
+    EXPECT_FALSE(f.ok_button->isEnabled());
+    EXPECT_EQ(f.ok_button->toolTip(), "เลือกแฟ้มข้อมูลสำรองก่อน (ปุ่ม ...)");
+
+    dialogs.file_answers.push_back(bd);
+    QTest::mouseClick(f.archive_button, Qt::LeftButton);
+    EXPECT_EQ(f.archive->text().toStdString(), bd.string());
+    EXPECT_TRUE(f.ok_button->isEnabled());
+    ASSERT_GT(f.contents->topLevelItemCount(), 20);
+    EXPECT_EQ(f.contents->topLevelItem(0)->text(0), "Salary\\Bdat\\BDesc.dbf");
+    EXPECT_TRUE(f.note->text().startsWith("ข้อมูลของเดือน ธันวาคม 2569"));
+
+    QTest::mouseClick(f.ok_button, Qt::LeftButton);
+    EXPECT_NE(dialogs.last().find("เรียบร้อยแล้ว"), std::string::npos) << dialogs.last();
+    EXPECT_FALSE(f.ok_button->isEnabled());
+    EXPECT_EQ(f.archive->text(), "");
+    EXPECT_EQ(f.contents->topLevelItemCount(), 0);
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    EXPECT_FALSE(session.menu_locked);
+}
+
+TEST_F(BackupScreens, FirstRunScreenEndsTheProgramOnClose) {
+    RestoreScreen screen(session, dialogs, screens::RestoreScreen::Kind::FirstRun);
+    ASSERT_TRUE(screen.opened());
+    screen.show();
+    Ui::RestoreScreen& f = screen.form();
+    EXPECT_EQ(screen.windowTitle(), "นำข้อมูลจากระบบ Velmira มาใช้เริ่มต้นระบบ");
+    EXPECT_TRUE(f.need_line->isVisible());
+    EXPECT_EQ(f.need_line->text(), "ระบบต้องการไฟล์     SDxxxxxx   จากระบบ Velmira");
+    QSignalSpy ended(&screen, &RestoreScreen::end_program);
+    QTest::keyClick(&screen, Qt::Key_Escape);  // only "ปิด" leaves this screen
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(ended.count(), 0);
+    QTest::mouseClick(f.close_button, Qt::LeftButton);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+}  // namespace
+}  // namespace kelvara::app
