@@ -41,7 +41,15 @@ while read -r name keys; do
 done <<'SCREENS'
 salary ctrl+m Down Return
 items ctrl+m Down Down Return
-conversion ctrl+m Down Down Down Return
-accounts ctrl+d Down Return
+persons ctrl+m Down Down Down Return
+conversion ctrl+m Down Down Down Down Return
+publication ctrl+m Down Down Down Down Down Return
+creditor ctrl+p Down Return
+month ctrl+d Down Return
+accounts ctrl+d Down Down Return
+office ctrl+d Down Down Down Return
+banks ctrl+d Down Down Down Down Return
+backup ctrl+d Down Down Down Down Down Down Right Return
+restore ctrl+d Down Down Down Down Down Down Right Down Return
 SCREENS
 echo "screenshots in $out"

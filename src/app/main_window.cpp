@@ -269,6 +269,8 @@ void MainWindow::screen_closed() {
     if (background_) background_->activate();
     // A screen may have moved the working month on.
     refresh_status();
+    // The keyboard comes back to the main window (its menu keys), whatever window had it last.
+    activateWindow();
 }
 
 void MainWindow::set_locked(bool locked) {
