@@ -42,5 +42,7 @@ int run_login(const Args& args);
 int run_convert(const Args& args);
 int run_salary(const Args& args);
 int run_item(const Args& args);
+int run_sheet(const Args& args);
+int run_check(const Args& args);
 
 }  // namespace kelvara::cli

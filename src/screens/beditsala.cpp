@@ -215,11 +215,11 @@ bool SalaryEditing::child_built(Child child) {
     switch (child) {
         case Child::Print:
             return screen_built(Opens::detail_listing);
-        case Child::EditAmounts:
         case Child::Calculate:
         case Child::CheckCodes:
-            // The per-person amount, item spreadsheet import and code checking screens are not
-            // part of this build yet.
+            return true;
+        case Child::EditAmounts:
+            // The per-person amount screen is not part of this build yet.
             return false;
     }
     return false;
@@ -316,6 +316,8 @@ void SalaryEditing::build_lists() {
 
 void SalaryEditing::refresh() {
     require_open();
+    // A child screen whose operation failed put the files back, which closed every table.
+    if (!bdesc_.valid() || !ledger_.valid()) reopen_tables();
     const std::size_t money = bdesc_.field("money");
     for (std::vector<SalaryItemRow>* list : {&income_, &deductions_})
         for (SalaryItemRow& row : *list)

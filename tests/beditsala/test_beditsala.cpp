@@ -258,9 +258,10 @@ TEST_F(SalaryScreenTest, SelectingARowMakesItCurrentAndEnablesByItsTotal) {
     EXPECT_FALSE(screen.select(SalaryEditing::List::Income, 99));
     EXPECT_EQ(session.fmoney, "D01");
     // The screens behind the four buttons are not part of this build.
-    for (auto child : {SalaryEditing::Child::EditAmounts, SalaryEditing::Child::Calculate,
-                       SalaryEditing::Child::CheckCodes, SalaryEditing::Child::Print})
+    for (auto child : {SalaryEditing::Child::EditAmounts, SalaryEditing::Child::Print})
         EXPECT_FALSE(SalaryEditing::child_built(child));
+    for (auto child : {SalaryEditing::Child::Calculate, SalaryEditing::Child::CheckCodes})
+        EXPECT_TRUE(SalaryEditing::child_built(child));
 }
 
 TEST_F(SalaryScreenTest, OpeningWithoutAMonthReleasesTheLock) {
