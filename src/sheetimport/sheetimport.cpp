@@ -95,6 +95,22 @@ Register load_register() {
     return reg;
 }
 
+// The name splitting, run twice as for every import of names: a title set apart from the given
+// name ("นาย สมชาย ใจดี") is joined to it by the first run, and only the second takes the surname
+// alone. On names already in the system's form the second run changes nothing.
+void split_names(Table& t, const table::RowPredicate& filter = {}) {
+    if (!filter) {
+        bsettitle2(t);
+        bsettitle2(t);
+        return;
+    }
+    std::vector<char> chosen(t.all_row_count(), 0);
+    for (RowId r : t.rows()) chosen[r] = filter(t, r) ? 1 : 0;
+    auto again = [&chosen](const Table&, RowId r) { return r < chosen.size() && chosen[r]; };
+    bsettitle2(t, again);
+    bsettitle2(t, again);
+}
+
 stdfs::path backup_file(std::string_view code, std::string_view yymm) {
     return paths::child(store::month_folder(yymm, store::MonthPart::BackUp),
                         std::string(code) + std::string(yymm) + ".dbf");
@@ -330,7 +346,7 @@ std::size_t check(const Table& tmpexcel, Table& tmpfox, int pass) {
             const std::string code = trim(t.text_view(r, pcode));
             if (!code.empty() && code.size() < 13) t.set_text(r, pcode, "");
         }
-        bsettitle2(t);
+        split_names(t);
         for (RowId r : t.rows()) {
             if (!without_code(t, r, pcode)) continue;
             auto it = reg.by_name.find(
@@ -461,7 +477,7 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
         if (any) {
             const std::size_t name = tmpfox.field("name"), name3 = tmpfox.field("name3");
             for (RowId r : tmpfox.rows()) tmpfox.set_text(r, name, tmpfox.text_view(r, name3));
-            bsettitle2(tmpfox);
+            split_names(tmpfox);
             Table reg = store::open_table("SalaCode", OpenMode::Exclusive);
             std::unordered_set<std::string> held;
             const std::size_t r_pcode = reg.field("pcode");
@@ -531,8 +547,8 @@ std::size_t check_in_place(Table& item_table) {
     const Register reg = load_register();
     const std::size_t pcode = item_table.field("pcode"), title = item_table.field("title"),
                       fname = item_table.field("fname"), lname = item_table.field("lname");
-    bsettitle2(item_table,
-               [pcode](const Table& t, RowId r) { return without_code(t, r, pcode); });
+    split_names(item_table,
+                [pcode](const Table& t, RowId r) { return without_code(t, r, pcode); });
     std::size_t left = 0;
     for (RowId r : item_table.rows()) {
         if (!without_code(item_table, r, pcode)) continue;

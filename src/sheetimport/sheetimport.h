@@ -72,7 +72,8 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
 // name3 = name, opcode trimmed and kept only when it is 13 digits, person_id = opcode, and a row
 // whose person_id is the person_id of a register entry takes that entry's code) and returns it in
 // `tmpfox`; every later pass works on `tmpfox` as it stands, hand edits included. Every pass:
-// codes shorter than 13 characters cleared; bsettitle2 over every row; each row without a code
+// codes shorter than 13 characters cleared; bsettitle2 over every row (twice, as names are
+// imported); each row without a code
 // takes the code of the first register entry whose title code, given name and surname equal its
 // own; a row still without a code whose title and given name were recognised is marked tmp "1"
 // (a mark that is never taken off). TmpFox is saved. Returns the number of rows without a code.
@@ -140,7 +141,8 @@ void clear_item(const Item& item, table::Table& item_table, table::Table& ledger
 // ledger column's sum) into BDesc. Returns the total.
 money::Satang close_item(const Item& item, table::Table& ledger, table::Table& bdesc);
 
-// The check in place of bexcel2 on the item table: bsettitle2 over the rows without a code, then
+// The check in place of bexcel2 on the item table: bsettitle2 (twice) over the rows without a code,
+// then
 // each row without a code takes the code of the first register entry whose title code, given
 // name and surname equal its own. Rows that have a code keep it, whatever its length. Changes are
 // left pending on `item_table`. Returns the number of rows without a code.
