@@ -113,8 +113,9 @@ const Root& prepare(std::size_t n) {
         else
             w.set_number(row, 0, static_cast<double>(k + 1));
         const std::size_t who = k % 100 == 99 ? n + k : k;  // nobody holds it
-        w.set_text(row, 1, mr + " " + cp874::tis("ชื่อ") + std::to_string(who) + " " +
-                               cp874::tis("สกุล") + std::to_string(who));
+        w.set_text(row, 1,
+                   mr + " " + cp874::tis("ชื่อ") + std::to_string(who) + " " + cp874::tis("สกุล") +
+                       std::to_string(who));
         w.set_scaled(row, 2, 50000 + static_cast<std::int64_t>(k % 1000), 2);
     }
     w.save(root.sheet);
@@ -135,9 +136,9 @@ sheetimport::Item item() {
 
 void per_row(benchmark::State& state, std::size_t n) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-    state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
-                                                   benchmark::Counter::kIsRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["per_row"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * n),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_item_sheet_read(benchmark::State& state) {

@@ -53,32 +53,41 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
     ui_->close_button->setText(qs(ItemSheetImport::kCloseCaption));
     show_sample_picture(ui_->sample_picture);
 
-    grid_one_ = new CodeGridModel(
-        [this] { return model_.grid(); },
-        [this](std::size_t row, int column, const std::string& text) {
-            bool ok = false;
-            reported(dialogs_, [&] {
-                ok = column == 0 ? model_.set_code(row, text) : model_.set_name(row, text);
-            });
-            return ok;
-        },
-        this);
+    grid_one_ = new CodeGridModel([this] { return model_.grid(); },
+                                  [this](std::size_t row, int column, const std::string& text) {
+                                      bool ok = false;
+                                      reported(dialogs_, [&] {
+                                          ok = column == 0 ? model_.set_code(row, text)
+                                                           : model_.set_name(row, text);
+                                      });
+                                      return ok;
+                                  },
+                                  this);
     grid_two_ = new CodeGridModel([this] { return model_.search().found(); }, {}, this);
     setup_grid(ui_->grid_one, grid_one_, true);
     setup_grid(ui_->grid_two, grid_two_, false);
 
-    connect(ui_->browse_button, &QPushButton::clicked, this, [this] { act([&] { model_.browse(); }); });
+    connect(ui_->browse_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.browse(); }); });
     connect(ui_->receive_button, &QPushButton::clicked, this, [this] {
-        act([&] { with_busy_box(this, QStringLiteral("กำลังอ่านข้อมูลจากแฟ้ม Excel ..."), [&] { model_.receive(); }); });
+        act([&] {
+            with_busy_box(this, QStringLiteral("กำลังอ่านข้อมูลจากแฟ้ม Excel ..."),
+                          [&] { model_.receive(); });
+        });
     });
     connect(ui_->drop_zero_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_drop_zero(on); }); });
     connect(ui_->check_button, &QPushButton::clicked, this, [this] {
-        act([&] { with_busy_box(this, QStringLiteral("กำลังตรวจสอบรหัส ..."), [&] { model_.check(); }); });
+        act([&] {
+            with_busy_box(this, QStringLiteral("กำลังตรวจสอบรหัส ..."), [&] { model_.check(); });
+        });
     });
-    connect(ui_->show_all_button, &QPushButton::clicked, this, [this] { act([&] { model_.show_all(); }); });
+    connect(ui_->show_all_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.show_all(); }); });
     connect(ui_->import_button, &QPushButton::clicked, this, [this] {
-        act([&] { with_busy_box(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ ..."), [&] { model_.import(); }); });
+        act([&] {
+            with_busy_box(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ ..."), [&] { model_.import(); });
+        });
     });
     connect(ui_->fname_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { model_.search().set_fname(utf8(t)); }); });
@@ -92,11 +101,14 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
     connect(ui_->search_button, &QPushButton::clicked, this,
             [this] { act([&] { model_.search().search(); }); });
     connect(ui_->compute_button, &QPushButton::clicked, this, [this] {
-        act([&] { with_busy_box(this, QStringLiteral("กำลังคำนวณเงิน ..."), [&] { model_.compute(); }); });
+        act([&] {
+            with_busy_box(this, QStringLiteral("กำลังคำนวณเงิน ..."), [&] { model_.compute(); });
+        });
     });
     connect(ui_->for_good_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_for_good(on); }); });
-    connect(ui_->clear_button, &QPushButton::clicked, this, [this] { act([&] { model_.clear(); }); });
+    connect(ui_->clear_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.clear(); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &ItemSheetImportScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -146,9 +158,12 @@ void ItemSheetImportScreen::refresh() {
     button(ui_->import_button, m.import_enabled(), ItemSheetImport::kImportCaption);
     button(ui_->search_button, m.search().search_enabled(), RegisterSearchBoxes::kSearchCaption);
     const std::string boxes_why = m.search().enabled() ? "" : "ใช้ได้เมื่อการตรวจสอบรหัสพบรายการที่ไม่มีรหัส";
-    for (QLineEdit* box : {ui_->fname_box, ui_->lname_box}) set_enabled_why(box, m.search().enabled(), boxes_why);
-    if (ui_->fname_box->text() != qs(m.search().fname())) ui_->fname_box->setText(qs(m.search().fname()));
-    if (ui_->lname_box->text() != qs(m.search().lname())) ui_->lname_box->setText(qs(m.search().lname()));
+    for (QLineEdit* box : {ui_->fname_box, ui_->lname_box})
+        set_enabled_why(box, m.search().enabled(), boxes_why);
+    if (ui_->fname_box->text() != qs(m.search().fname()))
+        ui_->fname_box->setText(qs(m.search().fname()));
+    if (ui_->lname_box->text() != qs(m.search().lname()))
+        ui_->lname_box->setText(qs(m.search().lname()));
     ui_->compute_button->setEnabled(m.compute_enabled());
     ui_->clear_button->setEnabled(m.clear_enabled());
     ui_->close_button->setEnabled(m.close_enabled());

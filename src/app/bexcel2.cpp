@@ -44,27 +44,33 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
     ui_->compute_button->setText(qs(screens::kComputeCaption));
     ui_->close_button->setText(qs(CodeCheck::kCloseCaption));
 
-    grid_one_ = new CodeGridModel(
-        [this] { return model_.grid(); },
-        [this](std::size_t row, int column, const std::string& text) {
-            bool ok = false;
-            reported(dialogs_, [&] {
-                ok = column == 0 ? model_.set_code(row, text) : model_.set_name(row, text);
-            });
-            return ok;
-        },
-        this);
+    grid_one_ = new CodeGridModel([this] { return model_.grid(); },
+                                  [this](std::size_t row, int column, const std::string& text) {
+                                      bool ok = false;
+                                      reported(dialogs_, [&] {
+                                          ok = column == 0 ? model_.set_code(row, text)
+                                                           : model_.set_name(row, text);
+                                      });
+                                      return ok;
+                                  },
+                                  this);
     grid_two_ = new CodeGridModel([this] { return model_.search().found(); }, {}, this);
     setup_grid(ui_->grid_one, grid_one_, true);
     setup_grid(ui_->grid_two, grid_two_, false);
 
-    connect(ui_->check_button, &QPushButton::clicked, this, [this] { act([&] { model_.check(); }); });
+    connect(ui_->check_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.check(); }); });
     connect(ui_->save_button, &QPushButton::clicked, this, [this] {
-        act([&] { with_busy_box(this, QStringLiteral("กำลังบันทึกและคำนวณเงิน ..."), [&] { model_.save(); }); });
+        act([&] {
+            with_busy_box(this, QStringLiteral("กำลังบันทึกและคำนวณเงิน ..."), [&] { model_.save(); });
+        });
     });
-    connect(ui_->show_all_button, &QPushButton::clicked, this, [this] { act([&] { model_.show_all(); }); });
+    connect(ui_->show_all_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.show_all(); }); });
     connect(ui_->compute_button, &QPushButton::clicked, this, [this] {
-        act([&] { with_busy_box(this, QStringLiteral("กำลังคำนวณเงิน ..."), [&] { model_.compute(); }); });
+        act([&] {
+            with_busy_box(this, QStringLiteral("กำลังคำนวณเงิน ..."), [&] { model_.compute(); });
+        });
     });
     connect(ui_->fname_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { model_.search().set_fname(utf8(t)); }); });
@@ -121,8 +127,10 @@ void CodeCheckScreen::refresh() {
         set_enabled_why(box, m.search().enabled(), boxes_why);
     set_enabled_why(ui_->search_button, m.search().search_enabled(),
                     m.search().enabled() ? "พิมพ์ชื่อตัวหรือชื่อสกุลก่อน" : boxes_why);
-    if (ui_->fname_box->text() != qs(m.search().fname())) ui_->fname_box->setText(qs(m.search().fname()));
-    if (ui_->lname_box->text() != qs(m.search().lname())) ui_->lname_box->setText(qs(m.search().lname()));
+    if (ui_->fname_box->text() != qs(m.search().fname()))
+        ui_->fname_box->setText(qs(m.search().fname()));
+    if (ui_->lname_box->text() != qs(m.search().lname()))
+        ui_->lname_box->setText(qs(m.search().lname()));
     ui_->close_button->setEnabled(m.close_enabled());
     grid_one_->reload();
     grid_two_->reload();

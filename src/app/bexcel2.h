@@ -19,7 +19,8 @@ namespace kelvara::app {
 class CodeCheckScreen : public QDialog {
     Q_OBJECT
   public:
-    CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
+    CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
+                    QWidget* parent = nullptr);
     ~CodeCheckScreen() override;
 
     bool opened() const { return model_.is_open(); }

@@ -54,8 +54,8 @@ Qt::ItemFlags CodeGridModel::flags(const QModelIndex& index) const {
 
 bool CodeGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!edit_ || role != Qt::EditRole || !index.isValid()) return false;
-    const bool ok = edit_(static_cast<std::size_t>(index.row()), index.column(),
-                          utf8(value.toString()));
+    const bool ok =
+        edit_(static_cast<std::size_t>(index.row()), index.column(), utf8(value.toString()));
     cache_ = rows_();
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), 1));
     return ok;
@@ -86,8 +86,8 @@ std::optional<std::filesystem::path> choose_sheet_file(QWidget* parent, const QS
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters({QStringLiteral("แฟ้ม Excel ") + file_filter({"xls", "xlsx"}),
-                           QStringLiteral("ทุกแฟ้ม (*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("แฟ้ม Excel ") + file_filter({"xls", "xlsx"}), QStringLiteral("ทุกแฟ้ม (*)")});
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ค้นหาใน"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ชื่อแฟ้ม"));
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิดแฟ้ม"));

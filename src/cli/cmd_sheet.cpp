@@ -140,7 +140,8 @@ int run_check(const Args& args) {
         if (screen.controls_enabled()) ok = screen.check() && screen.compute();
         count = screen.not_found();
         const table::Table& t = screen.item_table();
-        const std::size_t pcode = t.field("pcode"), name = t.field("name"), money = t.field("money");
+        const std::size_t pcode = t.field("pcode"), name = t.field("name"),
+                          money = t.field("money");
         const std::optional<std::size_t> seq = t.find_field("seq_id");
         rows = "seq_id,name,money\n";
         for (table::RowId r : t.rows()) {

@@ -138,7 +138,8 @@ std::vector<CodeRow> ItemSheetImport::grid() const {
     if (!grid_editable()) return out;
     const std::size_t pcode = tmpfox_.field("pcode"), name = tmpfox_.field("name");
     for (RowId r : grid_rows_)
-        out.push_back({cp874::to_utf8(tmpfox_.text(r, pcode)), cp874::to_utf8(tmpfox_.text(r, name))});
+        out.push_back(
+            {cp874::to_utf8(tmpfox_.text(r, pcode)), cp874::to_utf8(tmpfox_.text(r, name))});
     return out;
 }
 

@@ -77,8 +77,8 @@ std::vector<CodeRow> CodeCheck::grid() const {
     if (!open_) return out;
     const std::size_t pcode = item_table_.field("pcode"), name = item_table_.field("name");
     for (RowId r : grid_rows_)
-        out.push_back(
-            {cp874::to_utf8(item_table_.text(r, pcode)), cp874::to_utf8(item_table_.text(r, name))});
+        out.push_back({cp874::to_utf8(item_table_.text(r, pcode)),
+                       cp874::to_utf8(item_table_.text(r, name))});
     return out;
 }
 
@@ -128,9 +128,8 @@ void CodeCheck::reopen() {
 
 bool CodeCheck::run_compute(bool tell) {
     try {
-        const std::string yymm = store::is_month(session_.xmonth)
-                                     ? session_.xmonth
-                                     : store::read_xmonth().value_or("");
+        const std::string yymm =
+            store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
         Table ledger = store::open_table("BSala", OpenMode::Shared);
         Table bdesc = store::open_table("BDesc", OpenMode::Shared);
         new_total_ = sheetimport::compute(item_, item_table_, ledger, bdesc, yymm,

@@ -61,8 +61,8 @@ class CodeCheck {
     bool close_enabled() const { return open_; }
     std::string why_disabled() const;
 
-    bool check();     // "ตรวจสอบรหัส"
-    bool save();      // "บันทึก": keeps the edits and computes without the closing message
+    bool check();  // "ตรวจสอบรหัส"
+    bool save();   // "บันทึก": keeps the edits and computes without the closing message
     bool show_all();  // "ดูข้อมูลทั้งหมด"
     bool compute();   // "คำนวณเงิน"
     // "ปิด": discards the edits not kept and closes the item table.

@@ -1,7 +1,7 @@
 #include "sheet/any_sheet.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -161,9 +161,8 @@ std::size_t rows_into_table(const std::vector<Row>& rows, const stdfs::path& fil
                     p.scaled = d.ok ? d.value : 0;
                     if (d.too_big || (d.ok && !fits(d.value, field.width, field.decimals)))
                         throw Error(ErrorKind::TooWide,
-                                    source + cell_name(r, c) + ": ค่า " + value +
-                                        " เกินขนาดของช่อง " + field.name + " (" +
-                                        std::to_string(field.width) + "," +
+                                    source + cell_name(r, c) + ": ค่า " + value + " เกินขนาดของช่อง " +
+                                        field.name + " (" + std::to_string(field.width) + "," +
                                         std::to_string(field.decimals) + ") จึงไม่ได้นำข้อมูลเข้า",
                                     file);
                     break;

@@ -33,7 +33,6 @@ std::size_t read_any_into_table(const stdfs::path& file, table::Table& t);
 
 // The rules of read_into_table() applied to rows already read (CP874 text): what
 // read_any_into_table() does for a newer workbook. `file` names the source in messages.
-std::size_t rows_into_table(const std::vector<Row>& rows, const stdfs::path& file,
-                            table::Table& t);
+std::size_t rows_into_table(const std::vector<Row>& rows, const stdfs::path& file, table::Table& t);
 
 }  // namespace kelvara::sheet

@@ -41,8 +41,8 @@ std::string cell_name(std::size_t row, std::size_t col) {
 }
 
 [[noreturn]] void not_a_workbook(const stdfs::path& path) {
-    throw Error(ErrorKind::Layout,
-                "แฟ้ม " + shown(path) + " เป็นแฟ้ม ZIP แต่ไม่ใช่สมุดงาน Excel (.xlsx)", path);
+    throw Error(ErrorKind::Layout, "แฟ้ม " + shown(path) + " เป็นแฟ้ม ZIP แต่ไม่ใช่สมุดงาน Excel (.xlsx)",
+                path);
 }
 
 struct ZipCloser {
@@ -115,16 +115,15 @@ std::string_view attribute(const pugi::xml_node& n, std::string_view name) {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
         std::string_view an = a.name();
         std::size_t colon = an.find(':');
-        if ((colon == std::string_view::npos ? an : an.substr(colon + 1)) == name)
-            return a.value();
+        if ((colon == std::string_view::npos ? an : an.substr(colon + 1)) == name) return a.value();
     }
     return {};
 }
 
 void parse(pugi::xml_document& doc, const std::string& bytes, const stdfs::path& path,
            const std::string& entry) {
-    pugi::xml_parse_result ok = doc.load_buffer(bytes.data(), bytes.size(),
-                                                pugi::parse_default | pugi::parse_ws_pcdata);
+    pugi::xml_parse_result ok =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!ok) damaged(path, entry + ": " + ok.description());
 }
 
@@ -155,8 +154,8 @@ std::string resolve(std::string_view base_folder, std::string_view target) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                          : slash - start);
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
@@ -173,7 +172,8 @@ std::string resolve(std::string_view base_folder, std::string_view target) {
 // A cell reference "BC12" as 0-based row and column; false when it is no reference in range.
 bool parse_reference(std::string_view ref, std::size_t& row, std::size_t& col) {
     std::size_t i = 0, c = 0;
-    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
         c = c * 26 + static_cast<std::size_t>((ref[i] | 0x20) - 'a' + 1);
         if (c > kMaxColumns) return false;
         ++i;
@@ -239,7 +239,8 @@ std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
         parse(rels, *rels_bytes, xlsx, rels_part);
         for (pugi::xml_node r : child(rels, "Relationships").children()) {
             std::string_view type = attribute(r, "Type");
-            if (attribute(r, "Id") == sheet_id) sheet_part = resolve(folder, attribute(r, "Target"));
+            if (attribute(r, "Id") == sheet_id)
+                sheet_part = resolve(folder, attribute(r, "Target"));
             if (type.size() >= 13 && type.substr(type.size() - 13) == "sharedStrings")
                 strings_part = resolve(folder, attribute(r, "Target"));
         }
@@ -307,7 +308,8 @@ std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
             } else {
                 // "n", "b" or no type: a number.
                 std::string_view num = v.text().get();
-                while (!num.empty() && (num.front() == ' ' || num.front() == '+')) num.remove_prefix(1);
+                while (!num.empty() && (num.front() == ' ' || num.front() == '+'))
+                    num.remove_prefix(1);
                 while (!num.empty() && num.back() == ' ') num.remove_suffix(1);
                 double d = 0;
                 auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), d);

@@ -87,9 +87,8 @@ Register load_register() {
             std::string id = trim(t.text_view(r, *pid));
             if (!id.empty()) reg.by_person_id.emplace(std::move(id), code);
         }
-        reg.by_name.emplace(name_key(t.text_view(r, title), t.text_view(r, fname),
-                                     t.text_view(r, lname)),
-                            code);
+        reg.by_name.emplace(
+            name_key(t.text_view(r, title), t.text_view(r, fname), t.text_view(r, lname)), code);
         if (!code.empty()) reg.by_code.emplace(std::move(code), r);
     }
     return reg;
@@ -132,9 +131,9 @@ void keep_compute_files(store::FileScope& scope, const Table& item_table, const 
 Satang rate_of(Satang base, std::int64_t prate) {
     // base (satang) x prate (hundredths of a percent) / 10000, half away from zero.
     const bool negative = base < 0;
-    const std::uint64_t m = (negative ? 0 - static_cast<std::uint64_t>(base)
-                                      : static_cast<std::uint64_t>(base)) *
-                            static_cast<std::uint64_t>(prate);
+    const std::uint64_t m =
+        (negative ? 0 - static_cast<std::uint64_t>(base) : static_cast<std::uint64_t>(base)) *
+        static_cast<std::uint64_t>(prate);
     const auto v = static_cast<Satang>((m + 5000) / 10000);
     return negative ? -v : v;
 }
@@ -164,7 +163,8 @@ void apply_rate(const Item& item, Table& item_table, const Table& ledger) {
                 auto it = person.find(trim(item_table.text_view(r, pcode_f)));
                 const Satang amount =
                     it == person.end() ? 0 : rate_of(ledger.money(it->second, base_f), item.prate);
-                if (item_table.money(r, money_f) != amount) item_table.set_money(r, money_f, amount);
+                if (item_table.money(r, money_f) != amount)
+                    item_table.set_money(r, money_f, amount);
             }
         }
     }
@@ -243,10 +243,10 @@ table::Layout tmpexcel_layout() {
 }
 
 table::Layout tmpfox_layout() {
-    return {Field::C("pcode", 13),   Field::C("title", 3),       Field::C("fname", 40),
-            Field::C("lname", 30),   Field::C("opcode", 15),     Field::C("name", 40),
+    return {Field::C("pcode", 13),    Field::C("title", 3),        Field::C("fname", 40),
+            Field::C("lname", 30),    Field::C("opcode", 15),      Field::C("name", 40),
             Field::N("money", 12, 2), Field::N("mon_full", 12, 2), Field::C("seq_id", 5),
-            Field::C("name3", 40),   Field::C("person_id", 13),  Field::C("tmp", 1)};
+            Field::C("name3", 40),    Field::C("person_id", 13),   Field::C("tmp", 1)};
 }
 
 Item find_item(const Table& bdesc, std::string_view code) {
@@ -258,8 +258,10 @@ Item find_item(const Table& bdesc, std::string_view code) {
         item.code = want;
         item.name = trim(bdesc.text(r, "ddesc"));
         item.total = bdesc.money(r, "money");
-        if (std::optional<std::size_t> f = bdesc.find_field("prate")) item.prate = bdesc.money(r, *f);
-        if (std::optional<std::size_t> f = bdesc.find_field("unit")) item.unit = trim(bdesc.text(r, *f));
+        if (std::optional<std::size_t> f = bdesc.find_field("prate"))
+            item.prate = bdesc.money(r, *f);
+        if (std::optional<std::size_t> f = bdesc.find_field("unit"))
+            item.unit = trim(bdesc.text(r, *f));
         return item;
     }
     throw Error(ErrorKind::NotFound, "ไม่พบรายการ " + cp874::to_utf8(want) + " ในแฟ้มรายการ",
@@ -379,7 +381,8 @@ std::vector<Found> search_register(std::string_view fname_in, std::string_view l
     if (store::table_exists("titles")) {
         Table t = store::open_table("titles", OpenMode::Shared);
         const std::size_t tcode = t.field("tcode"), tname = t.field("tname");
-        for (RowId r : t.rows()) titles.emplace(trim(t.text_view(r, tcode)), trim(t.text_view(r, tname)));
+        for (RowId r : t.rows())
+            titles.emplace(trim(t.text_view(r, tcode)), trim(t.text_view(r, tname)));
     }
     Table reg = store::open_table("SalaCode", OpenMode::Shared);
     const std::size_t pcode = reg.field("pcode"), title = reg.field("title"),
@@ -416,7 +419,8 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     if (tmpfox.has_pending()) tmpfox.save();
     const stdfs::path fox_path = tmpfox.path();
     const stdfs::path item_path = item_table.path();
-    const stdfs::path bak = paths::child(item_path.parent_path(), item_path.stem().string() + ".bak");
+    const stdfs::path bak =
+        paths::child(item_path.parent_path(), item_path.stem().string() + ".bak");
 
     store::FileScope scope;
     keep_compute_files(scope, item_table, ledger, bdesc, item.code, yymm);
@@ -547,8 +551,7 @@ std::size_t check_in_place(Table& item_table) {
     const Register reg = load_register();
     const std::size_t pcode = item_table.field("pcode"), title = item_table.field("title"),
                       fname = item_table.field("fname"), lname = item_table.field("lname");
-    split_names(item_table,
-                [pcode](const Table& t, RowId r) { return without_code(t, r, pcode); });
+    split_names(item_table, [pcode](const Table& t, RowId r) { return without_code(t, r, pcode); });
     std::size_t left = 0;
     for (RowId r : item_table.rows()) {
         if (!without_code(item_table, r, pcode)) continue;

@@ -44,11 +44,11 @@ table::Layout tmpfox_layout();
 
 // The item of the catalogue the screens work on.
 struct Item {
-    std::string code;                 // "P05"
-    std::string name;                 // ddesc, trimmed (CP874)
-    money::Satang total = 0;          // money
-    std::int64_t prate = 0;           // the rate, hundredths (of a baht, or of a percent)
-    std::string unit;                 // "บาท" or an income item's code, trimmed (CP874)
+    std::string code;         // "P05"
+    std::string name;         // ddesc, trimmed (CP874)
+    money::Satang total = 0;  // money
+    std::int64_t prate = 0;   // the rate, hundredths (of a baht, or of a percent)
+    std::string unit;         // "บาท" or an income item's code, trimmed (CP874)
     bool has_rate() const { return prate > 0; }
 };
 
@@ -114,9 +114,9 @@ money::Satang compute(const Item& item, table::Table& item_table, table::Table& 
                       table::Table& bdesc, std::string_view yymm, ComputeForm form);
 
 struct ImportResult {
-    money::Satang imported = 0;  // money over the imported rows that have a code
-    money::Satang total = 0;     // the item's total after the compute
-    std::size_t rows = 0;        // rows in the item table
+    money::Satang imported = 0;     // money over the imported rows that have a code
+    money::Satang total = 0;        // the item's total after the compute
+    std::size_t rows = 0;           // rows in the item table
     std::size_t added_persons = 0;  // entries appended to SalaCode
 };
 

@@ -27,10 +27,10 @@ namespace kelvara::testing {
 namespace stdfs = std::filesystem;
 
 // Persons of the demo register.
-inline constexpr const char* kSomchai = "3100100000011";    // นายสมชาย ใจดี
-inline constexpr const char* kSomsri = "3100100000022";     // นางสมศรี มีสุข
-inline constexpr const char* kBoonmee = "3100100000033";    // นางสาวบุญมี ศรีสวัสดิ์
-inline constexpr const char* kPrasert = "3100100000044";    // นายประเสริฐ วงศ์ไทย
+inline constexpr const char* kSomchai = "3100100000011";  // นายสมชาย ใจดี
+inline constexpr const char* kSomsri = "3100100000022";  // นางสมศรี มีสุข
+inline constexpr const char* kBoonmee = "3100100000033";  // นางสาวบุญมี ศรีสวัสดิ์
+inline constexpr const char* kPrasert = "3100100000044";  // นายประเสริฐ วงศ์ไทย
 
 // A cell of a test sheet: text (UTF-8), a number, or empty.
 struct Empty {};
@@ -68,7 +68,8 @@ class SheetRoot : public FirstRunFolder {
     }
 
     // The rows of a table, each "field=value|..." for the fields given (UTF-8, trimmed).
-    static std::vector<std::string> dump(const stdfs::path& dbf, const std::vector<std::string>& fields) {
+    static std::vector<std::string> dump(const stdfs::path& dbf,
+                                         const std::vector<std::string>& fields) {
         table::Table t = table::Table::open(dbf, table::OpenMode::Shared);
         std::vector<std::string> out;
         for (table::RowId r : t.rows()) {
@@ -76,8 +77,8 @@ class SheetRoot : public FirstRunFolder {
             bool first = true;
             for (const std::string& f : fields) {
                 const std::size_t k = t.field(f);
-                std::string v = t.layout()[k].type == 'N' ? money_text(t, r, k)
-                                                          : cp874::to_utf8(t.text(r, k));
+                std::string v =
+                    t.layout()[k].type == 'N' ? money_text(t, r, k) : cp874::to_utf8(t.text(r, k));
                 v.erase(0, v.find_first_not_of(' '));
                 line += (first ? "" : "|") + v;
                 first = false;
@@ -86,7 +87,8 @@ class SheetRoot : public FirstRunFolder {
         }
         return out;
     }
-    static std::vector<std::string> dump(const char* table, const std::vector<std::string>& fields) {
+    static std::vector<std::string> dump(const char* table,
+                                         const std::vector<std::string>& fields) {
         return dump(store::table_file(table), fields);
     }
     static std::string money_text(const table::Table& t, table::RowId r, std::size_t f) {
@@ -107,7 +109,8 @@ class SheetRoot : public FirstRunFolder {
         return "<none>";
     }
     // Sets a catalogue field of `item` (UTF-8 text or an amount for N fields).
-    static void set_catalogue(const std::string& item, const std::string& field, const std::string& value) {
+    static void set_catalogue(const std::string& item, const std::string& field,
+                              const std::string& value) {
         table::Table t = store::open_table("BDesc", table::OpenMode::Exclusive);
         for (table::RowId r : t.rows())
             if (t.text(r, "dcode") == item) {

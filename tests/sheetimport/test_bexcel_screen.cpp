@@ -78,7 +78,7 @@ QStringList column(QTableView* view, int c) {
 
 TEST_F(SheetScreens, TheImportScreenReadsChecksTakesTypedCodesAndImports) {
     const stdfs::path xls = write_xls("p02.xls", {{1.0, std::string("นายสมชาย ใจดี"), 150.5},
-                                                 {2.0, std::string("นายใหม่ มาแล้ว"), 30.0}});
+                                                  {2.0, std::string("นายใหม่ มาแล้ว"), 30.0}});
     dialogs.file_answers = {xls};
     ItemSheetImportScreen screen(session, dialogs);
     ASSERT_TRUE(screen.opened());
@@ -128,9 +128,9 @@ TEST_F(SheetScreens, TheImportScreenReadsChecksTakesTypedCodesAndImports) {
     QTest::mouseClick(f.show_all_button, Qt::LeftButton);
     EXPECT_EQ(column(f.grid_one, 1).size(), 2);
     QTest::mouseClick(f.import_button, Qt::LeftButton);
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{
-                                   "นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว จำนวนเงิน  180.50  บาท",
-                                   "คำนวณข้อมูลเรียบร้อยแล้ว"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว จำนวนเงิน  180.50  บาท",
+                                        "คำนวณข้อมูลเรียบร้อยแล้ว"}));
     EXPECT_EQ(f.new_total->text(), "150.50");
     EXPECT_FALSE(f.check_button->isEnabled());
     EXPECT_EQ(dump("SalaCode", {"pcode"}).back(), "3100100000099");

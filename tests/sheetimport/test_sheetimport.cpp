@@ -112,8 +112,8 @@ TEST_F(SheetImportTest, ASheetIsMatchedByNumberAndByNameAndImportedWithTheUnmatc
     ASSERT_TRUE(screen->show_all());
     EXPECT_EQ(screen->grid().size(), 4u);
     ASSERT_TRUE(screen->import());
-    EXPECT_EQ(dialogs.texts(), (Rows{"นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว จำนวนเงิน  1,400.00  บาท",
-                                     "คำนวณข้อมูลเรียบร้อยแล้ว"}));
+    EXPECT_EQ(dialogs.texts(),
+              (Rows{"นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว จำนวนเงิน  1,400.00  บาท", "คำนวณข้อมูลเรียบร้อยแล้ว"}));
     EXPECT_EQ(dump("P02", {"pcode", "money", "mon_full", "tmp", "seq_id"}),
               (Rows{std::string(kSomchai) + "|150.50|150.50|Y|00001",
                     std::string(kSomsri) + "|1200.00|1200.00|Y|00002", "|50.00|50.00|N|00003",
@@ -137,8 +137,10 @@ TEST_F(SheetImportTest, ASheetIsMatchedByNumberAndByNameAndImportedWithTheUnmatc
     for (RowId r : ledger.rows())
         if (ledger.text(r, "pcode") == kSomsri) {
             EXPECT_EQ(ledger.money(r, "credit"), ledger.money(r, "p01") + ledger.money(r, "p02") +
-                                                     ledger.money(r, "p03") + ledger.money(r, "p04"));
-            EXPECT_EQ(ledger.money(r, "balance"), ledger.money(r, "debit") - ledger.money(r, "credit"));
+                                                     ledger.money(r, "p03") +
+                                                     ledger.money(r, "p04"));
+            EXPECT_EQ(ledger.money(r, "balance"),
+                      ledger.money(r, "debit") - ledger.money(r, "credit"));
         }
 }
 
@@ -151,13 +153,21 @@ TEST_F(SheetImportTest, ZeroAmountsAreDroppedAtReadingOrAtTheImportAndARateTakes
     };
     const std::string rate = "25.00";
     const std::vector<Case> cases = {
-        {"box ticked", true, "0", {"นายสมชาย  ใจดี|150.50|Y", "ชื่อใครก็ได้  ไม่ตรง|1200.00|Y",
-                                    "นายไม่มี  ในทะเบียน|50.00|N", "นายสมชาย  ใจดี|49.50|Y"}},
+        {"box ticked",
+         true,
+         "0",
+         {"นายสมชาย  ใจดี|150.50|Y", "ชื่อใครก็ได้  ไม่ตรง|1200.00|Y", "นายไม่มี  ในทะเบียน|50.00|N",
+          "นายสมชาย  ใจดี|49.50|Y"}},
         // Unticked, the heading and the zero row reach the import, which drops them.
-        {"box unticked", false, "0", {"นายสมชาย  ใจดี|150.50|Y", "ชื่อใครก็ได้  ไม่ตรง|1200.00|Y",
-                                       "นายไม่มี  ในทะเบียน|50.00|N", "นายสมชาย  ใจดี|49.50|Y"}},
+        {"box unticked",
+         false,
+         "0",
+         {"นายสมชาย  ใจดี|150.50|Y", "ชื่อใครก็ได้  ไม่ตรง|1200.00|Y", "นายไม่มี  ในทะเบียน|50.00|N",
+          "นายสมชาย  ใจดี|49.50|Y"}},
         // With a rate every row takes it; the heading finds nobody and stays without a code.
-        {"rate, box unticked", false, rate,
+        {"rate, box unticked",
+         false,
+         rate,
          {"ชื่อ  นามสกุล|25.00|N", "นายสมชาย  ใจดี|25.00|Y", "ชื่อใครก็ได้  ไม่ตรง|25.00|Y",
           "นายไม่มี  ในทะเบียน|25.00|N", "คนไม่มี  ยศ|25.00|N", "นายสมชาย  ใจดี|25.00|Y"}},
     };
@@ -178,8 +188,9 @@ TEST_F(SheetImportTest, ARateIsTheDeductionAtEveryComputeAndFullAmountsAreRaised
     // lower full amount rises with it.
     set_catalogue("P03", "prate", "25.00");
     set_catalogue("P03", "unit", "บาท");
-    auto screen = read("P03", write_xls("p03.xls", {{1.0, std::string("นายสมชาย ใจดี"), 10.0},
-                                                  {2.0, std::string("นางสมศรี มีสุข"), 150.5}}),
+    auto screen = read("P03",
+                       write_xls("p03.xls", {{1.0, std::string("นายสมชาย ใจดี"), 10.0},
+                                             {2.0, std::string("นางสมศรี มีสุข"), 150.5}}),
                        true);
     EXPECT_TRUE(screen->drop_zero()) << "set by the test";
     ASSERT_TRUE(screen->show_all() && screen->import());
@@ -192,7 +203,9 @@ TEST_F(SheetImportTest, ARateIsTheDeductionAtEveryComputeAndFullAmountsAreRaised
     {
         Table p03 = store::open_table("P03", OpenMode::Exclusive);
         add_row(p03, {{"pcode", kBoonmee}, {"name", "x"}, {"money", "1.00"}, {"mon_full", "1.00"}});
-        add_row(p03, {{"pcode", "3999999999999"}, {"name", "y"}, {"money", "9.00"}, {"mon_full", "9.00"}});
+        add_row(
+            p03,
+            {{"pcode", "3999999999999"}, {"name", "y"}, {"money", "9.00"}, {"mon_full", "9.00"}});
         p03.save();
     }
     screen->close();
@@ -233,7 +246,8 @@ TEST_F(SheetImportTest, HandCodesAreCheckedAgainAndNewPersonsReachTheRegisterWit
     EXPECT_EQ(dump(sheetimport::tmpfox_file(), {"pcode"})[0], kSomchai);
     ASSERT_TRUE(screen->show_all() && screen->import());
 
-    const Rows reg = dump("SalaCode", {"pcode", "title", "fname", "lname", "name", "person_id", "tmp"});
+    const Rows reg =
+        dump("SalaCode", {"pcode", "title", "fname", "lname", "name", "person_id", "tmp"});
     EXPECT_EQ(reg.size(), 8u);
     EXPECT_EQ(reg[6], "3100100000099|003|ไม่มี|ในทะเบียน|นายไม่มี  ในทะเบียน||1");
     EXPECT_EQ(reg[7], "3100100000077|003|หนึ่ง|สองสาม|นายหนึ่ง  สองสาม|9876543210123|1");
@@ -363,7 +377,10 @@ TEST_F(SheetImportTest, TheCodeCheckMatchesInPlaceKeepsHandCodesAndHoldsEditsUnt
         p02.empty();
         add_row(p02, {{"name", "นางสมศรี มีสุข"}, {"money", "10.00"}, {"mon_full", "10.00"}});
         add_row(p02, {{"name", "นายใครก็ไม่รู้ จักเลย"}, {"money", "20.00"}, {"mon_full", "20.00"}});
-        add_row(p02, {{"pcode", kPrasert}, {"name", "นายประเสริฐ วงศ์ไทย"}, {"money", "30.00"}, {"mon_full", "30.00"}});
+        add_row(p02, {{"pcode", kPrasert},
+                      {"name", "นายประเสริฐ วงศ์ไทย"},
+                      {"money", "30.00"},
+                      {"mon_full", "30.00"}});
         p02.save();
     }
     const std::string on_disk = slurp(store::table_file("P02"));
@@ -455,11 +472,14 @@ TEST_F(SheetImportTest, TheCommandsImportComputeClearAndCheck) {
     const stdfs::path xls = write_xls("p02.xls", creditor_sheet());
     auto [rc, out] = run(cli::run_sheet, {"p02", xls.string()});
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(out, "นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว จำนวนเงิน  1,400.00  บาท\nคำนวณข้อมูลเรียบร้อยแล้ว\n"
-                   "ไม่พบจำนวน 1 ราย\n");
+    EXPECT_EQ(out,
+              "นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว จำนวนเงิน  1,400.00  บาท\nคำนวณข้อมูลเรียบร้อยแล้ว\n"
+              "ไม่พบจำนวน 1 ราย\n");
     std::tie(rc, out) = run(cli::run_check, {"P02"});
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(out, "คำนวณข้อมูลเรียบร้อยแล้ว\nไม่พบจำนวน 1 ราย\nseq_id,name,money\n00003,นายไม่มี  ในทะเบียน,50.00\n");
+    EXPECT_EQ(
+        out,
+        "คำนวณข้อมูลเรียบร้อยแล้ว\nไม่พบจำนวน 1 ราย\nseq_id,name,money\n00003,นายไม่มี  ในทะเบียน,50.00\n");
     std::tie(rc, out) = run(cli::run_sheet, {"P02", "--clear"});
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out, "ข้อมูลจะถูกเคลียร์เป็น ศูนย์ทุกคน แน่ใจหรือไม่ ?\nเคลียร์ข้อมูลเป็น ศูนย์ เรียบร้อยแล้ว\n");

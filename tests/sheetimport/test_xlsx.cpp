@@ -68,9 +68,9 @@ for r, row in enumerate(rows):
 ws2 = wb.create_sheet('second'); ws2['A1'] = 'not read'
 wb.save('openpyxl.xlsx')
 )");
-    const std::string cmd = "cd " + root_.string() +
-                            " && HOME=" + root_.string() +
-                            " soffice --headless --convert-to xlsx --outdir lo legacy.xls >/dev/null 2>&1";
+    const std::string cmd =
+        "cd " + root_.string() + " && HOME=" + root_.string() +
+        " soffice --headless --convert-to xlsx --outdir lo legacy.xls >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
     const std::string legacy = describe(read_any_first_sheet(root_ / "legacy.xls"));
@@ -91,8 +91,7 @@ wb.save('openpyxl.xlsx')
         tables.push_back(dump(t.path(), {"opcode", "name", "money"}));
         t.close();
     }
-    EXPECT_EQ(tables[0], (std::vector<std::string>{"ลำดับที่|ชื่อ นามสกุล|0.00",
-                                                   "1|นายสมชาย ใจดี|150.50",
+    EXPECT_EQ(tables[0], (std::vector<std::string>{"ลำดับที่|ชื่อ นามสกุล|0.00", "1|นายสมชาย ใจดี|150.50",
                                                    "1234567890123|นางสมศรี มีสุข|1200.00",
                                                    "3100100000033|นางสาวบุญมี ศรีสวัสดิ์|-12.25",
                                                    "|ว่าที่ ร.ต. สมบัติ ทองดี|0.00"}));
@@ -102,8 +101,7 @@ wb.save('openpyxl.xlsx')
 
 TEST_F(XlsxTest, InlineAndRichTextAndTheSheetNamedByTheRelationships) {
     const std::string ct = "'[Content_Types].xml': '<Types/>'";
-    const stdfs::path p = zip("hand.xlsx",
-        "{" + ct + R"(,
+    const stdfs::path p = zip("hand.xlsx", "{" + ct + R"(,
   'xl/workbook.xml': '<workbook xmlns:r="r"><sheets><sheet name="b" r:id="rId7"/></sheets></workbook>',
   'xl/_rels/workbook.xml.rels': '<Relationships><Relationship Id="rId7" Type="x/worksheet" Target="worksheets/other.xml"/><Relationship Id="rId8" Type="x/sharedStrings" Target="/xl/strings.xml"/></Relationships>',
   'xl/strings.xml': '<sst><si><r><t>นาย</t></r><r><t xml:space="preserve">สมชาย </t></r><rPh><t>x</t></rPh></si></sst>',
@@ -121,14 +119,18 @@ TEST_F(XlsxTest, DamagedOrOversizedArchivesAreRefused) {
         ErrorKind kind;
     };
     const std::vector<Case> cases = {
-        {"far.xlsx", R"(<worksheet><sheetData><row r="1"><c r="XFE1"><v>1</v></c></row></sheetData></worksheet>)",
+        {"far.xlsx",
+         R"(<worksheet><sheetData><row r="1"><c r="XFE1"><v>1</v></c></row></sheetData></worksheet>)",
          ErrorKind::Corrupt},
-        {"grid.xlsx", R"(<worksheet><sheetData><row r="1048576"><c r="XFD1048576"><v>1</v></c></row></sheetData></worksheet>)",
+        {"grid.xlsx",
+         R"(<worksheet><sheetData><row r="1048576"><c r="XFD1048576"><v>1</v></c></row></sheetData></worksheet>)",
          ErrorKind::TooWide},
-        {"string.xlsx", R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>5</v></c></row></sheetData></worksheet>)",
+        {"string.xlsx",
+         R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>5</v></c></row></sheetData></worksheet>)",
          ErrorKind::Corrupt},
         {"xml.xlsx", R"(<worksheet><sheetData><row r="1"><c r="A1")", ErrorKind::Corrupt},
-        {"emoji.xlsx", R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>😀</t></is></c></row></sheetData></worksheet>)",
+        {"emoji.xlsx",
+         R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>😀</t></is></c></row></sheetData></worksheet>)",
          ErrorKind::Encoding},
     };
     for (const Case& c : cases) {
