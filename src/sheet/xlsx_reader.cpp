@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -199,6 +200,91 @@ bool parse_index(std::string_view text, std::size_t limit, std::size_t& out) {
     return true;
 }
 
+// Which cell styles show a number as a date or a time: the built-in date and time formats and
+// custom formats with day, month, year, hour or second codes outside quoted text and brackets.
+struct DateStyles {
+    std::vector<char> kind;  // per cell style: 0 number, 'd' date (maybe with time), 't' time
+    bool date1904 = false;
+
+    char of(std::string_view style) const {
+        std::size_t k = 0;
+        auto [p, ec] = std::from_chars(style.data(), style.data() + style.size(), k);
+        if (ec != std::errc() || k >= kind.size()) return 0;
+        return kind[k];
+    }
+};
+
+char format_kind(unsigned id, std::string_view code) {
+    if ((id >= 14 && id <= 17) || id == 22) return 'd';
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return 't';
+    if (code.empty()) return 0;
+    bool date = false, time = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            i = code.find('"', i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (c == '[') {
+            i = code.find(']', i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (c == '\\') {
+            ++i;
+        } else {
+            const char l = static_cast<char>(c | 0x20);
+            if (l == 'd' || l == 'y') date = true;
+            if (l == 'h' || l == 's') time = true;
+            if (l == 'm') date = date || !time;
+        }
+    }
+    return date ? 'd' : time ? 't' : 0;
+}
+
+DateStyles read_styles(const pugi::xml_node& style_sheet) {
+    DateStyles out;
+    std::unordered_map<unsigned, std::string> custom;
+    for (pugi::xml_node f : child(style_sheet, "numFmts").children())
+        if (f.type() == pugi::node_element && local(f) == "numFmt")
+            custom[f.attribute("numFmtId").as_uint()] = std::string(attribute(f, "formatCode"));
+    for (pugi::xml_node xf : child(style_sheet, "cellXfs").children()) {
+        if (xf.type() != pugi::node_element || local(xf) != "xf") continue;
+        const unsigned id = xf.attribute("numFmtId").as_uint();
+        auto it = custom.find(id);
+        out.kind.push_back(format_kind(id, it == custom.end() ? std::string_view() : it->second));
+    }
+    return out;
+}
+
+// A date serial number as the legacy reader gives a date cell: "YYYY-MM-DD", "HH:MM:SS", or both.
+std::string date_text(double serial, char kind, bool date1904) {
+    if (!(serial >= 0 && serial < 2958466)) return number_text(serial);  // beyond 9999-12-31
+    long long days = static_cast<long long>(serial);
+    long long seconds = static_cast<long long>((serial - static_cast<double>(days)) * 86400 + 0.5);
+    if (seconds >= 86400) ++days, seconds -= 86400;
+    char buf[40];
+    const int h = static_cast<int>(seconds / 3600), mi = static_cast<int>(seconds / 60 % 60),
+              se = static_cast<int>(seconds % 60);
+    if (kind == 't' && days == 0) {
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, se);
+        return buf;
+    }
+    // Days since 1970-01-01; the 1900 system counts a 29 February 1900 that never was.
+    long long z = date1904 ? days - 24107 : days < 61 ? days - 25568 : days - 25569;
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    if (seconds == 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, se);
+    return buf;
+}
+
 struct Found {
     std::size_t row, col;
     Cell cell;
@@ -233,7 +319,7 @@ std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
     const std::size_t slash = workbook_part.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : workbook_part.substr(0, slash + 1);
     const std::string rels_part = folder + "_rels/" + workbook_part.substr(folder.size()) + ".rels";
-    std::string sheet_part, strings_part;
+    std::string sheet_part, strings_part, styles_part;
     if (std::optional<std::string> rels_bytes = zip.read(rels_part)) {
         pugi::xml_document rels;
         parse(rels, *rels_bytes, xlsx, rels_part);
@@ -243,10 +329,25 @@ std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
                 sheet_part = resolve(folder, attribute(r, "Target"));
             if (type.size() >= 13 && type.substr(type.size() - 13) == "sharedStrings")
                 strings_part = resolve(folder, attribute(r, "Target"));
+            if (type.size() >= 6 && type.substr(type.size() - 6) == "styles")
+                styles_part = resolve(folder, attribute(r, "Target"));
         }
     }
     if (sheet_part.empty()) sheet_part = folder + "worksheets/sheet1.xml";
     if (strings_part.empty()) strings_part = folder + "sharedStrings.xml";
+
+    if (styles_part.empty()) styles_part = folder + "styles.xml";
+    DateStyles styles;
+    if (std::optional<std::string> bytes = zip.read(styles_part)) {
+        pugi::xml_document doc;
+        parse(doc, *bytes, xlsx, styles_part);
+        styles = read_styles(child(doc, "styleSheet"));
+    }
+    {
+        const std::string_view d1904 =
+            attribute(child(child(workbook, "workbook"), "workbookPr"), "date1904");
+        styles.date1904 = d1904 == "1" || d1904 == "true";
+    }
 
     std::vector<std::string> strings;
     if (std::optional<std::string> bytes = zip.read(strings_part)) {
@@ -317,6 +418,12 @@ std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
                     damaged(xlsx, "number at " + cell_name(cr, cc));
                 cell.kind = Cell::Number;
                 cell.number = d;
+                // A date or time reads as its text, as the legacy reader gives it.
+                if (type != "b")
+                    if (const char kind = styles.of(attribute(c, "s"))) {
+                        cell.kind = Cell::Text;
+                        utf8 = date_text(d, kind, styles.date1904);
+                    }
             }
             if (cell.kind == Cell::Text) {
                 try {

@@ -7,8 +7,9 @@
 // sheet from row 1 to the last used one, each with as many cells as the widest row, missing
 // cells Empty, so that row r and column c here are row r and column c of the sheet. Text is CP874;
 // a formula cell gives its cached value; a boolean reads as the number 0 or 1; an error value
-// (#N/A, ...) reads as its text. Dates are numbers in this format (their look lives in a style),
-// so a date cell reads as its serial number.
+// (#N/A, ...) reads as its text. A number shown as a date or a time (by a built-in or custom
+// number format of its style) reads as text "YYYY-MM-DD", "HH:MM:SS" or "YYYY-MM-DD HH:MM:SS",
+// as the legacy reader gives date cells (1900 and 1904 date systems).
 //
 // The archive comes from outside and is read with bounds: an entry's stated size is checked
 // against a limit before it is read, cell references beyond the format's 1,048,576 rows and

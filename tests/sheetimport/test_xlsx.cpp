@@ -49,7 +49,7 @@ std::string describe(const std::vector<Row>& rows) {
 
 TEST_F(XlsxTest, OpenpyxlLibreOfficeAndLegacyWorkbooksReadAlike) {
     python(R"(# -*- coding: utf-8 -*-
-import xlwt, openpyxl
+import datetime, xlwt, openpyxl
 rows = [['ลำดับที่', 'ชื่อ นามสกุล', 'จำนวนเงิน'],
         [1, 'นายสมชาย ใจดี', 150.5],
         ['1234567890123', 'นางสมศรี มีสุข', '1,200.00'],
@@ -60,11 +60,15 @@ wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('a')
 for r, row in enumerate(rows):
     for c, v in enumerate(row):
         if v is not None and v != '': ws.write(r, c, v)
+ws.write(6, 0, datetime.date(2026, 3, 15), xlwt.easyxf(num_format_str='DD/MM/YYYY'))
+ws.write(6, 1, 'วันที่')
 wb.save('legacy.xls')
 wb = openpyxl.Workbook(); ws = wb.active
 for r, row in enumerate(rows):
     for c, v in enumerate(row):
         if v is not None and v != '': ws.cell(row=r + 1, column=c + 1, value=v)
+ws.cell(row=7, column=1, value=datetime.date(2026, 3, 15)).number_format = 'DD/MM/YYYY'
+ws.cell(row=7, column=2, value='วันที่')
 ws2 = wb.create_sheet('second'); ws2['A1'] = 'not read'
 wb.save('openpyxl.xlsx')
 )");
@@ -80,7 +84,8 @@ wb.save('openpyxl.xlsx')
               "t:1234567890123t:นางสมศรี มีสุขt:1,200.00;\n"
               "n:3100100000033t:นางสาวบุญมี ศรีสวัสดิ์n:-12.25;\n"
               "_t:ว่าที่ ร.ต. สมบัติ ทองดี_;\n"
-              "n:4_n:0;\n");
+              "n:4_n:0;\n"
+              "t:2026-03-15t:วันที่_;\n");
     EXPECT_EQ(describe(read_any_first_sheet(root_ / "openpyxl.xlsx")), legacy);
     EXPECT_EQ(describe(read_any_first_sheet(root_ / "lo" / "legacy.xlsx")), legacy);
 
@@ -91,10 +96,11 @@ wb.save('openpyxl.xlsx')
         tables.push_back(dump(t.path(), {"opcode", "name", "money"}));
         t.close();
     }
-    EXPECT_EQ(tables[0], (std::vector<std::string>{"ลำดับที่|ชื่อ นามสกุล|0.00", "1|นายสมชาย ใจดี|150.50",
-                                                   "1234567890123|นางสมศรี มีสุข|1200.00",
-                                                   "3100100000033|นางสาวบุญมี ศรีสวัสดิ์|-12.25",
-                                                   "|ว่าที่ ร.ต. สมบัติ ทองดี|0.00"}));
+    EXPECT_EQ(tables[0],
+              (std::vector<std::string>{"ลำดับที่|ชื่อ นามสกุล|0.00", "1|นายสมชาย ใจดี|150.50",
+                                        "1234567890123|นางสมศรี มีสุข|1200.00",
+                                        "3100100000033|นางสาวบุญมี ศรีสวัสดิ์|-12.25",
+                                        "|ว่าที่ ร.ต. สมบัติ ทองดี|0.00", "2026-03-15|วันที่|0.00"}));
     EXPECT_EQ(tables[1], tables[0]);
     EXPECT_EQ(tables[2], tables[0]);
 }
