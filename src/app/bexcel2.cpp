@@ -34,14 +34,14 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
     ui_->check_button->setText(qs(CodeCheck::kCheckCaption));
     ui_->save_button->setText(qs(CodeCheck::kSaveCaption));
     ui_->show_all_button->setText(qs(CodeCheck::kShowAllCaption));
-    ui_->not_found_label->setText(qs(screens::kNotFoundCaption));
-    ui_->persons_label->setText(qs(screens::kPersonsCaption));
+    ui_->not_found_label->setText(qs(screens::SheetTexts::kNotFound));
+    ui_->persons_label->setText(qs(screens::SheetTexts::kPersons));
     ui_->fname_label->setText(qs(RegisterSearchBoxes::kFnameCaption));
     ui_->lname_label->setText(qs(RegisterSearchBoxes::kLnameCaption));
     ui_->search_button->setText(qs(RegisterSearchBoxes::kSearchCaption));
-    ui_->old_total_label->setText(qs(screens::kOldTotalCaption));
-    ui_->new_total_label->setText(qs(screens::kNewTotalCaption));
-    ui_->compute_button->setText(qs(screens::kComputeCaption));
+    ui_->old_total_label->setText(qs(screens::SheetTexts::kOldTotal));
+    ui_->new_total_label->setText(qs(screens::SheetTexts::kNewTotal));
+    ui_->compute_button->setText(qs(screens::SheetTexts::kCompute));
     ui_->close_button->setText(qs(CodeCheck::kCloseCaption));
 
     grid_one_ = new CodeGridModel([this] { return model_.grid(); },

@@ -43,7 +43,7 @@ QVariant CodeGridModel::data(const QModelIndex& index, int role) const {
 QVariant CodeGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    return qs(section == 0 ? screens::kCodeColumn : screens::kNameColumn);
+    return qs(section == 0 ? screens::SheetTexts::kCodeColumn : screens::SheetTexts::kNameColumn);
 }
 
 Qt::ItemFlags CodeGridModel::flags(const QModelIndex& index) const {

@@ -65,8 +65,8 @@ int on_item_screen(const std::string& code, Job&& job) {
 }
 
 int not_found_line(const std::string& count) {
-    std::cout << screens::kNotFoundCaption << " " << count << " " << screens::kPersonsCaption
-              << "\n";
+    std::cout << screens::SheetTexts::kNotFound << " " << count << " "
+              << screens::SheetTexts::kPersons << "\n";
     return 0;
 }
 

@@ -330,7 +330,7 @@ bool ItemSheetImport::import() {
     search_.enable(false);
     new_total_ = result.total;
     dialogs_.notice(imported_message(result.imported));
-    dialogs_.notice(kComputedMessage);
+    dialogs_.notice(SheetTexts::kComputed);
     return true;
 }
 
@@ -350,7 +350,7 @@ bool ItemSheetImport::compute() {
         dialogs_.notice(e.message());
         return false;
     }
-    dialogs_.notice(kComputedMessage);
+    dialogs_.notice(SheetTexts::kComputed);
     return true;
 }
 

@@ -68,15 +68,18 @@ class RegisterSearchBoxes {
     std::vector<CodeRow> found_;
 };
 
-// "ไม่พบจำนวน", the count, "ราย".
-inline constexpr const char* kNotFoundCaption = "ไม่พบจำนวน";
-inline constexpr const char* kPersonsCaption = "ราย";
-inline constexpr const char* kCodeColumn = "รหัส";
-inline constexpr const char* kNameColumn = "ชื่อ";
-inline constexpr const char* kOldTotalCaption = "ค่าเดิม";
-inline constexpr const char* kNewTotalCaption = "ค่าใหม่";
-inline constexpr const char* kComputeCaption = "คำนวณเงิน";
-inline constexpr const char* kComputedMessage = "คำนวณข้อมูลเรียบร้อยแล้ว";
+// The texts both item sheet screens show.
+struct SheetTexts {
+    // "ไม่พบจำนวน", the count, "ราย".
+    static constexpr const char* kNotFound = "ไม่พบจำนวน";
+    static constexpr const char* kPersons = "ราย";
+    static constexpr const char* kCodeColumn = "รหัส";
+    static constexpr const char* kNameColumn = "ชื่อ";
+    static constexpr const char* kOldTotal = "ค่าเดิม";
+    static constexpr const char* kNewTotal = "ค่าใหม่";
+    static constexpr const char* kCompute = "คำนวณเงิน";
+    static constexpr const char* kComputed = "คำนวณข้อมูลเรียบร้อยแล้ว";
+};
 
 class ItemSheetImport {
   public:

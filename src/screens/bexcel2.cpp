@@ -144,7 +144,7 @@ bool CodeCheck::run_compute(bool tell) {
         return false;
     }
     list(true);
-    if (tell) dialogs_.notice(kComputedMessage);
+    if (tell) dialogs_.notice(SheetTexts::kComputed);
     return true;
 }
 

@@ -291,6 +291,17 @@ TEST_F(SheetImportTest, ClearWithoutTheBoxKeepsTheRowsForTheNextComputeAndWithIt
     EXPECT_EQ(screen->new_total(), "0.00");
 }
 
+TEST_F(SheetImportTest, ASheetWithoutRowsEmptiesTheItemAndItsLedgerColumn) {
+    ASSERT_NE(ledger_amount(kBoonmee, "p02"), "0.00");  // the register gave her P02
+    auto screen = read("P02", write_xls("heading.xls", {creditor_sheet()[0]}));
+    EXPECT_EQ(screen->not_found(), "0");
+    ASSERT_TRUE(screen->show_all() && screen->import());
+    EXPECT_EQ(dialogs.texts()[0], "นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว จำนวนเงิน  0.00  บาท");
+    EXPECT_TRUE(dump("P02", {"pcode"}).empty());
+    EXPECT_EQ(ledger_amount(kBoonmee, "p02"), "0.00");
+    EXPECT_EQ(catalogue_total("P02"), "0.00");
+}
+
 TEST_F(SheetImportTest, AnItemTableOfAnOlderReleaseGetsItsSeqIdAtTheImport) {
     const stdfs::path bak = root_ / "Salary" / "Bdat" / "P04.bak";
     {
