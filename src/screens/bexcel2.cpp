@@ -1,5 +1,7 @@
 #include "screens/bexcel2.h"
 
+#include <array>
+
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
@@ -126,7 +128,42 @@ void CodeCheck::reopen() {
     if (!item_table_.valid()) item_table_ = store::open_table(item_.code, OpenMode::Exclusive);
 }
 
+namespace {
+
+// The texts the screen edits (by hand or by a check), row by row, so that a failed compute, which
+// puts the files back and closes every table, does not lose edits not yet kept.
+struct Edits {
+    std::vector<RowId> rows;
+    std::vector<std::array<std::string, 5>> values;
+};
+constexpr std::array<const char*, 5> kEdited = {"pcode", "name", "title", "fname", "lname"};
+
+Edits edits_of(const Table& t) {
+    Edits e;
+    if (!t.has_pending()) return e;
+    for (RowId r : t.rows()) {
+        e.rows.push_back(r);
+        std::array<std::string, 5> v;
+        for (std::size_t k = 0; k < kEdited.size(); ++k) v[k] = t.raw(r, t.field(kEdited[k]));
+        e.values.push_back(std::move(v));
+    }
+    return e;
+}
+
+void put_back(Table& t, const Edits& e) {
+    for (std::size_t i = 0; i < e.rows.size(); ++i) {
+        if (e.rows[i] >= t.all_row_count() || t.is_deleted(e.rows[i])) continue;
+        for (std::size_t k = 0; k < kEdited.size(); ++k) {
+            const std::size_t f = t.field(kEdited[k]);
+            if (t.raw(e.rows[i], f) != e.values[i][k]) t.set_text(e.rows[i], f, e.values[i][k]);
+        }
+    }
+}
+
+}  // namespace
+
 bool CodeCheck::run_compute(bool tell) {
+    const Edits pending = edits_of(item_table_);
     try {
         const std::string yymm =
             store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
@@ -137,6 +174,7 @@ bool CodeCheck::run_compute(bool tell) {
     } catch (const Error& e) {
         try {
             reopen();
+            put_back(item_table_, pending);
             list(true);
         } catch (const Error&) {
         }

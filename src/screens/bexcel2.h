@@ -6,7 +6,8 @@
 // Edits to the item table are held pending from the opening: "บันทึก" keeps them and computes,
 // "ปิด" discards those not kept. "คำนวณเงิน" posts the item table as the grid shows it, and since
 // the ledger then holds what the grid shows, the edits posted are kept with it (the item table and
-// the ledger never disagree). When the item table has no row without a code at opening every
+// the ledger never disagree). A compute that fails puts every file back and keeps the edits
+// pending as they were. When the item table has no row without a code at opening every
 // control but "ปิด" stays disabled. Texts are UTF-8; tables CP874.
 #pragma once
 

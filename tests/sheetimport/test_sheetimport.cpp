@@ -441,6 +441,37 @@ TEST_F(SheetImportTest, TheCodeCheckMatchesInPlaceKeepsHandCodesAndHoldsEditsUnt
     EXPECT_FALSE(done.why_disabled().empty());
 }
 
+TEST_F(SheetImportTest, ACodeCheckComputeThatFailsLeavesTheFilesAndKeepsTheEdits) {
+    {
+        Table p02 = store::open_table("P02", OpenMode::Exclusive);
+        p02.empty();
+        add_row(p02, {{"name", "นายใครก็ไม่รู้ จักเลย"}, {"money", "20.00"}, {"mon_full", "20.00"}});
+        p02.save();
+    }
+    CodeCheck screen(dialogs, session);
+    screen.open();
+    ASSERT_TRUE(screen.set_code(0, kSomchai));
+    const auto before = files();
+    bool completed = false;
+    int failures = 0;
+    for (int step = 1; !completed && step < 500; ++step) {
+        FaultFileSystem faults(step);
+        {
+            fs::ScopedFileSystem scoped(faults);
+            screen.compute();
+        }
+        failures += faults.failed();
+        completed = !faults.failed();
+        if (!completed) {
+            ASSERT_EQ(files(), before) << "failure at step " << step;
+            ASSERT_EQ(screen.grid().at(0).pcode, kSomchai) << "step " << step;
+        }
+    }
+    ASSERT_TRUE(completed);
+    EXPECT_GT(failures, 5);
+    EXPECT_EQ(ledger_amount(kSomchai, "p02"), "20.00");
+}
+
 TEST_F(SheetImportTest, TheRegisterSearchListsEntriesByGivenNameOrSurname) {
     CodeCheck screen(dialogs, session);
     {
