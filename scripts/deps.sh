@@ -11,6 +11,7 @@ packages=(
   libreoffice-calc-nogui libreoffice-base-drivers
   dpkg-dev g++-mingw-w64-x86-64 openbox xdotool
   mariadb-server mariadb-client qt6-webengine-dev
+  libpugixml-dev python3-openpyxl
 )
 
 missing=()

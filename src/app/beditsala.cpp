@@ -11,6 +11,8 @@
 #include "app/controls.h"
 #include "app/grid_columns.h"
 #include "app/beditname.h"
+#include "app/bexcel.h"
+#include "app/bexcel2.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -22,6 +24,13 @@ namespace kelvara::app {
 using screens::SalaryEditing;
 
 namespace {
+
+// Opens a screen over the salary editing screen for its current item and waits until it closes.
+template <typename Screen>
+void run_child(QWidget* over, screens::Session& session, screens::Dialogs& dialogs) {
+    Screen child(session, dialogs, over);
+    if (child.opened()) child.exec();
+}
 
 QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
@@ -77,6 +86,18 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     bind_list(ui_->deduction_list, SalaryEditing::List::Deductions);
     connect(ui_->compute_all_button, &QPushButton::clicked, this, [this] { compute_all(); });
     connect(ui_->edit_amounts_button, &QPushButton::clicked, this, [this] { edit_amounts(); });
+    // The spreadsheet import and code check screens: when they close, the lists show the totals
+    // they left in the catalogue.
+    connect(ui_->calculate_button, &QPushButton::clicked, this, [this, &session] {
+        run_child<ItemSheetImportScreen>(this, session, dialogs_);
+        reported(dialogs_, [&] { model_.refresh(); });
+        refresh();
+    });
+    connect(ui_->check_codes_button, &QPushButton::clicked, this, [this, &session] {
+        run_child<CodeCheckScreen>(this, session, dialogs_);
+        reported(dialogs_, [&] { model_.refresh(); });
+        refresh();
+    });
     connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 

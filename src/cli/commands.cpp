@@ -229,6 +229,35 @@ const std::vector<Command>& commands() {
          "this screen instead of the login. Accepts only an SD archive; otherwise as restore. The\n"
          "next start takes the reference tables over from the restored Salary/Dat.",
          run_first_restore},
+        {"sheet", "sheet ITEM FILE [--keep-zero] | sheet ITEM --compute | sheet ITEM --clear [--for-good]",
+         "the item spreadsheet import screen: loads one item's amounts from a spreadsheet, or "
+         "computes or clears the item",
+         "Opens the screen \"รับไฟล์ Excel\" for ITEM (as \"คำนวณ/รับไฟล์ Excel\" of the salary editing\n"
+         "screen does).\n"
+         "FILE: a workbook (.xls or .xlsx) whose first sheet holds the identification number in\n"
+         "column A, the whole name in column B and the amount in column C. Reads it (rows with a\n"
+         "zero amount dropped unless --keep-zero unticks \"เคลียร์ค่าเป็นศูนย์ทิ้ง\"; with --keep-zero an\n"
+         "item with a rate takes the rate), matches each row to a person of SalaCode by number or\n"
+         "by name, and imports all rows into the item table, which posts the item into BSala,\n"
+         "writes b<yymm>/BackUp/<item><yymm>.dbf and b<yymm>/<item><yymm>.xls, and adds the\n"
+         "persons given a new code to SalaCode. Rows without a code are imported without one\n"
+         "and listed in b<yymm>/Temp/T<yymm><item>.xls. Prints the screen's messages and the\n"
+         "count of rows without a code. --compute presses \"คำนวณเงิน\" on the item table as\n"
+         "stored; --clear presses \"Clear\" answering Yes (the item's column and total become 0;\n"
+         "--for-good ticks \"เคลียร์แบบไม่คืนค่า\", which also empties the item table). A file that is\n"
+         "no workbook is refused with a message (exit 1) and nothing is changed. Closing the\n"
+         "screen recomputes every person's totals. Runs the start-up checks first.",
+         run_sheet},
+        {"check", "check ITEM",
+         "the code check screen: matches the item table's rows without a code by name, computes, "
+         "and prints the rows still without a code",
+         "Opens the screen \"ตรวจรหัสบุคคล\" for ITEM (as \"ตรวจรหัส\" of the salary editing screen\n"
+         "does): \"ตรวจสอบรหัส\" (rows without a person code take the code of the register\n"
+         "entry with the same title, given name and surname), then \"คำนวณเงิน\" (posts the item,\n"
+         "writes the month files). When every row has a code already, nothing is changed. Prints\n"
+         "the messages, the count of rows without a code, and those rows as CSV (seq_id, name,\n"
+         "money). Runs the start-up checks first.",
+         run_check},
     };
     return list;
 }

@@ -56,5 +56,7 @@ int run_web_address(const Args& args);
 int run_backup(const Args& args);
 int run_restore(const Args& args);
 int run_first_restore(const Args& args);
+int run_sheet(const Args& args);
+int run_check(const Args& args);
 
 }  // namespace kelvara::cli

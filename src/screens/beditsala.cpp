@@ -216,12 +216,9 @@ bool SalaryEditing::child_built(Child child) {
         case Child::Print:
             return screen_built(Opens::detail_listing);
         case Child::EditAmounts:
-            return true;
         case Child::Calculate:
         case Child::CheckCodes:
-            // The item spreadsheet import and code checking screens are not
-            // part of this build yet.
-            return false;
+            return true;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 // The pictures that come with the program, built into it so that a first start can put them into
-// \Salary\Pic: the window icon Salary.ICO, the default background 001.jpg and BLISS.BMP.
+// \Salary\Pic: the window icon Salary.ICO, the default background 001.jpg and BLISS.BMP, and
+// exceld.bmp, the sample item sheet of the item spreadsheet import screen.
 #pragma once
 
 #include <string_view>

@@ -257,10 +257,12 @@ TEST_F(SalaryScreenTest, SelectingARowMakesItCurrentAndEnablesByItsTotal) {
 
     EXPECT_FALSE(screen.select(SalaryEditing::List::Income, 99));
     EXPECT_EQ(session.fmoney, "D01");
-    // The per-person amount screen is built; the other three screens are not yet.
-    EXPECT_TRUE(SalaryEditing::child_built(SalaryEditing::Child::EditAmounts));
-    for (auto child : {SalaryEditing::Child::Calculate, SalaryEditing::Child::CheckCodes,
-                       SalaryEditing::Child::Print})
+    // The per-person amount, spreadsheet import and code check screens are built; the print
+    // screen is not yet.
+    for (auto child : {SalaryEditing::Child::EditAmounts, SalaryEditing::Child::Calculate,
+                       SalaryEditing::Child::CheckCodes})
+        EXPECT_TRUE(SalaryEditing::child_built(child));
+    for (auto child : {SalaryEditing::Child::Print})
         EXPECT_FALSE(SalaryEditing::child_built(child));
 }
 

@@ -95,8 +95,9 @@ TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
     EXPECT_EQ(session.fmoney, "P02");
     EXPECT_EQ(ui.deduction_list->item(1, 0)->background().color(), QColor(0, 255, 0));
     EXPECT_TRUE(screen.model().edit_amounts_enabled());
-    EXPECT_TRUE(ui.edit_amounts_button->isEnabled());
-    for (QPushButton* b : {ui.calculate_button, ui.check_codes_button, ui.print_button})
+    for (QPushButton* b : {ui.edit_amounts_button, ui.calculate_button, ui.check_codes_button})
+        EXPECT_TRUE(b->isEnabled());
+    for (QPushButton* b : {ui.print_button})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     EXPECT_TRUE(ui.compute_all_button->isEnabled());
 

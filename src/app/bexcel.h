@@ -1,0 +1,60 @@
+// The item spreadsheet import screen ("รับไฟล์ Excel"): binds the form to the bexcel model. The model
+// decides what is shown and enabled and what each button does; this class copies its state to
+// the widgets after every action and passes clicks and typing (the grid's codes and names, the
+// search boxes) back to it.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "app/sheet_screen_support.h"
+#include "screens/bexcel.h"
+
+class QCloseEvent;
+
+namespace Ui {
+class ItemSheetImportScreen;
+}
+
+namespace kelvara::app {
+
+class ItemSheetImportScreen : public QDialog {
+    Q_OBJECT
+  public:
+    // Opens the model for session.fmoney. A failure is reported through `dialogs` and leaves
+    // opened() false; the caller then discards the screen.
+    ItemSheetImportScreen(screens::Session& session, screens::Dialogs& dialogs,
+                          QWidget* parent = nullptr);
+    ~ItemSheetImportScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::ItemSheetImport& model() { return model_; }
+    Ui::ItemSheetImportScreen& form() { return *ui_; }
+    CodeGridModel& grid_one() { return *grid_one_; }
+    CodeGridModel& grid_two() { return *grid_two_; }
+
+    void refresh();
+
+  public slots:
+    // "ปิด", Escape and the window's close: the closing steps, then the screen goes.
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    template <typename F>
+    void act(F&& action);
+    void finish();
+
+    std::unique_ptr<Ui::ItemSheetImportScreen> ui_;
+    screens::Dialogs& dialogs_;
+    SheetScreenDialogs screen_dialogs_;
+    screens::ItemSheetImport model_;
+    CodeGridModel* grid_one_ = nullptr;
+    CodeGridModel* grid_two_ = nullptr;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app

@@ -1,0 +1,152 @@
+#include "app/bexcel2.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QTableView>
+
+#include "app/qt_text.h"
+#include "app/reported.h"
+#include "app/window_placement.h"
+#include "base/error.h"
+#include "ui_bexcel2.h"
+
+namespace kelvara::app {
+
+using screens::CodeCheck;
+using screens::RegisterSearchBoxes;
+
+CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
+                                 QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::CodeCheckScreen>()),
+      dialogs_(dialogs),
+      model_(dialogs, session) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(qs(CodeCheck::kCaption));
+
+    QFont bold = ui_->heading_label->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    ui_->heading_label->setFont(bold);
+    ui_->check_button->setText(qs(CodeCheck::kCheckCaption));
+    ui_->save_button->setText(qs(CodeCheck::kSaveCaption));
+    ui_->show_all_button->setText(qs(CodeCheck::kShowAllCaption));
+    ui_->not_found_label->setText(qs(screens::SheetTexts::kNotFound));
+    ui_->persons_label->setText(qs(screens::SheetTexts::kPersons));
+    ui_->fname_label->setText(qs(RegisterSearchBoxes::kFnameCaption));
+    ui_->lname_label->setText(qs(RegisterSearchBoxes::kLnameCaption));
+    ui_->search_button->setText(qs(RegisterSearchBoxes::kSearchCaption));
+    ui_->old_total_label->setText(qs(screens::SheetTexts::kOldTotal));
+    ui_->new_total_label->setText(qs(screens::SheetTexts::kNewTotal));
+    ui_->compute_button->setText(qs(screens::SheetTexts::kCompute));
+    ui_->close_button->setText(qs(CodeCheck::kCloseCaption));
+
+    grid_one_ = new CodeGridModel([this] { return model_.grid(); },
+                                  [this](std::size_t row, int column, const std::string& text) {
+                                      bool ok = false;
+                                      reported(dialogs_, [&] {
+                                          ok = column == 0 ? model_.set_code(row, text)
+                                                           : model_.set_name(row, text);
+                                      });
+                                      return ok;
+                                  },
+                                  this);
+    grid_two_ = new CodeGridModel([this] { return model_.search().found(); }, {}, this);
+    setup_grid(ui_->grid_one, grid_one_, true);
+    setup_grid(ui_->grid_two, grid_two_, false);
+
+    connect(ui_->check_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.check(); }); });
+    connect(ui_->save_button, &QPushButton::clicked, this, [this] {
+        act([&] {
+            with_busy_box(this, QStringLiteral("กำลังบันทึกและคำนวณเงิน ..."), [&] { model_.save(); });
+        });
+    });
+    connect(ui_->show_all_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.show_all(); }); });
+    connect(ui_->compute_button, &QPushButton::clicked, this, [this] {
+        act([&] {
+            with_busy_box(this, QStringLiteral("กำลังคำนวณเงิน ..."), [&] { model_.compute(); });
+        });
+    });
+    connect(ui_->fname_box, &QLineEdit::textEdited, this,
+            [this](const QString& t) { act([&] { model_.search().set_fname(utf8(t)); }); });
+    connect(ui_->lname_box, &QLineEdit::textEdited, this,
+            [this](const QString& t) { act([&] { model_.search().set_lname(utf8(t)); }); });
+    for (QLineEdit* box : {ui_->fname_box, ui_->lname_box}) {
+        connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        box->installEventFilter(this);
+    }
+    connect(ui_->search_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.search().search(); }); });
+    connect(ui_->close_button, &QPushButton::clicked, this, &CodeCheckScreen::reject);
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
+    refresh();
+    centre_over(this, parent);
+}
+
+CodeCheckScreen::~CodeCheckScreen() = default;
+
+template <typename F>
+void CodeCheckScreen::act(F&& action) {
+    if (refreshing_) return;
+    reported(dialogs_, action);
+    refresh();
+}
+
+bool CodeCheckScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && !refreshing_) {
+        if (watched == ui_->fname_box)
+            act([&] { model_.search().focus_fname(); });
+        else if (watched == ui_->lname_box)
+            act([&] { model_.search().focus_lname(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CodeCheckScreen::refresh() {
+    if (!model_.is_open()) return;
+    refreshing_ = true;
+    const CodeCheck& m = model_;
+    ui_->heading_label->setText(qs(m.heading()));
+    ui_->old_total->setText(qs(m.old_total()));
+    ui_->new_total->setText(qs(m.new_total()));
+    ui_->not_found->setText(qs(m.not_found()));
+    const std::string why = m.why_disabled();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->check_button, ui_->save_button,
+                                                      ui_->show_all_button, ui_->compute_button})
+        set_enabled_why(w, m.controls_enabled(), why);
+    const std::string boxes_why =
+        !why.empty() ? why : std::string("ใช้ได้เมื่อการตรวจสอบรหัสพบรายการที่ไม่มีรหัส");
+    for (QLineEdit* box : {ui_->fname_box, ui_->lname_box})
+        set_enabled_why(box, m.search().enabled(), boxes_why);
+    set_enabled_why(ui_->search_button, m.search().search_enabled(),
+                    m.search().enabled() ? "พิมพ์ชื่อตัวหรือชื่อสกุลก่อน" : boxes_why);
+    if (ui_->fname_box->text() != qs(m.search().fname()))
+        ui_->fname_box->setText(qs(m.search().fname()));
+    if (ui_->lname_box->text() != qs(m.search().lname()))
+        ui_->lname_box->setText(qs(m.search().lname()));
+    ui_->close_button->setEnabled(m.close_enabled());
+    grid_one_->reload();
+    grid_two_->reload();
+    fit_grid(ui_->grid_one);
+    fit_grid(ui_->grid_two);
+    refreshing_ = false;
+}
+
+void CodeCheckScreen::reject() {
+    model_.close();
+    QDialog::reject();
+}
+
+void CodeCheckScreen::closeEvent(QCloseEvent* event) {
+    model_.close();
+    QDialog::closeEvent(event);
+}
+
+}  // namespace kelvara::app

@@ -1,0 +1,52 @@
+// The code check screen ("ตรวจรหัสบุคคล"): binds the form to the bexcel2 model. Codes and names
+// typed into the grid stay pending in the item table until "บันทึก"; the model decides the rest.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "app/sheet_screen_support.h"
+#include "screens/bexcel2.h"
+
+class QCloseEvent;
+
+namespace Ui {
+class CodeCheckScreen;
+}
+
+namespace kelvara::app {
+
+class CodeCheckScreen : public QDialog {
+    Q_OBJECT
+  public:
+    CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
+                    QWidget* parent = nullptr);
+    ~CodeCheckScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::CodeCheck& model() { return model_; }
+    Ui::CodeCheckScreen& form() { return *ui_; }
+    CodeGridModel& grid_one() { return *grid_one_; }
+
+    void refresh();
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    template <typename F>
+    void act(F&& action);
+
+    std::unique_ptr<Ui::CodeCheckScreen> ui_;
+    screens::Dialogs& dialogs_;
+    screens::CodeCheck model_;
+    CodeGridModel* grid_one_ = nullptr;
+    CodeGridModel* grid_two_ = nullptr;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app

@@ -1,0 +1,134 @@
+#include "app/sheet_screen_support.h"
+
+#include "app/busy.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/qt_dialogs.h"
+#include "app/qt_text.h"
+#include "base/paths.h"
+#include "store/pictures.h"
+#include "store/store.h"
+
+namespace kelvara::app {
+
+CodeGridModel::CodeGridModel(Rows rows, Edit edit, QObject* parent)
+    : QAbstractTableModel(parent), rows_(std::move(rows)), edit_(std::move(edit)) {}
+
+void CodeGridModel::reload() {
+    beginResetModel();
+    cache_ = rows_();
+    endResetModel();
+}
+
+int CodeGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(cache_.size());
+}
+
+int CodeGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant CodeGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(cache_.size())) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const screens::CodeRow& row = cache_[static_cast<std::size_t>(index.row())];
+    return qs(index.column() == 0 ? row.pcode : row.name);
+}
+
+QVariant CodeGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    return qs(section == 0 ? screens::SheetTexts::kCodeColumn : screens::SheetTexts::kNameColumn);
+}
+
+Qt::ItemFlags CodeGridModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (edit_ && index.isValid()) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool CodeGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!edit_ || role != Qt::EditRole || !index.isValid()) return false;
+    const bool ok =
+        edit_(static_cast<std::size_t>(index.row()), index.column(), utf8(value.toString()));
+    cache_ = rows_();
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), 1));
+    return ok;
+}
+
+void setup_grid(QTableView* view, CodeGridModel* model, bool editable) {
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(editable ? QAbstractItemView::DoubleClicked |
+                                         QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    fit_grid(view);
+}
+
+void fit_grid(QTableView* view) {
+    view->resizeColumnToContents(0);
+    const int least = view->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 16;
+    if (view->columnWidth(0) < least) view->setColumnWidth(0, least);
+}
+
+SheetScreenDialogs::SheetScreenDialogs(screens::Dialogs& inner, QWidget* screen,
+                                       std::function<std::filesystem::path()> folder)
+    : inner_(inner),
+      screen_(screen),
+      folder_(std::move(folder)),
+      windowed_(dynamic_cast<QtDialogs*>(&inner) != nullptr) {}
+
+bool SheetScreenDialogs::confirm(const std::string& text) {
+    if (!windowed_) return inner_.confirm(text);
+    QMessageBox box(QMessageBox::Question, qs(std::string(screens::kConfirmTitle)),
+                    qs(screens::padded(text)), QMessageBox::Yes | QMessageBox::No, screen_.data());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("ใช่"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("ไม่ใช่"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::filesystem::path> SheetScreenDialogs::choose_file(
+    const std::string& caption, const std::vector<std::string>& extensions,
+    const std::filesystem::path& start_folder) {
+    return inner_.choose_file(caption, extensions, start_folder.empty() ? folder_() : start_folder);
+}
+
+void with_busy_box(QWidget* parent, const QString& text, const std::function<void()>& work) {
+    // The program's busy indicator: it steps aside for any message box the work opens.
+    Busy busy(parent, text);
+    work();
+}
+
+void show_sample_picture(QLabel* label) {
+    QPixmap pic;
+    const std::filesystem::path file =
+        paths::child(store::pic_folder(), screens::ItemSheetImport::kSamplePicture);
+    if (!pic.load(qpath(file))) {
+        for (const store::Picture& p : store::pictures())
+            if (p.name == screens::ItemSheetImport::kSamplePicture)
+                pic.loadFromData(reinterpret_cast<const uchar*>(p.bytes.data()),
+                                 static_cast<uint>(p.bytes.size()), "BMP");
+    }
+    label->setPixmap(pic);
+    label->setMinimumSize(pic.size());
+}
+
+void set_enabled_why(QWidget* w, bool enabled, const std::string& why) {
+    w->setEnabled(enabled);
+    w->setToolTip(enabled ? QString() : qs(why));
+}
+
+}  // namespace kelvara::app

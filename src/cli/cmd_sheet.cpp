@@ -1,0 +1,161 @@
+// kelvara-cli sheet and check: the item spreadsheet import screen and the code check screen for
+// ITEM, each opened as the salary editing screen opens it for its current item.
+//   sheet ITEM FILE [--keep-zero]: "...", "รับข้อมูล" (with the first check), "ดูข้อมูลทั้งหมด",
+//     "นำเข้าสู่ระบบ" (which computes), "ปิด".
+//   sheet ITEM --compute / --clear [--for-good]: "คำนวณเงิน" / "Clear" answered Yes.
+//   check ITEM: "ตรวจสอบรหัส", "คำนวณเงิน", then the rows still without a code as CSV.
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/text.h"
+#include "cli/commands.h"
+#include "screens/bexcel.h"
+#include "screens/bexcel2.h"
+#include "screens/dialogs.h"
+#include "screens/session.h"
+#include "store/catalogue.h"
+#include "store/store.h"
+
+namespace kelvara::cli {
+
+namespace {
+
+using screens::CodeCheck;
+using screens::ItemSheetImport;
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string csv(const std::string& utf8) {
+    if (utf8.find_first_of(",\"\n") == std::string::npos) return utf8;
+    std::string out = "\"";
+    for (char c : utf8) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// Runs `job` on the child screen for ITEM, as the salary editing screen opens it with ITEM
+// selected (session.fmoney). The messages said are printed in order; the job's status is
+// returned. Nothing else of the salary editing screen runs, so that a refused file writes nothing.
+template <typename Job>
+int on_item_screen(const std::string& code, Job&& job) {
+    if (!startup_checks()) return 1;
+    screens::ScriptedDialogs dialogs;
+    screens::Session session;
+    session.xmonth = store::read_xmonth().value_or("");
+    session.fmoney = code;
+    int status = 1;
+    if (!store::is_item_code(code)) {
+        dialogs.notice("ไม่มีรายการ " + code + " ในแฟ้มรายการ");
+    } else {
+        try {
+            status = job(dialogs, session);
+        } catch (const Error& e) {
+            dialogs.notice(e.message());
+            status = 1;
+        }
+    }
+    for (const std::string& text : dialogs.texts()) std::cout << text::trim(text) << "\n";
+    return status;
+}
+
+int not_found_line(const std::string& count) {
+    std::cout << screens::SheetTexts::kNotFound << " " << count << " "
+              << screens::SheetTexts::kPersons << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int run_sheet(const Args& args) {
+    const Command& cmd = find_command("sheet");
+    std::optional<std::string> item, file;
+    bool keep_zero = false, compute = false, clear = false, for_good = false;
+    for (const std::string& a : args) {
+        if (a == "--keep-zero")
+            keep_zero = true;
+        else if (a == "--compute")
+            compute = true;
+        else if (a == "--clear")
+            clear = true;
+        else if (a == "--for-good")
+            for_good = true;
+        else if (!a.empty() && a[0] == '-')
+            return usage_error(cmd, "unknown option " + a);
+        else if (!item)
+            item = upper(text::trim(a));
+        else if (!file)
+            file = a;
+        else
+            return usage_error(cmd, "unexpected argument " + a);
+    }
+    if (!item) return usage_error(cmd, "ITEM is missing");
+    const int actions = (file ? 1 : 0) + (compute ? 1 : 0) + (clear ? 1 : 0);
+    if (actions != 1) return usage_error(cmd, "give FILE, --compute or --clear (one of them)");
+    if (for_good && !clear) return usage_error(cmd, "--for-good goes with --clear");
+    if (keep_zero && !file) return usage_error(cmd, "--keep-zero goes with FILE");
+
+    std::string found;
+    int status = on_item_screen(*item, [&](screens::Dialogs& dialogs, screens::Session& session) {
+        ItemSheetImport screen(dialogs, session);
+        screen.open();
+        bool ok = true;
+        if (file) {
+            if (keep_zero) screen.set_drop_zero(false);
+            screen.choose_file(*file);
+            ok = screen.receive();
+            if (ok) {
+                found = screen.not_found();
+                ok = screen.show_all() && screen.import();
+            }
+        } else if (compute) {
+            ok = screen.compute();
+        } else {
+            screen.set_for_good(for_good);
+            ok = screen.clear();
+        }
+        screen.close();
+        return ok ? 0 : 1;
+    });
+    if (!found.empty()) not_found_line(found);
+    return status;
+}
+
+int run_check(const Args& args) {
+    const Command& cmd = find_command("check");
+    if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-'))
+        return usage_error(cmd, "check takes ITEM");
+    const std::string item = upper(text::trim(args[0]));
+    std::string rows;
+    std::string count;
+    int status = on_item_screen(item, [&](screens::Dialogs& dialogs, screens::Session& session) {
+        CodeCheck screen(dialogs, session);
+        screen.open();
+        bool ok = true;
+        if (screen.controls_enabled()) ok = screen.check() && screen.compute();
+        count = screen.not_found();
+        const table::Table& t = screen.item_table();
+        const std::size_t pcode = t.field("pcode"), name = t.field("name"),
+                          money = t.field("money");
+        const std::optional<std::size_t> seq = t.find_field("seq_id");
+        rows = "seq_id,name,money\n";
+        for (table::RowId r : t.rows()) {
+            if (!text::trim(t.text(r, pcode)).empty()) continue;
+            rows += csv(seq ? cp874::to_utf8(t.text(r, *seq)) : std::string()) + "," +
+                    csv(cp874::to_utf8(text::trim(t.text(r, name)))) + "," +
+                    money::format_plain(t.money(r, money)) + "\n";
+        }
+        screen.close();
+        return ok ? 0 : 1;
+    });
+    if (!count.empty()) not_found_line(count);
+    std::cout << rows;
+    return status;
+}
+
+}  // namespace kelvara::cli

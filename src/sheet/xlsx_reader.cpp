@@ -1,0 +1,454 @@
+#include "sheet/xlsx_reader.h"
+
+#include <zip.h>
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/cp874.h"
+#include "base/error.h"
+
+namespace kelvara::sheet {
+
+namespace {
+
+// Limits of the format itself, and of what is worth reading into memory.
+constexpr std::size_t kMaxRows = 1048576;
+constexpr std::size_t kMaxColumns = 16384;
+constexpr std::size_t kMaxCells = 8'000'000;
+constexpr zip_uint64_t kMaxPartBytes = 512ull << 20;
+
+std::string shown(const stdfs::path& path) { return path.string(); }
+
+std::string cell_name(std::size_t row, std::size_t col) {
+    std::string letters;
+    std::size_t c = col + 1;
+    while (c > 0) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+        c = (c - 1) / 26;
+    }
+    return "แถว " + std::to_string(row + 1) + " คอลัมน์ " + letters;
+}
+
+[[noreturn]] void damaged(const stdfs::path& path, const std::string& what) {
+    throw Error(ErrorKind::Corrupt,
+                "แฟ้ม " + shown(path) + " เสียหาย อ่านเป็นแฟ้ม Excel (.xlsx) ไม่ได้ (" + what + ")", path);
+}
+
+[[noreturn]] void not_a_workbook(const stdfs::path& path) {
+    throw Error(ErrorKind::Layout, "แฟ้ม " + shown(path) + " เป็นแฟ้ม ZIP แต่ไม่ใช่สมุดงาน Excel (.xlsx)",
+                path);
+}
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+class Archive {
+  public:
+    explicit Archive(const stdfs::path& path) : path_(path) {
+        int err = 0;
+        const std::string name = path.string();
+        zip_.reset(zip_open(name.c_str(), ZIP_RDONLY, &err));
+        if (!zip_) {
+            if (err == ZIP_ER_NOENT)
+                throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม " + shown(path), path);
+            if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
+                throw Error(ErrorKind::Io, "เปิดแฟ้ม " + shown(path) + " เพื่ออ่านไม่ได้", path);
+            damaged(path, "ZIP " + std::to_string(err));
+        }
+    }
+
+    bool has(const std::string& entry) const { return locate(entry) >= 0; }
+
+    // The bytes of `entry`; std::nullopt when the archive has no such entry.
+    std::optional<std::string> read(const std::string& entry) const {
+        const zip_int64_t index = locate(entry);
+        if (index < 0) return std::nullopt;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_SIZE))
+            damaged(path_, entry);
+        if (st.size > kMaxPartBytes)
+            throw Error(ErrorKind::TooWide,
+                        "แฟ้ม " + shown(path_) + " มีส่วน " + entry + " ใหญ่เกินกว่าจะอ่านได้", path_);
+        zip_file_t* f = zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0);
+        if (!f) damaged(path_, entry);
+        std::string bytes(static_cast<std::size_t>(st.size), '\0');
+        zip_int64_t got = bytes.empty() ? 0 : zip_fread(f, bytes.data(), bytes.size());
+        char extra;
+        const zip_int64_t more = zip_fread(f, &extra, 1);
+        zip_fclose(f);
+        if (got != static_cast<zip_int64_t>(bytes.size()) || more != 0) damaged(path_, entry);
+        return bytes;
+    }
+
+  private:
+    zip_int64_t locate(const std::string& entry) const {
+        return zip_name_locate(zip_.get(), entry.c_str(), ZIP_FL_NOCASE);
+    }
+    stdfs::path path_;
+    std::unique_ptr<zip_t, ZipCloser> zip_;
+};
+
+// An element's name without its namespace prefix ("x:row" -> "row").
+std::string_view local(const pugi::xml_node& n) {
+    std::string_view name = n.name();
+    std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node child(const pugi::xml_node& n, std::string_view name) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && local(c) == name) return c;
+    return {};
+}
+
+// The value of an attribute by its local name ("r:id" and "id" alike).
+std::string_view attribute(const pugi::xml_node& n, std::string_view name) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view an = a.name();
+        std::size_t colon = an.find(':');
+        if ((colon == std::string_view::npos ? an : an.substr(colon + 1)) == name) return a.value();
+    }
+    return {};
+}
+
+void parse(pugi::xml_document& doc, const std::string& bytes, const stdfs::path& path,
+           const std::string& entry) {
+    pugi::xml_parse_result ok =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (!ok) damaged(path, entry + ": " + ok.description());
+}
+
+// The text of a string item: its <t>, or the <t> of each run <r>; phonetic runs are left out.
+std::string item_text(const pugi::xml_node& si) {
+    std::string out;
+    for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        if (local(c) == "t") {
+            out += c.text().get();
+        } else if (local(c) == "r") {
+            if (pugi::xml_node t = child(c, "t")) out += t.text().get();
+        }
+    }
+    return out;
+}
+
+// "xl/worksheets/sheet1.xml" from a relationship target, relative to the folder xl/ of the
+// workbook or absolute from the archive's root.
+std::string resolve(std::string_view base_folder, std::string_view target) {
+    std::string path;
+    if (!target.empty() && target.front() == '/')
+        path = std::string(target.substr(1));
+    else
+        path = std::string(base_folder) + std::string(target);
+    // Fold "a/../" and "./" as a relationship target may hold them.
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+// A cell reference "BC12" as 0-based row and column; false when it is no reference in range.
+bool parse_reference(std::string_view ref, std::size_t& row, std::size_t& col) {
+    std::size_t i = 0, c = 0;
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        c = c * 26 + static_cast<std::size_t>((ref[i] | 0x20) - 'a' + 1);
+        if (c > kMaxColumns) return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size()) return false;
+    std::size_t r = 0;
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < '0' || ref[i] > '9') return false;
+        r = r * 10 + static_cast<std::size_t>(ref[i] - '0');
+        if (r > kMaxRows) return false;
+    }
+    if (r == 0) return false;
+    row = r - 1;
+    col = c - 1;
+    return true;
+}
+
+bool parse_index(std::string_view text, std::size_t limit, std::size_t& out) {
+    std::size_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v == 0 || v > limit) return false;
+    out = v - 1;
+    return true;
+}
+
+// Which cell styles show a number as a date or a time: the built-in date and time formats and
+// custom formats with day, month, year, hour or second codes outside quoted text and brackets.
+struct DateStyles {
+    std::vector<char> kind;  // per cell style: 0 number, 'd' date (maybe with time), 't' time
+    bool date1904 = false;
+
+    char of(std::string_view style) const {
+        std::size_t k = 0;
+        auto [p, ec] = std::from_chars(style.data(), style.data() + style.size(), k);
+        if (ec != std::errc() || k >= kind.size()) return 0;
+        return kind[k];
+    }
+};
+
+char format_kind(unsigned id, std::string_view code) {
+    if ((id >= 14 && id <= 17) || id == 22) return 'd';
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return 't';
+    if (code.empty()) return 0;
+    bool date = false, time = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            i = code.find('"', i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (c == '[') {
+            i = code.find(']', i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (c == '\\') {
+            ++i;
+        } else {
+            const char l = static_cast<char>(c | 0x20);
+            if (l == 'd' || l == 'y') date = true;
+            if (l == 'h' || l == 's') time = true;
+            if (l == 'm') date = date || !time;
+        }
+    }
+    return date ? 'd' : time ? 't' : 0;
+}
+
+DateStyles read_styles(const pugi::xml_node& style_sheet) {
+    DateStyles out;
+    std::unordered_map<unsigned, std::string> custom;
+    for (pugi::xml_node f : child(style_sheet, "numFmts").children())
+        if (f.type() == pugi::node_element && local(f) == "numFmt")
+            custom[f.attribute("numFmtId").as_uint()] = std::string(attribute(f, "formatCode"));
+    for (pugi::xml_node xf : child(style_sheet, "cellXfs").children()) {
+        if (xf.type() != pugi::node_element || local(xf) != "xf") continue;
+        const unsigned id = xf.attribute("numFmtId").as_uint();
+        auto it = custom.find(id);
+        out.kind.push_back(format_kind(id, it == custom.end() ? std::string_view() : it->second));
+    }
+    return out;
+}
+
+// A date serial number as the legacy reader gives a date cell: "YYYY-MM-DD", "HH:MM:SS", or both.
+std::string date_text(double serial, char kind, bool date1904) {
+    if (!(serial >= 0 && serial < 2958466)) return number_text(serial);  // beyond 9999-12-31
+    long long days = static_cast<long long>(serial);
+    long long seconds = static_cast<long long>((serial - static_cast<double>(days)) * 86400 + 0.5);
+    if (seconds >= 86400) ++days, seconds -= 86400;
+    char buf[40];
+    const int h = static_cast<int>(seconds / 3600), mi = static_cast<int>(seconds / 60 % 60),
+              se = static_cast<int>(seconds % 60);
+    if (kind == 't' && days == 0) {
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, se);
+        return buf;
+    }
+    // Days since 1970-01-01; the 1900 system counts a 29 February 1900 that never was.
+    long long z = date1904 ? days - 24107 : days < 61 ? days - 25568 : days - 25569;
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    if (seconds == 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, se);
+    return buf;
+}
+
+struct Found {
+    std::size_t row, col;
+    Cell cell;
+};
+
+}  // namespace
+
+std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
+    Archive zip(xlsx);
+    if (!zip.has("[Content_Types].xml") && !zip.has("xl/workbook.xml")) not_a_workbook(xlsx);
+
+    // The workbook, the first sheet's relationship, and the shared strings' part.
+    std::string workbook_part = "xl/workbook.xml";
+    if (std::optional<std::string> root_rels = zip.read("_rels/.rels")) {
+        pugi::xml_document rels;
+        parse(rels, *root_rels, xlsx, "_rels/.rels");
+        for (pugi::xml_node r : child(rels, "Relationships").children()) {
+            std::string_view type = attribute(r, "Type");
+            if (type.size() >= 14 && type.substr(type.size() - 14) == "officeDocument")
+                workbook_part = resolve("", attribute(r, "Target"));
+        }
+    }
+    std::optional<std::string> workbook_bytes = zip.read(workbook_part);
+    if (!workbook_bytes) not_a_workbook(xlsx);
+    pugi::xml_document workbook;
+    parse(workbook, *workbook_bytes, xlsx, workbook_part);
+    pugi::xml_node sheet = child(child(child(workbook, "workbook"), "sheets"), "sheet");
+    if (!sheet)
+        throw Error(ErrorKind::Layout, "แฟ้ม " + shown(xlsx) + " ไม่มีแผ่นงาน (worksheet)", xlsx);
+    const std::string sheet_id(attribute(sheet, "id"));
+
+    const std::size_t slash = workbook_part.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : workbook_part.substr(0, slash + 1);
+    const std::string rels_part = folder + "_rels/" + workbook_part.substr(folder.size()) + ".rels";
+    std::string sheet_part, strings_part, styles_part;
+    if (std::optional<std::string> rels_bytes = zip.read(rels_part)) {
+        pugi::xml_document rels;
+        parse(rels, *rels_bytes, xlsx, rels_part);
+        for (pugi::xml_node r : child(rels, "Relationships").children()) {
+            std::string_view type = attribute(r, "Type");
+            if (attribute(r, "Id") == sheet_id)
+                sheet_part = resolve(folder, attribute(r, "Target"));
+            if (type.size() >= 13 && type.substr(type.size() - 13) == "sharedStrings")
+                strings_part = resolve(folder, attribute(r, "Target"));
+            if (type.size() >= 6 && type.substr(type.size() - 6) == "styles")
+                styles_part = resolve(folder, attribute(r, "Target"));
+        }
+    }
+    if (sheet_part.empty()) sheet_part = folder + "worksheets/sheet1.xml";
+    if (strings_part.empty()) strings_part = folder + "sharedStrings.xml";
+
+    if (styles_part.empty()) styles_part = folder + "styles.xml";
+    DateStyles styles;
+    if (std::optional<std::string> bytes = zip.read(styles_part)) {
+        pugi::xml_document doc;
+        parse(doc, *bytes, xlsx, styles_part);
+        styles = read_styles(child(doc, "styleSheet"));
+    }
+    {
+        const std::string_view d1904 =
+            attribute(child(child(workbook, "workbook"), "workbookPr"), "date1904");
+        styles.date1904 = d1904 == "1" || d1904 == "true";
+    }
+
+    std::vector<std::string> strings;
+    if (std::optional<std::string> bytes = zip.read(strings_part)) {
+        pugi::xml_document sst;
+        parse(sst, *bytes, xlsx, strings_part);
+        for (pugi::xml_node si : child(sst, "sst").children())
+            if (si.type() == pugi::node_element && local(si) == "si")
+                strings.push_back(item_text(si));
+    }
+
+    std::optional<std::string> sheet_bytes = zip.read(sheet_part);
+    if (!sheet_bytes) damaged(xlsx, sheet_part);
+    pugi::xml_document ws;
+    parse(ws, *sheet_bytes, xlsx, sheet_part);
+    sheet_bytes.reset();
+
+    std::vector<Found> found;
+    std::size_t rows = 0, width = 0;
+    std::size_t next_row = 0;
+    for (pugi::xml_node row : child(child(ws, "worksheet"), "sheetData").children()) {
+        if (row.type() != pugi::node_element || local(row) != "row") continue;
+        std::size_t r = next_row;
+        if (std::string_view rr = attribute(row, "r"); !rr.empty() && !parse_index(rr, kMaxRows, r))
+            damaged(xlsx, "row " + std::string(rr));
+        next_row = r + 1;
+        std::size_t next_col = 0;
+        for (pugi::xml_node c : row.children()) {
+            if (c.type() != pugi::node_element || local(c) != "c") continue;
+            std::size_t cr = r, cc = next_col;
+            if (std::string_view ref = attribute(c, "r"); !ref.empty()) {
+                if (!parse_reference(ref, cr, cc)) damaged(xlsx, "cell " + std::string(ref));
+                cr = r;  // a cell belongs to the row it stands in
+            }
+            if (cc >= kMaxColumns) damaged(xlsx, "column");
+            next_col = cc + 1;
+
+            const std::string_view type = attribute(c, "t");
+            const pugi::xml_node v = child(c, "v");
+            Cell cell;
+            std::string utf8;
+            if (type == "inlineStr") {
+                if (pugi::xml_node is = child(c, "is")) {
+                    cell.kind = Cell::Text;
+                    utf8 = item_text(is);
+                }
+            } else if (!v) {
+                // no value: an empty (perhaps only formatted) cell
+            } else if (type == "s") {
+                std::size_t k = 0;
+                std::string_view idx = v.text().get();
+                auto [p, ec] = std::from_chars(idx.data(), idx.data() + idx.size(), k);
+                if (ec != std::errc() || p != idx.data() + idx.size() || k >= strings.size())
+                    damaged(xlsx, "shared string " + std::string(idx) + " at " + cell_name(cr, cc));
+                cell.kind = Cell::Text;
+                utf8 = strings[k];
+            } else if (type == "str" || type == "e" || type == "d") {
+                cell.kind = Cell::Text;
+                utf8 = v.text().get();
+            } else {
+                // "n", "b" or no type: a number.
+                std::string_view num = v.text().get();
+                while (!num.empty() && (num.front() == ' ' || num.front() == '+'))
+                    num.remove_prefix(1);
+                while (!num.empty() && num.back() == ' ') num.remove_suffix(1);
+                double d = 0;
+                auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), d);
+                if (ec != std::errc() || p != num.data() + num.size())
+                    damaged(xlsx, "number at " + cell_name(cr, cc));
+                cell.kind = Cell::Number;
+                cell.number = d;
+                // A date or time reads as its text, as the legacy reader gives it.
+                if (type != "b")
+                    if (const char kind = styles.of(attribute(c, "s"))) {
+                        cell.kind = Cell::Text;
+                        utf8 = date_text(d, kind, styles.date1904);
+                    }
+            }
+            if (cell.kind == Cell::Text) {
+                try {
+                    cell.text = cp874::from_utf8(utf8);
+                } catch (const Error& e) {
+                    throw Error(ErrorKind::Encoding,
+                                "แฟ้ม " + shown(xlsx) + " " + cell_name(cr, cc) + ": " + e.message(),
+                                xlsx);
+                }
+            }
+            if (cell.kind == Cell::Empty) continue;
+            rows = std::max(rows, cr + 1);
+            width = std::max(width, cc + 1);
+            found.push_back({cr, cc, std::move(cell)});
+        }
+    }
+
+    if (rows != 0 && width > kMaxCells / rows)
+        throw Error(ErrorKind::TooWide,
+                    "แผ่นงานแรกของแฟ้ม " + shown(xlsx) + " มี " + std::to_string(rows) + " แถว " +
+                        std::to_string(width) + " คอลัมน์ ใหญ่เกินกว่าจะอ่านได้",
+                    xlsx);
+    std::vector<Row> out(rows, Row(width));
+    for (Found& f : found) out[f.row][f.col] = std::move(f.cell);
+    return out;
+}
+
+}  // namespace kelvara::sheet

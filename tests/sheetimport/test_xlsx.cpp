@@ -1,0 +1,159 @@
+// Newer workbooks (.xlsx) read as legacy ones are: the same rows from a workbook made by openpyxl,
+// by LibreOffice and by xlwt (.xls), the same table after the cell rules, and damaged or oversized
+// archives refused.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "base/error.h"
+#include "sheet/any_sheet.h"
+#include "sheet/xlsx_reader.h"
+#include "sheet_root.h"
+#include "sheetimport/sheetimport.h"
+
+namespace kelvara::sheet {
+namespace {
+
+using namespace kelvara::testing;
+
+class XlsxTest : public SheetRoot {
+  protected:
+    // Runs a Python script with the Debian interpreter in the test's root.
+    void python(const std::string& script) {
+        const stdfs::path py = root_ / "make.py";
+        std::ofstream(py) << script;
+        const std::string cmd = "cd " + root_.string() + " && " + KELVARA_PYTHON + " make.py";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << script;
+    }
+    // A hand-made archive of the given parts.
+    stdfs::path zip(const std::string& name, const std::string& parts_python_dict) {
+        python("import zipfile\nz = zipfile.ZipFile('" + name + "', 'w')\nfor k, v in (" +
+               parts_python_dict + ").items():\n    z.writestr(k, v)\nz.close()\n");
+        return root_ / name;
+    }
+};
+
+std::string describe(const std::vector<Row>& rows) {
+    std::string out;
+    for (const Row& row : rows) {
+        for (const Cell& c : row)
+            out += c.kind == Cell::Empty    ? "_"
+                   : c.kind == Cell::Number ? "n:" + number_text(c.number)
+                                            : "t:" + cp874::to_utf8(c.text);
+        out += ";";
+        out += "\n";
+    }
+    return out;
+}
+
+TEST_F(XlsxTest, OpenpyxlLibreOfficeAndLegacyWorkbooksReadAlike) {
+    python(R"(# -*- coding: utf-8 -*-
+import datetime, xlwt, openpyxl
+rows = [['ลำดับที่', 'ชื่อ นามสกุล', 'จำนวนเงิน'],
+        [1, 'นายสมชาย ใจดี', 150.5],
+        ['1234567890123', 'นางสมศรี มีสุข', '1,200.00'],
+        [3100100000033, 'นางสาวบุญมี ศรีสวัสดิ์', -12.25],
+        [None, 'ว่าที่ ร.ต. สมบัติ ทองดี', None],
+        [4, '', 0]]
+wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('a')
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        if v is not None and v != '': ws.write(r, c, v)
+ws.write(6, 0, datetime.date(2026, 3, 15), xlwt.easyxf(num_format_str='DD/MM/YYYY'))
+ws.write(6, 1, 'วันที่')
+wb.save('legacy.xls')
+wb = openpyxl.Workbook(); ws = wb.active
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        if v is not None and v != '': ws.cell(row=r + 1, column=c + 1, value=v)
+ws.cell(row=7, column=1, value=datetime.date(2026, 3, 15)).number_format = 'DD/MM/YYYY'
+ws.cell(row=7, column=2, value='วันที่')
+ws2 = wb.create_sheet('second'); ws2['A1'] = 'not read'
+wb.save('openpyxl.xlsx')
+)");
+    const std::string cmd =
+        "cd " + root_.string() + " && HOME=" + root_.string() +
+        " soffice --headless --convert-to xlsx --outdir lo legacy.xls >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    const std::string legacy = describe(read_any_first_sheet(root_ / "legacy.xls"));
+    EXPECT_EQ(legacy,
+              "t:ลำดับที่t:ชื่อ นามสกุลt:จำนวนเงิน;\n"
+              "n:1t:นายสมชาย ใจดีn:150.5;\n"
+              "t:1234567890123t:นางสมศรี มีสุขt:1,200.00;\n"
+              "n:3100100000033t:นางสาวบุญมี ศรีสวัสดิ์n:-12.25;\n"
+              "_t:ว่าที่ ร.ต. สมบัติ ทองดี_;\n"
+              "n:4_n:0;\n"
+              "t:2026-03-15t:วันที่_;\n");
+    EXPECT_EQ(describe(read_any_first_sheet(root_ / "openpyxl.xlsx")), legacy);
+    EXPECT_EQ(describe(read_any_first_sheet(root_ / "lo" / "legacy.xlsx")), legacy);
+
+    // The same rows reach the working table through the same cell rules.
+    std::vector<std::vector<std::string>> tables;
+    for (const char* f : {"legacy.xls", "openpyxl.xlsx", "lo/legacy.xlsx"}) {
+        table::Table t = sheetimport::read_sheet(root_ / f, false, 0);
+        tables.push_back(dump(t.path(), {"opcode", "name", "money"}));
+        t.close();
+    }
+    EXPECT_EQ(tables[0],
+              (std::vector<std::string>{"ลำดับที่|ชื่อ นามสกุล|0.00", "1|นายสมชาย ใจดี|150.50",
+                                        "1234567890123|นางสมศรี มีสุข|1200.00",
+                                        "3100100000033|นางสาวบุญมี ศรีสวัสดิ์|-12.25",
+                                        "|ว่าที่ ร.ต. สมบัติ ทองดี|0.00", "2026-03-15|วันที่|0.00"}));
+    EXPECT_EQ(tables[1], tables[0]);
+    EXPECT_EQ(tables[2], tables[0]);
+}
+
+TEST_F(XlsxTest, InlineAndRichTextAndTheSheetNamedByTheRelationships) {
+    const std::string ct = "'[Content_Types].xml': '<Types/>'";
+    const stdfs::path p = zip("hand.xlsx", "{" + ct + R"(,
+  'xl/workbook.xml': '<workbook xmlns:r="r"><sheets><sheet name="b" r:id="rId7"/></sheets></workbook>',
+  'xl/_rels/workbook.xml.rels': '<Relationships><Relationship Id="rId7" Type="x/worksheet" Target="worksheets/other.xml"/><Relationship Id="rId8" Type="x/sharedStrings" Target="/xl/strings.xml"/></Relationships>',
+  'xl/strings.xml': '<sst><si><r><t>นาย</t></r><r><t xml:space="preserve">สมชาย </t></r><rPh><t>x</t></rPh></si></sst>',
+  'xl/worksheets/other.xml': '<worksheet><sheetData><row r="2"><c r="B2" t="s"><v>0</v></c><c r="C2" t="inlineStr"><is><t>12.50</t></is></c><c r="D2" t="b"><v>1</v></c><c r="E2"><f>1+1</f><v>2</v></c></row></sheetData></worksheet>'})");
+    EXPECT_EQ(describe(read_xlsx_first_sheet(p)), "_____;\n_t:นายสมชาย t:12.50n:1n:2;\n");
+}
+
+TEST_F(XlsxTest, DamagedOrOversizedArchivesAreRefused) {
+    const std::string head = R"({'[Content_Types].xml': '<Types/>',
+  'xl/workbook.xml': '<workbook><sheets><sheet name="a"/></sheets></workbook>',
+  'xl/worksheets/sheet1.xml': ')";
+    struct Case {
+        const char* name;
+        std::string sheet;
+        ErrorKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"far.xlsx",
+         R"(<worksheet><sheetData><row r="1"><c r="XFE1"><v>1</v></c></row></sheetData></worksheet>)",
+         ErrorKind::Corrupt},
+        {"grid.xlsx",
+         R"(<worksheet><sheetData><row r="1048576"><c r="XFD1048576"><v>1</v></c></row></sheetData></worksheet>)",
+         ErrorKind::TooWide},
+        {"string.xlsx",
+         R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>5</v></c></row></sheetData></worksheet>)",
+         ErrorKind::Corrupt},
+        {"xml.xlsx", R"(<worksheet><sheetData><row r="1"><c r="A1")", ErrorKind::Corrupt},
+        {"emoji.xlsx",
+         R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>😀</t></is></c></row></sheetData></worksheet>)",
+         ErrorKind::Encoding},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const stdfs::path p = zip(c.name, head + c.sheet + "'}");
+        try {
+            read_any_first_sheet(p);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message();
+            EXPECT_NE(e.message().find(c.name), std::string::npos) << e.message();
+        }
+    }
+    // An archive that is no workbook.
+    const stdfs::path other = zip("other.xlsx", "{'readme.txt': 'hello'}");
+    EXPECT_THROW(read_any_first_sheet(other), Error);
+}
+
+}  // namespace
+}  // namespace kelvara::sheet
