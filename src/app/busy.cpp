@@ -10,6 +10,7 @@ Busy* showing = nullptr;
 }
 
 Busy::Busy(QWidget* over, const QString& text) {
+    focus_before_ = QApplication::focusWidget();
     dialog_ = new QProgressDialog(text, QString(), 0, 0, over);
     dialog_->setWindowTitle(QStringLiteral("กรุณารอสักครู่"));
     dialog_->setWindowModality(Qt::WindowModal);
@@ -31,8 +32,12 @@ Busy::~Busy() {
 void Busy::take_down() {
     if (dialog_) {
         dialog_->hide();
-        dialog_->deleteLater();
-        dialog_.clear();
+        delete dialog_.data();
+        // The screen gets the keyboard back where the user left it.
+        if (focus_before_) {
+            focus_before_->window()->activateWindow();
+            focus_before_->setFocus(Qt::OtherFocusReason);
+        }
     }
     if (cursor_set_) {
         QApplication::restoreOverrideCursor();

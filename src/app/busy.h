@@ -25,6 +25,7 @@ class Busy {
   private:
     void take_down();
     QPointer<QProgressDialog> dialog_;
+    QPointer<QWidget> focus_before_;  // given the focus back when the indicator goes
     bool cursor_set_ = false;
 };
 

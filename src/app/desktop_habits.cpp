@@ -26,11 +26,6 @@ bool moves_on(QWidget* w) {
     return qobject_cast<QAbstractSpinBox*>(w) != nullptr;
 }
 
-bool is_read_only_box(QWidget* w) {
-    auto* box = qobject_cast<QLineEdit*>(w);
-    return box && box->isReadOnly();
-}
-
 }  // namespace
 
 bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -48,16 +43,9 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (moves_on(widget)) {
-        QWidget* window = widget->window();
-        // Tab order as the form sets it; the window's own focusNextChild keeps within it.
-        if (window) {
-            QWidget* next = widget->nextInFocusChain();
-            while (next && next != widget &&
-                   (!next->isVisible() || !next->isEnabled() || is_read_only_box(next) ||
-                    !(next->focusPolicy() & Qt::TabFocus) || next->window() != window))
-                next = next->nextInFocusChain();
-            if (next && next != widget) next->setFocus(Qt::TabFocusReason);
-        }
+        // Exactly what Tab does there (the form's tab order, the screen's own Tab handling).
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(widget, &tab);
         return true;
     }
     return QObject::eventFilter(watched, event);
