@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/byte_cursor.h"
@@ -440,7 +441,7 @@ class WorkbookReader {
                         const std::uint8_t n = c.u8();
                         text = byte_string(c.bytes(n));
                     }
-                    formats_.emplace_back(index, classify_format(text));
+                    formats_[index] = classify_format(text);  // a later one for an index wins
                     break;
                 }
                 case kXf:
@@ -469,10 +470,8 @@ class WorkbookReader {
         // Which cell formats show dates: a FORMAT record overrides the built-in of its index.
         xf_kind_.reserve(xf_format_.size());
         for (std::uint16_t f : xf_format_) {
-            DateKind kind = builtin_format(f);
-            for (const auto& [index, k] : formats_)
-                if (index == f) kind = k;
-            xf_kind_.push_back(kind);
+            auto own = formats_.find(f);
+            xf_kind_.push_back(own != formats_.end() ? own->second : builtin_format(f));
         }
     }
 
@@ -649,7 +648,7 @@ class WorkbookReader {
     bool biff8_ = true;
     std::uint16_t codepage_ = kCodepageUtf16;
     bool base_1904_ = false;
-    std::vector<std::pair<std::uint16_t, DateKind>> formats_;
+    std::unordered_map<std::uint16_t, DateKind> formats_;
     std::vector<std::uint16_t> xf_format_;
     std::vector<DateKind> xf_kind_;
     std::uint32_t sheet_at_ = 0;
