@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -120,6 +121,18 @@ class Differential : public ::testing::Test {
             std::system(
                 (py + "make_biff5.py '" + (*dir_ / "biff5_1252.xls").string() + "' 1252").c_str()),
             0);
+        // The register reading's own fixture writer, on a person row and a continuation row.
+        const stdfs::path rows = *dir_ / "register.json";
+        std::ofstream(rows)
+            << R"([["ลำดับ","เลขประจำตัว"],[1,"3100100000011","นาย","สมชาย","","ใจดี",)"
+               R"("006-","1234567890",28500,0,7125.5],[null,null,null,null,null,null,)"
+               R"(null,null,null,null,null,null,null,null,null,null,500]])";
+        ASSERT_EQ(
+            std::system((std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
+                         "/tests/register_reading/make_register_xls.py '" +
+                         (*dir_ / "fixture_register.xls").string() + "' '" + rows.string() + "'")
+                            .c_str()),
+            0);
         write_ours(*dir_);
     }
     static void TearDownTestSuite() {
@@ -193,8 +206,8 @@ TEST_F(Differential, EveryCellOfTheCorpusAgreesWithFreeXl) {
         EXPECT_GT(expect_same(e.path(), x == extras.end() ? std::vector<Extra>{} : x->second), 0u);
         ++files;
     }
-    // xlwt's two, LibreOffice's, two Excel 95 ones, our three.
-    EXPECT_GE(files, stdfs::exists("/usr/bin/soffice") ? 8u : 7u);
+    // xlwt's two and the register fixture, LibreOffice's, two Excel 95 ones, our three.
+    EXPECT_GE(files, stdfs::exists("/usr/bin/soffice") ? 9u : 8u);
 }
 
 }  // namespace
