@@ -1,5 +1,5 @@
 # Writes an Excel 95 workbook (BIFF5/BIFF7 in a compound file), as offices still hold them:
-#   make_biff5.py OUT.xls [CODEPAGE]
+#   make_biff5.py OUT.xls [CODEPAGE] [--mini]
 # Text cells are LABEL and RSTRING records in the code page (874 by default: Thai), numbers
 # NUMBER, RK and FORMULA records, a date in the built-in format 14, a BLANK and a BOOLERR, and a
 # second sheet that is not read. No program here writes Excel 95 any more, so this writer follows
@@ -8,7 +8,7 @@ import struct
 import sys
 
 out = sys.argv[1]
-codepage = int(sys.argv[2]) if len(sys.argv) > 2 else 874
+codepage = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2].isdigit() else 874
 enc = {874: "cp874", 1252: "cp1252"}[codepage]
 
 
@@ -79,13 +79,10 @@ for n, at in zip(names, offsets):
     stream += rec(0x0085, struct.pack("<IBB", at, 0, 0) + bytes([len(n)]) + n)
 stream += rec(0x000A) + b"".join(sheets)
 
-# Compound file version 3: the stream (padded past the mini-stream cut-off) from sector 0, one
-# directory sector, one FAT sector.
-stream += b"\x00" * (max(4096, (len(stream) + 511) // 512 * 512) - len(stream))
-n_stream = len(stream) // 512
-dir_sector, fat_sector = n_stream, n_stream + 1
-fat = list(range(1, n_stream)) + [0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFD]
-fat += [0xFFFFFFFF] * (128 - len(fat))
+# Compound file version 3. Normally the stream, padded past the mini-stream cut-off, from sector 0,
+# then one directory sector and one FAT sector. With --mini the stream stays small and lives in
+# the mini stream: 64-byte mini sectors chained by a mini FAT, inside the root entry's own stream.
+mini = "--mini" in sys.argv
 
 
 def entry(name, kind, child, start, size):
@@ -95,11 +92,34 @@ def entry(name, kind, child, start, size):
             struct.pack("<III", start, size, 0))
 
 
-directory = entry("Root Entry", 5, 1, 0xFFFFFFFE, 0) + entry("Book", 2, 0xFFFFFFFF, 0, len(stream))
+book_size = len(stream)
+if mini:
+    assert book_size < 4096
+    n_mini = (book_size + 63) // 64
+    stream += b"\x00" * (n_mini * 64 - book_size)
+    minifat = list(range(1, n_mini)) + [0xFFFFFFFE]
+    minifat += [0xFFFFFFFF] * (128 - len(minifat))
+    root = (0, len(stream))  # the mini stream from sector 0
+    book_start = 0  # mini sector 0
+stream += b"\x00" * ((len(stream) + 511) // 512 * 512 - len(stream))
+if not mini:
+    stream += b"\x00" * (max(4096, len(stream)) - len(stream))
+    book_size = len(stream)
+    root = (0xFFFFFFFE, 0)
+    book_start = 0
+n_stream = len(stream) // 512
+dir_sector, fat_sector, minifat_sector = n_stream, n_stream + 1, n_stream + 2
+fat = list(range(1, n_stream)) + [0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFD] + ([0xFFFFFFFE] if mini else [])
+fat += [0xFFFFFFFF] * (128 - len(fat))
+
+directory = entry("Root Entry", 5, 1, *root) + entry("Book", 2, 0xFFFFFFFF, book_start, book_size)
 directory += (b"\x00" * 64 + struct.pack("<HBB", 0, 0, 0) + struct.pack("<III", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) + b"\x00" * 48) * 2
 header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\x00" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) +
-          b"\x00" * 10 + struct.pack("<IIIIIIII", 1, dir_sector, 0, 4096, 0xFFFFFFFE, 0, 0xFFFFFFFE, 0))
+          b"\x00" * 10 + struct.pack("<IIIIIIII", 1, dir_sector, 0, 4096,
+                                      minifat_sector if mini else 0xFFFFFFFE, 1 if mini else 0, 0xFFFFFFFE, 0))
 header += struct.pack("<I", fat_sector) + b"\xFF" * (4 * 108)
 assert len(header) == 512 and len(directory) == 512
 with open(out, "wb") as f:
     f.write(header + stream + directory + struct.pack("<128I", *fat))
+    if mini:
+        f.write(struct.pack("<128I", *minifat))
