@@ -25,6 +25,23 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 seeds=$build/seeds
 rm -rf "$seeds"
 "$build/fuzz/fuzz_make_seeds" "$seeds"
+# Workbooks of other writers, as the differential test reads them: python3-xlwt's, LibreOffice's
+# (where installed) and Excel 95 ones in two code pages and in the mini stream.
+if /usr/bin/python3 -c 'import xlwt' 2>/dev/null; then
+  /usr/bin/python3 tests/sheet/make_corpus.py "$seeds/workbook" || echo "xlwt/LibreOffice seeds skipped"
+fi
+/usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_874.xls" 874
+/usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_1252.xls" 1252
+/usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_mini.xls" 874 --mini
+
+for t in $targets; do echo "fuzz_$t"; done)
+
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+seeds=$build/seeds
+rm -rf "$seeds"
+"$build/fuzz/fuzz_make_seeds" "$seeds"
 # Workbooks of other writers: python3-xlwt (Thai text, numbers, a date, a formula) and
 # LibreOffice's own export, where they are installed.
 if /usr/bin/python3 -c 'import xlwt' 2>/dev/null; then
