@@ -167,14 +167,16 @@ Table create_anew(const stdfs::path& path, const table::Layout& layout) {
                                         " ไม่ได้ ข้อความนี้ไม่ใช่จำนวนเงิน กรุณาตรวจสอบแฟ้มที่รับมา");
 }
 
-// The largest amount a TmpFox item field (N 12,2) holds. Refusing larger ones here keeps every
-// sum of a person's amounts far inside 64 bits and names the register row, not only the field.
+// The amounts a TmpFox item field (N 12,2) holds: nine integer digits, eight with a minus sign.
+// Refusing others here keeps every sum of a person's amounts far inside 64 bits and names the
+// register row, not only the field.
 constexpr Satang kMaxItemAmount = 99'999'999'999;
+constexpr Satang kMinItemAmount = -9'999'999'999;
 
 Satang amount_or_refuse(std::string_view text, const std::string& where) {
     std::optional<Satang> v = parse_amount(text);
     if (!v) bad_amount(text, where);
-    if (*v > kMaxItemAmount || *v < -kMaxItemAmount)
+    if (*v > kMaxItemAmount || *v < kMinItemAmount)
         throw Error(ErrorKind::TooWide, "จำนวนเงิน \"" + cp874::to_utf8(text) + "\" " + where +
                                             " เกินขนาดของช่องจำนวนเงิน (12,2) จึงไม่ได้นำข้อมูลเข้า");
     return *v;
