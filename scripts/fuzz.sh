@@ -29,13 +29,15 @@ seeds=$build/seeds
 rm -rf "$seeds"
 "$build/fuzz/fuzz_make_seeds" "$seeds"
 # Workbooks of other writers, as the differential test reads them: python3-xlwt's, LibreOffice's
-# (where installed), and Excel 95 ones in two code pages and in the mini stream.
+# (where installed), and Excel 95 ones in two code pages, in the mini stream and with 4096-byte
+# sectors.
 if /usr/bin/python3 -c 'import xlwt' 2>/dev/null; then
   /usr/bin/python3 tests/sheet/make_corpus.py "$seeds/workbook" || echo "xlwt/LibreOffice seeds skipped"
 fi
 /usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_874.xls" 874
 /usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_1252.xls" 1252
 /usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_mini.xls" 874 --mini
+/usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_v4.xls" 874 --v4 --mini
 
 for t in $targets; do
   corpus=$build/corpus/$t

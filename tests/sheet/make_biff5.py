@@ -1,5 +1,5 @@
 # Writes an Excel 95 workbook (BIFF5/BIFF7 in a compound file), as offices still hold them:
-#   make_biff5.py OUT.xls [CODEPAGE] [--mini]
+#   make_biff5.py OUT.xls [CODEPAGE] [--mini] [--v4]
 # Text cells are LABEL and RSTRING records in the code page (874 by default: Thai), numbers
 # NUMBER, RK and FORMULA records, a date in the built-in format 14, a BLANK and a BOOLERR, and a
 # second sheet that is not read. No program here writes Excel 95 any more, so this writer follows
@@ -79,17 +79,21 @@ for n, at in zip(names, offsets):
     stream += rec(0x0085, struct.pack("<IBB", at, 0, 0) + bytes([len(n)]) + n)
 stream += rec(0x000A) + b"".join(sheets)
 
-# Compound file version 3. Normally the stream, padded past the mini-stream cut-off, from sector 0,
-# then one directory sector and one FAT sector. With --mini the stream stays small and lives in
+# Compound file version 3 (512-byte sectors), or 4 with --v4 (4096-byte sectors, the header
+# padded to a whole sector). Normally the stream, padded past the mini-stream cut-off, from sector
+# 0, then one directory sector and one FAT sector. With --mini the stream stays small and lives in
 # the mini stream: 64-byte mini sectors chained by a mini FAT, inside the root entry's own stream.
 mini = "--mini" in sys.argv
+v4 = "--v4" in sys.argv
+ss = 4096 if v4 else 512
+per = ss // 4
 
 
 def entry(name, kind, child, start, size):
     n = name.encode("utf-16-le") + b"\x00\x00"
     return (n.ljust(64, b"\x00") + struct.pack("<HBB", len(n), kind, 1) +
             struct.pack("<III", 0xFFFFFFFF, 0xFFFFFFFF, child) + b"\x00" * 36 +
-            struct.pack("<III", start, size, 0))
+            struct.pack("<IQ", start, size))
 
 
 book_size = len(stream)
@@ -98,28 +102,31 @@ if mini:
     n_mini = (book_size + 63) // 64
     stream += b"\x00" * (n_mini * 64 - book_size)
     minifat = list(range(1, n_mini)) + [0xFFFFFFFE]
-    minifat += [0xFFFFFFFF] * (128 - len(minifat))
+    minifat += [0xFFFFFFFF] * (per - len(minifat))
     root = (0, len(stream))  # the mini stream from sector 0
     book_start = 0  # mini sector 0
-stream += b"\x00" * ((len(stream) + 511) // 512 * 512 - len(stream))
+stream += b"\x00" * ((len(stream) + ss - 1) // ss * ss - len(stream))
 if not mini:
     stream += b"\x00" * (max(4096, len(stream)) - len(stream))
     book_size = len(stream)
     root = (0xFFFFFFFE, 0)
     book_start = 0
-n_stream = len(stream) // 512
+n_stream = len(stream) // ss
 dir_sector, fat_sector, minifat_sector = n_stream, n_stream + 1, n_stream + 2
 fat = list(range(1, n_stream)) + [0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFD] + ([0xFFFFFFFE] if mini else [])
-fat += [0xFFFFFFFF] * (128 - len(fat))
+fat += [0xFFFFFFFF] * (per - len(fat))
 
+unused = b"\x00" * 64 + struct.pack("<HBB", 0, 0, 0) + struct.pack("<III", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) + b"\x00" * 48
 directory = entry("Root Entry", 5, 1, *root) + entry("Book", 2, 0xFFFFFFFF, book_start, book_size)
-directory += (b"\x00" * 64 + struct.pack("<HBB", 0, 0, 0) + struct.pack("<III", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) + b"\x00" * 48) * 2
-header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\x00" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) +
+directory += unused * (ss // 128 - 2)
+header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\x00" * 16 +
+          struct.pack("<HHHHH", 0x3E, 4 if v4 else 3, 0xFFFE, 12 if v4 else 9, 6) +
           b"\x00" * 10 + struct.pack("<IIIIIIII", 1, dir_sector, 0, 4096,
                                       minifat_sector if mini else 0xFFFFFFFE, 1 if mini else 0, 0xFFFFFFFE, 0))
 header += struct.pack("<I", fat_sector) + b"\xFF" * (4 * 108)
-assert len(header) == 512 and len(directory) == 512
+header += b"\x00" * (ss - len(header))
+assert len(header) == ss and len(directory) == ss
 with open(out, "wb") as f:
-    f.write(header + stream + directory + struct.pack("<128I", *fat))
+    f.write(header + stream + directory + struct.pack("<%dI" % per, *fat))
     if mini:
-        f.write(struct.pack("<128I", *minifat))
+        f.write(struct.pack("<%dI" % per, *minifat))

@@ -1,7 +1,7 @@
 // Our workbook reader against a second opinion: FreeXL, which the program read legacy workbooks
 // with before, reads the same corpus - workbooks of python3-xlwt, of LibreOffice's own BIFF8
-// writer, Excel 95 workbooks in the Thai and the Western code page (one small enough for the
-// compound file's mini stream), and ours - and every cell
+// writer, Excel 95 workbooks in the Thai and the Western code page (small enough for the compound
+// file's mini stream, and in a compound file of version 4), and ours - and every cell
 // must agree: kind, number to the bit, text to the byte. FreeXL reads no FORMULA results (which
 // LibreOffice also writes for booleans) and no Excel 95 RSTRING cells: those cells, and only
 // those, are values for us and empty for FreeXL, and the test names each with its value.
@@ -115,8 +115,8 @@ class Differential : public ::testing::Test {
         const std::string py =
             std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR + "/tests/sheet/";
         ASSERT_EQ(std::system((py + "make_corpus.py '" + dir_->string() + "'").c_str()), 0);
-        for (const char* args :
-             {"biff5_874.xls' 874", "biff5_1252.xls' 1252", "biff5_mini.xls' 874 --mini"})
+        for (const char* args : {"biff5_874.xls' 874", "biff5_1252.xls' 1252",
+                                 "biff5_mini.xls' 874 --mini", "biff5_v4.xls' 874 --v4 --mini"})
             ASSERT_EQ(std::system((py + "make_biff5.py '" + dir_->string() + "/" + args).c_str()),
                       0);
         // The register reading's own fixture writer, on a person row and a continuation row.
@@ -196,6 +196,8 @@ TEST_F(Differential, EveryCellOfTheCorpusAgreesWithFreeXl) {
          {{1, 1, text("นายสมชาย ใจดี")}, {4, 0, number(42.5)}, {4, 1, text("ผลสูตร")}}},
         {"biff5_mini.xls",
          {{1, 1, text("นายสมชาย ใจดี")}, {4, 0, number(42.5)}, {4, 1, text("ผลสูตร")}}},
+        {"biff5_v4.xls",
+         {{1, 1, text("นายสมชาย ใจดี")}, {4, 0, number(42.5)}, {4, 1, text("ผลสูตร")}}},
         {"biff5_1252.xls",
          {{1, 1, text("Bullet • dash – dots …")}, {4, 0, number(42.5)}, {4, 1, text("result")}}},
     };
@@ -206,9 +208,9 @@ TEST_F(Differential, EveryCellOfTheCorpusAgreesWithFreeXl) {
         EXPECT_GT(expect_same(e.path(), x == extras.end() ? std::vector<Extra>{} : x->second), 0u);
         ++files;
     }
-    // xlwt's two and the register fixture, LibreOffice's, three Excel 95 ones (one in the mini
-    // stream), our three.
-    EXPECT_GE(files, stdfs::exists("/usr/bin/soffice") ? 10u : 9u);
+    // xlwt's two and the register fixture, LibreOffice's, four Excel 95 ones (two in the mini
+    // stream, one of them in a compound file of 4096-byte sectors), our three.
+    EXPECT_GE(files, stdfs::exists("/usr/bin/soffice") ? 11u : 10u);
 }
 
 }  // namespace
