@@ -3,20 +3,25 @@
 // start-up creates) and one table of every field type; OUT/register_text the demo's payment
 // register and a short one in the multi-line form; OUT/workbook workbooks of our writer (Thai
 // text, numbers, shared strings over several records, a register's 31 columns, a table export).
-// scripts/fuzz.sh adds workbooks from python3-xlwt and LibreOffice beside them.
+// scripts/fuzz.sh adds workbooks from python3-xlwt and LibreOffice beside them, then runs
+// make_seeds --streams OUT/workbook, which adds each workbook's stream alone (the workbook target
+// puts bytes that are no compound file into one, so these reach the records directly).
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "base/clock.h"
 #include "base/cp874.h"
+#include "base/error.h"
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "screens/session.h"
+#include "sheet/compound_file.h"
 #include "sheet/xls_writer.h"
 #include "store/startup.h"
 #include "table/table.h"
@@ -32,9 +37,28 @@ void write(const stdfs::path& p, const std::string& bytes) {
 
 }  // namespace
 
+// Beside every workbook in `dir`, its workbook stream alone as stream_<name>.
+int write_streams(const stdfs::path& dir) {
+    for (const auto& e : stdfs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("stream_")) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string file{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        try {
+            if (auto s = sheet::read_root_stream(file, {u"Workbook", u"Book"}, e.path()))
+                write(dir / ("stream_" + name), *s);
+        } catch (const Error&) {
+            // not a workbook we can take apart: it stays a seed as it is
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--streams") return write_streams(argv[2]);
     if (argc != 2) {
-        std::cerr << "usage: fuzz_make_seeds OUT\n";
+        std::cerr << "usage: fuzz_make_seeds OUT | fuzz_make_seeds --streams DIR\n";
         return 2;
     }
     const stdfs::path out = argv[1];

@@ -38,6 +38,7 @@ fi
 /usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_1252.xls" 1252
 /usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_mini.xls" 874 --mini
 /usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_v4.xls" 874 --v4 --mini
+"$build/fuzz/fuzz_make_seeds" --streams "$seeds/workbook"
 
 for t in $targets; do
   corpus=$build/corpus/$t

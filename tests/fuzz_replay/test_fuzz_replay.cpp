@@ -9,7 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "base/cp874.h"
 #include "fuzz/feed.h"
+#include "sheet/compound_file.h"
+#include "sheet/xls_reader.h"
+#include "sheet/xls_writer.h"
 
 namespace kelvara::fuzz {
 namespace {
@@ -38,6 +42,29 @@ TEST(FuzzReplay, FoundInputsReachNoInternalError) {
     EXPECT_GT(replay("workbook", feed_workbook), 0u);
     EXPECT_GT(replay("register_text", feed_register_text), 0u);
     replay("table", feed_table);
+}
+
+// The workbook target puts bare workbook streams into a compound file: what it makes must read as
+// the workbook the stream came from, or those seeds would test nothing beyond the container.
+TEST(FuzzReplay, AWrappedWorkbookStreamReadsAsItsWorkbook) {
+    sheet::XlsWriter w("a");
+    w.set_text(0, 0, cp874::tis("ชื่อ"));
+    w.set_number(3, 2, -12.5);
+    const std::string file = w.build();
+    const stdfs::path dir = stdfs::temp_directory_path();
+    const stdfs::path a = dir / "kelvara-wrap-a.xls", b = dir / "kelvara-wrap-b.xls";
+    std::ofstream(a, std::ios::binary) << file;
+    const auto stream = sheet::read_root_stream(file, {u"Workbook"}, a);
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(wrap_workbook_stream(file).empty());
+    std::ofstream(b, std::ios::binary) << wrap_workbook_stream(*stream);
+    const auto rows = sheet::read_first_sheet(b);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0].text, cp874::tis("ชื่อ"));
+    EXPECT_EQ(rows[3][2].number, -12.5);
+    EXPECT_EQ(sheet::read_first_sheet(a).size(), rows.size());
+    stdfs::remove(a);
+    stdfs::remove(b);
 }
 
 }  // namespace
