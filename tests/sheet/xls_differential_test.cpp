@@ -95,11 +95,13 @@ std::size_t expect_same(const stdfs::path& file, const std::vector<Extra>& extra
                 if (x.row == r && x.col == c && b.kind == Cell::Empty) b = x.value;
             EXPECT_EQ(a.kind, b.kind) << "row " << r << " col " << c << ": "
                                       << cp874::to_utf8(a.text) << " / " << cp874::to_utf8(b.text);
-            if (a.kind == b.kind && a.kind == Cell::Number)
+            if (a.kind == b.kind && a.kind == Cell::Number) {
                 EXPECT_EQ(a.number, b.number) << "row " << r << " col " << c;
-            if (a.kind == b.kind && a.kind == Cell::Text)
+            }
+            if (a.kind == b.kind && a.kind == Cell::Text) {
                 EXPECT_EQ(cp874::to_utf8(a.text), cp874::to_utf8(b.text))
                     << "row " << r << " col " << c;
+            }
             if (a.kind != Cell::Empty) ++values;
         }
     }
