@@ -31,6 +31,8 @@ s.write(5, 1, datetime.datetime(2025, 12, 31, 13, 45, 30), xlwt.easyxf(num_forma
 s.write(5, 2, datetime.time(8, 30, 0), xlwt.easyxf(num_format_str="HH:MM:SS"))
 s.write(5, 3, 1234.5, xlwt.easyxf(num_format_str="#,##0.00"))
 s.write(5, 4, 45000, xlwt.easyxf(num_format_str='#,##0 "บาท"'))
+s.write(5, 5, 1234.5, xlwt.easyxf(num_format_str="#,##0.00 บาท"))  # Thai letters, no date
+s.write(5, 6, datetime.date(2026, 1, 31), xlwt.easyxf(num_format_str="[$-41E]d mmm yyyy"))
 s.write(6, 0, True)
 s.write(6, 1, False)
 s.write(6, 3, xlwt.Formula("D2+D3"))
@@ -38,6 +40,15 @@ s.write(8, 6, "far cell")
 s.write(9, 2, "", xlwt.easyxf("font: bold on"))  # a formatted blank
 book.add_sheet("second").write(0, 0, "not the first sheet")
 book.save(os.path.join(out, "xlwt_cells.xls"))
+
+# Dates counted from 1904.
+book = xlwt.Workbook(encoding="utf-8")
+book.dates_1904 = True
+s = book.add_sheet("1904")
+s.write(0, 0, datetime.date(2026, 3, 15), xlwt.easyxf(num_format_str="YYYY-MM-DD"))
+s.write(0, 1, datetime.datetime(1999, 12, 31, 23, 59, 59), xlwt.easyxf(num_format_str="YYYY-MM-DD HH:MM:SS"))
+s.write(0, 2, 100)
+book.save(os.path.join(out, "xlwt_1904.xls"))
 
 # Shared strings over several records, some split in the middle of their characters.
 book = xlwt.Workbook(encoding="utf-8")

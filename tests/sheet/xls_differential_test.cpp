@@ -210,9 +210,23 @@ TEST_F(Differential, EveryCellOfTheCorpusAgreesWithFreeXl) {
         EXPECT_GT(expect_same(e.path(), x == extras.end() ? std::vector<Extra>{} : x->second), 0u);
         ++files;
     }
-    // xlwt's two and the register fixture, LibreOffice's, four Excel 95 ones (two in the mini
-    // stream, one of them in a compound file of 4096-byte sectors), our three.
-    EXPECT_GE(files, stdfs::exists("/usr/bin/soffice") ? 11u : 10u);
+    // Date cells become text, whatever the workbook's date system; a number format with Thai
+    // letters in it stays a number.
+    const std::vector<Row> d1904 = read_first_sheet(*dir_ / "xlwt_1904.xls");
+    ASSERT_EQ(d1904.size(), 1u);
+    EXPECT_EQ(d1904[0][0].text, "2026-03-15");
+    EXPECT_EQ(d1904[0][1].text, "1999-12-31 23:59:59");
+    const std::vector<Row> cells = read_first_sheet(*dir_ / "xlwt_cells.xls");
+    EXPECT_EQ(cells[5][0].text, "2026-03-15");
+    EXPECT_EQ(cells[5][1].text, "2025-12-31 13:45:30");
+    EXPECT_EQ(cells[5][2].text, "08:30:00");
+    EXPECT_EQ(cells[5][5].kind, Cell::Number);
+    EXPECT_EQ(cells[5][6].text, "2026-01-31");
+
+    // xlwt's three (one with dates from 1904) and the register fixture, LibreOffice's, four Excel
+    // 95 ones (two in the mini stream, one of them in a compound file of 4096-byte sectors), our
+    // three.
+    EXPECT_GE(files, stdfs::exists("/usr/bin/soffice") ? 12u : 11u);
 }
 
 }  // namespace
