@@ -82,6 +82,9 @@ def main(argv):
                                 ("python3-xlwt: fill + save", None, "xlwt-write")]:
         vals = [c(cname, n) if cname else py.get((pname, n)) for n in (5000, 65000)]
         print("%-*s %12s %12s" % (w, label, fmt(vals[0]), fmt(vals[1])))
+    for label, cname in [("our reader: every cell read", "BM_xls_read_ours"),
+                         ("FreeXL: every cell read", "BM_xls_read_freexl")]:
+        print("%-*s %12s %12s" % (w, label, "", fmt(c(cname, 65000))))
 
     print()
     print("Targets")
@@ -135,6 +138,8 @@ def main(argv):
         target("workbook >= 20x faster than xlwt", n, c("BM_xls_write", n),
                py.get(("xlwt-write", n)), 20, "faster",
                info="target stated for 65,000 rows" if n != 65000 else False)
+    target("workbook read no slower than FreeXL", 65000, c("BM_xls_read_ours", 65000),
+           c("BM_xls_read_freexl", 65000), 1, "within")
     print()
     print("%d of the targets above not met" % failures if failures else "All targets met")
 

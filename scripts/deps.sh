@@ -12,6 +12,7 @@ packages=(
   dpkg-dev g++-mingw-w64-x86-64 openbox xdotool
   mariadb-server mariadb-client qt6-webengine-dev
   libpugixml-dev python3-openpyxl
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -167,9 +167,18 @@ Table create_anew(const stdfs::path& path, const table::Layout& layout) {
                                         " ไม่ได้ ข้อความนี้ไม่ใช่จำนวนเงิน กรุณาตรวจสอบแฟ้มที่รับมา");
 }
 
+// The amounts a TmpFox item field (N 12,2) holds: nine integer digits, eight with a minus sign.
+// Refusing others here keeps every sum of a person's amounts far inside 64 bits and names the
+// register row, not only the field.
+constexpr Satang kMaxItemAmount = 99'999'999'999;
+constexpr Satang kMinItemAmount = -9'999'999'999;
+
 Satang amount_or_refuse(std::string_view text, const std::string& where) {
     std::optional<Satang> v = parse_amount(text);
     if (!v) bad_amount(text, where);
+    if (*v > kMaxItemAmount || *v < kMinItemAmount)
+        throw Error(ErrorKind::TooWide, "จำนวนเงิน \"" + cp874::to_utf8(text) + "\" " + where +
+                                            " เกินขนาดของช่องจำนวนเงิน (12,2) จึงไม่ได้นำข้อมูลเข้า");
     return *v;
 }
 
@@ -180,7 +189,8 @@ Person parse_person_row(const std::string& s, std::size_t n) {
     std::size_t b1 = s.find(' ');
     std::size_t b2 = s.find(' ', b1 + 1);
     std::size_t h = b2 == std::string::npos ? std::string::npos : s.find('-', b2);
-    if (b2 == std::string::npos || s.find('-') != h)
+    // No dash at all leaves both finds at npos: that row has no account either.
+    if (b2 == std::string::npos || h == std::string::npos || s.find('-') != h)
         throw Error(ErrorKind::Invalid,
                     "แถวของผู้รับลำดับที่ " + std::to_string(n) +
                         " ไม่มีเลขบัญชีธนาคาร (เลขธนาคาร เครื่องหมาย - และเลขบัญชี) ต่อจากเลขประจำตัวและชื่อ "

@@ -108,7 +108,8 @@ struct CheckResult {
 //
 // Amount texts are read exactly by parse_amount. Refused, with TmpFox as it was before the call:
 // an amount text that is no amount, or a person row without a "-" after its second word (no bank
-// account to cut the amounts from), both naming the register row (Invalid); a reading that finds
+// account to cut the amounts from), both naming the register row (Invalid); an amount beyond what
+// an item field (N 12,2) holds, naming the row (TooWide); a reading that finds
 // not a single person with an identification number (Layout) - importing such a table would empty
 // the ledger; a missing titles table (from bsettitle2).
 CheckResult check(table::Table& tmpexcel);

@@ -1,16 +1,23 @@
 #include "sheet/xls_reader.h"
 
-#include <freexl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "base/byte_cursor.h"
 #include "base/cp874.h"
 #include "base/error.h"
+#include "sheet/biff.h"
+#include "sheet/compound_file.h"
+#include "sheet/xls_writer.h"
 #include "table/table.h"
 
 namespace kelvara::sheet {
@@ -29,120 +36,715 @@ std::string cell_name(std::size_t row, std::size_t col) {
     return "แถว " + std::to_string(row + 1) + " คอลัมน์ " + letters;
 }
 
-// A cell as FreeXL gives it: text still UTF-8.
-struct RawCell {
-    Cell::Kind kind = Cell::Empty;
-    double number = 0;
-    std::string utf8;
-};
+// ---- Text of the workbook ----
 
-class FreeXlHandle {
-  public:
-    ~FreeXlHandle() {
-        if (handle_) freexl_close(handle_);
-    }
-    const void* handle_ = nullptr;
-};
-
-[[noreturn]] void freexl_failed(int code, const stdfs::path& path) {
-    switch (code) {
-        case FREEXL_FILE_NOT_FOUND:
-            throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม " + shown(path) + " หรือไม่มีสิทธิ์อ่านแฟ้มนี้", path);
-        case FREEXL_INSUFFICIENT_MEMORY:
-            throw Error(ErrorKind::Io, "หน่วยความจำไม่พอสำหรับอ่านแฟ้ม " + shown(path), path);
-        case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-            throw Error(ErrorKind::Layout,
-                        "แฟ้ม " + shown(path) + " เป็นเอกสารของโปรแกรมอื่น (เช่น Word) ไม่ใช่สมุดงาน Excel",
-                        path);
-        case FREEXL_INVALID_CHARACTER:
-        case FREEXL_UNSUPPORTED_CHARSET:
-            throw Error(ErrorKind::Corrupt,
-                        "แฟ้ม " + shown(path) + " มีข้อความในรหัสอักษรที่อ่านไม่ได้ (รหัส " +
-                            std::to_string(code) + ")",
-                        path);
-        default:
-            throw Error(ErrorKind::Corrupt,
-                        "แฟ้ม " + shown(path) + " เสียหาย อ่านเป็นแฟ้ม Excel ไม่ได้ (รหัส " +
-                            std::to_string(code) + ")",
-                        path);
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
 
-// Reads the first worksheet; only the first `max_cols` columns are kept.
-std::vector<std::vector<RawCell>> read_raw(const stdfs::path& path, std::size_t max_cols) {
-    FileKind kind = sniff(path);
-    if (kind != FileKind::Workbook)
-        throw Error(ErrorKind::Layout, not_a_workbook_message(kind, path), path);
-
-    FreeXlHandle h;
-    // FreeXL opens by a narrow name (fopen); on Windows that is the ANSI code page, which holds
-    // Thai file names on Thai systems.
-    const std::string name = path.string();
-    int rc = freexl_open(name.c_str(), &h.handle_);
-    if (rc != FREEXL_OK) freexl_failed(rc, path);
-
-    unsigned int info = 0;
-    if (freexl_get_info(h.handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-        info == FREEXL_BIFF_OBFUSCATED)
-        throw Error(
-            ErrorKind::Layout,
-            "แฟ้ม " + shown(path) + " ถูกป้องกันด้วยรหัสผ่าน กรุณาเปิดด้วย Excel แล้วบันทึกโดยไม่มีรหัสผ่านก่อน",
-            path);
-    info = 0;
-    rc = freexl_get_info(h.handle_, FREEXL_BIFF_SHEET_COUNT, &info);
-    if (rc != FREEXL_OK) freexl_failed(rc, path);
-    if (info == 0)
-        throw Error(ErrorKind::Layout, "แฟ้ม " + shown(path) + " ไม่มีแผ่นงาน (worksheet)", path);
-    rc = freexl_select_active_worksheet(h.handle_, 0);
-    if (rc != FREEXL_OK) freexl_failed(rc, path);
-
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    rc = freexl_worksheet_dimensions(h.handle_, &rows, &cols);
-    if (rc != FREEXL_OK) freexl_failed(rc, path);
-
-    const std::size_t kept = std::min<std::size_t>(cols, max_cols);
-    std::vector<std::vector<RawCell>> out(rows, std::vector<RawCell>(kept));
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < kept; ++c) {
-            FreeXL_CellValue v;
-            rc = freexl_get_cell_value(h.handle_, r, static_cast<unsigned short>(c), &v);
-            if (rc != FREEXL_OK) freexl_failed(rc, path);
-            RawCell& cell = out[r][c];
-            switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.kind = Cell::Number;
-                    cell.number = v.value.int_value;
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.kind = Cell::Number;
-                    cell.number = v.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    cell.kind = Cell::Text;
-                    cell.utf8 = v.value.text_value ? v.value.text_value : "";
-                    break;
-                default:
-                    break;  // empty
-            }
+// UTF-16 as the workbook stores it; a lone surrogate becomes U+FFFD (and is then refused, like
+// any character CP874 cannot hold, when the cell is used).
+std::string utf16_to_utf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size() * 3);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
         }
+        append_utf8(out, c);
     }
     return out;
 }
 
-std::string to_cp874(const std::string& utf8, std::size_t row, std::size_t col,
-                     const stdfs::path& path) {
-    try {
-        return cp874::from_utf8(utf8);
-    } catch (const Error& e) {
-        throw Error(ErrorKind::Encoding,
-                    "แฟ้ม " + shown(path) + " " + cell_name(row, col) + ": " + e.message(), path);
+// Windows-1252 from 0x80 to 0x9F; the rest of its upper half is Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+// ---- The workbook stream ----
+
+using namespace biff;
+
+enum class DateKind : std::uint8_t { None, Date, Time, DateTime };
+
+// Whether a number format shows a date, a time or both: its codes outside quoted text, escaped
+// characters and bracketed sections (other than elapsed [h] [m] [s]). A format with digit
+// placeholders is a number format whatever letters it carries (Thai unit words such as "บาท"
+// hold letters that are time codes in Thai formats).
+DateKind classify_format(std::string_view f) {
+    bool date = false, time = false, month_or_minute = false;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(f[i]);
+        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (c == '"') {
+            const std::size_t end = f.find('"', i + 1);
+            if (end == std::string_view::npos) break;
+            i = end;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const std::size_t end = f.find(']', i + 1);
+            if (end == std::string_view::npos) break;
+            const std::string_view inside = f.substr(i + 1, end - i - 1);
+            if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos)
+                time = true;
+            i = end;
+        } else if (c == '#' || c == '?') {
+            return DateKind::None;
+        } else if (c == '0') {
+            if (i == 0 || f[i - 1] != '.') return DateKind::None;  // "ss.0" is a time
+        } else if (lower == 'g' && f.size() - i >= 7) {
+            std::string word(f.substr(i, 7));
+            for (char& ch : word)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (word == "general") i += 6;
+        } else if (lower == 'e' && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) {
+            return DateKind::None;  // scientific
+        } else if (lower == 'y' || lower == 'd' || lower == 'e' || lower == 'b') {
+            date = true;
+        } else if (lower == 'h' || lower == 's') {
+            time = true;
+        } else if (lower == 'm') {
+            month_or_minute = true;
+        } else if (c == 0xE0 && i + 2 < f.size() && static_cast<unsigned char>(f[i + 1]) == 0xB8) {
+            // Thai format codes: ว day, ด month, ป year; ช hour, น minute, ท second.
+            const unsigned char t = static_cast<unsigned char>(f[i + 2]);
+            if (t == 0xA7 || t == 0x94 || t == 0x9B) date = true;
+            if (t == 0x8A || t == 0x97) time = true;
+            if (t == 0x99) month_or_minute = true, time = true;
+            i += 2;
+        }
     }
+    if (month_or_minute && !time) date = true;
+    if (date && time) return DateKind::DateTime;
+    if (date) return DateKind::Date;
+    if (time) return DateKind::Time;
+    return DateKind::None;
 }
+
+// The built-in formats that a workbook uses without a FORMAT record of their own.
+DateKind builtin_format(std::uint16_t index) {
+    if (index >= 14 && index <= 17) return DateKind::Date;
+    if ((index >= 18 && index <= 21) || (index >= 45 && index <= 47)) return DateKind::Time;
+    if (index == 22) return DateKind::DateTime;
+    // Thai Excel's own: 71 .. 74 and 81 dates, 75 .. 76 and 78 .. 80 times, 77 both.
+    if ((index >= 71 && index <= 74) || index == 81) return DateKind::Date;
+    if (index == 75 || index == 76 || (index >= 78 && index <= 80)) return DateKind::Time;
+    if (index == 77) return DateKind::DateTime;
+    return DateKind::None;
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civil_from_days(std::int64_t z, int& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// A date serial as text "YYYY-MM-DD", "HH:MM:SS" or "YYYY-MM-DD HH:MM:SS"; std::nullopt for a
+// value no date can be (negative, beyond the year 9999, not a number), which stays a number.
+std::optional<std::string> date_text(double serial, DateKind kind, bool base_1904) {
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0) return std::nullopt;
+    auto seconds = static_cast<std::int64_t>(std::llround(serial * 86400.0));
+    std::int64_t days =
+        kind == DateKind::Date ? static_cast<std::int64_t>(serial) : seconds / 86400;
+    seconds %= 86400;
+    // The 1900 system counts a 29 February 1900 that never was: serials before it are a day
+    // later than their count from 1899-12-30 says.
+    if (base_1904)
+        days += 1462;
+    else if (days < 61)
+        days += 1;
+    char buf[32];
+    int y;
+    unsigned m, d;
+    civil_from_days(days - 25569, y, m, d);  // 25569: 1899-12-30 to 1970-01-01
+    const int hh = static_cast<int>(seconds / 3600), mm = static_cast<int>(seconds / 60 % 60),
+              ss = static_cast<int>(seconds % 60);
+    switch (kind) {
+        case DateKind::Date:
+            std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
+            break;
+        case DateKind::Time:
+            std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hh, mm, ss);
+            break;
+        default:
+            std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", y, m, d, hh, mm, ss);
+            break;
+    }
+    return std::string(buf);
+}
+
+// One cell record as read: text cells refer to a text of the sheet by index.
+struct Entry {
+    std::uint32_t row;
+    std::uint16_t col;
+    Cell::Kind kind;
+    double number;
+    std::uint32_t text;
+};
+
+// The first worksheet as the records give it, before it is laid out in rows.
+struct RawSheet {
+    std::vector<std::string> texts;  // UTF-8
+    std::vector<Entry> cells;        // in record order; a later record for a cell wins
+    std::uint32_t rows = 0, cols = 0;
+};
+
+struct Record {
+    std::uint16_t id = 0;
+    std::string_view data;
+    std::size_t at = 0;  // offset of the record in the stream
+};
+
+// Reads the workbook stream: the globals, then the first worksheet's substream.
+class WorkbookReader {
+  public:
+    WorkbookReader(std::string_view stream, const stdfs::path& path)
+        : stream_(stream), path_(path) {}
+
+    RawSheet read() {
+        read_globals();
+        read_sheet();
+        return std::move(sheet_);
+    }
+
+  private:
+    [[noreturn]] void damaged(const std::string& what) const {
+        throw Error(ErrorKind::Corrupt,
+                    "แฟ้ม " + shown(path_) + " เสียหาย อ่านเป็นแฟ้ม Excel ไม่ได้: " + what, path_);
+    }
+
+    // The record at `pos`, advancing it; false at the end of the stream (a tail shorter than a
+    // record header is padding).
+    bool next(std::size_t& pos, Record& r) const {
+        if (stream_.size() - pos < 4) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(stream_.data() + pos);
+        r.id = static_cast<std::uint16_t>(p[0] | p[1] << 8);
+        const std::size_t len = static_cast<std::size_t>(p[2] | p[3] << 8);
+        if (len > stream_.size() - pos - 4)
+            damaged("ระเบียน (record) ที่ตำแหน่ง " + std::to_string(pos) + " ยาวเกินข้อมูลที่แฟ้มมี");
+        r.at = pos;
+        r.data = stream_.substr(pos + 4, len);
+        pos += 4 + len;
+        return true;
+    }
+
+    ByteCursor cursor(const Record& r) const {
+        return ByteCursor(r.data, path_, short_record_, r.at + 4);
+    }
+
+    // The record's data and the data of the CONTINUE records that follow it.
+    std::vector<std::string_view> continued(const Record& r, std::size_t& pos) const {
+        std::vector<std::string_view> parts = {r.data};
+        std::size_t p = pos;
+        Record c;
+        while (next(p, c) && c.id == kContinue) {
+            parts.push_back(c.data);
+            pos = p;
+        }
+        return parts;
+    }
+
+    // ---- Strings ----
+
+    // Reads across a record and its CONTINUE records. Where characters run on into the next
+    // record, that record begins with a fresh flags byte saying whether they are 8 or 16 bits.
+    class Pieces {
+      public:
+        Pieces(std::vector<std::string_view> parts, const WorkbookReader& owner)
+            : parts_(std::move(parts)), owner_(owner) {}
+
+        bool at_end() {
+            while (part_ < parts_.size() && pos_ == parts_[part_].size()) ++part_, pos_ = 0;
+            return part_ == parts_.size();
+        }
+        std::uint8_t u8() {
+            if (at_end()) owner_.damaged("ข้อความในตารางข้อความ (SST) หรือในเซลล์ขาดหาย");
+            return static_cast<std::uint8_t>(parts_[part_][pos_++]);
+        }
+        std::uint16_t u16() {
+            const std::uint16_t lo = u8();
+            return static_cast<std::uint16_t>(lo | u8() << 8);
+        }
+        std::uint32_t u32() {
+            const std::uint32_t lo = u16();
+            return lo | static_cast<std::uint32_t>(u16()) << 16;
+        }
+        void skip(std::uint64_t n) {
+            while (n > 0) {
+                if (at_end()) owner_.damaged("ข้อความในตารางข้อความ (SST) หรือในเซลล์ขาดหาย");
+                const std::size_t take = std::min<std::uint64_t>(n, parts_[part_].size() - pos_);
+                pos_ += take;
+                n -= take;
+            }
+        }
+        void chars(std::size_t n, bool wide, std::u16string& out) {
+            while (n > 0) {
+                if (pos_ == parts_[part_].size()) {
+                    ++part_, pos_ = 0;
+                    if (part_ == parts_.size() || parts_[part_].empty())
+                        owner_.damaged("ข้อความในตารางข้อความ (SST) หรือในเซลล์ขาดหาย");
+                    wide = (static_cast<std::uint8_t>(parts_[part_][pos_++]) & 1) != 0;
+                }
+                const std::string_view part = parts_[part_];
+                const std::size_t width = wide ? 2 : 1;
+                const std::size_t take = std::min(n, (part.size() - pos_) / width);
+                if (take == 0) owner_.damaged("อักขระ 16 บิตถูกแบ่งครึ่งระหว่างระเบียน (record)");
+                const auto* p = reinterpret_cast<const unsigned char*>(part.data() + pos_);
+                for (std::size_t i = 0; i < take; ++i)
+                    out.push_back(wide ? static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8)
+                                       : static_cast<char16_t>(p[i]));
+                pos_ += take * width;
+                n -= take;
+            }
+        }
+
+      private:
+        std::vector<std::string_view> parts_;
+        const WorkbookReader& owner_;
+        std::size_t part_ = 0, pos_ = 0;
+    };
+
+    // A BIFF8 string: character count (16 bits, or 8 for the short form), flags, the optional
+    // counts of formatting runs and of the phonetic block, the characters, then those two blocks.
+    std::string unicode_string(Pieces& in, bool short_count = false) const {
+        const std::size_t count = short_count ? in.u8() : in.u16();
+        const std::uint8_t flags = in.u8();
+        const std::uint16_t runs = flags & 0x08 ? in.u16() : 0;
+        const std::uint32_t phonetic = flags & 0x04 ? in.u32() : 0;
+        std::u16string units;
+        in.chars(count, flags & 0x01, units);
+        in.skip(std::uint64_t{runs} * 4);
+        in.skip(phonetic);
+        return utf16_to_utf8(units);
+    }
+
+    // A BIFF5/BIFF7 string: bytes in the workbook's code page.
+    std::string byte_string(std::string_view bytes) const {
+        switch (codepage_) {
+            case 874:
+                return cp874::to_utf8(bytes);
+            case 1252:
+            case 1200:  // BIFF5 knows no UTF-16: writers that say so mean the Windows code page
+            case 32769: {
+                std::string out;
+                for (unsigned char c : bytes)
+                    append_utf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+                return out;
+            }
+            default:
+                break;
+        }
+        std::string out;
+        for (unsigned char c : bytes) {
+            if (c >= 0x80)
+                throw Error(ErrorKind::Encoding,
+                            "แฟ้ม " + shown(path_) + " ใช้รหัสอักษร (code page) " +
+                                std::to_string(codepage_) +
+                                " ซึ่งโปรแกรมอ่านไม่ได้ กรุณาเปิดด้วย Excel แล้วบันทึกเป็นชนิด Excel "
+                                "97-2003 (.xls) ก่อน",
+                            path_);
+            out.push_back(static_cast<char>(c));
+        }
+        return out;
+    }
+
+    // A cell's text: BIFF8 strings may run on into CONTINUE records, BIFF5 ones are counted bytes.
+    std::string cell_string(const Record& r, std::size_t skip, std::size_t& pos) const {
+        if (biff8_) {
+            Pieces in(continued(r, pos), *this);
+            in.skip(skip);
+            return unicode_string(in);
+        }
+        ByteCursor c = cursor(r);
+        c.skip(skip);
+        const std::uint16_t n = c.u16();
+        return byte_string(c.bytes(n));
+    }
+
+    // ---- Globals ----
+
+    std::uint16_t read_bof(std::size_t& pos, Record& r) const {
+        if (!next(pos, r)) damaged("ไม่พบจุดเริ่มของสมุดงาน (BOF)");
+        if (r.id == kBof2 || r.id == kBof3 || r.id == kBof4)
+            throw Error(ErrorKind::Layout,
+                        "แฟ้ม " + shown(path_) +
+                            " เป็นแฟ้ม Excel รุ่นเก่ามาก (Excel 2.x ถึง 4.x) ซึ่งโปรแกรมอ่านไม่ได้ "
+                            "กรุณาเปิดด้วยโปรแกรม Excel แล้วบันทึกเป็นชนิด Excel 97-2003 (.xls) ก่อน",
+                        path_);
+        if (r.id != kBof) damaged("ไม่พบจุดเริ่มของสมุดงาน (BOF)");
+        ByteCursor c = cursor(r);
+        const std::uint16_t version = c.u16();
+        const std::uint16_t type = c.u16();
+        if (version != kBiff8 && version != kBiff5)
+            damaged("รุ่นของสมุดงาน (BIFF " + std::to_string(version) + ") ไม่ใช่รุ่นที่รู้จัก");
+        return type;
+    }
+
+    void read_globals() {
+        std::size_t pos = 0;
+        Record r;
+        if (read_bof(pos, r) != kGlobals) damaged("สมุดงานไม่ได้เริ่มด้วยข้อมูลส่วนกลาง (workbook globals)");
+        biff8_ = cursor(r).u16() == kBiff8;
+        codepage_ = biff8_ ? kCodepageUtf16 : 1252;
+        std::optional<std::uint32_t> sheet_at;
+        std::vector<std::string_view> sst;
+        while (next(pos, r) && r.id != kEof) {
+            ByteCursor c = cursor(r);
+            switch (r.id) {
+                case kFilepass:
+                    throw Error(ErrorKind::Layout,
+                                "แฟ้ม " + shown(path_) +
+                                    " ถูกป้องกันด้วยรหัสผ่าน กรุณาเปิดด้วย Excel แล้วบันทึกโดยไม่มีรหัสผ่านก่อน",
+                                path_);
+                case kCodepage:
+                    codepage_ = c.u16();
+                    break;
+                case kDatemode:
+                    base_1904_ = c.u16() == 1;
+                    break;
+                case kFormat: {
+                    const std::uint16_t index = c.u16();
+                    std::string text;
+                    if (biff8_) {
+                        Pieces in(continued(r, pos), *this);
+                        in.skip(2);
+                        text = unicode_string(in);
+                    } else {
+                        const std::uint8_t n = c.u8();
+                        text = byte_string(c.bytes(n));
+                    }
+                    formats_[index] = classify_format(text);  // a later one for an index wins
+                    break;
+                }
+                case kXf:
+                    c.skip(2);  // font
+                    xf_format_.push_back(c.u16());
+                    break;
+                case kBoundsheet:
+                    if (!sheet_at) {
+                        const std::uint32_t at = c.u32();
+                        c.skip(1);  // visibility: a hidden first worksheet is still the first
+                        if (c.u8() == 0) sheet_at = at;  // 0: worksheet (not chart or macro)
+                    }
+                    break;
+                case kSst:
+                    if (biff8_ && sst.empty()) sst = continued(r, pos);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!sheet_at)
+            throw Error(ErrorKind::Layout, "แฟ้ม " + shown(path_) + " ไม่มีแผ่นงาน (worksheet)", path_);
+        sheet_at_ = *sheet_at;
+        if (!sst.empty()) read_sst(std::move(sst));
+
+        // Which cell formats show dates: a FORMAT record overrides the built-in of its index.
+        xf_kind_.reserve(xf_format_.size());
+        for (std::uint16_t f : xf_format_) {
+            auto own = formats_.find(f);
+            xf_kind_.push_back(own != formats_.end() ? own->second : builtin_format(f));
+        }
+    }
+
+    // The shared strings. The unique count is the writer's claim: strings are read while there
+    // are bytes, and a LABELSST beyond them is refused when it is met.
+    void read_sst(std::vector<std::string_view> parts) {
+        Pieces in(std::move(parts), *this);
+        in.skip(4);  // total uses
+        const std::uint32_t unique = in.u32();
+        for (std::uint32_t i = 0; i < unique && !in.at_end(); ++i)
+            sheet_.texts.push_back(unicode_string(in));
+        sst_count_ = static_cast<std::uint32_t>(sheet_.texts.size());
+    }
+
+    // ---- The worksheet ----
+
+    // The cell formats' date kinds and the sheet's extent are kept as cells arrive.
+    void add(std::uint32_t row, std::uint32_t col, Cell::Kind kind, double number = 0,
+             std::uint32_t text = 0) {
+        if (col > max_col) damaged("เซลล์อยู่นอกขอบเขตของแผ่นงาน (" + cell_name(row, col) + ")");
+        sheet_.cells.push_back({row, static_cast<std::uint16_t>(col), kind, number, text});
+        sheet_.rows = std::max(sheet_.rows, row + 1);
+        sheet_.cols = std::max(sheet_.cols, col + 1);
+    }
+    void add_text(std::uint32_t row, std::uint32_t col, std::string text) {
+        sheet_.texts.push_back(std::move(text));
+        add(row, col, Cell::Text, 0, static_cast<std::uint32_t>(sheet_.texts.size() - 1));
+    }
+    void add_number(std::uint32_t row, std::uint32_t col, std::uint16_t xf, double value) {
+        if (xf < xf_kind_.size() && xf_kind_[xf] != DateKind::None) {
+            if (std::optional<std::string> t = date_text(value, xf_kind_[xf], base_1904_)) {
+                add_text(row, col, std::move(*t));
+                return;
+            }
+        }
+        add(row, col, Cell::Number, value);
+    }
+
+    static double rk_value(std::uint32_t rk) {
+        double v;
+        if (rk & 0x02) {
+            v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+        } else {
+            const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
+            std::memcpy(&v, &bits, sizeof v);
+        }
+        return rk & 0x01 ? v / 100 : v;
+    }
+
+    void read_sheet() {
+        std::size_t pos = sheet_at_;
+        Record r;
+        if (pos >= stream_.size() || read_bof(pos, r) != kWorksheet)
+            damaged("ตำแหน่งของแผ่นงานแรกไม่ได้ชี้ไปที่จุดเริ่มของแผ่นงาน");
+        int depth = 1;  // an embedded chart brings a substream of its own
+        // A FORMULA whose text result follows in a STRING record.
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> pending;
+        while (next(pos, r)) {
+            if (r.id == kBof) {
+                ++depth;
+                continue;
+            }
+            if (r.id == kEof) {
+                if (--depth == 0) break;
+                continue;
+            }
+            if (depth > 1) continue;
+            ByteCursor c = cursor(r);
+            switch (r.id) {
+                case kNumber: {
+                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+                    add_number(row, col, xf, c.f64());
+                    break;
+                }
+                case kRk: {
+                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+                    add_number(row, col, xf, rk_value(c.u32()));
+                    break;
+                }
+                case kMulRk: {
+                    const std::uint16_t row = c.u16(), first = c.u16();
+                    if (r.data.size() < 6 || (r.data.size() - 6) % 6 != 0)
+                        damaged("ระเบียนตัวเลขหลายเซลล์ (MULRK) ที่ตำแหน่ง " + std::to_string(r.at) +
+                                " มีขนาดไม่ถูกต้อง");
+                    const std::size_t n = (r.data.size() - 6) / 6;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const std::uint16_t xf = c.u16();
+                        add_number(row, first + static_cast<std::uint32_t>(i), xf,
+                                   rk_value(c.u32()));
+                    }
+                    break;
+                }
+                case kLabelSst: {
+                    const std::uint16_t row = c.u16(), col = c.u16();
+                    c.skip(2);
+                    const std::uint32_t index = c.u32();
+                    if (index >= sst_count_)
+                        damaged(cell_name(row, col) + " อ้างถึงข้อความที่ " + std::to_string(index) +
+                                " ซึ่งไม่มีในตารางข้อความ (SST)");
+                    add(row, col, Cell::Text, 0, index);
+                    break;
+                }
+                case kLabel:
+                case kRString: {
+                    const std::uint16_t row = c.u16(), col = c.u16();
+                    add_text(row, col, cell_string(r, 6, pos));
+                    break;
+                }
+                case kBoolErr: {
+                    const std::uint16_t row = c.u16(), col = c.u16();
+                    c.skip(2);
+                    const std::uint8_t value = c.u8();
+                    if (c.u8() == 0)
+                        add(row, col, Cell::Number, value);
+                    else
+                        add(row, col, Cell::Empty);  // an error value (#N/A, #DIV/0!) is no value
+                    break;
+                }
+                case kFormula: {
+                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+                    const std::string_view result = c.bytes(8);
+                    pending.reset();
+                    if (result[6] == '\xFF' && result[7] == '\xFF') {
+                        switch (static_cast<std::uint8_t>(result[0])) {
+                            case 0:  // text, in the STRING record that follows
+                                pending.emplace(row, col);
+                                add(row, col, Cell::Empty);
+                                break;
+                            case 1:  // boolean
+                                add(row, col, Cell::Number, static_cast<std::uint8_t>(result[2]));
+                                break;
+                            default:  // an error, or an empty text
+                                add(row, col, Cell::Empty);
+                                break;
+                        }
+                    } else {
+                        ByteCursor v(result, path_, short_record_, r.at + 10);
+                        add_number(row, col, xf, v.f64());
+                    }
+                    break;
+                }
+                case kString:
+                    if (pending) {
+                        add_text(pending->first, pending->second, cell_string(r, 0, pos));
+                        pending.reset();
+                    }
+                    break;
+                case kBlank: {
+                    const std::uint16_t row = c.u16(), col = c.u16();
+                    add(row, col, Cell::Empty);
+                    break;
+                }
+                case kMulBlank: {
+                    const std::uint16_t row = c.u16(), first = c.u16();
+                    if (r.data.size() < 6 || r.data.size() % 2 != 0)
+                        damaged("ระเบียนเซลล์ว่างหลายเซลล์ (MULBLANK) ที่ตำแหน่ง " + std::to_string(r.at) +
+                                " มีขนาดไม่ถูกต้อง");
+                    const std::size_t n = (r.data.size() - 6) / 2;
+                    for (std::size_t i = 0; i < n; ++i)
+                        add(row, first + static_cast<std::uint32_t>(i), Cell::Empty);
+                    break;
+                }
+                default:
+                    // DIMENSIONS, ROW, formatting and the rest: a sheet's extent is told by its
+                    // cells, not by what these records claim.
+                    break;
+            }
+        }
+    }
+
+    std::string_view stream_;
+    const stdfs::path& path_;
+    const std::string short_record_ = "ระเบียน (record) ของสมุดงานสั้นกว่าข้อมูลที่ต้องมี";
+    bool biff8_ = true;
+    std::uint16_t codepage_ = kCodepageUtf16;
+    bool base_1904_ = false;
+    std::unordered_map<std::uint16_t, DateKind> formats_;
+    std::vector<std::uint16_t> xf_format_;
+    std::vector<DateKind> xf_kind_;
+    std::uint32_t sheet_at_ = 0;
+    std::uint32_t sst_count_ = 0;
+    RawSheet sheet_;
+};
+
+// A sheet's cells laid out in rows. The extent comes from the cells themselves; a sheet whose
+// few cells lie far apart (a crafted file, one cell at the last row and column) would make
+// millions of empty cells, so the extent is bounded by the number of cell records.
+struct RawCell {
+    Cell::Kind kind = Cell::Empty;
+    double number = 0;
+    std::uint32_t text = 0;  // index into RawGrid::texts
+};
+
+struct RawGrid {
+    std::vector<std::string> texts;  // UTF-8
+    std::vector<std::vector<RawCell>> rows;
+};
+
+constexpr std::uint64_t kMinCellLimit = std::uint64_t{1} << 20;
+constexpr std::uint64_t kCellsPerRecord = 32;
+
+std::string read_whole(const stdfs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error(ErrorKind::Io, "เปิดแฟ้ม " + shown(path) + " เพื่ออ่านไม่ได้", path);
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const auto size = in.tellg();
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(bytes.data(), size);
+    }
+    if (!in) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(path) + " ไม่ได้", path);
+    return bytes;
+}
+
+// Reads the first worksheet; only the first `max_cols` columns are kept.
+RawGrid read_raw(const stdfs::path& path, std::size_t max_cols) {
+    FileKind kind = sniff(path);
+    if (kind != FileKind::Workbook)
+        throw Error(ErrorKind::Layout, not_a_workbook_message(kind, path), path);
+    const std::string file = read_whole(path);
+    std::optional<std::string> stream = read_root_stream(file, {u"Workbook", u"Book"}, path);
+    if (!stream)
+        throw Error(ErrorKind::Layout,
+                    "แฟ้ม " + shown(path) + " เป็นเอกสารของโปรแกรมอื่น (เช่น Word) ไม่ใช่สมุดงาน Excel",
+                    path);
+    RawSheet sheet = WorkbookReader(*stream, path).read();
+
+    const std::size_t cols = std::min<std::size_t>(sheet.cols, max_cols);
+    const std::uint64_t extent = std::uint64_t{sheet.rows} * cols;
+    if (extent > std::max(kMinCellLimit, kCellsPerRecord * sheet.cells.size()))
+        throw Error(ErrorKind::Corrupt,
+                    "แฟ้ม " + shown(path) +
+                        " เสียหาย อ่านเป็นแฟ้ม Excel ไม่ได้: แผ่นงานแรกมีเซลล์อยู่ห่างกันผิดปกติ (" +
+                        std::to_string(sheet.rows) + " แถว " + std::to_string(sheet.cols) +
+                        " คอลัมน์ แต่มีเพียง " + std::to_string(sheet.cells.size()) + " เซลล์)",
+                    path);
+    RawGrid grid;
+    grid.rows.assign(sheet.rows, std::vector<RawCell>(cols));
+    for (const Entry& e : sheet.cells)
+        if (e.col < cols) grid.rows[e.row][e.col] = RawCell{e.kind, e.number, e.text};
+    grid.texts = std::move(sheet.texts);
+    return grid;
+}
+
+// The sheet's texts in CP874, each converted once (a shared string may stand in many cells); a
+// text CP874 cannot hold is refused naming the first cell that uses it.
+class Cp874Texts {
+  public:
+    Cp874Texts(const RawGrid& grid, const stdfs::path& path)
+        : grid_(grid), path_(path), done_(grid.texts.size()), texts_(grid.texts.size()) {}
+
+    const std::string& get(std::uint32_t text, std::size_t row, std::size_t col) {
+        if (!done_[text]) {
+            try {
+                texts_[text] = cp874::from_utf8(grid_.texts[text]);
+            } catch (const Error& e) {
+                throw Error(ErrorKind::Encoding,
+                            "แฟ้ม " + shown(path_) + " " + cell_name(row, col) + ": " + e.message(),
+                            path_);
+            }
+            done_[text] = true;
+        }
+        return texts_[text];
+    }
+
+  private:
+    const RawGrid& grid_;
+    const stdfs::path& path_;
+    std::vector<bool> done_;
+    std::vector<std::string> texts_;
+};
 
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -314,7 +916,9 @@ std::string number_text(double value) {
 }
 
 std::vector<Row> read_first_sheet(const stdfs::path& xls) {
-    auto raw = read_raw(xls, SIZE_MAX);
+    const RawGrid grid = read_raw(xls, SIZE_MAX);
+    const auto& raw = grid.rows;
+    Cp874Texts texts(grid, xls);
     std::vector<Row> rows(raw.size());
     for (std::size_t r = 0; r < raw.size(); ++r) {
         rows[r].resize(raw[r].size());
@@ -322,7 +926,7 @@ std::vector<Row> read_first_sheet(const stdfs::path& xls) {
             Cell& cell = rows[r][c];
             cell.kind = raw[r][c].kind;
             cell.number = raw[r][c].number;
-            if (cell.kind == Cell::Text) cell.text = to_cp874(raw[r][c].utf8, r, c, xls);
+            if (cell.kind == Cell::Text) cell.text = texts.get(raw[r][c].text, r, c);
         }
     }
     return rows;
@@ -330,7 +934,9 @@ std::vector<Row> read_first_sheet(const stdfs::path& xls) {
 
 std::size_t read_into_table(const stdfs::path& xls, table::Table& t) {
     const table::Layout& layout = t.layout();
-    const auto raw = read_raw(xls, layout.size());
+    const RawGrid grid = read_raw(xls, layout.size());
+    const auto& raw = grid.rows;
+    Cp874Texts texts(grid, xls);
 
     // Every value is converted and checked before the first row is appended, so that bad input
     // leaves the table as it was.
@@ -345,7 +951,7 @@ std::size_t read_into_table(const stdfs::path& xls, table::Table& t) {
                 case 'C':
                     if (cell.kind == Cell::Text) {
                         p.kind = Prepared::Text;
-                        p.text = to_cp874(cell.utf8, r, c, xls);
+                        p.text = texts.get(cell.text, r, c);
                     } else if (cell.kind == Cell::Number) {
                         p.kind = Prepared::Text;
                         p.text = number_text(cell.number);
@@ -357,12 +963,12 @@ std::size_t read_into_table(const stdfs::path& xls, table::Table& t) {
                     if (cell.kind == Cell::Number)
                         d = parse_decimal(number_text(cell.number), field.decimals);
                     else if (cell.kind == Cell::Text)
-                        d = parse_decimal(cell.utf8, field.decimals);
+                        d = parse_decimal(grid.texts[cell.text], field.decimals);
                     p.kind = Prepared::Scaled;
                     p.scaled = d.ok ? d.value : 0;
                     if (d.too_big || (d.ok && !fits(d.value, field.width, field.decimals))) {
-                        std::string value =
-                            cell.kind == Cell::Number ? number_text(cell.number) : cell.utf8;
+                        std::string value = cell.kind == Cell::Number ? number_text(cell.number)
+                                                                      : grid.texts[cell.text];
                         throw Error(ErrorKind::TooWide,
                                     "แฟ้ม " + shown(xls) + " " + cell_name(r, c) + ": ค่า " + value +
                                         " เกินขนาดของช่อง " + field.name + " (" +

@@ -1,11 +1,15 @@
-// Reading the first worksheet of a legacy workbook (.xls, BIFF2 to BIFF8) over FreeXL, and telling
-// such a workbook from the other files a user may pick by mistake (a web page saved as .xls, a text
-// register, a newer .xlsx workbook).
+// Reading the first worksheet of a legacy workbook (.xls: BIFF8 of Excel 97 to 2003, and BIFF5/BIFF7
+// of Excel 5 and 95, whose text is in the workbook's code page), and telling such a workbook from
+// the other files a user may pick by mistake (a web page saved as .xls, a text register, a newer
+// .xlsx workbook). Our own reader, beside our writer (compound_file.h, biff.h): every length,
+// offset and count in the file is checked against the bytes that are there before it is used, and
+// nothing is allocated by what the file claims, so a damaged or crafted file gets a refusal.
 //
 // Every failure is a kelvara::Error with a Thai message naming the file: ErrorKind::NotFound for a
 // missing file, Layout for a file that is no legacy workbook (the message says what it is instead)
-// or a workbook protected by a password, Corrupt for a damaged workbook, Encoding for text that
-// code page 874 cannot hold (naming the cell, e.g. "แถว 3 คอลัมน์ B").
+// or a workbook protected by a password, Corrupt for a damaged workbook (the message says what is
+// wrong), Encoding for text that code page 874 cannot hold (naming the cell, e.g. "แถว 3 คอลัมน์
+// B").
 #pragma once
 
 #include <cstdint>
@@ -48,9 +52,11 @@ struct Cell {
 
 using Row = std::vector<Cell>;
 
-// Every row of the first worksheet, each with as many cells as the sheet's widest row (missing
-// cells Empty). Rows and columns before the first used ones are included, so that row r and
-// column c here are row r and column c of the sheet.
+// Every row of the first worksheet up to the last one with a cell record (a blank formatted cell
+// counts), each with as many cells as the sheet's widest row (missing cells Empty). Rows and
+// columns before the first used ones are included, so that row r and column c here are row r and
+// column c of the sheet. A number cell in a date or time format arrives as text (above); a
+// formula as its last computed value; a boolean as the number 0 or 1; an error value as Empty.
 std::vector<Row> read_first_sheet(const stdfs::path& xls);
 
 // Appends one row to `t` per row of the first worksheet, the cell of column k into field k;

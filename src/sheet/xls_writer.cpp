@@ -10,40 +10,15 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/thaidate.h"
+#include "sheet/biff.h"
 #include "table/table.h"
 
 namespace kelvara::sheet {
 
 namespace {
 
-// Record identifiers of the records we write.
-enum : std::uint16_t {
-    kEof = 0x000A,
-    kDatemode = 0x0022,
-    kFont = 0x0031,
-    kContinue = 0x003C,
-    kWindow1 = 0x003D,
-    kCodepage = 0x0042,
-    kColinfo = 0x007D,
-    kBoundsheet = 0x0085,
-    kPalette = 0x0092,
-    kXf = 0x00E0,
-    kSst = 0x00FC,
-    kLabelSst = 0x00FD,
-    kExtSst = 0x00FF,
-    kDimensions = 0x0200,
-    kBlank = 0x0201,
-    kNumber = 0x0203,
-    kRow = 0x0208,
-    kWindow2 = 0x023E,
-    kRk = 0x027E,
-    kStyle = 0x0293,
-    kFormat = 0x041E,
-    kBof = 0x0809,
-};
+using namespace biff;
 
-// The largest data part of one record; longer content continues in CONTINUE records.
-constexpr std::size_t kMaxRecordData = 8224;
 
 constexpr std::uint16_t kDefaultXf = 15;  // the default cell XF; 0..14 are style XFs
 constexpr int kDefaultFonts = 4;  // font index 4 does not exist in BIFF: colour fonts start at 5
@@ -282,17 +257,10 @@ struct Look {
     auto operator<=>(const Look&) const = default;
 };
 
-// Compound file (CFB version 3, 512-byte sectors) constants.
+// We write CFB version 3, with 512-byte sectors.
 constexpr std::uint32_t kSector = 512;
-constexpr std::uint32_t kFreeSect = 0xFFFFFFFF;
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr std::uint32_t kFatSect = 0xFFFFFFFD;
-constexpr std::uint32_t kDifSect = 0xFFFFFFFC;
-constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
-constexpr std::uint32_t kHeaderDifat = 109;
 constexpr std::uint32_t kPerFatSector = kSector / 4;
 constexpr std::uint32_t kPerDifatSector = kSector / 4 - 1;  // the last entry links the next one
-constexpr std::uint32_t kMiniStreamCutoff = 4096;
 
 void write_dir_entry(Out& o, std::u16string_view name, std::uint8_t type, std::uint32_t child,
                      std::uint32_t start, std::uint32_t size) {

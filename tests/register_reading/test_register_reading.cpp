@@ -301,27 +301,45 @@ TEST_F(Reading, MultiLineReadingNumbersTheRowsOfEachPerson) {
     EXPECT_EQ(excel.text(last, "seq_no"), "15");
 }
 
-TEST_F(Reading, AnAmountThatIsNoNumberIsRefusedAndTmpFoxKept) {
+// Person rows that cannot be read: each is refused with a message naming what is wrong, and the
+// TmpFox of the earlier reading stays byte for byte.
+TEST_F(Reading, APersonRowThatCannotBeReadIsRefusedAndTmpFoxKept) {
     Table excel = receive_text(write_cp874("a.txt", kSingleLine));
     CheckResult first = check(excel);
     first.tmpfox.close();
     excel.close();
     const std::string fox_before = bytes_of(tmpfox_file());
 
-    std::vector<std::string> bad = kSingleLine;
-    bad[3] =
-        "1 3100100000011 นายสมชาย ใจดี  006-1234567890  28,500.00  0.0O  7,125.00  0.00  "
-        "500.00  0.00  0.00  350.00  0.00  1,500.00  34,275.00  0.00";
-    excel = receive_text(write_cp874("bad.txt", bad));
-    try {
-        check(excel);
-        ADD_FAILURE() << "not refused";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::Invalid);
-        EXPECT_NE(e.message().find("0.0O"), std::string::npos) << e.message();
+    struct Case {
+        const char* row;  // replaces person 1
+        ErrorKind kind;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"1 3100100000011 นายสมชาย ใจดี  006-1234567890  28,500.00  0.0O  7,125.00  0.00  "
+         "500.00  0.00  0.00  350.00  0.00  1,500.00  34,275.00  0.00",
+         ErrorKind::Invalid, "0.0O"},
+        // No dash anywhere: no account to cut the amounts from (once an internal error).
+        {"1 3100100000011 นายสมชาย ใจดี  0061234567890  28,500.00  0.00  7,125.00  0.00  500.00",
+         ErrorKind::Invalid, "ลำดับที่ 1"},
+        {"1 3100100000011 นายสมชาย ใจดี  006-1234567890  92233720368547758.07  0.00",
+         ErrorKind::TooWide, "ลำดับที่ 1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> bad = kSingleLine;
+        bad[3] = c.row;
+        excel = receive_text(write_cp874("bad.txt", bad));
+        try {
+            check(excel);
+            ADD_FAILURE() << "not refused: " << c.row;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.row;
+            EXPECT_NE(e.message().find(c.says), std::string::npos) << e.message();
+        }
+        EXPECT_EQ(bytes_of(tmpfox_file()), fox_before) << c.row;
+        EXPECT_TRUE(excel.valid());
+        excel.close();
     }
-    EXPECT_EQ(bytes_of(tmpfox_file()), fox_before);
-    EXPECT_TRUE(excel.valid());
 }
 
 // A workbook row: A b_no, B pcode, C..F the name cells, G H the account cells, then cells by

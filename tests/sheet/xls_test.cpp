@@ -1,4 +1,4 @@
-// Workbooks: what we write is read back by an independent reader (python3-xlrd) and by FreeXL;
+// Workbooks: what we write is read back by an independent reader (python3-xlrd) and by our own;
 // what another writer (python3-xlwt) makes is read by our reader into tables.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -91,7 +91,7 @@ class SheetTest : public ::testing::Test {
     stdfs::path dir_;
 };
 
-TEST_F(SheetTest, WrittenCellsReadBackByXlrdAndFreeXl) {
+TEST_F(SheetTest, WrittenCellsReadBackByXlrdAndOurReader) {
     XlsWriter w(tis("ข้อมูลบำนาญ"));
     w.set_text(0, 0, tis("ชื่อ นามสกุล"));
     w.set_text(0, 1, "MONEY");
@@ -427,7 +427,7 @@ TEST_F(SheetTest, FilesThatAreNoWorkbook) {
     EXPECT_EQ(error_of([&] { read_first_sheet(dir_ / "missing.xls"); }).kind(),
               ErrorKind::NotFound);
 
-    // A compound file whose insides are damaged: FreeXL refuses it, and so do we, in Thai.
+    // A compound file whose insides are damaged is refused, in Thai.
     XlsWriter w("a");
     w.set_text(0, 0, "x");
     std::string bytes = w.build();
