@@ -16,7 +16,7 @@ includes=(-I"$here/src" -I"$build/generated")
 while IFS= read -r dir; do includes+=(-I"$dir"); done < <(find "$build/src" -type d)
 compiled=0; skipped=0; failed=0
 cd "$here/src"
-for f in $(find base table sheet store ledger register accounts screens reports sheetimport \
+for f in $(find base table sheet store ledger register accounts screens reports sheetimport creditor \
              publish admin backup -name '*.cpp' 2>/dev/null | sort); do
   if grep -qE "$third_party" "$f"; then skipped=$((skipped + 1)); continue; fi
   obj="$out/$(echo "$f" | tr / _).o"
