@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         dialogs.notice(e.message());
         return end();
     }
+    if (start.recovery.any()) dialogs.notice(kelvara::store::recovery_message(start.recovery));
     if (!start.has_datecfg) {
         dialogs.notice(kelvara::screens::kRestoreFirst);
         return end();

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -30,6 +31,12 @@ void print_overview() {
 void print_command_help(const Command& c) {
     std::cout << "Usage: kelvara-cli [--root DIR] " << c.usage << "\n\n" << c.summary << "\n";
     if (c.help && *c.help) std::cout << "\n" << c.help << "\n";
+}
+
+// A rollback that could not finish while the command ran; the next start finishes it.
+void say_unfinished_rollback() {
+    const std::string message = store::take_unfinished_rollback();
+    if (!message.empty()) std::cerr << message << "\n";
 }
 
 }  // namespace
@@ -69,17 +76,24 @@ int main(int argc, char** argv) {
             }
         }
         try {
-            return c.run(rest);
+            // An operation a crash interrupted is undone before any command reads a table.
+            const store::Recovery recovery = store::recover_interrupted();
+            if (recovery.any()) std::cout << store::recovery_message(recovery) << "\n";
+            const int status = c.run(rest);
+            say_unfinished_rollback();
+            return status;
         } catch (const Error& e) {
             std::cout.flush();
             std::cerr << e.message();
             if (!e.file().empty()) std::cerr << " (" << e.file().string() << ")";
             std::cerr << "\n";
+            say_unfinished_rollback();
             return 1;
         } catch (const std::exception& e) {
             // Not one of the expected failures: still said in words, never a crash.
             std::cout.flush();
             std::cerr << "เกิดข้อผิดพลาดภายในโปรแกรม: " << e.what() << "\n";
+            say_unfinished_rollback();
             return 1;
         }
     }

@@ -240,14 +240,14 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
 
     store::FileScope scope;
     try {
-        scope.keep_table(store::table_file("BDesc"));
-        scope.keep_table(store::table_file("BSala"));
-        scope.keep_table(store::table_file("SalaCode"));
+        // Every table the import writes is locked before the import reads it.
+        std::vector<stdfs::path> tables = {store::table_file("BDesc"), store::table_file("BSala"),
+                                           store::table_file("SalaCode"), fox_path};
         for (const RegisterItem& item : register_items())
-            scope.keep_table(store::table_file(item.dcode));
+            tables.push_back(store::table_file(item.dcode));
+        scope.keep_tables(tables);
         const stdfs::path bak = paths::child(store::data_folder(), "BSala.bak");
         scope.keep(bak);
-        scope.keep_table(fox_path);
         scope.keep(error_xls);
 
         // The ledger gets the register's item columns, and m01, which the item maintenance

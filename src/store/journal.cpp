@@ -159,6 +159,21 @@ std::string undo(const stdfs::path& dir, const std::vector<Entry>& entries) {
     return failure;
 }
 
+// True when some file of the journal is no longer as it was kept.
+bool changed_any(const stdfs::path& dir, const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        if (e.tag == 'A') {
+            if (present(e.path)) return true;
+            continue;
+        }
+        const stdfs::path keep = kept_copy(dir, e);
+        std::error_code ec;
+        if (present(keep) && (!present(e.path) || !stdfs::equivalent(keep, e.path, ec)))
+            return true;
+    }
+    return false;
+}
+
 // Removes a journal folder whose list is gone (committed or rolled back). A failure leaves only
 // files that nothing reads, which the next recovery removes.
 void remove_journal_folder(const stdfs::path& dir) {
@@ -325,6 +340,13 @@ void FileScope::start() {
     journal_ = std::move(j);
 }
 
+void FileScope::keep(const std::vector<stdfs::path>& files) {
+    if (done_ || files.empty()) return;
+    start();
+    for (const stdfs::path& file : files) journal_->record(file);
+    journal_->flush();
+}
+
 void FileScope::keep_table(const stdfs::path& dbf) { keep_tables({dbf}); }
 
 void FileScope::keep_tables(const std::vector<stdfs::path>& dbfs) {
@@ -372,8 +394,10 @@ void FileScope::rollback() {
     if (done_) return;
     done_ = true;
     if (!journal_) return;
-    table::Table::close_all();
     Journal& j = *journal_;
+    // Tables open in this process would no longer match their files; when nothing was changed
+    // yet they stay open, with their pending changes.
+    if (changed_any(j.dir, j.entries)) table::Table::close_all();
     const std::string failure = undo(j.dir, j.entries);
     if (failure.empty()) remove_journal_folder(j.dir);
     // With the locks released, the next start (or another program's) finishes what is left.

@@ -331,6 +331,8 @@ StartupResult run_startup(screens::Session& session) {
     paths::ensure_root();
 
     StartupResult result;
+    // Before anything reads a table: an operation a crash interrupted is undone.
+    result.recovery = recover_interrupted();
     {
         FileScope scope;
         ensure_folder(data_folder());

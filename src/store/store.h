@@ -105,6 +105,8 @@ class FileScope {
     FileScope& operator=(const FileScope&) = delete;
 
     void keep(const stdfs::path& file);
+    // Several files at once, flushed once.
+    void keep(const std::vector<stdfs::path>& files);
     // A table file with its memo companions (.fpt, .dbt beside it), after taking its lock.
     void keep_table(const stdfs::path& dbf);
     // Several tables at once: every lock first, then the records, flushed once.
