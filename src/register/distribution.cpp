@@ -185,7 +185,7 @@ const std::vector<RegisterItem>& register_items() {
 }
 
 ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replace,
-                             std::string_view xmonth) {
+                             std::string_view xmonth, const stdfs::path& done_with) {
     ImportResult result;
     if (xztype != "1" && xztype != "2") {
         result.message = "โปรดเลือกประเภท บำนาญ หรือ บำเหน็จ ก่อนนำเข้าสู่ระบบ";
@@ -245,6 +245,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
                                            store::table_file("SalaCode"), fox_path};
         for (const RegisterItem& item : register_items())
             tables.push_back(store::table_file(item.dcode));
+        if (!done_with.empty()) tables.push_back(done_with);
         scope.keep_tables(tables);
         const stdfs::path bak = paths::child(store::data_folder(), "BSala.bak");
         scope.keep(bak);
@@ -381,6 +382,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
                           incomplete);
             result.error_workbook = error_xls;
         }
+        if (!done_with.empty()) fs::current().remove(done_with);
         scope.commit();
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process

@@ -1,7 +1,7 @@
 // The rollback journal behind FileScope.
 //
 // \Salary\journal holds one folder per operation under way, named by a slot number ("1", "2",
-// ...), and beside it the slot's lock file ("1.lck"), which the operation's process holds
+// ...), and beside it the slot's lock file (".1.lck"), which the operation's process holds
 // exclusively for as long as the operation runs. The lock files are never removed, so a slot's
 // lock is always the lock of the one file of that name; a folder whose lock can be taken belongs to
 // a process that has ended.
@@ -212,6 +212,7 @@ struct FileScope::Journal {
     FileLock lock;
     std::unique_ptr<fs::WritableFile> list;
     std::vector<Entry> entries;
+    std::string pending;         // records not yet written to the list
     std::set<std::string> kept;  // absolute paths recorded
     std::set<std::string> held;  // tables whose lock is taken
     std::vector<table::TableHold> holds;
@@ -229,7 +230,7 @@ struct FileScope::Journal {
         for (int s = 1; s <= 10000; ++s) {
             if (active_slots().count(s)) continue;
             FileLock l;
-            if (!l.acquire(root / (std::to_string(s) + ".lck"), true)) continue;
+            if (!l.acquire(root / ("." + std::to_string(s) + ".lck"), true)) continue;
             const stdfs::path d = root / std::to_string(s);
             if (present(d)) {
                 // A journal whose process ended: the next start rolls it back. One without a
@@ -272,17 +273,16 @@ struct FileScope::Journal {
                 f.rename(tmp, keep);
             }
         }
-        try {
-            list->append(record_of(e));
-        } catch (...) {
-            kept.erase(file.string());
-            throw;
-        }
+        pending += record_of(e);
         entries.push_back(std::move(e));
     }
 
-    // The records, and the originals' names beside them, on the disk.
+    // The records, and the originals' names beside them, on the disk (one write for all that
+    // were recorded since the last flush).
     void flush() {
+        if (pending.empty()) return;
+        list->append(pending);
+        pending.clear();
         list->sync();
         fs::current().sync_dir(dir);
     }
@@ -425,7 +425,8 @@ Recovery recover_interrupted() {
         if (active_slots().count(slot)) continue;
         FileLock lock;
         try {
-            if (!lock.acquire(root / (std::to_string(slot) + ".lck"), true)) continue;  // running
+            if (!lock.acquire(root / ("." + std::to_string(slot) + ".lck"), true))
+                continue;  // running
         } catch (const Error&) {
             ++r.unfinished;
             continue;

@@ -135,7 +135,17 @@ std::optional<std::string> read_xmonth() {
 }
 
 void ensure_folder(const stdfs::path& dir) {
-    if (!file_exists(dir)) fs::current().create_dirs(dir);
+    if (file_exists(dir)) return;
+    // The folders that are missing, outermost first: each new entry is flushed in its parent, so
+    // that files committed into the folder cannot lose the folder itself in a power failure.
+    std::vector<stdfs::path> missing;
+    for (stdfs::path p = dir; !p.empty() && !file_exists(p); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    fs::current().create_dirs(dir);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        fs::current().sync_dir(it->parent_path());
 }
 
 }  // namespace kelvara::store
