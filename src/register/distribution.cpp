@@ -246,10 +246,8 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
         for (const RegisterItem& item : register_items())
             tables.push_back(store::table_file(item.dcode));
         if (!done_with.empty()) tables.push_back(done_with);
-        scope.keep_tables(tables);
         const stdfs::path bak = paths::child(store::data_folder(), "BSala.bak");
-        scope.keep(bak);
-        scope.keep(error_xls);
+        scope.keep_tables(tables, {bak, error_xls});
 
         // The ledger gets the register's item columns, and m01, which the item maintenance
         // screen's layout drops and the ledger pass below writes.
@@ -412,6 +410,7 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
         result.message = "ยังไม่ได้รับข้อมูลนำเข้า โปรดรับข้อมูลก่อนส่งออกข้อมูล";
         return result;
     }
+    store::FileScope scope;
     try {
         const FoxFields f(tmpfox);
         const std::vector<RowId> rows = tmpfox.rows();
@@ -420,6 +419,13 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
                         "ข้อมูลมีมากกว่า 65,535 รายการ เกินกว่าที่แฟ้ม Excel หนึ่งแผ่นงานจะรับได้");
         store::ensure_month_folder(xmonth, {store::MonthPart::Convert});
         result.folder = store::month_folder(xmonth, store::MonthPart::Convert);
+        // The workbooks of one export go out together or not at all.
+        std::vector<stdfs::path> workbooks;
+        for (const RegisterItem& item : register_items())
+            workbooks.push_back(paths::child(result.folder, item.workbook));
+        workbooks.push_back(paths::child(result.folder, kSumWorkbook));
+        workbooks.push_back(paths::child(result.folder, kErrorWorkbook));
+        scope.keep(workbooks);
 
         for (std::size_t k = 0; k < register_items().size(); ++k) {
             const RegisterItem& item = register_items()[k];
@@ -449,7 +455,16 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
             write_listing(err, stem_of(kErrorWorkbook), tmpfox, columns, incomplete);
             result.written.push_back(err);
         }
+        scope.commit();
     } catch (const Error& e) {
+        try {
+            scope.rollback();
+        } catch (const Error& unfinished) {
+            result.ok = false;
+            result.message = "ส่งออกข้อมูลไม่สำเร็จ: " + e.message() + " " + unfinished.message();
+            return result;
+        }
+        result.written.clear();
         result.ok = false;
         result.message = "ส่งออกข้อมูลไม่สำเร็จ: " + e.message();
         return result;

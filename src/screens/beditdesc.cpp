@@ -367,8 +367,9 @@ bool ItemMaintenance::save() {
     std::vector<stdfs::path> tables = {bdesc_.path()};
     if (was_deleting) tables.push_back(store::table_file("BSala"));
     for (stdfs::path& p : item_tables_touched(bdesc_, deleted, false)) tables.push_back(std::move(p));
-    scope.keep_tables(tables);
-    if (was_deleting) scope.keep(paths::child(store::data_folder(), "BSala.bak"));
+    std::vector<stdfs::path> files;
+    if (was_deleting) files.push_back(paths::child(store::data_folder(), "BSala.bak"));
+    scope.keep_tables(tables, files);
     bdesc_.save();  // on failure nothing has changed: the pending changes stay, and so does the state
 
     try {

@@ -399,8 +399,7 @@ void SalaryEditing::compute_all(const Progress& progress) {
             tables.push_back(ledger::seed_building_file(code));
             sheets.push_back(paths::child(store::month_folder(yymm), code + yymm + ".xls"));
         }
-        scope.keep_tables(tables);
-        scope.keep(sheets);
+        scope.keep_tables(tables, sheets);
         progress_visible_ = true;
         const std::size_t n = codes.size();
         for (std::size_t k = 1; k <= n; ++k) {
@@ -449,9 +448,8 @@ CriticalListing SalaryEditing::close() {
             paths::child(store::month_folder(yymm, MonthPart::BANK), "Desc" + yymm + ".xls");
         const stdfs::path cfg_bak = paths::child(store::data_folder(), "DateCfg.bak");
         const stdfs::path listing_xls = listing_file();
-        scope.keep_tables(
-            {bdesc_.path(), besc, ledger_.path(), bala, store::table_file("DateCfg")});
-        scope.keep({bank_xls, cfg_bak, listing_xls});
+        scope.keep_tables({bdesc_.path(), besc, ledger_.path(), bala, store::table_file("DateCfg")},
+                          {bank_xls, cfg_bak, listing_xls});
 
         // The unit code for the ledger rows.
         std::optional<std::string> first_scode;

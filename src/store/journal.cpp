@@ -1,12 +1,12 @@
 // The rollback journal behind FileScope.
 //
-// \Salary\journal holds one folder per operation under way, named by a slot number ("1", "2",
-// ...), and beside it the slot's lock file (".1.lck"), which the operation's process holds
-// exclusively for as long as the operation runs. The lock files are never removed, so a slot's
-// lock is always the lock of the one file of that name; a folder whose lock can be taken belongs to
-// a process that has ended.
+// \Salary\journal holds a folder per slot, named by its number ("1", "2", ...), and beside it the
+// slot's lock file (".1.lck"), which the process of the operation in the slot holds exclusively for
+// as long as the operation runs. The lock files are never removed, so a slot's lock is always the
+// lock of the one file of that name; a journal whose lock can be taken belongs to a process that
+// has ended. Between operations a slot's folder stays, empty, for the next one.
 //
-// In the folder, "list" records what the operation kept, one record a line:
+// A journal is the folder's "list", which records what the operation kept, one record a line:
 //
 //     K <n> <length> <path> <checksum>      the file existed; its original is the file <n> here
 //     A <n> <length> <path> <checksum>      the file did not exist
@@ -159,9 +159,22 @@ std::string undo(const stdfs::path& dir, const std::vector<Entry>& entries) {
     return failure;
 }
 
-// True when some file of the journal is no longer as it was kept.
-bool changed_any(const stdfs::path& dir, const std::vector<Entry>& entries) {
+std::string lower_extension(const stdfs::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// A table or one of its memo files.
+bool is_table_file(const stdfs::path& p) {
+    const std::string ext = lower_extension(p);
+    return ext == ".dbf" || ext == ".fpt" || ext == ".dbt";
+}
+
+// True when some table file of the journal is no longer as it was kept.
+bool changed_table(const stdfs::path& dir, const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
+        if (!is_table_file(e.path)) continue;
         if (e.tag == 'A') {
             if (present(e.path)) return true;
             continue;
@@ -174,17 +187,16 @@ bool changed_any(const stdfs::path& dir, const std::vector<Entry>& entries) {
     return false;
 }
 
-// Removes a journal folder whose list is gone (committed or rolled back). A failure leaves only
-// files that nothing reads, which the next recovery removes.
-void remove_journal_folder(const stdfs::path& dir) {
+// Empties a journal folder whose list is gone (committed or rolled back); the folder stays for
+// the next operation of its slot. Nothing reads what is left after a failure here, and the next
+// use of the slot or the next recovery removes it, so nothing is flushed.
+void empty_journal_folder(const stdfs::path& dir) {
     fs::FileSystem& f = fs::current();
     try {
         std::error_code ec;
         std::vector<stdfs::path> files;
         for (const auto& entry : stdfs::directory_iterator(dir, ec)) files.push_back(entry.path());
         for (const stdfs::path& p : files) f.remove(p);
-        f.remove(dir);
-        f.sync_dir(dir.parent_path());
     } catch (const Error&) {
     }
 }
@@ -233,19 +245,19 @@ struct FileScope::Journal {
             if (!l.acquire(root / ("." + std::to_string(s) + ".lck"), true)) continue;
             const stdfs::path d = root / std::to_string(s);
             if (present(d)) {
-                // A journal whose process ended: the next start rolls it back. One without a
-                // list was committed or rolled back and only not tidied up.
+                // A journal whose process ended: the next start rolls it back. A folder without
+                // a list is free; what an earlier operation left in it is only removed.
                 if (present(d / kList)) continue;
-                remove_journal_folder(d);
-                if (present(d)) continue;
+                empty_journal_folder(d);
+            } else {
+                f.create_dirs(d);
+                f.sync_dir(root);
             }
-            f.create_dirs(d);
             slot = s;
             dir = d;
             lock = std::move(l);
             active_slots().insert(s);
-            list = f.create(dir / kList);
-            f.sync_dir(root);
+            list = f.create(dir / kList);  // its name is flushed with the first records
             return;
         }
         throw Error(ErrorKind::Io, "สร้างบันทึกการเปลี่ยนแปลงของงานไม่ได้ มีงานค้างอยู่มากเกินไป", root);
@@ -347,10 +359,11 @@ void FileScope::keep(const std::vector<stdfs::path>& files) {
     journal_->flush();
 }
 
-void FileScope::keep_table(const stdfs::path& dbf) { keep_tables({dbf}); }
+void FileScope::keep_table(const stdfs::path& dbf) { keep_tables({dbf}, {}); }
 
-void FileScope::keep_tables(const std::vector<stdfs::path>& dbfs) {
-    if (done_ || dbfs.empty()) return;
+void FileScope::keep_tables(const std::vector<stdfs::path>& dbfs,
+                            const std::vector<stdfs::path>& files) {
+    if (done_ || (dbfs.empty() && files.empty())) return;
     start();
     for (const stdfs::path& dbf : dbfs) journal_->hold(dbf);
     for (const stdfs::path& dbf : dbfs) {
@@ -360,6 +373,7 @@ void FileScope::keep_tables(const std::vector<stdfs::path>& dbfs) {
         journal_->record(paths::child(dir, stem + ".fpt"));
         journal_->record(paths::child(dir, stem + ".dbt"));
     }
+    for (const stdfs::path& file : files) journal_->record(file);
     journal_->flush();
 }
 
@@ -385,7 +399,7 @@ void FileScope::commit() {
     f.sync_dir(j.dir);
     // Done: what follows only tidies up.
     done_ = true;
-    remove_journal_folder(j.dir);
+    empty_journal_folder(j.dir);
     j.release();
     journal_.reset();
 }
@@ -395,11 +409,11 @@ void FileScope::rollback() {
     done_ = true;
     if (!journal_) return;
     Journal& j = *journal_;
-    // Tables open in this process would no longer match their files; when nothing was changed
+    // Tables open in this process would no longer match their files; when no table was changed
     // yet they stay open, with their pending changes.
-    if (changed_any(j.dir, j.entries)) table::Table::close_all();
+    if (changed_table(j.dir, j.entries)) table::Table::close_all();
     const std::string failure = undo(j.dir, j.entries);
-    if (failure.empty()) remove_journal_folder(j.dir);
+    if (failure.empty()) empty_journal_folder(j.dir);
     // With the locks released, the next start (or another program's) finishes what is left.
     j.release();
     journal_.reset();
@@ -446,12 +460,9 @@ Recovery recover_interrupted() {
         // The tables are put back under their locks, so that no program reads one half-way.
         std::vector<table::TableHold> holds;
         try {
-            for (const Entry& e : entries) {
-                std::string ext = e.path.extension().string();
-                for (char& c : ext)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (ext == ".dbf" && present(e.path.parent_path())) holds.emplace_back(e.path);
-            }
+            for (const Entry& e : entries)
+                if (lower_extension(e.path) == ".dbf" && present(e.path.parent_path()))
+                    holds.emplace_back(e.path);
         } catch (const Error&) {
             ++r.unfinished;
             continue;
@@ -460,7 +471,7 @@ Recovery recover_interrupted() {
             ++r.unfinished;
             continue;
         }
-        remove_journal_folder(dir);
+        empty_journal_folder(dir);
         if (!entries.empty()) ++r.undone;
     }
     return r;

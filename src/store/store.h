@@ -87,8 +87,8 @@ void ensure_folder(const stdfs::path& dir);
 // commit a change to the table between the read and this operation's write: InUse when another
 // process has it open, and then nothing is recorded for it.
 //
-// commit() flushes the folders of the kept files and removes the journal (flushed): only then is
-// the operation done. A commit that fails leaves the journal, and the operation is rolled back.
+// commit() flushes the folders of the kept files and removes the journal's list (flushed): only
+// then is the operation done. A commit that fails leaves the journal, and the operation is rolled back.
 //
 // Leaving the scope without commit() closes every open table (their rows would no longer match
 // the files) and rolls back: every kept file is put back by renaming its kept original over it
@@ -109,8 +109,10 @@ class FileScope {
     void keep(const std::vector<stdfs::path>& files);
     // A table file with its memo companions (.fpt, .dbt beside it), after taking its lock.
     void keep_table(const stdfs::path& dbf);
-    // Several tables at once: every lock first, then the records, flushed once.
-    void keep_tables(const std::vector<stdfs::path>& dbfs);
+    // Several tables at once, and other files with them: every lock first, then the records,
+    // flushed once.
+    void keep_tables(const std::vector<stdfs::path>& dbfs,
+                     const std::vector<stdfs::path>& files = {});
     void commit();
     void rollback();
 

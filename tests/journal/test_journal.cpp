@@ -39,10 +39,11 @@ nlink_t links_of(const stdfs::path& p) {
     return ::stat(p.c_str(), &st) == 0 ? st.st_nlink : 0;
 }
 
+// A journal on disk: a slot's folder with a list, or anything left in a slot's folder.
 bool journals_left() {
     if (!stdfs::exists(store::journal_folder())) return false;
     for (const auto& e : stdfs::directory_iterator(store::journal_folder()))
-        if (e.is_directory()) return true;
+        if (e.is_directory() && !stdfs::is_empty(e.path())) return true;
     return false;
 }
 
@@ -203,8 +204,8 @@ TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart
         change_table("BDesc");
         fs::write_atomic(store::working_file("Made.xls"), "new");
         testing::FaultFileSystem faults(step);
-        fs::ScopedFileSystem scoped(faults);
         try {
+            fs::ScopedFileSystem scoped(faults);
             scope.rollback();
             finished = true;
         } catch (const Error& e) {
