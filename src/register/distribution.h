@@ -93,8 +93,7 @@ struct ImportResult {
 // same scope (the conversion screen's TmpExcel): a crash leaves it only with the data as before.
 // Left to the caller: disabling its buttons afterwards, and closing its handle of `done_with`.
 ImportResult import_register(table::Table& tmpfox, std::string_view xztype, bool replace,
-                             std::string_view xmonth,
-                             const std::filesystem::path& done_with = {});
+                             std::string_view xmonth, const std::filesystem::path& done_with = {});
 
 struct ExportResult {
     bool ok = false;

@@ -366,11 +366,13 @@ bool ItemMaintenance::save() {
     store::FileScope scope;
     std::vector<stdfs::path> tables = {bdesc_.path()};
     if (was_deleting) tables.push_back(store::table_file("BSala"));
-    for (stdfs::path& p : item_tables_touched(bdesc_, deleted, false)) tables.push_back(std::move(p));
+    for (stdfs::path& p : item_tables_touched(bdesc_, deleted, false))
+        tables.push_back(std::move(p));
     std::vector<stdfs::path> files;
     if (was_deleting) files.push_back(paths::child(store::data_folder(), "BSala.bak"));
     scope.keep_tables(tables, files);
-    bdesc_.save();  // on failure nothing has changed: the pending changes stay, and so does the state
+    // On failure nothing has changed: the pending changes stay, and so does the state.
+    bdesc_.save();
 
     try {
         std::optional<std::string> keep;

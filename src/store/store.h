@@ -88,7 +88,8 @@ void ensure_folder(const stdfs::path& dir);
 // process has it open, and then nothing is recorded for it.
 //
 // commit() flushes the folders of the kept files and removes the journal's list (flushed): only
-// then is the operation done. A commit that fails leaves the journal, and the operation is rolled back.
+// then is the operation done. A commit that fails leaves the journal, and the operation is rolled
+// back.
 //
 // Leaving the scope without commit() closes every open table (their rows would no longer match
 // the files) and rolls back: every kept file is put back by renaming its kept original over it

@@ -1,7 +1,7 @@
 // A file system for tests that fails at its N-th mutating step (create, append, sync, close,
-// rename, remove, folder flush, folder creation, link), passing every other call to the real one. A test
-// runs an operation with the failure at step 1, 2, ... until the operation completes, and after
-// each failure checks that the files on disk are whole: the old content or the new.
+// rename, remove, folder flush, folder creation, link), passing every other call to the real one. A
+// test runs an operation with the failure at step 1, 2, ... until the operation completes, and
+// after each failure checks that the files on disk are whole: the old content or the new.
 #pragma once
 
 #include <memory>
