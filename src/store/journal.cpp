@@ -385,12 +385,16 @@ void FileScope::commit() {
     }
     fs::FileSystem& f = fs::current();
     Journal& j = *journal_;
-    // The changes reach the disk before the journal leaves it: every save flushed its file and
-    // folder, but a removal did not flush its folder.
+    // The changes reach the disk before the journal leaves it. Every save flushed its file and
+    // its folder; a removal did not flush its folder, so the folders of the kept files that are
+    // gone are flushed here (a memo file that is not there was, as a rule, never made).
     std::vector<stdfs::path> folders;
-    for (const Entry& e : j.entries)
+    for (const Entry& e : j.entries) {
+        const std::string ext = lower_extension(e.path);
+        if (present(e.path) || ((ext == ".fpt" || ext == ".dbt") && e.tag == 'A')) continue;
         if (std::find(folders.begin(), folders.end(), e.path.parent_path()) == folders.end())
             folders.push_back(e.path.parent_path());
+    }
     for (const stdfs::path& folder : folders)
         if (present(folder)) f.sync_dir(folder);
     j.list->close();

@@ -87,9 +87,9 @@ void ensure_folder(const stdfs::path& dir);
 // commit a change to the table between the read and this operation's write: InUse when another
 // process has it open, and then nothing is recorded for it.
 //
-// commit() flushes the folders of the kept files and removes the journal's list (flushed): only
-// then is the operation done. A commit that fails leaves the journal, and the operation is rolled
-// back.
+// commit() flushes the folders of the kept files that are gone and removes the journal's list
+// (flushed): only then is the operation done. A commit that fails leaves the journal, and the
+// operation is rolled back.
 //
 // Leaving the scope without commit() closes every open table (their rows would no longer match
 // the files) and rolls back: every kept file is put back by renaming its kept original over it
