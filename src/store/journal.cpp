@@ -139,8 +139,8 @@ std::string undo(const stdfs::path& dir, const std::vector<Entry>& entries) {
                     continue;
                 }
                 f.rename(keep, e.path);
-            } else if (present(e.path)) {
-                f.remove(e.path);
+            } else if (present(e.path) && !stdfs::is_directory(e.path)) {
+                f.remove(e.path);  // a folder the operation made is left: it may hold others'
             }
         } catch (const Error& err) {
             if (failure.empty()) failure = err.message() + " (" + err.file().string() + ")";
