@@ -91,10 +91,11 @@ void ensure_folder(const stdfs::path& dir);
 // (flushed): only then is the operation done. A commit that fails leaves the journal, and the
 // operation is rolled back.
 //
-// Leaving the scope without commit() closes every open table (their rows would no longer match
-// the files) and rolls back: every kept file is put back by renaming its kept original over it
-// (no free space needed), files that did not exist are removed, files the operation did not change
-// are left alone. A rollback interrupted in turn is finished by the next one, which is always safe
+// Leaving the scope without commit() rolls back: every kept file is put back by renaming its kept
+// original over it (no free space needed), files that did not exist are removed, files the
+// operation did not change are left alone. When a table file was changed, every open table of the
+// process is closed first (its rows would no longer match the file); otherwise open tables stay
+// open with their pending changes. A rollback interrupted in turn is finished by the next one, which is always safe
 // to repeat. A rollback that cannot finish (a file that cannot be renamed) leaves the journal to
 // the next start; rollback() then throws kelvara::Error saying so, the destructor keeps the
 // message for take_unfinished_rollback().
