@@ -1,6 +1,6 @@
 // The rollback journal behind store::FileScope: what a rollback puts back, a journal left by a
 // killed process, a second program beside a live operation, a rollback interrupted in turn, and a
-// full disk.
+// full disk during compute-all and during an import.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -305,6 +305,46 @@ TEST_F(JournalTest, AFullDiskDuringComputeAllLeavesTheDataAsBefore) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(tries, 5);
+}
+
+TEST_F(JournalTest, AFullDiskDuringAnImportLeavesTheDataAsBefore) {
+    const std::string file = (root_ / "Salary" / "Download" / "PNSR_demo.txt").string();
+    // The data: the data folder and the month's work folder (the import's readings write working
+    // tables in \Salary first).
+    auto data = [this] {
+        testing::Files out;
+        for (const char* dir : {"Salary/Bdat", "b6903"})
+            if (stdfs::exists(root_ / dir))
+                for (auto& [name, bytes] : files_under(root_ / dir))
+                    out[std::string(dir) + "/" + name] = bytes;
+        return out;
+    };
+    const auto before = data();
+    bool completed = false;
+    int tries = 0;
+    for (std::size_t free = 0; !completed && free < (64u << 20); free += 2048 + free / 4, ++tries) {
+        SCOPED_TRACE("free bytes " + std::to_string(free));
+        FullDisk disk(free);
+        ::testing::internal::CaptureStdout();
+        int status = 1;
+        try {
+            fs::ScopedFileSystem scoped(disk);
+            status = cli::run_convert({file});
+        } catch (const Error& e) {
+            EXPECT_NE(e.message().find("No space left"), std::string::npos) << e.message();
+        }
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        Table::close_all();
+        completed = status == 0;
+        if (!completed) {
+            ASSERT_TRUE(disk.full()) << out;
+            ASSERT_EQ(data(), before) << out;
+            ASSERT_FALSE(journals_left());
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(tries, 5);
+    EXPECT_NE(data(), before);
 }
 
 }  // namespace
