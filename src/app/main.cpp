@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         dialogs.notice(e.message());
         return end();
     }
+    if (start.recovery.any()) dialogs.notice(kelvara::store::recovery_message(start.recovery));
     if (!start.has_datecfg) {
         // A machine without working-month settings: the sibling system's backup is brought in
         // first; "ปิด" ends the program and the next start takes its reference tables over.

@@ -212,6 +212,19 @@ class RealFileSystem : public FileSystem {
         stdfs::create_directories(dir, ec);
         if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec.value());
     }
+
+    bool link(const stdfs::path& from, const stdfs::path& to) override {
+#ifndef _WIN32
+        if (::link(from.c_str(), to.c_str()) == 0) return true;
+        const int err = errno;
+        // Refused by this file system or across volumes: the caller copies instead.
+        if (err == EXDEV || err == EPERM || err == EOPNOTSUPP || err == EMLINK) return false;
+        io_error("สร้างลิงก์ของแฟ้มไม่สำเร็จ", to, err);
+#else
+        if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return true;
+        return false;
+#endif
+    }
 };
 
 FileSystem* installed = nullptr;

@@ -119,6 +119,14 @@ class FileSystem {
     virtual void sync_dir(const stdfs::path& dir) = 0;
     // Creates the folder and its missing parents.
     virtual void create_dirs(const stdfs::path& dir) = 0;
+    // Gives the file `from` a second name `to` (a hard link; `to` must not exist). False where
+    // the file system refuses links (another volume, a file system without them): the caller
+    // then copies. By default links are refused.
+    virtual bool link(const stdfs::path& from, const stdfs::path& to) {
+        (void)from;
+        (void)to;
+        return false;
+    }
 };
 
 // The operating system's file system.

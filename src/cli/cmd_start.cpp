@@ -14,9 +14,19 @@ constexpr const char* kNoDateCfg =
 
 }  // namespace
 
+namespace {
+
+void say_recovery(const store::StartupResult& result) {
+    if (result.recovery.any()) std::cout << store::recovery_message(result.recovery) << "\n";
+}
+
+}  // namespace
+
 bool startup_checks() {
     screens::Session session;
-    if (store::run_startup(session).has_datecfg) return true;
+    store::StartupResult result = store::run_startup(session);
+    say_recovery(result);
+    if (result.has_datecfg) return true;
     std::cout << kNoDateCfg << "\n";
     return false;
 }
@@ -25,6 +35,7 @@ int run_start(const Args& args) {
     if (!args.empty()) return usage_error(find_command("start"), "start takes no arguments");
     screens::Session session;
     store::StartupResult result = store::run_startup(session);
+    say_recovery(result);
     if (!result.has_datecfg) {
         std::cout << kNoDateCfg << "\n";
         return 1;

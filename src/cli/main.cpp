@@ -11,6 +11,7 @@
 #include "base/paths.h"
 #include "base/version.h"
 #include "cli/commands.h"
+#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -70,6 +71,12 @@ int run_help(const Args& rest) {
     return 2;
 }
 
+// A rollback that could not finish while the command ran; the next start finishes it.
+void say_unfinished_rollback() {
+    const std::string message = store::take_unfinished_rollback();
+    if (!message.empty()) std::cerr << message << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,17 +119,24 @@ int main(int argc, char** argv) {
             }
         }
         try {
-            return c.run(rest);
+            // An operation a crash interrupted is undone before any command reads a table.
+            const store::Recovery recovery = store::recover_interrupted();
+            if (recovery.any()) std::cout << store::recovery_message(recovery) << "\n";
+            const int status = c.run(rest);
+            say_unfinished_rollback();
+            return status;
         } catch (const Error& e) {
             std::cout.flush();
             std::cerr << e.message();
             if (!e.file().empty()) std::cerr << " (" << e.file().string() << ")";
             std::cerr << "\n";
+            say_unfinished_rollback();
             return 1;
         } catch (const std::exception& e) {
             // Not one of the expected failures: still said in words, never a crash.
             std::cout.flush();
             std::cerr << "เกิดข้อผิดพลาดภายในโปรแกรม: " << e.what() << "\n";
+            say_unfinished_rollback();
             return 1;
         }
     }

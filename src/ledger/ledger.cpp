@@ -416,6 +416,10 @@ void rebuild_ledger_layout(LedgerVariant variant) {
     }
 }
 
+stdfs::path seed_building_file(std::string_view code) {
+    return store::table_file(item_code(code) + "_seed");
+}
+
 bool seed_item_table(std::string_view code_in, const Table& ledger, SeedForm form) {
     const std::string code = item_code(code_in);
     if (store::table_exists(code)) return false;
@@ -464,7 +468,7 @@ bool seed_item_table(std::string_view code_in, const Table& ledger, SeedForm for
     // Built beside and renamed into place: an item table that exists is one that is complete,
     // since an existing table is never seeded again.
     const stdfs::path target = store::table_file(code);
-    const stdfs::path building = store::table_file(code + "_seed");
+    const stdfs::path building = seed_building_file(code);
     try {
         Table t = Table::create(building, layout);
         std::size_t position_in_table = 0;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,9 @@ enum class SeedForm {
 // Reads the ledger (open by the caller, shared or exclusive); creates \Salary\Bdat\<code>.dbf.
 bool seed_item_table(std::string_view code, const table::Table& ledger,
                      SeedForm form = SeedForm::Standard);
+// The table seed_item_table() builds before renaming it into place (for an operation's
+// store::FileScope, so that a crash part-way leaves nothing of it behind).
+std::filesystem::path seed_building_file(std::string_view code);
 
 // Remove orphan item tables: erases \Salary\Bdat\<code>.dbf for every code D01..D99, P01..P99
 // that has no BDesc record. Opens BDesc itself. A table that is open in this process is not

@@ -185,7 +185,7 @@ const std::vector<RegisterItem>& register_items() {
 }
 
 ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replace,
-                             std::string_view xmonth) {
+                             std::string_view xmonth, const stdfs::path& done_with) {
     ImportResult result;
     if (xztype != "1" && xztype != "2") {
         result.message = "โปรดเลือกประเภท บำนาญ หรือ บำเหน็จ ก่อนนำเข้าสู่ระบบ";
@@ -240,15 +240,14 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
 
     store::FileScope scope;
     try {
-        scope.keep_table(store::table_file("BDesc"));
-        scope.keep_table(store::table_file("BSala"));
-        scope.keep_table(store::table_file("SalaCode"));
+        // Every table the import writes is locked before the import reads it.
+        std::vector<stdfs::path> tables = {store::table_file("BDesc"), store::table_file("BSala"),
+                                           store::table_file("SalaCode"), fox_path};
         for (const RegisterItem& item : register_items())
-            scope.keep_table(store::table_file(item.dcode));
+            tables.push_back(store::table_file(item.dcode));
+        if (!done_with.empty()) tables.push_back(done_with);
         const stdfs::path bak = paths::child(store::data_folder(), "BSala.bak");
-        scope.keep(bak);
-        scope.keep_table(fox_path);
-        scope.keep(error_xls);
+        scope.keep_tables(tables, {bak, error_xls});
 
         // The ledger gets the register's item columns, and m01, which the item maintenance
         // screen's layout drops and the ledger pass below writes.
@@ -381,6 +380,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
                           incomplete);
             result.error_workbook = error_xls;
         }
+        if (!done_with.empty()) fs::current().remove(done_with);
         scope.commit();
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process
@@ -410,6 +410,7 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
         result.message = "ยังไม่ได้รับข้อมูลนำเข้า โปรดรับข้อมูลก่อนส่งออกข้อมูล";
         return result;
     }
+    store::FileScope scope;
     try {
         const FoxFields f(tmpfox);
         const std::vector<RowId> rows = tmpfox.rows();
@@ -418,6 +419,13 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
                         "ข้อมูลมีมากกว่า 65,535 รายการ เกินกว่าที่แฟ้ม Excel หนึ่งแผ่นงานจะรับได้");
         store::ensure_month_folder(xmonth, {store::MonthPart::Convert});
         result.folder = store::month_folder(xmonth, store::MonthPart::Convert);
+        // The workbooks of one export go out together or not at all.
+        std::vector<stdfs::path> workbooks;
+        for (const RegisterItem& item : register_items())
+            workbooks.push_back(paths::child(result.folder, item.workbook));
+        workbooks.push_back(paths::child(result.folder, kSumWorkbook));
+        workbooks.push_back(paths::child(result.folder, kErrorWorkbook));
+        scope.keep(workbooks);
 
         for (std::size_t k = 0; k < register_items().size(); ++k) {
             const RegisterItem& item = register_items()[k];
@@ -447,7 +455,16 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
             write_listing(err, stem_of(kErrorWorkbook), tmpfox, columns, incomplete);
             result.written.push_back(err);
         }
+        scope.commit();
     } catch (const Error& e) {
+        try {
+            scope.rollback();
+        } catch (const Error& unfinished) {
+            result.ok = false;
+            result.message = "ส่งออกข้อมูลไม่สำเร็จ: " + e.message() + " " + unfinished.message();
+            return result;
+        }
+        result.written.clear();
         result.ok = false;
         result.message = "ส่งออกข้อมูลไม่สำเร็จ: " + e.message();
         return result;

@@ -89,10 +89,11 @@ struct ImportResult {
 // from its file before returning, so the caller's handle stays usable. The caller reopens any
 // other table it holds.
 //
-// Left to the caller (the conversion screen): disabling its buttons afterwards, and closing and
-// deleting TmpExcel.
+// `done_with`, when given, is a working table that the import removes as its last change, in the
+// same scope (the conversion screen's TmpExcel): a crash leaves it only with the data as before.
+// Left to the caller: disabling its buttons afterwards, and closing its handle of `done_with`.
 ImportResult import_register(table::Table& tmpfox, std::string_view xztype, bool replace,
-                             std::string_view xmonth);
+                             std::string_view xmonth, const std::filesystem::path& done_with = {});
 
 struct ExportResult {
     bool ok = false;

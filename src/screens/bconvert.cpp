@@ -193,7 +193,8 @@ std::string RegisterConversion::month() {
 bool RegisterConversion::import() {
     if (!import_enabled()) return false;
     import_ = false;
-    ImportResult result = import_register(tmpfox_, xztype_, replace_, month());
+    ImportResult result =
+        import_register(tmpfox_, xztype_, replace_, month(), reading::tmpexcel_file());
     if (!result.ok) {
         reopen_after_failure();
         import_ = true;
@@ -201,8 +202,7 @@ bool RegisterConversion::import() {
         return false;
     }
     receive_ = check_ = show_all_ = false;
-    tmpexcel_.close();
-    fs::current().remove(reading::tmpexcel_file());
+    tmpexcel_.close();  // its file went with the import
     dialogs_.notice(result.message);
     return true;
 }

@@ -47,6 +47,34 @@ std::string two_digits(int n) {
 // The scratch copy through which the catalogue is put into code order.
 stdfs::path sort_scratch() { return store::working_file("BDsort.dbf"); }
 
+// The item tables that a save or the close may create (with the file a seeding builds) or erase:
+// those of the catalogue's item codes that have no table yet, `deleted`'s, and with `orphans`
+// every item table that no catalogue record names.
+std::vector<stdfs::path> item_tables_touched(const Table& bdesc, const std::string& deleted,
+                                             bool orphans) {
+    std::set<std::string> named;
+    for (RowId r : bdesc.rows()) {
+        std::string code = code_of(bdesc, r);
+        if (store::is_item_code(code)) named.insert(std::move(code));
+    }
+    std::vector<stdfs::path> out;
+    auto add = [&](const std::string& code) {
+        out.push_back(store::table_file(code));
+        out.push_back(ledger::seed_building_file(code));
+    };
+    for (const std::string& code : named)
+        if (code == deleted || !store::table_exists(code)) add(code);
+    if (store::is_item_code(deleted) && !named.count(deleted)) add(deleted);
+    if (orphans)
+        for (char side : {'D', 'P'})
+            for (int n = 1; n <= 99; ++n) {
+                const std::string code = side + two_digits(n);
+                if (!named.count(code) && code != deleted && store::table_exists(code))
+                    out.push_back(store::table_file(code));
+            }
+    return out;
+}
+
 }  // namespace
 
 ItemMaintenance::ItemMaintenance(Dialogs& dialogs, Session& session)
@@ -331,19 +359,44 @@ bool ItemMaintenance::remove() {
 
 bool ItemMaintenance::save() {
     if (!save_enabled()) return false;
-    bdesc_.save();  // on failure the pending changes stay, and so does the state
-
+    // The catalogue, the item table a new item gets and, for a deletion, the item's table and
+    // its ledger column: all or nothing.
     const bool was_deleting = state_ == State::Deleting;
     const std::string deleted = deleted_code_;
-    std::optional<std::string> keep;
-    if (side_ == 'P' && !was_deleting) keep = selected_code();
-    state_ = State::Browsing;
-    deleted_code_.clear();
-    code_before_.clear();
-    list_side(keep);
+    store::FileScope scope;
+    std::vector<stdfs::path> tables = {bdesc_.path()};
+    if (was_deleting) tables.push_back(store::table_file("BSala"));
+    for (stdfs::path& p : item_tables_touched(bdesc_, deleted, false))
+        tables.push_back(std::move(p));
+    std::vector<stdfs::path> files;
+    if (was_deleting) files.push_back(paths::child(store::data_folder(), "BSala.bak"));
+    scope.keep_tables(tables, files);
+    // On failure nothing has changed: the pending changes stay, and so does the state.
+    bdesc_.save();
 
-    if (current_) ensure_item_table(selected_code());
-    if (was_deleting) confirm_deletion(deleted);
+    try {
+        std::optional<std::string> keep;
+        if (side_ == 'P' && !was_deleting) keep = selected_code();
+        state_ = State::Browsing;
+        deleted_code_.clear();
+        code_before_.clear();
+        list_side(keep);
+
+        if (current_) ensure_item_table(selected_code());
+        if (was_deleting) confirm_deletion(deleted);
+        scope.commit();
+    } catch (...) {
+        // Everything went back as it was, the saved catalogue too: the screen shows it again.
+        try {
+            scope.rollback();
+        } catch (...) {
+        }
+        try {
+            open();
+        } catch (...) {
+        }
+        throw;
+    }
     return true;
 }
 
@@ -421,6 +474,12 @@ void ItemMaintenance::close() {
 }
 
 void ItemMaintenance::closing_steps() {
+    // The catalogue, its sorted copy, the ledger and the item tables: all or nothing.
+    store::FileScope scope;
+    std::vector<stdfs::path> tables = {bdesc_.path(), sort_scratch(), store::table_file("BSala")};
+    for (stdfs::path& p : item_tables_touched(bdesc_, {}, true)) tables.push_back(std::move(p));
+    scope.keep_tables(tables);
+
     // The catalogue in code order without deleted records. The sorted copy replaces the records
     // in one save (the old ones deleted, the copy appended), so a failure leaves the catalogue
     // either as it was or complete in its new order; the pack that follows only drops the
@@ -462,6 +521,7 @@ void ItemMaintenance::closing_steps() {
 
     ledger::remove_orphan_item_tables();
     Table::close_all();
+    scope.commit();
 }
 
 }  // namespace kelvara::screens

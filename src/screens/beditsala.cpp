@@ -245,6 +245,10 @@ void SalaryEditing::open() {
         if (!store::is_month(session_.xmonth))
             throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
 
+        // Opening rebuilds the ledger's layout and rewrites the catalogue: both or neither.
+        store::FileScope scope;
+        scope.keep_tables({store::table_file("BSala"), store::table_file("BDesc"),
+                           store::working_file("BSala.dbf")});
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         bdesc_ = store::open_table("BDesc", OpenMode::Exclusive);
         ledger_ = store::open_table("BSala", OpenMode::Exclusive);
@@ -258,6 +262,7 @@ void SalaryEditing::open() {
 
         ledger::recompute_item_totals(ledger_, bdesc_);
         rewrite_catalogue_in_code_order();
+        scope.commit();
         build_lists();
 
         selected_ = false;
@@ -387,12 +392,14 @@ void SalaryEditing::compute_all(const Progress& progress) {
     // catalogue, the item tables and the month spreadsheets as they were before it started.
     store::FileScope scope;
     try {
-        scope.keep_table(ledger_.path());
-        scope.keep_table(bdesc_.path());
+        std::vector<stdfs::path> tables = {ledger_.path(), bdesc_.path()};
+        std::vector<stdfs::path> sheets;
         for (const std::string& code : codes) {
-            scope.keep_table(store::table_file(code));
-            scope.keep(paths::child(store::month_folder(yymm), code + yymm + ".xls"));
+            tables.push_back(store::table_file(code));
+            tables.push_back(ledger::seed_building_file(code));
+            sheets.push_back(paths::child(store::month_folder(yymm), code + yymm + ".xls"));
         }
+        scope.keep_tables(tables, sheets);
         progress_visible_ = true;
         const std::size_t n = codes.size();
         for (std::size_t k = 1; k <= n; ++k) {
@@ -432,6 +439,18 @@ CriticalListing SalaryEditing::close() {
     CriticalListing listing;
     store::FileScope scope;
     try {
+        // Every file the close writes, kept (and the tables locked) before anything is read.
+        store::ensure_month_backup_folder(yymm);
+        store::ensure_month_folder(yymm, {MonthPart::BANK});
+        const stdfs::path besc = store::catalogue_backup_file(yymm);
+        const stdfs::path bala = store::ledger_backup_file(yymm);
+        const stdfs::path bank_xls =
+            paths::child(store::month_folder(yymm, MonthPart::BANK), "Desc" + yymm + ".xls");
+        const stdfs::path cfg_bak = paths::child(store::data_folder(), "DateCfg.bak");
+        const stdfs::path listing_xls = listing_file();
+        scope.keep_tables({bdesc_.path(), besc, ledger_.path(), bala, store::table_file("DateCfg")},
+                          {bank_xls, cfg_bak, listing_xls});
+
         // The unit code for the ledger rows.
         std::optional<std::string> first_scode;
         std::size_t school_count = 0;
@@ -443,27 +462,18 @@ CriticalListing SalaryEditing::close() {
         }
 
         // The catalogue with balance = money, and its month backup.
-        scope.keep_table(bdesc_.path());
         const std::size_t money = bdesc_.field("money");
         const std::size_t balance = bdesc_.field("balance");
         for (RowId r : bdesc_.rows()) bdesc_.set_money(r, balance, bdesc_.money(r, money));
         bdesc_.save();
-        store::ensure_month_backup_folder(yymm);
-        const stdfs::path besc = store::catalogue_backup_file(yymm);
-        scope.keep_table(besc);
         bdesc_.copy_to(besc);
 
         // The bank export: the items with a total above 0.
-        store::ensure_month_folder(yymm, {MonthPart::BANK});
-        const stdfs::path bank_xls =
-            paths::child(store::month_folder(yymm, MonthPart::BANK), "Desc" + yymm + ".xls");
-        scope.keep(bank_xls);
         write_sheet(
             bank_xls, bdesc_, {"dcode", "ddesc", "money", "bankid"},
             bdesc_.filter([money](const Table& t, RowId r) { return t.money(r, money) > 0; }));
 
         // Names and unit codes first, then the totals: the totals' save writes all three at once.
-        scope.keep_table(ledger_.path());
         const std::size_t name = ledger_.field("name");
         const std::size_t title = ledger_.field("title");
         const std::size_t fname = ledger_.field("fname");
@@ -486,14 +496,9 @@ CriticalListing SalaryEditing::close() {
         }
         ledger::recompute_person_totals(ledger_, bdesc_);
         if (ledger_.has_pending()) ledger_.save();
-        const stdfs::path bala = store::ledger_backup_file(yymm);
-        scope.keep_table(bala);
         ledger_.copy_to(bala);
 
         // The six critical items.
-        scope.keep_table(store::table_file("DateCfg"));
-        const stdfs::path cfg_bak = paths::child(store::data_folder(), "DateCfg.bak");
-        scope.keep(cfg_bak);
         Table cfg = store::open_table("DateCfg", OpenMode::Exclusive);
         ensure_slot_fields(cfg);
         fs::current().remove(cfg_bak);
@@ -525,8 +530,6 @@ CriticalListing SalaryEditing::close() {
         const std::size_t person_balance = ledger_.field("balance");
         std::vector<RowId> negative = ledger_.filter(
             [person_balance](const Table& t, RowId r) { return t.money(r, person_balance) < 0; });
-        const stdfs::path listing_xls = listing_file();
-        scope.keep(listing_xls);
         if (negative.empty()) {
             fs::current().remove(listing_xls);
         } else {

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/cp874.h"
@@ -56,8 +58,22 @@ void copy_table(const stdfs::path& source, const stdfs::path& target, FileScope&
     }
 }
 
+// The tables create_own_tables() will create.
+std::vector<stdfs::path> own_tables_missing() {
+    std::vector<stdfs::path> out;
+    if (!table_exists("BDesc")) {
+        out.push_back(table_file("BDesc"));
+        for (const InitialItem& item : initial_items())
+            if (!table_exists(item.dcode)) out.push_back(table_file(item.dcode));
+    }
+    for (const char* name : {"BSala", "SalaCode"})
+        if (!table_exists(name)) out.push_back(table_file(name));
+    return out;
+}
+
 // Steps 3 to 5: the system's own tables, when missing.
 void create_own_tables(FileScope& scope) {
+    scope.keep_tables(own_tables_missing());
     if (!table_exists("BDesc")) {
         scope.keep_table(table_file("BDesc"));
         Table desc = create_table("BDesc", bdesc_layout());
@@ -124,13 +140,26 @@ class ScratchCopy {
     Table table_;
 };
 
+// The reference tables the first run takes over from the sibling salary system.
+constexpr std::string_view kTakenOver[] = {"amphur",  "bank",    "datecfg",  "district",
+                                           "ketcode", "net_cfg", "organize", "province",
+                                           "school",  "smonth",  "titles"};
+
+// Every table the first run writes, locked and kept at once before it reads any.
+void keep_first_run_tables(FileScope& scope) {
+    std::vector<stdfs::path> tables;
+    for (std::string_view name : kTakenOver) tables.push_back(dbf_in(data_folder(), name));
+    tables.push_back(working_file("Tsort.dbf"));
+    tables.push_back(table_file("banktype"));
+    scope.keep_tables(tables);
+}
+
 // Step 6: the reference tables of the sibling salary system, each when it is there and not yet
 // in the data folder.
 void take_over(FileScope& scope) {
     const stdfs::path dat = velmira_folder();
     const stdfs::path bdat = data_folder();
-    for (std::string_view name : {"amphur", "bank", "datecfg", "district", "ketcode", "net_cfg",
-                                  "organize", "province", "school", "smonth", "titles"}) {
+    for (std::string_view name : kTakenOver) {
         stdfs::path source = dbf_in(dat, name);
         stdfs::path target = dbf_in(bdat, name);
         if (!file_exists(source) || file_exists(target)) continue;
@@ -331,6 +360,8 @@ StartupResult run_startup(screens::Session& session) {
     paths::ensure_root();
 
     StartupResult result;
+    // Before anything reads a table: an operation a crash interrupted is undone.
+    result.recovery = recover_interrupted();
     {
         FileScope scope;
         ensure_folder(data_folder());
@@ -343,6 +374,7 @@ StartupResult run_startup(screens::Session& session) {
         bool first_run =
             !table_exists("DateCfg") && file_exists(dbf_in(velmira_folder(), "datecfg"));
         if (first_run) {
+            keep_first_run_tables(scope);
             take_over(scope);
             rebuild_banktype(scope);
             std::string yymm = set_first_month(scope);

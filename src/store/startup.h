@@ -13,6 +13,7 @@
 #include <string>
 
 #include "screens/session.h"
+#include "store/store.h"
 
 namespace kelvara::store {
 
@@ -24,9 +25,13 @@ struct StartupResult {
     bool first_run = false;
     // The working month yymm, empty without DateCfg (also put into session.xmonth).
     std::string xmonth;
+    // The operations of ended processes that this start rolled back before it read a table
+    // (recovery_message() says it to the user).
+    Recovery recovery;
 };
 
-// Runs start-up against the current root (paths::root()). Sets secure, showuser, userpicture and
+// Runs start-up against the current root (paths::root()). It first rolls back what operations
+// of ended processes left half done (recover_interrupted()). Sets secure, showuser, userpicture and
 // xverdate of `session` to their start values and xmonth to the working month. Closes every open
 // table first and leaves every table closed. Throws kelvara::Error when a table cannot be read or
 // written.

@@ -136,43 +136,17 @@ std::optional<std::string> read_xmonth() {
 }
 
 void ensure_folder(const stdfs::path& dir) {
-    if (!file_exists(dir)) fs::current().create_dirs(dir);
-}
-
-FileScope::~FileScope() {
-    if (!committed_) rollback();
-}
-
-void FileScope::keep(const stdfs::path& file) {
-    for (const Saved& s : saved_)
-        if (s.path == file) return;
-    Saved s{file, std::nullopt};
-    if (file_exists(file)) s.bytes = fs::current().read_file(file);
-    saved_.push_back(std::move(s));
-}
-
-void FileScope::keep_table(const stdfs::path& dbf) {
-    keep(dbf);
-    stdfs::path dir = dbf.parent_path();
-    std::string stem = dbf.stem().string();
-    keep(paths::child(dir, stem + ".fpt"));
-    keep(paths::child(dir, stem + ".dbt"));
-}
-
-void FileScope::rollback() {
-    if (committed_ || saved_.empty()) return;
-    committed_ = true;
-    table::Table::close_all();
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        try {
-            if (it->bytes)
-                fs::write_atomic(it->path, *it->bytes);
-            else
-                fs::current().remove(it->path);
-        } catch (...) {
-            // Keep restoring the others; the caller reports the first error.
-        }
+    if (file_exists(dir)) return;
+    // The folders that are missing, outermost first: each new entry is flushed in its parent, so
+    // that files committed into the folder cannot lose the folder itself in a power failure.
+    std::vector<stdfs::path> missing;
+    for (stdfs::path p = dir; !p.empty() && !file_exists(p); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
     }
+    fs::current().create_dirs(dir);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        fs::current().sync_dir(it->parent_path());
 }
 
 }  // namespace kelvara::store

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,30 +74,81 @@ std::optional<std::string> read_xmonth();
 void ensure_folder(const stdfs::path& dir);
 
 // Files that an operation over several tables may change, put back as they were unless the
-// operation commits. keep() records a file's bytes (or its absence) before the first change; a
-// file kept twice keeps its first state. Leaving the scope without commit() closes every open
-// table (their rows would no longer match the files) and restores every kept file; a failure while
-// restoring is swallowed, since the error that caused the rollback is the one to report.
+// operation commits, also when the process is killed or the power fails part-way: a rollback
+// journal on disk, in \Salary\journal.
+//
+// keep() records a file's original state (its bytes, or its absence) before the first change; a
+// file kept twice keeps its first state. The original is kept as a second name of the file (a hard
+// link) in the journal's folder, since every save replaces a file by a rename and never writes
+// into it; where links are refused it is copied. The record is flushed to the disk before keep()
+// returns, so the change that follows is always preceded by it on the disk. A kept file must only
+// be changed through fs::write_atomic(), a rename over it or its removal, never written in place.
+//
+// keep_table() first takes the table's lock for the rest of the scope, before anything reads the
+// table for the operation (the operation's own opens work under it), so that no other process can
+// commit a change to the table between the read and this operation's write: InUse when another
+// process has it open, and then nothing is recorded for it.
+//
+// commit() flushes the folders of the kept files that are gone and removes the journal's list
+// (flushed): only then is the operation done. A commit that fails leaves the journal, and the
+// operation is rolled back.
+//
+// Leaving the scope without commit() rolls back: every kept file is put back by renaming its kept
+// original over it (no free space needed), files that did not exist are removed, files the
+// operation did not change are left alone. When a table file was changed, every open table of the
+// process is closed first (its rows would no longer match the file); otherwise open tables stay
+// open with their pending changes. A rollback interrupted in turn is finished by the next one, which is always safe
+// to repeat. A rollback that cannot finish (a file that cannot be renamed) leaves the journal to
+// the next start; rollback() then throws kelvara::Error saying so, the destructor keeps the
+// message for take_unfinished_rollback().
 class FileScope {
   public:
-    FileScope() = default;
+    FileScope();
     ~FileScope();
     FileScope(const FileScope&) = delete;
     FileScope& operator=(const FileScope&) = delete;
 
     void keep(const stdfs::path& file);
-    // A table file with its memo companions (.fpt, .dbt beside it).
+    // Several files at once, flushed once.
+    void keep(const std::vector<stdfs::path>& files);
+    // A table file with its memo companions (.fpt, .dbt beside it), after taking its lock.
     void keep_table(const stdfs::path& dbf);
-    void commit() { committed_ = true; }
+    // Several tables at once, and other files with them: every lock first, then the records,
+    // flushed once.
+    void keep_tables(const std::vector<stdfs::path>& dbfs,
+                     const std::vector<stdfs::path>& files = {});
+    void commit();
     void rollback();
 
+    struct Journal;
+
   private:
-    struct Saved {
-        stdfs::path path;
-        std::optional<std::string> bytes;
-    };
-    std::vector<Saved> saved_;
-    bool committed_ = false;
+    void start();
+    std::unique_ptr<Journal> journal_;
+    bool done_ = false;
 };
+
+// \Salary\journal: the journals of the operations under way.
+stdfs::path journal_folder();
+
+// What recover_interrupted() did.
+struct Recovery {
+    int undone = 0;      // operations of ended processes rolled back
+    int unfinished = 0;  // rollbacks that could not finish; tried again at the next start
+    bool any() const { return undone + unfinished > 0; }
+};
+
+// Rolls back the journals left by processes that ended without commit or rollback, before
+// anything reads a table (every command and the window program's start-up). A journal whose
+// process still runs belongs to it and is left alone. Never throws for a journal that cannot be
+// rolled back: it is counted in `unfinished` and left for the next start.
+Recovery recover_interrupted();
+
+// The one-line Thai message about a recovery that did something (empty when it did nothing).
+std::string recovery_message(const Recovery& r);
+
+// The message of a rollback that a FileScope's destructor could not finish, once (empty when
+// there is none).
+std::string take_unfinished_rollback();
 
 }  // namespace kelvara::store

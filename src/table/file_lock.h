@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 namespace kelvara::table::detail {
 
@@ -12,6 +13,11 @@ std::filesystem::path lock_file_for(const std::filesystem::path& table);
 // A shared or exclusive lock held by this process on one lock file. Between processes a shared
 // lock admits other shared locks and keeps exclusive ones out; an exclusive lock keeps every
 // other lock out. The lock is released when the object is destroyed (or the process ends).
+//
+// Inside one process the locks on one lock file are one operating-system lock: a second FileLock
+// on the same file shares it and never conflicts with the first, and the lock stays exclusive
+// while any of them asks for that. So an operation can take a table's lock before it reads the
+// table, and the table, opened later in the same process, works under it.
 class FileLock {
   public:
     FileLock() = default;
@@ -32,12 +38,10 @@ class FileLock {
     bool held() const;
     bool exclusive() const { return exclusive_; }
 
+    struct Shared;
+
   private:
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    std::shared_ptr<Shared> shared_;
     bool exclusive_ = false;
 };
 

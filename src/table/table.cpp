@@ -754,6 +754,16 @@ Table Table::open(const stdfs::path& path, OpenMode mode) {
     return Table(impl);
 }
 
+TableHold::TableHold() = default;
+TableHold::~TableHold() = default;
+TableHold::TableHold(TableHold&&) noexcept = default;
+TableHold& TableHold::operator=(TableHold&&) noexcept = default;
+
+TableHold::TableHold(const stdfs::path& table) : lock_(std::make_unique<FileLock>()) {
+    const stdfs::path path = key_of(table);
+    if (!lock_->acquire(lock_file_for(path), true)) in_use(path.stem().string(), table);
+}
+
 bool Table::is_open(const stdfs::path& path) { return Impl::find(key_of(path)) != nullptr; }
 
 void Table::close_all() {

@@ -62,6 +62,9 @@ using RowId = std::size_t;
 
 // A predicate over one row, for filters, locate, count, sum and copies.
 class Table;
+namespace detail {
+class FileLock;
+}
 using RowPredicate = std::function<bool(const Table&, RowId)>;
 class FieldReader;
 
@@ -204,6 +207,26 @@ class Table {
     friend class FieldReader;
     explicit Table(std::shared_ptr<Impl> impl);
     std::shared_ptr<Impl> impl_;
+};
+
+// A table's exclusive lock, taken without opening the table, for as long as the object lives. An
+// operation that will change a table takes it before it reads the table, so that no other process
+// can change the table between that read and the operation's own write. The table opened in this
+// process meanwhile works under the same lock (see FileLock): holding it never keeps this
+// process's own opens out. ErrorKind::InUse, with the table's usual message, when another process
+// has the table open.
+class TableHold {
+  public:
+    TableHold();
+    explicit TableHold(const stdfs::path& table);
+    ~TableHold();
+    TableHold(TableHold&&) noexcept;
+    TableHold& operator=(TableHold&&) noexcept;
+    TableHold(const TableHold&) = delete;
+    TableHold& operator=(const TableHold&) = delete;
+
+  private:
+    std::unique_ptr<detail::FileLock> lock_;
 };
 
 // One field's values read straight from the rows, inline: what text_view() and scaled() give,

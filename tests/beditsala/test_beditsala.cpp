@@ -347,14 +347,16 @@ TEST_F(SalaryScreenTest, AFailedComputeAllLeavesEveryFileAsBefore) {
     bool completed = false;
     for (int step = 1; !completed && step < 400; ++step) {
         testing::FaultFileSystem faults(step);
+        // A failure after the commit (tidying the journal up) leaves the action done.
+        completed = true;
         {
             fs::ScopedFileSystem scoped(faults);
             try {
                 screen.compute_all();
             } catch (const Error&) {
+                completed = false;
             }
         }
-        completed = !faults.failed();
         if (!completed) {
             ASSERT_EQ(files(), before) << "failure at step " << step;
             ASSERT_TRUE(screen.is_open());
@@ -543,14 +545,16 @@ TEST_F(SalaryScreenTest, AFailedCloseLeavesEveryFileAsItWas) {
         screen.open();
         const auto before = files();
         testing::FaultFileSystem faults(step);
+        // A failure after the commit (tidying the journal up) leaves the close done.
+        completed = true;
         {
             fs::ScopedFileSystem scoped(faults);
             try {
                 screen.close();
             } catch (const Error&) {
+                completed = false;
             }
         }
-        completed = !faults.failed();
         EXPECT_FALSE(session.menu_locked);
         EXPECT_FALSE(screen.is_open());
         if (!completed) ASSERT_EQ(files(), before) << "failure at step " << step;

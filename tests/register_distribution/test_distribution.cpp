@@ -399,9 +399,10 @@ TEST_F(DistributionTest, FailureAtAnyWriteLeavesEveryTouchedFileAsItWas) {
             fs::ScopedFileSystem scoped(faults);
             r = import_register(fox_, "1", true, "6903");
         }
-        completed = !faults.failed();
+        // A failure after the commit (tidying the journal up) leaves the import done.
+        completed = r.ok;
         if (!completed) {
-            ASSERT_FALSE(r.ok) << "step " << step;
+            ASSERT_TRUE(faults.failed()) << r.message;
             ASSERT_NE(r.message.find("นำข้อมูลเข้าสู่ระบบไม่สำเร็จ"), std::string::npos);
             ASSERT_EQ(files(), before) << "failure at step " << step;
             ASSERT_TRUE(fox_.valid()) << "TmpFox reopened after step " << step;

@@ -1,7 +1,7 @@
 // A file system for tests that fails at its N-th mutating step (create, append, sync, close,
-// rename, remove, folder flush, folder creation), passing every other call to the real one. A test
-// runs an operation with the failure at step 1, 2, ... until the operation completes, and after
-// each failure checks that the files on disk are whole: the old content or the new.
+// rename, remove, folder flush, folder creation, link), passing every other call to the real one. A
+// test runs an operation with the failure at step 1, 2, ... until the operation completes, and
+// after each failure checks that the files on disk are whole: the old content or the new.
 #pragma once
 
 #include <memory>
@@ -45,6 +45,10 @@ class FaultFileSystem : public fs::FileSystem {
     void create_dirs(const fs::stdfs::path& dir) override {
         step(dir);
         fs::real().create_dirs(dir);
+    }
+    bool link(const fs::stdfs::path& from, const fs::stdfs::path& to) override {
+        step(to);
+        return fs::real().link(from, to);
     }
 
   private:

@@ -1,0 +1,497 @@
+// The rollback journal behind FileScope.
+//
+// \Salary\journal holds a folder per slot, named by its number ("1", "2", ...), and beside it the
+// slot's lock file (".1.lck"), which the process of the operation in the slot holds exclusively for
+// as long as the operation runs. The lock files are never removed, so a slot's lock is always the
+// lock of the one file of that name; a journal whose lock can be taken belongs to a process that
+// has ended. Between operations a slot's folder stays, empty, for the next one.
+//
+// A journal is the folder's "list", which records what the operation kept, one record a line:
+//
+//     K <n> <length> <path> <checksum>      the file existed; its original is the file <n> here
+//     A <n> <length> <path> <checksum>      the file did not exist
+//
+// <path> is the file's absolute path in UTF-8, <length> its length in bytes, <checksum> the FNV-1a
+// hash of everything before it on the line, in eight hex digits. Records are only appended, and
+// each is flushed before the change it guards, so a record torn by a power failure belongs to a
+// change that never began: reading stops at the first record that does not check.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "base/error.h"
+#include "base/fs.h"
+#include "base/paths.h"
+#include "store/store.h"
+#include "table/file_lock.h"
+#include "table/table.h"
+
+namespace kelvara::store {
+
+namespace {
+
+using table::detail::FileLock;
+
+constexpr const char* kList = "list";
+
+bool present(const stdfs::path& p) {
+    std::error_code ec;
+    return stdfs::exists(p, ec);
+}
+
+std::string utf8_of(const stdfs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+stdfs::path path_of_utf8(std::string_view s) {
+    return stdfs::path(std::u8string(s.begin(), s.end()));
+}
+
+std::uint32_t fnv1a(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+struct Entry {
+    char tag = 'A';  // 'K' kept, 'A' absent
+    unsigned n = 0;
+    stdfs::path path;
+};
+
+std::string record_of(const Entry& e) {
+    const std::string p = utf8_of(e.path);
+    std::string body = std::string(1, e.tag) + " " + std::to_string(e.n) + " " +
+                       std::to_string(p.size()) + " " + p;
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(fnv1a(body)));
+    return body + " " + sum + "\n";
+}
+
+// The records of a list, up to the first one that does not check.
+std::vector<Entry> parse_list(std::string_view s) {
+    std::vector<Entry> out;
+    std::size_t at = 0;
+    auto number = [&](std::size_t& value) {
+        std::size_t start = at;
+        value = 0;
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9' && at - start < 12)
+            value = value * 10 + static_cast<std::size_t>(s[at++] - '0');
+        return at > start && at < s.size() && s[at++] == ' ';
+    };
+    while (at < s.size()) {
+        const std::size_t line = at;
+        if (s.size() - at < 2 || (s[at] != 'K' && s[at] != 'A') || s[at + 1] != ' ') break;
+        Entry e;
+        e.tag = s[at];
+        at += 2;
+        std::size_t n = 0, length = 0;
+        if (!number(n) || !number(length)) break;
+        if (s.size() - at < length + 10) break;
+        std::string_view p = s.substr(at, length);
+        at += length;
+        if (s[at] != ' ' || s[at + 9] != '\n') break;
+        std::string_view body = s.substr(line, at - line);
+        char sum[16];
+        std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(fnv1a(body)));
+        if (s.substr(at + 1, 8) != sum) break;
+        at += 10;
+        e.n = static_cast<unsigned>(n);
+        e.path = path_of_utf8(p);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+stdfs::path kept_copy(const stdfs::path& dir, const Entry& e) { return dir / std::to_string(e.n); }
+
+// Puts the files of a journal back, the last recorded first: a kept original is renamed over its
+// file (unless the file is still the original), a file that did not exist is removed, and so is
+// what a write left beside it. Every step can be repeated, so a rollback interrupted in turn is
+// finished by the next. Then the list is removed: the rollback is complete. Returns the first
+// failure ("" when none); the others are still tried.
+std::string undo(const stdfs::path& dir, const std::vector<Entry>& entries) {
+    fs::FileSystem& f = fs::current();
+    std::string failure;
+    std::vector<stdfs::path> folders;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const Entry& e = *it;
+        try {
+            if (std::find(folders.begin(), folders.end(), e.path.parent_path()) == folders.end())
+                folders.push_back(e.path.parent_path());
+            const stdfs::path beside = fs::temp_beside(e.path);
+            if (present(beside)) f.remove(beside);
+            if (e.tag == 'K') {
+                const stdfs::path keep = kept_copy(dir, e);
+                if (!present(keep)) continue;  // put back already
+                std::error_code ec;
+                if (present(e.path) && stdfs::equivalent(keep, e.path, ec)) {
+                    f.remove(keep);  // not changed by the operation: left as it is
+                    continue;
+                }
+                f.rename(keep, e.path);
+            } else if (present(e.path) && !stdfs::is_directory(e.path)) {
+                f.remove(e.path);  // a folder the operation made is left: it may hold others'
+            }
+        } catch (const Error& err) {
+            if (failure.empty()) failure = err.message() + " (" + err.file().string() + ")";
+        }
+    }
+    try {
+        for (const stdfs::path& folder : folders)
+            if (present(folder)) f.sync_dir(folder);
+        if (failure.empty()) {
+            f.remove(dir / kList);
+            f.sync_dir(dir);
+        }
+    } catch (const Error& err) {
+        if (failure.empty()) failure = err.message() + " (" + err.file().string() + ")";
+    }
+    return failure;
+}
+
+std::string lower_extension(const stdfs::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// A table or one of its memo files.
+bool is_table_file(const stdfs::path& p) {
+    const std::string ext = lower_extension(p);
+    return ext == ".dbf" || ext == ".fpt" || ext == ".dbt";
+}
+
+// True when some table file of the journal is no longer as it was kept.
+bool changed_table(const stdfs::path& dir, const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        if (!is_table_file(e.path)) continue;
+        if (e.tag == 'A') {
+            if (present(e.path)) return true;
+            continue;
+        }
+        const stdfs::path keep = kept_copy(dir, e);
+        std::error_code ec;
+        if (present(keep) && (!present(e.path) || !stdfs::equivalent(keep, e.path, ec)))
+            return true;
+    }
+    return false;
+}
+
+// Empties a journal folder whose list is gone (committed or rolled back); the folder stays for
+// the next operation of its slot. Nothing reads what is left after a failure here, and the next
+// use of the slot or the next recovery removes it, so nothing is flushed.
+void empty_journal_folder(const stdfs::path& dir) {
+    fs::FileSystem& f = fs::current();
+    try {
+        std::error_code ec;
+        std::vector<stdfs::path> files;
+        for (const auto& entry : stdfs::directory_iterator(dir, ec)) files.push_back(entry.path());
+        for (const stdfs::path& p : files) f.remove(p);
+    } catch (const Error&) {
+    }
+}
+
+// The slots of this process's scopes under way: the recovery never takes them for ended ones.
+std::set<int>& active_slots() {
+    static std::set<int> slots;
+    return slots;
+}
+
+std::string& unfinished_message() {
+    static std::string message;
+    return message;
+}
+
+std::string unfinished_rollback_text(const std::string& cause) {
+    return "ยกเลิกการเปลี่ยนแปลงของงานที่ไม่สำเร็จได้ไม่ครบ (" + cause + ") โปรแกรมจะทำต่อให้เมื่อเปิดครั้งถัดไป";
+}
+
+}  // namespace
+
+struct FileScope::Journal {
+    int slot = 0;
+    stdfs::path dir;
+    FileLock lock;
+    std::unique_ptr<fs::WritableFile> list;
+    std::vector<Entry> entries;
+    std::string pending;         // records not yet written to the list
+    std::set<std::string> kept;  // absolute paths recorded
+    std::set<std::string> held;  // tables whose lock is taken
+    std::vector<table::TableHold> holds;
+
+    ~Journal() { active_slots().erase(slot); }
+
+    // Takes a free slot and creates its folder and list.
+    void open() {
+        fs::FileSystem& f = fs::current();
+        const stdfs::path root = journal_folder();
+        if (!present(root)) {
+            f.create_dirs(root);
+            f.sync_dir(root.parent_path());
+        }
+        for (int s = 1; s <= 10000; ++s) {
+            if (active_slots().count(s)) continue;
+            FileLock l;
+            if (!l.acquire(root / ("." + std::to_string(s) + ".lck"), true)) continue;
+            const stdfs::path d = root / std::to_string(s);
+            if (present(d)) {
+                // A journal whose process ended: the next start rolls it back. A folder without
+                // a list is free; what an earlier operation left in it is only removed.
+                if (present(d / kList)) continue;
+                empty_journal_folder(d);
+            } else {
+                f.create_dirs(d);
+                f.sync_dir(root);
+            }
+            slot = s;
+            dir = d;
+            lock = std::move(l);
+            active_slots().insert(s);
+            list = f.create(dir / kList);  // its name is flushed with the first records
+            return;
+        }
+        throw Error(ErrorKind::Io, "สร้างบันทึกการเปลี่ยนแปลงของงานไม่ได้ มีงานค้างอยู่มากเกินไป", root);
+    }
+
+    void record(const stdfs::path& file_in) {
+        const stdfs::path file = stdfs::absolute(file_in).lexically_normal();
+        if (!kept.insert(file.string()).second) return;
+        Entry e;
+        e.n = static_cast<unsigned>(entries.size() + 1);
+        e.path = file;
+        std::error_code ec;
+        if (stdfs::is_regular_file(file, ec)) {
+            e.tag = 'K';
+            const stdfs::path keep = kept_copy(dir, e);
+            fs::FileSystem& f = fs::current();
+            if (!f.link(file, keep)) {
+                // Links refused here: a copy, made whole before it takes its name.
+                const std::string bytes = f.read_file(file);
+                const stdfs::path tmp = fs::temp_beside(keep);
+                auto out = f.create(tmp);
+                out->append(bytes);
+                out->sync();
+                out->close();
+                f.rename(tmp, keep);
+            }
+        }
+        pending += record_of(e);
+        entries.push_back(std::move(e));
+    }
+
+    // The records, and the originals' names beside them, on the disk (one write for all that
+    // were recorded since the last flush).
+    void flush() {
+        if (pending.empty()) return;
+        list->append(pending);
+        pending.clear();
+        list->sync();
+        fs::current().sync_dir(dir);
+    }
+
+    void hold(const stdfs::path& dbf) {
+        const stdfs::path table = stdfs::absolute(dbf).lexically_normal();
+        if (held.count(table.string())) return;
+        // A table in a folder that is not there yet has no one reading it; creating it takes
+        // its lock.
+        if (!present(table.parent_path())) return;
+        holds.emplace_back(table);
+        held.insert(table.string());
+    }
+
+    // Releases the locks of the tables and of the slot.
+    void release() {
+        holds.clear();
+        held.clear();
+        if (list) {
+            try {
+                list->close();
+            } catch (const Error&) {
+            }
+            list.reset();
+        }
+        lock.release();
+    }
+};
+
+stdfs::path journal_folder() { return paths::child(install_folder(), "journal"); }
+
+FileScope::FileScope() = default;
+
+FileScope::~FileScope() {
+    if (done_) return;
+    try {
+        rollback();
+    } catch (const Error& e) {
+        unfinished_message() = e.message();
+    } catch (...) {
+    }
+}
+
+void FileScope::keep(const stdfs::path& file) {
+    if (done_) return;
+    start();
+    journal_->record(file);
+    journal_->flush();
+}
+
+void FileScope::start() {
+    if (journal_) return;
+    auto j = std::make_unique<Journal>();
+    j->open();
+    journal_ = std::move(j);
+}
+
+void FileScope::keep(const std::vector<stdfs::path>& files) {
+    if (done_ || files.empty()) return;
+    start();
+    for (const stdfs::path& file : files) journal_->record(file);
+    journal_->flush();
+}
+
+void FileScope::keep_table(const stdfs::path& dbf) { keep_tables({dbf}, {}); }
+
+void FileScope::keep_tables(const std::vector<stdfs::path>& dbfs,
+                            const std::vector<stdfs::path>& files) {
+    if (done_ || (dbfs.empty() && files.empty())) return;
+    start();
+    for (const stdfs::path& dbf : dbfs) journal_->hold(dbf);
+    for (const stdfs::path& dbf : dbfs) {
+        journal_->record(dbf);
+        const stdfs::path dir = dbf.parent_path();
+        const std::string stem = dbf.stem().string();
+        journal_->record(paths::child(dir, stem + ".fpt"));
+        journal_->record(paths::child(dir, stem + ".dbt"));
+    }
+    for (const stdfs::path& file : files) journal_->record(file);
+    journal_->flush();
+}
+
+void FileScope::commit() {
+    if (done_) return;
+    if (!journal_) {
+        done_ = true;
+        return;
+    }
+    fs::FileSystem& f = fs::current();
+    Journal& j = *journal_;
+    // The changes reach the disk before the journal leaves it. Every save flushed its file and
+    // its folder; a removal did not flush its folder, so the folders of the kept files that are
+    // gone are flushed here (a memo file that is not there was, as a rule, never made).
+    std::vector<stdfs::path> folders;
+    for (const Entry& e : j.entries) {
+        const std::string ext = lower_extension(e.path);
+        if (present(e.path) || ((ext == ".fpt" || ext == ".dbt") && e.tag == 'A')) continue;
+        if (std::find(folders.begin(), folders.end(), e.path.parent_path()) == folders.end())
+            folders.push_back(e.path.parent_path());
+    }
+    for (const stdfs::path& folder : folders)
+        if (present(folder)) f.sync_dir(folder);
+    j.list->close();
+    j.list.reset();
+    f.remove(j.dir / kList);
+    f.sync_dir(j.dir);
+    // Done: what follows only tidies up.
+    done_ = true;
+    empty_journal_folder(j.dir);
+    j.release();
+    journal_.reset();
+}
+
+void FileScope::rollback() {
+    if (done_) return;
+    done_ = true;
+    if (!journal_) return;
+    Journal& j = *journal_;
+    // Tables open in this process would no longer match their files; when no table was changed
+    // yet they stay open, with their pending changes.
+    if (changed_table(j.dir, j.entries)) table::Table::close_all();
+    const std::string failure = undo(j.dir, j.entries);
+    if (failure.empty()) empty_journal_folder(j.dir);
+    // With the locks released, the next start (or another program's) finishes what is left.
+    j.release();
+    journal_.reset();
+    if (!failure.empty()) throw Error(ErrorKind::Io, unfinished_rollback_text(failure));
+}
+
+Recovery recover_interrupted() {
+    Recovery r;
+    const stdfs::path root = journal_folder();
+    std::error_code ec;
+    if (!stdfs::is_directory(root, ec)) return r;
+    std::vector<std::pair<int, stdfs::path>> journals;
+    for (const auto& entry : stdfs::directory_iterator(root, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.size() > 6 ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (!entry.is_directory(ec)) continue;
+        journals.emplace_back(std::stoi(name), entry.path());
+    }
+    std::sort(journals.begin(), journals.end());
+    for (const auto& [slot, dir] : journals) {
+        if (active_slots().count(slot)) continue;
+        FileLock lock;
+        try {
+            if (!lock.acquire(root / ("." + std::to_string(slot) + ".lck"), true))
+                continue;  // running
+        } catch (const Error&) {
+            ++r.unfinished;
+            continue;
+        }
+        if (!present(dir)) continue;  // finished meanwhile
+        const stdfs::path list = dir / kList;
+        std::vector<Entry> entries;
+        bool listed = present(list);
+        if (listed) {
+            try {
+                entries = parse_list(fs::current().read_file(list));
+            } catch (const Error&) {
+                ++r.unfinished;
+                continue;
+            }
+        }
+        // The tables are put back under their locks, so that no program reads one half-way.
+        std::vector<table::TableHold> holds;
+        try {
+            for (const Entry& e : entries)
+                if (lower_extension(e.path) == ".dbf" && present(e.path.parent_path()))
+                    holds.emplace_back(e.path);
+        } catch (const Error&) {
+            ++r.unfinished;
+            continue;
+        }
+        if (!undo(dir, entries).empty()) {
+            ++r.unfinished;
+            continue;
+        }
+        empty_journal_folder(dir);
+        if (!entries.empty()) ++r.undone;
+    }
+    return r;
+}
+
+std::string recovery_message(const Recovery& r) {
+    std::string out;
+    if (r.undone > 0)
+        out = "งานที่ทำค้างไว้เมื่อโปรแกรมหยุดทำงานกลางคันถูกยกเลิกแล้ว ข้อมูลกลับเป็นเหมือนก่อนเริ่มงานนั้น";
+    if (r.unfinished > 0) {
+        if (!out.empty()) out += " ";
+        out += "ยังยกเลิกงานที่ทำค้างไว้ได้ไม่ครบ โปรแกรมจะทำต่อเมื่อเปิดครั้งถัดไป";
+    }
+    return out;
+}
+
+std::string take_unfinished_rollback() { return std::exchange(unfinished_message(), {}); }
+
+}  // namespace kelvara::store

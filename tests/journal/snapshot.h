@@ -1,0 +1,46 @@
+// The files of a root as bytes, to compare a data folder before and after.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace kelvara::testing {
+
+using Files = std::map<std::string, std::string>;
+
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every file under `root` but the lock files (".<name>.lck"), by its path relative to `root`.
+inline Files files_under(const std::filesystem::path& root) {
+    Files out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file() || e.path().filename().string()[0] == '.') continue;
+        out[std::filesystem::relative(e.path(), root).string()] = slurp(e.path());
+    }
+    return out;
+}
+
+// The names that differ between `a` and `b` (+ only in b, - only in a, ~ changed).
+inline std::string differences(const Files& a, const Files& b) {
+    std::string out;
+    for (const auto& [name, bytes] : b) {
+        auto it = a.find(name);
+        if (it == a.end())
+            out += " +" + name;
+        else if (it->second != bytes)
+            out += " ~" + name;
+    }
+    for (const auto& [name, bytes] : a)
+        if (!b.count(name)) out += " -" + name;
+    return out;
+}
+
+}  // namespace kelvara::testing
