@@ -656,15 +656,17 @@ TEST_F(BankScreenTest, TheClosingStepsLeaveTheOldListOrTheNewOne) {
         faults.fail_at(0);
         fill("bank", start);
         faults.fail_at(step);
+        bool done = false;
         try {
             admin::close_banks(true);
+            done = true;
         } catch (const Error&) {
         }
-        const bool failed = faults.failed();
         faults.fail_at(0);
         table::Table::close_all();
         SCOPED_TRACE(step);
-        if (!failed) {
+        // Done once it says so: a failure after the commit (tidying the journal) changes nothing.
+        if (done) {
             EXPECT_EQ(banks(), after);
             break;
         }

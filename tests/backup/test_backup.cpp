@@ -387,8 +387,8 @@ TEST_F(Backup, AFailureAtAnyStepLeavesTheDataAsItWas) {
         }
         if (!completed) ASSERT_EQ(snapshot(root_), before) << "failure at step " << step;
     }
+    // Done once it says so (a failure after the commit, tidying the journal, changes nothing).
     ASSERT_TRUE(completed);
-    EXPECT_FALSE(faults.failed());
     EXPECT_EQ(snapshot(root_ / "Salary" / "Bdat"), backed_up);
     EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-restore"));
 }
@@ -466,24 +466,67 @@ TEST_F(Backup, AKillDuringTheRestoreIsRolledBackAtTheNextStart) {
 
 // The table lock: a table that another open holds exclusively is not taken, and no archive is
 // left behind.
-TEST_F(Backup, ATableInUseIsNotTakenHalfWritten) {
-    table::detail::FileLock held;
-    ASSERT_TRUE(held.acquire(table::detail::lock_file_for(bdat() / "BSala.dbf"), true));
-    try {
-        backup::make_backup(out_, "6912");
-        FAIL() << "backup went through a held table";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::InUse);
-        EXPECT_NE(e.message().find("BSala.dbf"), std::string::npos);
+// Another program holding a table's lock: a child process takes it and keeps it until released
+// (locks of one process are shared by all its opens, so the test itself cannot stand in).
+class OtherProgram {
+  public:
+    OtherProgram(const stdfs::path& table, bool exclusive) {
+        int ready[2], go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            table::detail::FileLock lock;
+            char ok = lock.acquire(table::detail::lock_file_for(table), exclusive) ? '1' : '0';
+            (void)!::write(ready[1], &ok, 1);
+            char c;
+            (void)!::read(go[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        release_ = go[1];
+        char ok = '0';
+        held_ = ::read(ready[0], &ok, 1) == 1 && ok == '1';
+        ::close(ready[0]);
     }
-    EXPECT_TRUE(stdfs::is_empty(out_));
-    held.release();
+    ~OtherProgram() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (pid_ <= 0) return;
+        (void)!::write(release_, "x", 1);
+        ::close(release_);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+TEST_F(Backup, ATableInUseIsNotTakenHalfWritten) {
+    table::Table::close_all();
+    {
+        OtherProgram other(bdat() / "BSala.dbf", true);
+        ASSERT_TRUE(other.held());
+        try {
+            backup::make_backup(out_, "6912");
+            FAIL() << "backup went through a held table";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::InUse);
+            EXPECT_NE(e.message().find("BSala.dbf"), std::string::npos);
+        }
+        EXPECT_TRUE(stdfs::is_empty(out_));
+    }
     const stdfs::path bd = backup::make_backup(out_, "6912").bd;
 
     // A restore does not replace a table that another program has open, even shared.
     change_data();
+    table::Table::close_all();
     const auto before = snapshot(root_);
-    ASSERT_TRUE(held.acquire(table::detail::lock_file_for(bdat() / "BSala.dbf"), false));
+    OtherProgram other(bdat() / "BSala.dbf", false);
+    ASSERT_TRUE(other.held());
     try {
         backup::restore(bd);
         FAIL() << "restore went over a table in use";

@@ -232,16 +232,19 @@ TEST_F(PublicationTest, AFailedWriteLeavesTheEarlierFilesAllInPlace) {
         SCOPED_TRACE(step);
         faults.fail_at(step);
         publish::Result result;
+        bool done = false;
         {
             fs::ScopedFileSystem use(faults);
             try {
                 result = publish::publish_month(request);
+                done = true;
             } catch (const Error&) {
             }
         }
         std::vector<std::string> now;
         for (const char* kind : {"Desc", "User", "Sala"}) now.push_back(testing::slurp(file(kind)));
-        if (!faults.failed()) {
+        // Done once it says so: a failure after the commit (tidying the journal) changes nothing.
+        if (done) {
             EXPECT_EQ(result.files.size(), 3u);
             for (const std::string& f : now) EXPECT_EQ(f.substr(0, 19), "SET NAMES tis620;\r\n");
             break;

@@ -366,9 +366,10 @@ TEST_F(SheetImportTest, AnImportThatFailsAtAnyWriteLeavesEveryFileAsItWas) {
         FaultFileSystem faults(step);
         {
             fs::ScopedFileSystem scoped(faults);
-            screen->import();
+            // Done once it says so: a failure after the commit (tidying the journal) changes
+            // nothing.
+            completed = screen->import();
         }
-        completed = !faults.failed();
         if (!completed) {
             ASSERT_EQ(files(), before) << "failure at step " << step;
             ASSERT_TRUE(screen->import_enabled());
@@ -458,10 +459,9 @@ TEST_F(SheetImportTest, ACodeCheckComputeThatFailsLeavesTheFilesAndKeepsTheEdits
         FaultFileSystem faults(step);
         {
             fs::ScopedFileSystem scoped(faults);
-            screen.compute();
+            completed = screen.compute();
         }
-        failures += faults.failed();
-        completed = !faults.failed();
+        failures += !completed;
         if (!completed) {
             ASSERT_EQ(files(), before) << "failure at step " << step;
             ASSERT_EQ(screen.grid().at(0).pcode, kSomchai) << "step " << step;
