@@ -13,12 +13,11 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 bash scripts/package_check.sh build/release
 # The core library builds for Windows.
 bash scripts/cross_check.sh build/release
+# Every reader of files from outside under libFuzzer for 30 s each: a regression fails the build.
+bash scripts/fuzz.sh 30
 
 bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
-
-# Every reader of files from outside under libFuzzer for 30 s each: a regression fails the build.
-bash scripts/fuzz.sh 30
