@@ -104,6 +104,17 @@ TEST_F(CreditorFormTest, MainAndJoinedCreditorsFillTheThreeWorkbooks) {
               "[12, 28, 17, 15, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12]\n"
               "[(1, 1), (1, 3), (2, 1), (2, 3), (3, 1), (3, 3)]\n"
               "[1, 1, 1, 1, 2, 2]\n");
+    // The two lists as xlrd sees them: the per-person amounts are numbers, codes are text.
+    std::string types =
+        "import sys, xlrd\n"
+        "for f in sys.argv[1:]:\n"
+        "    s = xlrd.open_workbook(f).sheet_by_index(0)\n"
+        "    print(s.nrows, [s.cell_type(s.nrows - 1, c) for c in range(s.ncols)])\n";
+    std::ofstream(py) << types;
+    out = run_output(std::string(KELVARA_PYTHON) + " " + py.string() + " '" +
+                     month_file("BDesc_6903.xls").string() + "' '" +
+                     month_file("BSala_6903.xls").string() + "'");
+    EXPECT_EQ(out, "3 [0, 0, 0, 0, 0, 1, 1]\n3 [1, 1, 1, 1, 2, 2, 2]\n");
     form.close();
     EXPECT_FALSE(session.menu_locked);
 }
