@@ -21,6 +21,7 @@
 #include "screens/session.h"
 #include "sheet/biff.h"
 #include "sheet/xls_reader.h"
+#include "sheet/any_sheet.h"
 #include "store/startup.h"
 #include "table/table.h"
 
@@ -185,6 +186,26 @@ void feed_workbook(std::string_view bytes) {
                                table::Field::D("born"), table::Field::N("count", 5)});
         try {
             sheet::read_into_table(file, t);
+        } catch (...) {
+            t.revert();
+            throw;
+        }
+        t.revert();
+    });
+}
+
+void feed_any_sheet(std::string_view bytes) {
+    const stdfs::path file = write_input("input.xlsx", bytes);
+    refusals_are_fine([&] { sheet::read_any_first_sheet(file); });
+    static const stdfs::path target = work_dir() / "sheet_target.dbf";
+    refusals_are_fine([&] {
+        table::Table t = stdfs::exists(target)
+                             ? table::Table::open(target)
+                             : table::Table::create(target, {table::Field::C("pcode", 13),
+                                                             table::Field::C("name", 40),
+                                                             table::Field::N("money", 12, 2)});
+        try {
+            sheet::read_any_into_table(file, t);
         } catch (...) {
             t.revert();
             throw;

@@ -20,6 +20,11 @@ void feed_workbook(std::string_view bytes);
 // like a compound file.
 std::string wrap_workbook_stream(std::string_view stream);
 
+// A newer workbook (.xlsx) or anything else a user may pick as an item sheet: the first sheet
+// read through the reader the sheet import uses (by the file's first bytes), and the same cells
+// into a table (reverted afterwards).
+void feed_any_sheet(std::string_view bytes);
+
 // A payment register as a text file: receive_text then check, in a first-run data folder of its
 // own (made once per process).
 void feed_register_text(std::string_view bytes);

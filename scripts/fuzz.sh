@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 seconds=${1:-60}
 fork=${FUZZ_FORK:-1}
-targets=${FUZZ_TARGETS:-"workbook register_text table"}
+targets=${FUZZ_TARGETS:-"workbook any_sheet register_text table"}
 build=${FUZZ_BUILD:-build/fuzz}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -39,6 +39,25 @@ fi
 /usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_mini.xls" 874 --mini
 /usr/bin/python3 tests/sheet/make_biff5.py "$seeds/workbook/biff5_v4.xls" 874 --v4 --mini
 "$build/fuzz/fuzz_make_seeds" --streams "$seeds/workbook"
+# Item sheets: .xlsx made by openpyxl (deflated, and repacked stored so that mutations reach the
+# XML), and every legacy workbook seed, since the sheet import takes either.
+if /usr/bin/python3 -c 'import openpyxl' 2>/dev/null; then
+  /usr/bin/python3 - "$seeds/any_sheet" <<'PY'
+import sys, zipfile, openpyxl
+out = sys.argv[1]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["3100100000011", "นายสมชาย ใจดี", 1234.5])
+ws.append([None, "นางสมศรี มีสุข", "2,000.00"])
+ws.append([3100100000022, True, "=A1"])
+wb.save(out + "/sheet.xlsx")
+with zipfile.ZipFile(out + "/sheet.xlsx") as src, \
+     zipfile.ZipFile(out + "/stored.xlsx", "w", zipfile.ZIP_STORED) as dst:
+    for item in src.infolist():
+        dst.writestr(item.filename, src.read(item.filename))
+PY
+fi
+cp "$seeds"/workbook/*.xls "$seeds/any_sheet/" 2>/dev/null || true
 
 for t in $targets; do
   corpus=$build/corpus/$t

@@ -441,7 +441,11 @@ std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
         }
     }
 
-    if (rows != 0 && width > kMaxCells / rows)
+    // The grid is bounded by the cells the file holds, not by the references it names: two cells
+    // at opposite corners must not cost a grid of millions (as the legacy reader does).
+    const std::size_t limit =
+        std::min(kMaxCells, std::max<std::size_t>(1'000'000, 32 * found.size()));
+    if (rows != 0 && width > limit / rows)
         throw Error(ErrorKind::TooWide,
                     "แผ่นงานแรกของแฟ้ม " + shown(xlsx) + " มี " + std::to_string(rows) + " แถว " +
                         std::to_string(width) + " คอลัมน์ ใหญ่เกินกว่าจะอ่านได้",

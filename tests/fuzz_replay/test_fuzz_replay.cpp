@@ -42,6 +42,7 @@ TEST(FuzzReplay, FoundInputsReachNoInternalError) {
     EXPECT_GT(replay("workbook", feed_workbook), 0u);
     EXPECT_GT(replay("register_text", feed_register_text), 0u);
     replay("table", feed_table);
+    replay("any_sheet", feed_any_sheet);
 }
 
 // The workbook target puts bare workbook streams into a compound file: what it makes must read as
