@@ -82,6 +82,24 @@ const std::vector<Command>& commands() {
          "and removes orphan ones. D01 and P01 can be neither renamed nor deleted (exit 1).\n"
          "Runs the start-up checks first.",
          run_item},
+        {"report",
+         "report detail ITEM --xls|--pdf FILE | report summary [--per-unit] [--columns CODES] "
+         "--xls|--pdf FILE | report negative --pdf FILE",
+         "the report screens: the detail listing, the income-expense summary, the negative-balance "
+         "listing",
+         "detail: the detail listing of ITEM (an item with money this month). --xls writes\n"
+         "b<yymm>/<ITEM><yymm>.xls (PCODE, NAME, MONEY, MON_FULL, TMP, amounts as stored); --pdf\n"
+         "renders the report babbp1 to FILE.\n"
+         "summary: the income-expense summary, one line per person with money. CODES is a comma\n"
+         "list of column codes to select (PCODE and NAME always; default: as \"เลือกทั้งหมด\"\n"
+         "selects); at most 16 columns. --xls writes b<yymm>/School/Dunafel_Salary<yymm>.xls, with\n"
+         "--per-unit one S<yymm>_<scode>.xls per unit of the unit table; --pdf renders the report\n"
+         "pbabb1 (pbabb1s with --per-unit, each unit on pages of its own) to FILE.\n"
+         "negative: opens and closes the salary editing screen (every closing step) and renders\n"
+         "the listing of persons whose balance is negative (report bcritical) to FILE.\n"
+         "Layouts are read from Salary/rpt (written there when missing). Runs the start-up checks\n"
+         "first.",
+         run_report},
     };
     return list;
 }

@@ -42,5 +42,6 @@ int run_login(const Args& args);
 int run_convert(const Args& args);
 int run_salary(const Args& args);
 int run_item(const Args& args);
+int run_report(const Args& args);
 
 }  // namespace kelvara::cli

@@ -18,6 +18,8 @@ constexpr std::array kBuiltScreens = {
     Opens::salary_editing,
     Opens::item_maintenance,
     Opens::register_conversion,
+    Opens::detail_listing,
+    Opens::income_expense_summary,
     Opens::nothing,
     Opens::about,
     Opens::shutdown,
