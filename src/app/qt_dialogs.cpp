@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/qt_text.h"
+#include "app/report_preview.h"
 
 namespace kelvara::app {
 
@@ -77,6 +78,10 @@ std::optional<std::string> QtDialogs::input(const std::string& caption,
                                          qs(initial), &ok);
     if (!ok) return std::nullopt;
     return utf8(text);
+}
+
+void QtDialogs::preview_report(const reports::Report& report, screens::ReportOutput output) {
+    show_report(report, output == screens::ReportOutput::Printer, parent());
 }
 
 }  // namespace kelvara::app

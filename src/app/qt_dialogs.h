@@ -23,6 +23,7 @@ class QtDialogs : public screens::Dialogs {
     std::optional<std::filesystem::path> choose_folder(const std::string& caption) override;
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
+    void preview_report(const reports::Report& report, screens::ReportOutput output) override;
 
   private:
     QWidget* parent() const;

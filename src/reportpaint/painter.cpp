@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -66,36 +68,65 @@ void ensure_gui() {
     new QGuiApplication(argc, argv);
 }
 
+namespace {
+
+// The advances of the ASCII characters at kRefSize: amounts, codes and numbers, most of a report's
+// texts, are measured and drawn from them without shaping (these characters need none).
+struct AsciiFont {
+    QRawFont raw;
+    std::array<quint32, 128> glyph{};
+    std::array<double, 128> advance{};  // at the raw font's pixel size
+
+    explicit AsciiFont(const QFont& font, double pixel_size) : raw(QRawFont::fromFont(font)) {
+        raw.setPixelSize(pixel_size);
+        QString all;
+        for (int c = 32; c < 127; ++c) all += QChar(c);
+        QList<quint32> glyphs = raw.glyphIndexesForString(all);
+        QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs);
+        for (int c = 32; c < 127 && c - 32 < glyphs.size(); ++c) {
+            glyph[static_cast<std::size_t>(c)] = glyphs[c - 32];
+            advance[static_cast<std::size_t>(c)] = adv[c - 32].x();
+        }
+    }
+};
+
+bool plain_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
+    return true;
+}
+
+}  // namespace
+
 struct QtMeasure::Fonts {
     std::array<QFontMetricsF, 2> metrics;  // regular, bold
+    std::array<AsciiFont, 2> ascii;
     double line = 0;
-    // The texts of a report repeat (amounts, captions, units): their advances are kept.
-    mutable std::array<std::unordered_map<std::string, double>, 2> cache;
 };
 
 QtMeasure::QtMeasure(const QString& family)
     : fonts_(std::make_unique<Fonts>(Fonts{
           {QFontMetricsF(make_font(family, kRefSize, false), &point_device()),
            QFontMetricsF(make_font(family, kRefSize, true), &point_device())},
-          0,
-          {}})) {
+          {AsciiFont(make_font(family, kRefSize, false), kRefSize),
+           AsciiFont(make_font(family, kRefSize, true), kRefSize)},
+          0})) {
     fonts_->line = fonts_->metrics[0].height();
 }
 
 QtMeasure::~QtMeasure() = default;
 
 double QtMeasure::width(std::string_view utf8, double size, bool bold) const {
-    auto& cache = fonts_->cache[bold ? 1 : 0];
-    std::string key(utf8);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        double w = fonts_->metrics[bold ? 1 : 0].horizontalAdvance(
+    const int k = bold ? 1 : 0;
+    double w = 0;
+    if (plain_ascii(utf8)) {
+        const AsciiFont& a = fonts_->ascii[static_cast<std::size_t>(k)];
+        for (char c : utf8) w += a.advance[static_cast<unsigned char>(c)];
+    } else {
+        w = fonts_->metrics[static_cast<std::size_t>(k)].horizontalAdvance(
             QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-        // Names are many and seldom repeat; amounts and captions are what repays keeping.
-        if (cache.size() < 200000) it = cache.emplace(std::move(key), w).first;
-        else return w * size / kRefSize;
     }
-    return it->second * size / kRefSize;
+    return w * size / kRefSize;
 }
 
 double QtMeasure::line_height(double size) const { return fonts_->line * size / kRefSize; }
@@ -106,9 +137,39 @@ reports::Document lay_out(const reports::Report& report) {
     return reports::lay_out(report, measure, clock::today());
 }
 
-void paint_page(QPainter& painter, const reports::Document& doc, std::size_t page, double scale) {
+namespace {
+
+// The fonts a document is drawn in, by size and weight, made once for all its pages.
+class PageFonts {
+  public:
+    PageFonts(const QString& family, double scale) : family_(family), scale_(scale) {}
+
+    struct Font {
+        QFont font;
+        AsciiFont ascii;
+        double ascent, descent;  // device units
+    };
+    const Font& get(float size, bool bold) {
+        const std::uint64_t key = (static_cast<std::uint64_t>(size * 1000) << 1) | (bold ? 1 : 0);
+        auto it = fonts_.find(key);
+        if (it == fonts_.end()) {
+            QFont f = make_font(family_, size, bold);
+            AsciiFont a(f, size * scale_);
+            const double ascent = a.raw.ascent(), descent = a.raw.descent();
+            it = fonts_.emplace(key, Font{f, std::move(a), ascent, descent}).first;
+        }
+        return it->second;
+    }
+
+  private:
+    QString family_;
+    double scale_;
+    std::unordered_map<std::uint64_t, Font> fonts_;
+};
+
+void draw_page(QPainter& painter, const reports::Document& doc, std::size_t page, double scale,
+               PageFonts& fonts) {
     const reports::Page& p = doc.pages.at(page);
-    const QString family = QString::fromStdString(doc.font_family);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QPen pen(Qt::black);
@@ -118,26 +179,54 @@ void paint_page(QPainter& painter, const reports::Document& doc, std::size_t pag
         painter.drawLine(QPointF(l.x1 * scale, l.y1 * scale), QPointF(l.x2 * scale, l.y2 * scale));
     }
     painter.setPen(Qt::black);
-    // Fonts by size and weight; a page uses a handful.
-    std::unordered_map<std::uint64_t, QFont> fonts;
-    std::uint64_t current = ~std::uint64_t{0};
+    const QFont* current = nullptr;
+    QGlyphRun run;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
     for (const reports::Text& t : p.texts) {
         if (t.text.empty()) continue;
-        std::uint64_t key = (static_cast<std::uint64_t>(t.size * 100) << 1) | (t.bold ? 1 : 0);
-        if (key != current) {
-            auto it = fonts.find(key);
-            if (it == fonts.end()) {
-                QFont f = make_font(family, t.size, t.bold);
-                it = fonts.emplace(key, f).first;
+        const PageFonts::Font& f = fonts.get(t.size, t.bold);
+        const QRectF box(t.x * scale, t.y * scale, t.w * scale, t.h * scale);
+        if (plain_ascii(t.text)) {
+            // Codes and amounts: glyphs placed from the font's advances, as they were measured.
+            glyphs.clear();
+            positions.clear();
+            double width = 0;
+            for (char c : t.text) width += f.ascii.advance[static_cast<unsigned char>(c)];
+            double x = box.left();
+            if (t.align == reports::Align::Right)
+                x = box.right() - width;
+            else if (t.align == reports::Align::Centre)
+                x = box.left() + (box.width() - width) / 2;
+            const double baseline = box.top() + (box.height() - f.ascent - f.descent) / 2 + f.ascent;
+            for (char c : t.text) {
+                const auto u = static_cast<unsigned char>(c);
+                glyphs.push_back(f.ascii.glyph[u]);
+                positions.push_back(QPointF(x, baseline));
+                x += f.ascii.advance[u];
             }
-            painter.setFont(it->second);
-            current = key;
+            run.setRawFont(f.ascii.raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            continue;
         }
-        painter.drawText(QRectF(t.x * scale, t.y * scale, t.w * scale, t.h * scale),
+        if (current != &f.font) {
+            painter.setFont(f.font);
+            current = &f.font;
+        }
+        painter.drawText(box,
                          static_cast<int>(qt_align(t.align) | Qt::AlignVCenter | Qt::TextDontClip |
                                           Qt::TextSingleLine),
                          QString::fromStdString(t.text));
     }
+}
+
+}  // namespace
+
+void paint_page(QPainter& painter, const reports::Document& doc, std::size_t page, double scale) {
+    PageFonts fonts(QString::fromStdString(doc.font_family), scale);
+    draw_page(painter, doc, page, scale, fonts);
 }
 
 void render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, std::size_t first,
@@ -147,9 +236,10 @@ void render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, st
                                      QMarginsF(0, 0, 0, 0)));
     QPainter painter(&device);
     const double scale = dpi / 72.0;
+    PageFonts fonts(QString::fromStdString(doc.font_family), scale);
     for (std::size_t i = first; i <= last && i < doc.pages.size(); ++i) {
         if (i != first) device.newPage();
-        paint_page(painter, doc, i, scale);
+        draw_page(painter, doc, i, scale, fonts);
     }
     painter.end();
 }

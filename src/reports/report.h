@@ -128,6 +128,9 @@ struct Report {
     Rows data;
     std::map<std::string, std::string> params;       // {name} of the templates
     std::map<std::string, std::string> group_names;  // group value -> {group_name}
+    // Where "บันทึกเป็น PDF" offers to save it, and the file name it suggests.
+    std::filesystem::path folder;
+    std::string file_name;
 };
 
 // A template with every {name} replaced by its parameter (an unknown name gives empty text).

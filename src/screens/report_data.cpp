@@ -29,6 +29,15 @@ reports::Report make_report(const std::string& layout, reports::Rows rows,
     params.emplace("office", office_name());
     params.emplace("month", month);
     r.params = std::move(params);
+    // PDF copies go beside the month's other exports.
+    const std::string yymm = store::read_xmonth().value_or("");
+    if (store::is_month(yymm)) {
+        r.folder = store::month_folder(yymm);
+        r.file_name = layout + "_" + yymm + ".pdf";
+    } else {
+        r.folder = store::install_folder();
+        r.file_name = layout + ".pdf";
+    }
     return r;
 }
 
