@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "app/prnbsala.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -32,6 +33,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     : QDialog(parent),
       ui_(std::make_unique<Ui::SalaryEditingScreen>()),
       dialogs_(dialogs),
+      session_(session),
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -71,6 +73,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     bind_list(ui_->income_list, SalaryEditing::List::Income);
     bind_list(ui_->deduction_list, SalaryEditing::List::Deductions);
     connect(ui_->compute_all_button, &QPushButton::clicked, this, [this] { compute_all(); });
+    connect(ui_->print_button, &QPushButton::clicked, this, [this] { open_detail_listing(); });
     connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -146,6 +149,16 @@ void SalaryEditingScreen::compute_all() {
         QDialog::reject();
         return;
     }
+    refresh();
+}
+
+void SalaryEditingScreen::open_detail_listing() {
+    if (!model_.print_enabled()) return;
+    // Over this screen, taking all input until it closes; it gives the current item back.
+    DetailListingScreen listing(session_, dialogs_, screens::DetailListing::Opener::SalaryEditing,
+                                this);
+    if (listing.opened()) listing.exec();
+    model_.refresh();
     refresh();
 }
 

@@ -46,9 +46,11 @@ class SalaryEditingScreen : public QDialog {
     void compute_all();
     void fill(QTableWidget* list, const std::vector<screens::SalaryItemRow>& rows);
     void run_closing();
+    void open_detail_listing();
 
     std::unique_ptr<Ui::SalaryEditingScreen> ui_;
     screens::Dialogs& dialogs_;
+    screens::Session& session_;
     screens::SalaryEditing model_;
     bool refreshing_ = false;
 };

@@ -14,6 +14,8 @@
 #include "app/bconvert.h"
 #include "app/beditsala.h"
 #include "app/background.h"
+#include "app/babbb_1.h"
+#include "app/prnbsala.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
 
@@ -146,6 +148,25 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = conversion;
+            break;
+        }
+        case screens::Opens::detail_listing: {
+            auto* listing = new DetailListingScreen(session_, dialogs_,
+                                                    screens::DetailListing::Opener::Menu, this);
+            if (!listing->opened()) {
+                delete listing;
+                return;
+            }
+            w = listing;
+            break;
+        }
+        case screens::Opens::income_expense_summary: {
+            auto* summary = new SummaryScreen(session_, dialogs_, this);
+            if (!summary->opened()) {
+                delete summary;
+                return;
+            }
+            w = summary;
             break;
         }
         default:

@@ -60,12 +60,15 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
 // Every entry, the second list's included, with what choosing it does in this build.
 TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     const std::set<std::string> enabled = {"แก้ไขเงินเดือน",   "แก้ไขรายการ",   "แปลงข้อมูล", "กำหนดผู้ใช้ระบบ",
+                                           "พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
                                            "ปิดโปรแกรม"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขเงินเดือน", Opens::salary_editing},
         {"แก้ไขรายการ", Opens::item_maintenance},
         {"แปลงข้อมูล", Opens::register_conversion},
+        {"พิมพ์รายละเอียดข้อมูล", Opens::detail_listing},
+        {"พิมพ์แบบสรุปรายรับ-จ่าย", Opens::income_expense_summary},
         {"กำหนดผู้ใช้ระบบ", Opens::accounts},
         {"เกี่ยวกับโปรแกรม", Opens::about},
         {"ปิดโปรแกรม", Opens::shutdown},

@@ -257,10 +257,11 @@ TEST_F(SalaryScreenTest, SelectingARowMakesItCurrentAndEnablesByItsTotal) {
 
     EXPECT_FALSE(screen.select(SalaryEditing::List::Income, 99));
     EXPECT_EQ(session.fmoney, "D01");
-    // The screens behind the four buttons are not part of this build.
+    // Of the screens behind the four buttons, the detail listing is part of this build.
     for (auto child : {SalaryEditing::Child::EditAmounts, SalaryEditing::Child::Calculate,
-                       SalaryEditing::Child::CheckCodes, SalaryEditing::Child::Print})
+                       SalaryEditing::Child::CheckCodes})
         EXPECT_FALSE(SalaryEditing::child_built(child));
+    EXPECT_TRUE(SalaryEditing::child_built(SalaryEditing::Child::Print));
 }
 
 TEST_F(SalaryScreenTest, OpeningWithoutAMonthReleasesTheLock) {
