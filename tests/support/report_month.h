@@ -27,6 +27,7 @@ class ReportMonth : public FirstRunFolder {
         {
             table::Table t = store::open_table("BSala");
             add_row(t, {{"pcode", "3100100000011"}, {"scode", "101"}, {"name", "นายสมชาย  ใจดี"},
+                        {"fname", "นายสมชาย"}, {"lname", "ใจดี"},
                         {"bankid", "1111111111"}, {"d01", "28500.00"}, {"d02", "1000.00"},
                         {"p01", "350.00"}, {"p03", "1500.00"}});
             add_row(t, {{"pcode", "3100100000022"}, {"scode", "201"},
@@ -36,6 +37,7 @@ class ReportMonth : public FirstRunFolder {
                         {"d01", "15750.00"}});
             add_row(t, {{"pcode", "3100100000044"}, {"scode", "101"}, {"name", "นายไม่มี  เงิน"}});
             add_row(t, {{"pcode", "3100100000055"}, {"scode", "201"}, {"name", "นางติดลบ  มากมาย"},
+                        {"fname", "นางติดลบ"}, {"lname", "มากมาย"},
                         {"d01", "1000.00"}, {"p03", "2500.00"}});
             table::Table bdesc = store::open_table("BDesc");
             ledger::recompute_person_totals(t, bdesc);
