@@ -68,10 +68,9 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
     };
     bind_grouping(ui_->all_units_choice, G::AllUnits);
     bind_grouping(ui_->per_unit_choice, G::PerUnit);
+    // Choosing an output applies its listing rule also when it is the one chosen already.
     auto bind_output = [this](QRadioButton* b, O o) {
-        connect(b, &QRadioButton::toggled, this, [this, o](bool on) {
-            if (on && !refreshing_) act([&] { model_.set_output(o); });
-        });
+        connect(b, &QRadioButton::clicked, this, [this, o] { act([&] { model_.set_output(o); }); });
     };
     bind_output(ui_->screen_choice, O::Screen);
     bind_output(ui_->printer_choice, O::Printer);
