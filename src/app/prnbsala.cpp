@@ -78,6 +78,9 @@ DetailListingScreen::DetailListingScreen(screens::Session& session, screens::Dia
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
     centre_over(this, parent);
+    // Focus starts on the output choice: a list taking it would choose its first row, and no row
+    // is chosen until the user picks one.
+    ui_->screen_choice->setFocus();
 }
 
 DetailListingScreen::~DetailListingScreen() = default;

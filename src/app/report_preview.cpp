@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,7 +18,6 @@
 
 #include "app/qt_text.h"
 #include "app/reported.h"
-#include "app/window_placement.h"
 #include "reportpaint/painter.h"
 #include "screens/dialogs.h"
 
@@ -87,8 +88,13 @@ ReportPreview::ReportPreview(reports::Document doc, std::filesystem::path folder
     connect(pdf_button, &QPushButton::clicked, this, [this] { save_pdf(); });
     connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
 
-    resize(1000, 760);
-    centre_over(this, parent);
+    // Most of the screen: a page is large.
+    QRect area(0, 0, 1100, 800);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+    resize(std::min(1100, area.width() * 9 / 10), area.height() * 9 / 10);
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
     show_page(0);
 }
 

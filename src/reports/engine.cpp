@@ -212,6 +212,12 @@ class Builder {
     std::vector<std::pair<std::size_t, std::size_t>> number_boxes_;  // page, text index
     std::vector<money::Satang> carried_;
     std::string group_heading_;  // repeated at the head of each page of a group
+    // Rows of the page whose first cell spans columns (group headings, the labels of total rows):
+    // from, to, and the right edge of the spanning cell, left of which no column line runs.
+    struct Span {
+        double from, to, until;
+    };
+    std::vector<Span> spans_;
 };
 
 money::Satang Builder::amount_value(const Value& v, std::size_t field,
@@ -293,12 +299,12 @@ void Builder::start_page(bool brought) {
     double side_y = top;
     if (l_.page_number) {
         number_boxes_.emplace_back(doc_.pages.size() - 1, doc_.pages.back().texts.size());
-        add_text(avail_left, side_y, avail_w, hh, std::string(), size_, Align::Right, false);
+        add_text(avail_left, side_y, avail_w, hh, std::string(), l_.font_size, Align::Right, false);
         side_y += hh;
     }
     if (l_.print_date) {
-        add_text(avail_left, side_y, avail_w, hh, print_date_text(today_), size_, Align::Right,
-                 false);
+        add_text(avail_left, side_y, avail_w, hh, print_date_text(today_), l_.font_size,
+                 Align::Right, false);
         side_y += hh;
     }
     y_ = std::max(y_, side_y);
@@ -347,10 +353,20 @@ void Builder::finish_page(bool forward) {
     page.lines.push_back({static_cast<float>(left_), bottom, static_cast<float>(right_), bottom,
                           kThick});
     page.lines.push_back({static_cast<float>(left_), top, static_cast<float>(left_), bottom, kThin});
-    for (const Placed& p : cols_) {
-        auto x = static_cast<float>(p.x + p.w);
-        page.lines.push_back({x, top, x, bottom, kThin});
+    page.lines.push_back(
+        {static_cast<float>(right_), top, static_cast<float>(right_), bottom, kThin});
+    for (std::size_t c = 0; c + 1 < cols_.size(); ++c) {
+        auto x = static_cast<float>(cols_[c].x + cols_[c].w);
+        double from = table_top_;
+        for (const Span& sp : spans_) {
+            if (x >= sp.until - 0.01) continue;
+            if (sp.from > from)
+                page.lines.push_back({x, static_cast<float>(from), x, static_cast<float>(sp.from), kThin});
+            from = sp.to;
+        }
+        if (from < y_) page.lines.push_back({x, static_cast<float>(from), x, bottom, kThin});
     }
+    spans_.clear();
 }
 
 void Builder::fit(double h) {
@@ -368,8 +384,13 @@ void Builder::sum_row(const std::string& label, const std::vector<money::Satang>
     double label_w = 0;
     for (std::size_t c = 0; c < cols_.size() && !cols_[c].column->total; ++c) label_w += cols_[c].w;
     if (label_w == 0 && !cols_.empty()) label_w = cols_.front().w;
-    add_text(left_ + kPadX, y_ + kPadY, label_w - 2 * kPadX, line_h(), label, size_, Align::Left,
-             true);
+    spans_.push_back({y_, y_ + h, left_ + label_w});
+    // A long label (a unit's name) is drawn smaller rather than over the amounts.
+    double label_size = size_;
+    const double lw = m_.width(label, size_, true);
+    if (lw > label_w - 2 * kPadX && lw > 0) label_size *= (label_w - 2 * kPadX) / lw;
+    add_text(left_ + kPadX, y_ + kPadY, label_w - 2 * kPadX, line_h(), label, label_size,
+             Align::Left, true);
     for (std::size_t k = 0; k < total_cols_.size(); ++k) {
         const Placed& p = cols_[total_cols_[k]];
         add_amount(p.x + kPadX, y_ + kPadY, p.w - 2 * kPadX, line_h(), money::format(sums[k]),
@@ -379,6 +400,7 @@ void Builder::sum_row(const std::string& label, const std::vector<money::Satang>
 }
 
 void Builder::group_row(const std::string& text) {
+    spans_.push_back({y_, y_ + single_row(), right_});
     add_text(left_ + kPadX, y_ + kPadY, right_ - left_ - 2 * kPadX, line_h(), text, size_,
              Align::Left, true);
     y_ += single_row();
