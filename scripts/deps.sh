@@ -9,6 +9,7 @@ packages=(
   fonts-thai-tlwg xvfb xauth poppler-utils zip unzip imagemagick
   python3-dbfread python3-dbf python3-xlwt python3-xlrd
   libreoffice-calc-nogui libreoffice-base-drivers
+  nlohmann-json3-dev
 )
 
 missing=()
