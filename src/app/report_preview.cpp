@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,6 +30,30 @@ constexpr double kScreenDpi = 96;
 const int kZooms[] = {0, 50, 75, 100, 125, 150, 200};
 
 QString zoom_text(int z) { return z == 0 ? QStringLiteral("พอดีความกว้าง") : QString("%1 %").arg(z); }
+
+// A progress box for drawing many pages; cancelling stops the drawing.
+class PageProgressBox {
+  public:
+    PageProgressBox(const QString& text, QWidget* parent)
+        : box_(text, QStringLiteral("ยกเลิก"), 0, 100, parent) {
+        box_.setWindowTitle(QStringLiteral("แจ้งให้ทราบ"));
+        box_.setWindowModality(Qt::WindowModal);
+        box_.setMinimumDuration(500);
+        box_.setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    reportpaint::PageProgress callback() {
+        return [this](std::size_t done, std::size_t total) {
+            box_.setMaximum(static_cast<int>(total));
+            box_.setValue(static_cast<int>(done));
+            box_.setLabelText(QStringLiteral("หน้า %1 จาก %2").arg(done).arg(total));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return !box_.wasCanceled();
+        };
+    }
+
+  private:
+    QProgressDialog box_;
+};
 
 }  // namespace
 
@@ -175,9 +200,9 @@ bool ReportPreview::print(const reports::Document& doc, QWidget* parent) {
         first = static_cast<std::size_t>(printer.fromPage() - 1);
         last = std::min(last, static_cast<std::size_t>(printer.toPage() - 1));
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    reportpaint::render(doc, printer, printer.resolution(), first, last);
-    QApplication::restoreOverrideCursor();
+    PageProgressBox progress(QStringLiteral("กำลังพิมพ์รายงาน"), parent);
+    if (!reportpaint::render(doc, printer, printer.resolution(), first, last, progress.callback()))
+        printer.abort();
     return true;
 }
 
@@ -196,14 +221,17 @@ void ReportPreview::save_pdf() {
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::filesystem::path file = to_path(dialog.selectedFiles().front());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string failure;
-    try {
-        reportpaint::write_pdf(doc_, file);
-    } catch (const Error& e) {
-        failure = e.message();
+    bool written = false;
+    {
+        PageProgressBox progress(QStringLiteral("กำลังบันทึกเป็น PDF"), this);
+        try {
+            written = reportpaint::write_pdf(doc_, file, progress.callback());
+        } catch (const Error& e) {
+            failure = e.message();
+        }
     }
-    QApplication::restoreOverrideCursor();
+    if (!written && failure.empty()) return;  // cancelled: nothing written
     QMessageBox box(failure.empty() ? QMessageBox::Information : QMessageBox::Warning,
                     qs(std::string(screens::kNoticeTitle)),
                     qs(screens::padded(failure.empty() ? screens::export_message(file) : failure)),

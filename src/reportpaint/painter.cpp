@@ -229,19 +229,25 @@ void paint_page(QPainter& painter, const reports::Document& doc, std::size_t pag
     draw_page(painter, doc, page, scale, fonts);
 }
 
-void render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, std::size_t first,
-            std::size_t last) {
+bool render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, std::size_t first,
+            std::size_t last, const PageProgress& progress) {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                      doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0)));
     QPainter painter(&device);
     const double scale = dpi / 72.0;
     PageFonts fonts(QString::fromStdString(doc.font_family), scale);
-    for (std::size_t i = first; i <= last && i < doc.pages.size(); ++i) {
+    const std::size_t end = std::min(last + 1, doc.pages.size());
+    for (std::size_t i = first; i < end; ++i) {
         if (i != first) device.newPage();
         draw_page(painter, doc, i, scale, fonts);
+        if (progress && !progress(i - first + 1, end - first)) {
+            painter.end();
+            return false;
+        }
     }
     painter.end();
+    return true;
 }
 
 QImage page_image(const reports::Document& doc, std::size_t page, double dpi) {
@@ -256,7 +262,8 @@ QImage page_image(const reports::Document& doc, std::size_t page, double dpi) {
     return image;
 }
 
-void write_pdf(const reports::Document& doc, const std::filesystem::path& file) {
+bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,
+               const PageProgress& progress) {
     if (doc.pages.empty()) throw Error(ErrorKind::Invalid, "รายงานไม่มีหน้าให้บันทึก", file);
     ensure_gui();
     QByteArray bytes;
@@ -268,10 +275,11 @@ void write_pdf(const reports::Document& doc, const std::filesystem::path& file) 
         writer.setResolution(kDpi);
         writer.setTitle(QString::fromStdString(doc.title));
         writer.setCreator(QStringLiteral("Kelvara"));
-        render(doc, writer, kDpi, 0, doc.pages.size() - 1);
+        if (!render(doc, writer, kDpi, 0, doc.pages.size() - 1, progress)) return false;
     }
     if (bytes.isEmpty()) throw Error(ErrorKind::Io, "สร้างไฟล์ PDF ไม่ได้", file);
     fs::write_atomic(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return true;
 }
 
 }  // namespace kelvara::reportpaint

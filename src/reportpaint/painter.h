@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "reports/report.h"
@@ -41,16 +42,22 @@ reports::Document lay_out(const reports::Report& report);
 // Draws page `page` with `painter`, `scale` device units to the point, from the device's origin.
 void paint_page(QPainter& painter, const reports::Document& doc, std::size_t page, double scale);
 
+// Told after each page drawn (pages done, pages in all); returning false stops the drawing.
+using PageProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
 // Draws pages `first`..`last` (0-based, inclusive) on a printer or PDF device whose resolution is
-// `dpi`; the device's page size and orientation are set from the document first.
-void render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, std::size_t first,
-            std::size_t last);
+// `dpi`; the device's page size and orientation are set from the document first. False when
+// `progress` stopped it.
+bool render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, std::size_t first,
+            std::size_t last, const PageProgress& progress = {});
 
 // One page as a picture at `dpi`, white paper.
 QImage page_image(const reports::Document& doc, std::size_t page, double dpi);
 
 // The document as a PDF file, written whole through an atomic replace (never a torn file). An
-// empty document or a file that cannot be written gives kelvara::Error with a Thai message.
-void write_pdf(const reports::Document& doc, const std::filesystem::path& file);
+// empty document or a file that cannot be written gives kelvara::Error with a Thai message. False,
+// and nothing written, when `progress` stopped it.
+bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,
+               const PageProgress& progress = {});
 
 }  // namespace kelvara::reportpaint
