@@ -33,7 +33,8 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
         {qs(IncomeExpenseSummary::kTickColumn), qs(IncomeExpenseSummary::kCodeColumn),
          qs(IncomeExpenseSummary::kNameColumn), qs(IncomeExpenseSummary::kAmountColumn)});
     for (int c = 0; c < 3; ++c)
-        ui_->column_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        ui_->column_grid->horizontalHeader()->setSectionResizeMode(c,
+                                                                   QHeaderView::ResizeToContents);
     ui_->select_all->setText(qs(IncomeExpenseSummary::kSelectAll));
     ui_->limit_label->setText(qs(IncomeExpenseSummary::kLimitBefore));
     ui_->count_label->setText(QStringLiteral("    ") + qs(IncomeExpenseSummary::kCountBefore));
@@ -85,7 +86,8 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
-    resize(width(), std::min(760, sizeHint().height() + ui_->column_grid->verticalHeader()->length()));
+    resize(width(),
+           std::min(760, sizeHint().height() + ui_->column_grid->verticalHeader()->length()));
     centre_over(this, parent);
 }
 

@@ -115,9 +115,8 @@ void DetailListingScreen::refresh() {
     ui_->printer_choice->setChecked(m.output() == DetailListing::Output::Printer);
     ui_->excel_choice->setChecked(m.output() == DetailListing::Output::Excel);
     ui_->print_button->setEnabled(m.print_enabled());
-    ui_->print_button->setToolTip(m.print_enabled()
-                                      ? QString()
-                                      : QStringLiteral("เลือกรายการที่มียอดเงินจากรายการด้านบนก่อน"));
+    ui_->print_button->setToolTip(
+        m.print_enabled() ? QString() : QStringLiteral("เลือกรายการที่มียอดเงินจากรายการด้านบนก่อน"));
     refreshing_ = false;
 }
 

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -59,7 +59,9 @@ class PageProgressBox {
 
 ReportPreview::ReportPreview(reports::Document doc, std::filesystem::path folder,
                              std::string file_name, QWidget* parent)
-    : QDialog(parent), doc_(std::move(doc)), folder_(std::move(folder)),
+    : QDialog(parent),
+      doc_(std::move(doc)),
+      folder_(std::move(folder)),
       file_name_(std::move(file_name)) {
     setWindowTitle(QStringLiteral("ดูรายงาน - ") + qs(doc_.title));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

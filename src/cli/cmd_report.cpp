@@ -66,8 +66,7 @@ bool write_shown_report(const screens::ScriptedDialogs& dialogs, const std::stri
 #ifdef KELVARA_HAVE_REPORTPAINT
     reports::Document doc = reportpaint::lay_out(dialogs.reports.back().report);
     reportpaint::write_pdf(doc, file);
-    std::cout << "บันทึกรายงานไว้ที่  " << file << "  เรียบร้อยแล้ว (" << doc.pages.size()
-              << " หน้า)\n";
+    std::cout << "บันทึกรายงานไว้ที่  " << file << "  เรียบร้อยแล้ว (" << doc.pages.size() << " หน้า)\n";
     return true;
 #else
     (void)file;
@@ -142,8 +141,7 @@ int run_negative(const Options& o) {
     screen.open();
     screen.close();
     print_messages(dialogs);
-    if (!write_shown_report(dialogs, *o.pdf))
-        std::cout << "ไม่มีผู้ที่มียอดเงินคงเหลือติดลบ\n";
+    if (!write_shown_report(dialogs, *o.pdf)) std::cout << "ไม่มีผู้ที่มียอดเงินคงเหลือติดลบ\n";
     return 0;
 }
 

@@ -5,11 +5,11 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
-#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <array>
 #include <unordered_map>
 
@@ -105,12 +105,12 @@ struct QtMeasure::Fonts {
 };
 
 QtMeasure::QtMeasure(const QString& family)
-    : fonts_(std::make_unique<Fonts>(Fonts{
-          {QFontMetricsF(make_font(family, kRefSize, false), &point_device()),
-           QFontMetricsF(make_font(family, kRefSize, true), &point_device())},
-          {AsciiFont(make_font(family, kRefSize, false), kRefSize),
-           AsciiFont(make_font(family, kRefSize, true), kRefSize)},
-          0})) {
+    : fonts_(std::make_unique<Fonts>(
+          Fonts{{QFontMetricsF(make_font(family, kRefSize, false), &point_device()),
+                 QFontMetricsF(make_font(family, kRefSize, true), &point_device())},
+                {AsciiFont(make_font(family, kRefSize, false), kRefSize),
+                 AsciiFont(make_font(family, kRefSize, true), kRefSize)},
+                0})) {
     fonts_->line = fonts_->metrics[0].height();
 }
 
@@ -198,7 +198,8 @@ void draw_page(QPainter& painter, const reports::Document& doc, std::size_t page
                 x = box.right() - width;
             else if (t.align == reports::Align::Centre)
                 x = box.left() + (box.width() - width) / 2;
-            const double baseline = box.top() + (box.height() - f.ascent - f.descent) / 2 + f.ascent;
+            const double baseline =
+                box.top() + (box.height() - f.ascent - f.descent) / 2 + f.ascent;
             for (char c : t.text) {
                 const auto u = static_cast<unsigned char>(c);
                 glyphs.push_back(f.ascii.glyph[u]);
@@ -252,8 +253,8 @@ bool render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, st
 
 QImage page_image(const reports::Document& doc, std::size_t page, double dpi) {
     const double scale = dpi / 72.0;
-    QImage image(static_cast<int>(doc.width * scale + 0.5), static_cast<int>(doc.height * scale + 0.5),
-                 QImage::Format_RGB32);
+    QImage image(static_cast<int>(doc.width * scale + 0.5),
+                 static_cast<int>(doc.height * scale + 0.5), QImage::Format_RGB32);
     image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
     image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
     image.fill(Qt::white);
@@ -278,7 +279,8 @@ bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,
         if (!render(doc, writer, kDpi, 0, doc.pages.size() - 1, progress)) return false;
     }
     if (bytes.isEmpty()) throw Error(ErrorKind::Io, "สร้างไฟล์ PDF ไม่ได้", file);
-    fs::write_atomic(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    fs::write_atomic(file,
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return true;
 }
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/cp874.h"
 #include "base/error.h"
 #include "base/thaidate.h"
-#include "base/cp874.h"
 #include "reports/report.h"
 
 namespace kelvara::reports {
@@ -57,7 +57,9 @@ unsigned thai_at(std::string_view s, std::size_t i) {
 
 // Vowels and signs that follow a syllable and never begin a line (SARA A, SARA AA, SARA AM,
 // LAKKHANGYAO, MAIYAMOK), and the vowels written before a consonant, which never end one.
-bool follows(unsigned c) { return c == 0x0E30 || c == 0x0E32 || c == 0x0E33 || c == 0x0E45 || c == 0x0E46; }
+bool follows(unsigned c) {
+    return c == 0x0E30 || c == 0x0E32 || c == 0x0E33 || c == 0x0E45 || c == 0x0E46;
+}
 bool leads(unsigned c) { return c >= 0x0E40 && c <= 0x0E44; }
 
 // Where a line may end, as byte offsets: after each character with its marks, except before a
@@ -240,9 +242,9 @@ money::Satang Builder::amount_of(const Placed& p, const std::vector<Value>& row,
     money::Satang sum = 0;
     for (std::size_t t = 0; t < p.column->terms.size(); ++t) {
         const Term& term = p.column->terms[t];
-        money::Satang v =
-            term.field.empty() ? term.literal
-                               : amount_value(row[p.fields[t]], p.fields[t], row_index);
+        money::Satang v = term.field.empty()
+                              ? term.literal
+                              : amount_value(row[p.fields[t]], p.fields[t], row_index);
         sum += term.minus ? -v : v;
     }
     return sum;
@@ -285,7 +287,8 @@ void Builder::start_page(bool brought) {
     doc_.pages.emplace_back();
     section_of_.push_back(section_first_.size() - 1);
     y_ = l_.margin_top;
-    const double avail_left = l_.margin_left, avail_w = l_.page_width - l_.margin_left - l_.margin_right;
+    const double avail_left = l_.margin_left,
+                 avail_w = l_.page_width - l_.margin_left - l_.margin_right;
     const double hh = m_.line_height(heading_size_);
     const double sh = m_.line_height(size_);
     std::size_t n_lines = std::max<std::size_t>(l_.heading.size(), 1);
@@ -350,9 +353,10 @@ void Builder::finish_page(bool forward) {
     if (forward && l_.carry) sum_row("ยอดยกไป", carried_, true);
     Page& page = doc_.pages.back();
     const auto top = static_cast<float>(table_top_), bottom = static_cast<float>(y_);
-    page.lines.push_back({static_cast<float>(left_), bottom, static_cast<float>(right_), bottom,
-                          kThick});
-    page.lines.push_back({static_cast<float>(left_), top, static_cast<float>(left_), bottom, kThin});
+    page.lines.push_back(
+        {static_cast<float>(left_), bottom, static_cast<float>(right_), bottom, kThick});
+    page.lines.push_back(
+        {static_cast<float>(left_), top, static_cast<float>(left_), bottom, kThin});
     page.lines.push_back(
         {static_cast<float>(right_), top, static_cast<float>(right_), bottom, kThin});
     for (std::size_t c = 0; c + 1 < cols_.size(); ++c) {
@@ -361,7 +365,8 @@ void Builder::finish_page(bool forward) {
         for (const Span& sp : spans_) {
             if (x >= sp.until - 0.01) continue;
             if (sp.from > from)
-                page.lines.push_back({x, static_cast<float>(from), x, static_cast<float>(sp.from), kThin});
+                page.lines.push_back(
+                    {x, static_cast<float>(from), x, static_cast<float>(sp.from), kThin});
             from = sp.to;
         }
         if (from < y_) page.lines.push_back({x, static_cast<float>(from), x, bottom, kThin});
@@ -431,8 +436,8 @@ Document Builder::run() {
             std::optional<std::size_t> f = r_.data.find(t.field);
             if (!f)
                 throw Error(ErrorKind::Layout,
-                            "รูปแบบรายงาน " + l_.file.filename().string() + ": ไม่มีช่อง " +
-                                t.field + " ในข้อมูลของรายงาน",
+                            "รูปแบบรายงาน " + l_.file.filename().string() + ": ไม่มีช่อง " + t.field +
+                                " ในข้อมูลของรายงาน",
                             l_.file);
             p.fields.push_back(*f);
         }
@@ -547,7 +552,8 @@ Document Builder::run() {
                 cells[c] = {std::move(t)};
             most = std::max(most, cells[c].size());
         }
-        for (std::size_t k = 0; k < nt; ++k) row_totals[k] = amount_of(cols_[total_cols_[k]], row, ri);
+        for (std::size_t k = 0; k < nt; ++k)
+            row_totals[k] = amount_of(cols_[total_cols_[k]], row, ri);
         const double h = static_cast<double>(most) * sh + 2 * kPadY;
         fit(h);
         for (std::size_t c = 0; c < cols_.size(); ++c) {
@@ -558,8 +564,8 @@ Document Builder::run() {
                 continue;
             }
             for (std::string& line : cells[c]) {
-                add_text(cols_[c].x + kPadX, cy, cols_[c].w - 2 * kPadX, sh, std::move(line),
-                         size_, cols_[c].column->align, false);
+                add_text(cols_[c].x + kPadX, cy, cols_[c].w - 2 * kPadX, sh, std::move(line), size_,
+                         cols_[c].column->align, false);
                 cy += sh;
             }
         }
@@ -585,7 +591,8 @@ Document Builder::run() {
     for (std::size_t s : section_of_) ++section_size[s];
     for (const auto& [page, text] : number_boxes_) {
         std::size_t s = section_of_[page];
-        doc_.pages[page].texts[text].text = page_text(page - section_first_[s] + 1, section_size[s]);
+        doc_.pages[page].texts[text].text =
+            page_text(page - section_first_[s] + 1, section_size[s]);
     }
     doc_.totals.assign(cols_.size(), std::nullopt);
     for (std::size_t k = 0; k < nt; ++k) doc_.totals[total_cols_[k]] = report_sums[k];

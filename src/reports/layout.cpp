@@ -22,8 +22,8 @@ constexpr double kA4Short = 595.28;
 constexpr double kA4Long = 841.89;
 
 [[noreturn]] void fault(const std::filesystem::path& file, const std::string& what) {
-    throw Error(ErrorKind::Layout,
-                "รูปแบบรายงาน " + file.filename().string() + " ใช้ไม่ได้: " + what, file);
+    throw Error(ErrorKind::Layout, "รูปแบบรายงาน " + file.filename().string() + " ใช้ไม่ได้: " + what,
+                file);
 }
 
 class Reader {
@@ -36,15 +36,15 @@ class Reader {
         if (!v.is_object()) fault(file_, where + " ต้องเป็นกลุ่มค่า { }");
         std::set<std::string> known(keys.begin(), keys.end());
         for (auto it = v.begin(); it != v.end(); ++it)
-            if (!known.count(it.key()))
-                fault(file_, "ไม่รู้จักคีย์ \"" + it.key() + "\" ใน" + where);
+            if (!known.count(it.key())) fault(file_, "ไม่รู้จักคีย์ \"" + it.key() + "\" ใน" + where);
         return v;
     }
     std::string text(const json& v, const char* key, const std::string& where,
                      std::string fallback = {}) const {
         if (!v.contains(key)) return fallback;
         const json& x = v.at(key);
-        if (!x.is_string()) fault(file_, "\"" + std::string(key) + "\" ใน" + where + " ต้องเป็นข้อความ");
+        if (!x.is_string())
+            fault(file_, "\"" + std::string(key) + "\" ใน" + where + " ต้องเป็นข้อความ");
         return x.get<std::string>();
     }
     bool flag(const json& v, const char* key, const std::string& where, bool fallback) const {
@@ -109,7 +109,9 @@ std::vector<Term> parse_terms(std::string_view expr, const std::filesystem::path
         if ((c >= '0' && c <= '9') || c == '.') {
             while (i < expr.size() && ((expr[i] >= '0' && expr[i] <= '9') || expr[i] == '.')) ++i;
             std::optional<money::Satang> v = money::parse(expr.substr(b, i - b));
-            if (!v) fault(file, where + ": จำนวน \"" + std::string(expr.substr(b, i - b)) + "\" ไม่ถูกต้อง");
+            if (!v)
+                fault(file,
+                      where + ": จำนวน \"" + std::string(expr.substr(b, i - b)) + "\" ไม่ถูกต้อง");
             t.literal = *v;
         } else if (is_name_char(c)) {
             while (i < expr.size() && is_name_char(expr[i])) ++i;
@@ -121,8 +123,7 @@ std::vector<Term> parse_terms(std::string_view expr, const std::filesystem::path
         want_term = false;
         minus = false;
     }
-    if (terms.empty() || want_term)
-        fault(file, where + ": ค่า \"" + std::string(expr) + "\" ไม่ครบ");
+    if (terms.empty() || want_term) fault(file, where + ": ค่า \"" + std::string(expr) + "\" ไม่ครบ");
     return terms;
 }
 
@@ -164,8 +165,8 @@ Column parse_column(const Reader& r, const json& v, std::size_t index,
     c.stretch = r.flag(v, "stretch", where, false);
     c.wrap = r.flag(v, "wrap", where, true);
     c.width = r.number(v, "width_mm", where, 20, 3, 400) * kPointsPerMm;
-    std::string align = r.text(v, "align", where,
-                               c.amount || c.kind == Column::Kind::Number ? "right" : "left");
+    std::string align =
+        r.text(v, "align", where, c.amount || c.kind == Column::Kind::Number ? "right" : "left");
     if (align == "left")
         c.align = Align::Left;
     else if (align == "centre" || align == "center")
@@ -263,8 +264,7 @@ Layout load_layout(std::string_view name) {
     const store::ReportLayoutFile* builtin = nullptr;
     for (const store::ReportLayoutFile& f : store::report_layouts())
         if (f.name == std::string(name) + ".json") builtin = &f;
-    if (!builtin)
-        throw Error(ErrorKind::NotFound, "ไม่มีรูปแบบรายงาน " + std::string(name));
+    if (!builtin) throw Error(ErrorKind::NotFound, "ไม่มีรูปแบบรายงาน " + std::string(name));
     std::filesystem::path file = paths::child(store::report_folder(), builtin->name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) store::install_report_layouts();
@@ -272,8 +272,8 @@ Layout load_layout(std::string_view name) {
     try {
         text = fs::current().read_file(file);
     } catch (const Error& e) {
-        throw Error(ErrorKind::Io, "อ่านรูปแบบรายงาน " + std::string(builtin->name) + " ไม่ได้: " + e.message(),
-                    file);
+        throw Error(ErrorKind::Io,
+                    "อ่านรูปแบบรายงาน " + std::string(builtin->name) + " ไม่ได้: " + e.message(), file);
     }
     return parse_layout(text, file);
 }

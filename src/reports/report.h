@@ -28,7 +28,8 @@
 //   }
 //
 // Texts in braces are the report's parameters (the office name, the month text, slot codes...);
-// a column's "value" is a field of the rows or an expression of fields and amounts joined by + and -
+// a column's "value" is a field of the rows or an expression of fields and amounts joined by + and
+// -
 // ("F01+F02-P03"), "#" the row's number. A column with "when" is left out when that parameter is
 // empty; stretched columns share the width the others leave, and a table wider than the page is
 // narrowed as a whole, font included. Amounts are shown "###,###,###.##", right-aligned.
@@ -56,7 +57,7 @@ enum class Align { Left, Centre, Right };
 // One term of a column's value: a field of the rows (or a literal amount), added or subtracted.
 struct Term {
     bool minus = false;
-    std::string field;           // empty for a literal
+    std::string field;  // empty for a literal
     money::Satang literal = 0;
 };
 
@@ -91,13 +92,13 @@ struct Layout {
     std::vector<Column> columns;
     struct Group {
         std::string field;
-        std::string heading;   // template; {group} the value, {group_name} its caption
-        std::string subtotal;  // template; empty: no subtotal row
+        std::string heading;    // template; {group} the value, {group_name} its caption
+        std::string subtotal;   // template; empty: no subtotal row
         bool new_page = false;  // each group on pages of its own, numbered on their own
     };
     std::optional<Group> group;
-    bool carry = false;   // "ยอดยกไป" at a page's foot, "ยอดยกมา" at the next page's head
-    std::string totals;   // caption of the report total row; empty: none
+    bool carry = false;  // "ยอดยกไป" at a page's foot, "ยอดยกมา" at the next page's head
+    std::string totals;  // caption of the report total row; empty: none
 };
 
 // Reads a layout from JSON text. `file` names it in messages. ErrorKind::Layout with a Thai message

@@ -27,9 +27,7 @@ constexpr std::size_t kSlots = 14;
 // The unit code of summary rows without one when there are several units.
 constexpr const char* kDefaultUnit = "001";
 
-std::string two_digits(std::size_t n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
-}
+std::string two_digits(std::size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 bool is_fixed(const SummaryColumn& c) { return c.cls == '1'; }
 
@@ -136,8 +134,7 @@ void IncomeExpenseSummary::select_codes(const std::vector<std::string>& codes) {
     for (const std::string& code : codes) {
         bool found = false;
         for (std::size_t i : listed_) found = found || columns_[i].dcode == code;
-        if (!found)
-            throw Error(ErrorKind::NotFound, "ไม่มีรายการ " + code + " ในรายการที่เลือกได้");
+        if (!found) throw Error(ErrorKind::NotFound, "ไม่มีรายการ " + code + " ในรายการที่เลือกได้");
     }
     for (std::size_t i : listed_) {
         SummaryColumn& c = columns_[i];
@@ -273,7 +270,8 @@ reports::Rows IncomeExpenseSummary::summary_rows(
 void IncomeExpenseSummary::print_data() {
     if (!print_data_enabled())
         throw Error(ErrorKind::Invalid, "เลือกรายการได้ตั้งแต่ 1 ถึง " + std::to_string(limit_) +
-                                            " รายการ (เลือกไว้ " + std::to_string(count_) + " รายการ)");
+                                            " รายการ (เลือกไว้ " + std::to_string(count_) +
+                                            " รายการ)");
     std::map<std::string, std::string> params;
     reports::Rows rows = summary_rows(&params);
     if (rows.rows.empty()) {
@@ -310,8 +308,8 @@ void IncomeExpenseSummary::print_data() {
     reports::Report report = make_report(grouping_ == Grouping::PerUnit ? "pbabb1s" : "pbabb1",
                                          std::move(rows), std::move(params), month_text_);
     report.group_names = std::move(names);
-    dialogs_.preview_report(report, output_ == Output::Printer ? ReportOutput::Printer
-                                                                : ReportOutput::Screen);
+    dialogs_.preview_report(
+        report, output_ == Output::Printer ? ReportOutput::Printer : ReportOutput::Screen);
     list_rows([](const SummaryColumn& c) { return c.chk && c.money > 0; });
 }
 
@@ -379,12 +377,12 @@ void IncomeExpenseSummary::print_list() {
     rows.fields = {"CHK", "DCODE", "DDESC", "MONEY", "TMP"};
     for (std::size_t i : listed_) {
         const SummaryColumn& c = columns_[i];
-        rows.rows.push_back({std::string(c.chk ? "1" : "0"), c.dcode, c.ddesc, c.money,
-                             std::string(1, c.cls)});
+        rows.rows.push_back(
+            {std::string(c.chk ? "1" : "0"), c.dcode, c.ddesc, c.money, std::string(1, c.cls)});
     }
     reports::Report report = make_report("pbabbd", std::move(rows), {}, month_text_);
-    dialogs_.preview_report(report, output_ == Output::Printer ? ReportOutput::Printer
-                                                                : ReportOutput::Screen);
+    dialogs_.preview_report(
+        report, output_ == Output::Printer ? ReportOutput::Printer : ReportOutput::Screen);
 }
 
 void IncomeExpenseSummary::close() {

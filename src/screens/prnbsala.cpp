@@ -88,9 +88,9 @@ void DetailListing::open() {
             session_.fdesc.clear();
         }
         print_enabled_ = !income_.empty() && income_.front().money > 0;
-        store::ensure_month_folder(session_.xmonth, {store::MonthPart::BANK,
-                                                     store::MonthPart::BackUp,
-                                                     store::MonthPart::Temp});
+        store::ensure_month_folder(
+            session_.xmonth,
+            {store::MonthPart::BANK, store::MonthPart::BackUp, store::MonthPart::Temp});
     } catch (...) {
         release();
         throw;
@@ -168,8 +168,8 @@ void DetailListing::print() {
     }
     reports::Report report = make_report(
         "babbp1", std::move(rows), {{"item", code}, {"item_name", session_.fdesc}}, month_text_);
-    dialogs_.preview_report(report, output_ == Output::Printer ? ReportOutput::Printer
-                                                                : ReportOutput::Screen);
+    dialogs_.preview_report(
+        report, output_ == Output::Printer ? ReportOutput::Printer : ReportOutput::Screen);
 }
 
 void DetailListing::close() {

@@ -22,9 +22,9 @@ std::string office_name();
 reports::Report make_report(const std::string& layout, reports::Rows rows,
                             std::map<std::string, std::string> params, const std::string& month);
 
-// Writes `columns` of `rows` to a legacy workbook: a first row of the column names, then one row per
-// report row (text as text, amounts as numbers with two decimals). More rows than a sheet holds is
-// refused before anything is written.
+// Writes `columns` of `rows` to a legacy workbook: a first row of the column names, then one row
+// per report row (text as text, amounts as numbers with two decimals). More rows than a sheet holds
+// is refused before anything is written.
 void write_rows_sheet(const std::filesystem::path& xls, const std::string& sheet_name,
                       const reports::Rows& rows, const std::vector<std::string>& columns);
 

@@ -54,7 +54,8 @@ class SummaryTest : public testing::ReportMonth {
     void keep_units(const std::vector<std::string>& codes) {
         table::Table t = store::open_table("school");
         for (table::RowId r : t.rows())
-            if (std::find(codes.begin(), codes.end(), text::trim(t.text(r, "scode"))) == codes.end())
+            if (std::find(codes.begin(), codes.end(), text::trim(t.text(r, "scode"))) ==
+                codes.end())
                 t.delete_row(r);
         t.pack();
     }
@@ -94,8 +95,17 @@ TEST_F(SummaryTest, OpensWithPersonCodeAndNameSelectedAndPrintWaiting) {
 }
 
 TEST_F(SummaryTest, SixteenColumnsOnScreenEighteenInAWorkbook) {
-    set_totals({{"D01", "1"}, {"D02", "1"}, {"D03", "1"}, {"D04", "1"}, {"D05", "1"}, {"D06", "1"},
-                {"D07", "1"}, {"P01", "1"}, {"P02", "1"}, {"P03", "1"}, {"P04", "1"}});
+    set_totals({{"D01", "1"},
+                {"D02", "1"},
+                {"D03", "1"},
+                {"D04", "1"},
+                {"D05", "1"},
+                {"D06", "1"},
+                {"D07", "1"},
+                {"P01", "1"},
+                {"P02", "1"},
+                {"P03", "1"},
+                {"P04", "1"}});
     S screen(dialogs, session);
     screen.open();
     screen.set_output(S::Output::Screen);
@@ -214,8 +224,7 @@ TEST_F(SummaryTest, OneWorkbookPerUnitAlsoForUnitsWithoutRows) {
     screen.set_grouping(S::Grouping::PerUnit);
     screen.select_codes({"D01"});
     screen.print_data();
-    EXPECT_EQ(dialogs.last(),
-              "ส่งออกไฟล์ไว้ที่โฟล์เดอร์  " + month("School").string() + "  เรียบร้อยแล้ว");
+    EXPECT_EQ(dialogs.last(), "ส่งออกไฟล์ไว้ที่โฟล์เดอร์  " + month("School").string() + "  เรียบร้อยแล้ว");
     const std::vector<std::string> head = {"PCODE", "NAME", "D01", "SCODE"};
     auto office = xlrd_rows(month("School/S6903_000.xls"));
     EXPECT_EQ(office, (std::vector<std::vector<std::string>>{head}));
@@ -224,8 +233,8 @@ TEST_F(SummaryTest, OneWorkbookPerUnitAlsoForUnitsWithoutRows) {
     EXPECT_EQ(u101[1][0], "3100100000011");
     auto u201 = xlrd_rows(month("School/S6903_201.xls"));
     ASSERT_EQ(u201.size(), 3u);
-    EXPECT_EQ(u201[2], (std::vector<std::string>{"3100100000055", "นางติดลบ  มากมาย", "1000.00",
-                                                 "201"}));
+    EXPECT_EQ(u201[2],
+              (std::vector<std::string>{"3100100000055", "นางติดลบ  มากมาย", "1000.00", "201"}));
 }
 
 TEST_F(SummaryTest, TheReportsGetTheSlotsTheUnitsAndTheCatalogueTotals) {
@@ -255,8 +264,8 @@ TEST_F(SummaryTest, TheReportsGetTheSlotsTheUnitsAndTheCatalogueTotals) {
     reports::Document per = reports::lay_out(units, reports::FixedMeasure(), Date{2026, 3, 15});
     EXPECT_EQ(per.pages.size(), 3u);  // units 101, 201 and 001, each on a page of its own
     // After printing the grid lists the selected rows with a total.
-    EXPECT_EQ(listed_codes(screen), (std::vector<std::string>{"D01", "D02", "DEBIT", "P01", "P03",
-                                                              "CREDIT", "BALANCE"}));
+    EXPECT_EQ(listed_codes(screen),
+              (std::vector<std::string>{"D01", "D02", "DEBIT", "P01", "P03", "CREDIT", "BALANCE"}));
 }
 
 TEST_F(SummaryTest, TheColumnListAsAWorkbookOrAReport) {

@@ -58,7 +58,7 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
 
     ui.screen_choice->click();
     EXPECT_EQ(grid->rowCount(), 9);  // the spreadsheet-only rows are hidden
-    ui.select_all->click();           // unticked: amounts deselected
+    ui.select_all->click();          // unticked: amounts deselected
     EXPECT_EQ(ui.count_value->text(), "2");
     ui.select_all->click();
     EXPECT_EQ(ui.count_value->text(), "9");

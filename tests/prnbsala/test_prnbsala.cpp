@@ -83,20 +83,20 @@ TEST_F(DetailListingTest, TheWorkbookHoldsTheItemTableAsStored) {
     auto rows = xlrd_rows(xls);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"PCODE", "NAME", "MONEY", "MON_FULL", "TMP"}));
-    EXPECT_EQ(rows[3], (std::vector<std::string>{"3100100000033", "นางบุญมี  ศรีสวัสดิ์",
-                                                 "15750.00", "16000.00", "D"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"3100100000033", "นางบุญมี  ศรีสวัสดิ์", "15750.00",
+                                                 "16000.00", "D"}));
     // A row that found no person keeps its amount here.
-    EXPECT_EQ(rows[5], (std::vector<std::string>{"9999999999999", "คนนอก  ทะเบียน", "77.00",
-                                                 "77.00", "N"}));
+    EXPECT_EQ(rows[5],
+              (std::vector<std::string>{"9999999999999", "คนนอก  ทะเบียน", "77.00", "77.00", "N"}));
     EXPECT_TRUE(dialogs.reports.empty());
 }
 
 TEST_F(DetailListingTest, TheReportListsEveryRowAndAddsUpToTheCatalogue) {
-    item_table("D01", {{"3100100000011", "นายสมชาย  ใจดี", "28500.00", "28500.00", "Y"},
-                       {"3100100000022", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์", "19200.50",
-                        "19200.50", "Y"},
-                       {"3100100000033", "นางบุญมี  ศรีสวัสดิ์", "15750.00", "16000.00", "D"},
-                       {"3100100000055", "นางติดลบ  มากมาย", "1000.00", "1000.00", "Y"}});
+    item_table("D01",
+               {{"3100100000011", "นายสมชาย  ใจดี", "28500.00", "28500.00", "Y"},
+                {"3100100000022", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์", "19200.50", "19200.50", "Y"},
+                {"3100100000033", "นางบุญมี  ศรีสวัสดิ์", "15750.00", "16000.00", "D"},
+                {"3100100000055", "นางติดลบ  มากมาย", "1000.00", "1000.00", "Y"}});
     DetailListing screen(dialogs, session);
     screen.open();
     screen.print();

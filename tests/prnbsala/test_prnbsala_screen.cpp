@@ -76,7 +76,8 @@ TEST_F(DetailWindowTest, ShowsTheModelAndPrintsThroughIt) {
 TEST_F(DetailWindowTest, TheSalaryScreensPrintOpensTheListingOverIt) {
     SalaryEditingScreen salary(session, dialogs);
     ASSERT_TRUE(salary.opened());
-    QRect cell = salary.form().deduction_list->visualItemRect(salary.form().deduction_list->item(2, 0));
+    QRect cell =
+        salary.form().deduction_list->visualItemRect(salary.form().deduction_list->item(2, 0));
     QTest::mouseClick(salary.form().deduction_list->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(session.fmoney, "P03");
     ASSERT_TRUE(salary.form().print_button->isEnabled());

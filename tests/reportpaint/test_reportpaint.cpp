@@ -31,7 +31,8 @@ std::string bare(const std::string& s) {
             continue;
         }
         if (c == 0xE0 && i + 2 < s.size()) {
-            auto b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+            auto b1 = static_cast<unsigned char>(s[i + 1]),
+                 b2 = static_cast<unsigned char>(s[i + 2]);
             bool mark = (b1 == 0xB8 && (b2 == 0xB1 || (b2 >= 0xB4 && b2 <= 0xBA))) ||
                         (b1 == 0xB9 && b2 >= 0x87 && b2 <= 0x8E);
             if (b1 == 0xB8 && b2 == 0xB3)
@@ -85,10 +86,10 @@ TEST_F(PdfTest, TheDetailListingAsPdf) {
         << out;
     EXPECT_EQ(pages(pdf), 1);
     const std::string text = pdf_text(pdf);
-    for (const char* t : {"สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1", "รายละเอียดบำนาญ (D01)",
-                          "ประจำเดือน 26 มีนาคม 2569", "หน้า 1/1", "วันที่พิมพ์ 15 มีนาคม 2569",
-                          "ชื่อ - นามสกุล", "นางบุญมี  ศรีสวัสดิ์", "ว่าที่ร้อยตรีหญิงเพ็ญศรี",
-                          "ศรีสุวรรณวงศ์", "รวมทั้งสิ้น"})
+    for (const char* t :
+         {"สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1", "รายละเอียดบำนาญ (D01)",
+          "ประจำเดือน 26 มีนาคม 2569", "หน้า 1/1", "วันที่พิมพ์ 15 มีนาคม 2569", "ชื่อ - นามสกุล",
+          "นางบุญมี  ศรีสวัสดิ์", "ว่าที่ร้อยตรีหญิงเพ็ญศรี", "ศรีสุวรรณวงศ์", "รวมทั้งสิ้น"})
         EXPECT_TRUE(shows(text, t));
     for (const char* amount : {"28,500.00", "19,200.50", "16,000.00", "64,527.50"})
         EXPECT_NE(text.find(amount), std::string::npos) << amount;
@@ -102,8 +103,8 @@ TEST_F(PdfTest, TheSummaryAsPdfAllUnitsAndOneUnitPerPage) {
     ASSERT_EQ(report({"summary", "--pdf", all.string()}), 0);
     EXPECT_EQ(pages(all), 1);
     std::string text = pdf_text(all);
-    for (const char* t : {"แบบสรุปรายรับ-รายจ่าย ประจำเดือน 26 มีนาคม 2569", "บำนาญ", "รายรับ",
-                          "คงเหลือ", "นายสมชาย  ใจดี"})
+    for (const char* t : {"แบบสรุปรายรับ-รายจ่าย ประจำเดือน 26 มีนาคม 2569", "บำนาญ", "รายรับ", "คงเหลือ",
+                          "นายสมชาย  ใจดี"})
         EXPECT_TRUE(shows(text, t));
     for (const char* amount : {"64,450.50", "65,450.50", "4,850.00", "60,600.50", "-1,500.00"})
         EXPECT_NE(text.find(amount), std::string::npos) << amount;
@@ -144,8 +145,8 @@ TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     reports::Document empty;
     EXPECT_THROW(write_pdf(empty, "/nonexistent/x.pdf"), Error);
     reports::Report r;
-    r.layout = reports::parse_layout(R"({"columns": [{"caption": "ชื่อ", "field": "NAME"}]})",
-                                     "t.json");
+    r.layout =
+        reports::parse_layout(R"({"columns": [{"caption": "ชื่อ", "field": "NAME"}]})", "t.json");
     r.data.fields = {"NAME"};
     r.data.rows.push_back({std::string("ผู้ใหญ่ลี่")});
     reports::Document doc = lay_out(r);

@@ -20,13 +20,6 @@ namespace stdfs = std::filesystem;
 
 const Date kToday{2026, 3, 15};
 
-// The texts of a page, in drawing order.
-std::vector<std::string> texts(const Page& p) {
-    std::vector<std::string> out;
-    for (const Text& t : p.texts) out.push_back(t.text);
-    return out;
-}
-
 bool has(const Page& p, const std::string& text) {
     for (const Text& t : p.texts)
         if (t.text == text) return true;
@@ -50,7 +43,8 @@ Layout simple_layout(const std::string& extra = {}) {
         {"caption": "จำนวนเงิน", "field": "MONEY", "format": "amount", "total": true, "width_mm": 30}
       ],
       "carry": true,
-      "totals": "รวมทั้งสิ้น")" + extra + "}",
+      "totals": "รวมทั้งสิ้น")" +
+                            extra + "}",
                         "test.json");
 }
 
@@ -59,9 +53,9 @@ Report report_of(Layout layout, std::size_t n, const std::string& unit_of_half =
     r.layout = std::move(layout);
     r.data.fields = {"NAME", "MONEY", "SCODE"};
     for (std::size_t i = 0; i < n; ++i)
-        r.data.rows.push_back({std::string("นายสมชาย  ใจดี"), money::Satang(100 * (i + 1)),
-                               std::string(i < n / 2 || unit_of_half.empty() ? "101"
-                                                                             : unit_of_half)});
+        r.data.rows.push_back(
+            {std::string("นายสมชาย  ใจดี"), money::Satang(100 * (i + 1)),
+             std::string(i < n / 2 || unit_of_half.empty() ? "101" : unit_of_half)});
     r.params = {{"office", "สำนักงานทดสอบ"}, {"month", "31 มีนาคม 2569"}};
     return r;
 }
@@ -88,7 +82,8 @@ TEST(ReportLayouts, ADamagedLayoutNamesTheFileAndTheFault) {
         {R"({"columns": [{"field": "A", "align": "middle"}]})", "\"align\" ต้องเป็น"},
         {R"({"columns": [{"field": "A", "total": true}]})", "คอลัมน์ที่รวมยอดต้องเป็นจำนวนเงิน"},
         {R"({"columns": [{"value": "F01 + ", "format": "amount"}]})", "ไม่ครบ"},
-        {R"({"columns": [{"field": "A"}], "page": {"orientation": "sideways"}})", "\"orientation\""},
+        {R"({"columns": [{"field": "A"}], "page": {"orientation": "sideways"}})",
+         "\"orientation\""},
         {R"({"columns": [{"field": "A", "stretch": "yes"}]})", "ต้องเป็น true หรือ false"},
     };
     for (const auto& c : cases) {
@@ -184,11 +179,14 @@ TEST(ReportPages, RowsBreakOntoPagesWithTotalsCarriedAndTheCountKnown) {
         EXPECT_TRUE(has(p, "ประจำเดือน 31 มีนาคม 2569"));
         EXPECT_TRUE(has(p, "จำนวนเงิน"));
         // What a page brings forward is what the pages before it added up to.
-        if (i > 0) EXPECT_EQ(after(p, "ยอดยกมา"), money::format(sum));
+        if (i > 0) {
+            EXPECT_EQ(after(p, "ยอดยกมา"), money::format(sum));
+        }
         for (std::size_t t = 0; t + 2 < p.texts.size(); ++t)
-            if (p.texts[t + 1].text == "นายสมชาย  ใจดี")
-                sum += *money::parse(p.texts[t + 2].text);
-        if (i + 1 < doc.pages.size()) EXPECT_EQ(after(p, "ยอดยกไป"), money::format(sum));
+            if (p.texts[t + 1].text == "นายสมชาย  ใจดี") sum += *money::parse(p.texts[t + 2].text);
+        if (i + 1 < doc.pages.size()) {
+            EXPECT_EQ(after(p, "ยอดยกไป"), money::format(sum));
+        }
         for (const Text& t : p.texts) EXPECT_LE(t.y + t.h, doc.height - 42.5 + 0.01);
     }
     const money::Satang expected = 100 * static_cast<money::Satang>(n * (n + 1) / 2);
@@ -208,7 +206,8 @@ TEST(ReportPages, RowsBreakOntoPagesWithTotalsCarriedAndTheCountKnown) {
 
 TEST(ReportPages, EachGroupHasPagesOfItsOwnWithItsSubtotal) {
     FixedMeasure m;
-    Layout l = simple_layout(R"(, "group": {"field": "SCODE", "heading": "หน่วยงาน {group} {group_name}",
+    Layout l =
+        simple_layout(R"(, "group": {"field": "SCODE", "heading": "หน่วยงาน {group} {group_name}",
                                   "subtotal": "รวม {group_name}", "new_page": true})");
     Report r = report_of(l, 100, "201");  // 50 rows of 101, then 50 of 201
     r.group_names = {{"101", "โรงเรียนบ้านหนองน้ำ"}, {"201", "โรงเรียนบ้านสวนวิทยา"}};
@@ -238,7 +237,8 @@ TEST(ReportPages, ColumnsFollowTheirParametersAndAWideTableIsNarrowedToThePage) 
                 R"(", "format": "amount", "total": true, "width_mm": 30, "when": "DE)" + n + "\"}";
     }
     Layout l = parse_layout(R"({"page": {"orientation": "landscape"},
-        "columns": [{"caption": "ชื่อ", "field": "NAME", "width_mm": 50})" + cols + "]}",
+        "columns": [{"caption": "ชื่อ", "field": "NAME", "width_mm": 50})" +
+                                cols + "]}",
                             "wide.json");
     Report r;
     r.layout = l;
@@ -253,7 +253,8 @@ TEST(ReportPages, ColumnsFollowTheirParametersAndAWideTableIsNarrowedToThePage) 
     Document few = lay_out(r, m, kToday);
     EXPECT_EQ(few.columns, (std::vector<std::string>{"ชื่อ", "D01", "P02"}));
 
-    for (int k = 3; k <= 14; ++k) r.params["DE" + std::string(k < 10 ? "0" : "") + std::to_string(k)] = "X";
+    for (int k = 3; k <= 14; ++k)
+        r.params["DE" + std::string(k < 10 ? "0" : "") + std::to_string(k)] = "X";
     Document all = lay_out(r, m, kToday);
     EXPECT_EQ(all.columns.size(), 15u);
     float right = 0, smallest = 100;

@@ -26,29 +26,43 @@ class ReportMonth : public FirstRunFolder {
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         {
             table::Table t = store::open_table("BSala");
-            add_row(t, {{"pcode", "3100100000011"}, {"scode", "101"}, {"name", "นายสมชาย  ใจดี"},
-                        {"fname", "นายสมชาย"}, {"lname", "ใจดี"},
-                        {"bankid", "1111111111"}, {"d01", "28500.00"}, {"d02", "1000.00"},
-                        {"p01", "350.00"}, {"p03", "1500.00"}});
-            add_row(t, {{"pcode", "3100100000022"}, {"scode", "201"},
+            add_row(t, {{"pcode", "3100100000011"},
+                        {"scode", "101"},
+                        {"name", "นายสมชาย  ใจดี"},
+                        {"fname", "นายสมชาย"},
+                        {"lname", "ใจดี"},
+                        {"bankid", "1111111111"},
+                        {"d01", "28500.00"},
+                        {"d02", "1000.00"},
+                        {"p01", "350.00"},
+                        {"p03", "1500.00"}});
+            add_row(t, {{"pcode", "3100100000022"},
+                        {"scode", "201"},
                         {"name", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์"},
-                        {"d01", "19200.50"}, {"p03", "500.00"}});
-            add_row(t, {{"pcode", "3100100000033"}, {"scode", ""}, {"name", "นางบุญมี  ศรีสวัสดิ์"},
+                        {"d01", "19200.50"},
+                        {"p03", "500.00"}});
+            add_row(t, {{"pcode", "3100100000033"},
+                        {"scode", ""},
+                        {"name", "นางบุญมี  ศรีสวัสดิ์"},
                         {"d01", "15750.00"}});
             add_row(t, {{"pcode", "3100100000044"}, {"scode", "101"}, {"name", "นายไม่มี  เงิน"}});
-            add_row(t, {{"pcode", "3100100000055"}, {"scode", "201"}, {"name", "นางติดลบ  มากมาย"},
-                        {"fname", "นางติดลบ"}, {"lname", "มากมาย"},
-                        {"d01", "1000.00"}, {"p03", "2500.00"}});
+            add_row(t, {{"pcode", "3100100000055"},
+                        {"scode", "201"},
+                        {"name", "นางติดลบ  มากมาย"},
+                        {"fname", "นางติดลบ"},
+                        {"lname", "มากมาย"},
+                        {"d01", "1000.00"},
+                        {"p03", "2500.00"}});
             table::Table bdesc = store::open_table("BDesc");
             ledger::recompute_person_totals(t, bdesc);
             ledger::recompute_item_totals(t, bdesc);
         }
-        item_table("D01", {{"3100100000011", "นายสมชาย  ใจดี", "28500.00", "28500.00", "Y"},
-                           {"3100100000022", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์",
-                            "19200.50", "19200.50", "Y"},
-                           {"3100100000033", "นางบุญมี  ศรีสวัสดิ์", "15750.00", "16000.00", "D"},
-                           {"3100100000055", "นางติดลบ  มากมาย", "1000.00", "1000.00", "Y"},
-                           {"9999999999999", "คนนอก  ทะเบียน", "77.00", "77.00", "N"}});
+        item_table("D01",
+                   {{"3100100000011", "นายสมชาย  ใจดี", "28500.00", "28500.00", "Y"},
+                    {"3100100000022", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์", "19200.50", "19200.50", "Y"},
+                    {"3100100000033", "นางบุญมี  ศรีสวัสดิ์", "15750.00", "16000.00", "D"},
+                    {"3100100000055", "นางติดลบ  มากมาย", "1000.00", "1000.00", "Y"},
+                    {"9999999999999", "คนนอก  ทะเบียน", "77.00", "77.00", "N"}});
         {
             table::Table persons = store::open_table("SalaCode");
             add_row(persons, {{"pcode", "3100100000011"}, {"person_id", "1100100000011"}});
@@ -60,7 +74,10 @@ class ReportMonth : public FirstRunFolder {
     void item_table(const std::string& code, const std::vector<std::vector<std::string>>& rows) {
         table::Table t = store::create_table(code, store::item_table_layout());
         for (const auto& r : rows)
-            add_row(t, {{"pcode", r[0]}, {"name", r[1]}, {"money", r[2]}, {"mon_full", r[3]},
+            add_row(t, {{"pcode", r[0]},
+                        {"name", r[1]},
+                        {"money", r[2]},
+                        {"mon_full", r[3]},
                         {"tmp", r[4]}});
         t.save();
     }
@@ -97,8 +114,8 @@ inline std::vector<std::vector<std::string>> xlrd_rows(const std::filesystem::pa
         "print(json.dumps(out))\n";
     const std::filesystem::path py = xls.parent_path() / "xlrd_probe.py";
     { std::ofstream(py) << script; }
-    std::string out = run_output(std::string(KELVARA_PYTHON) + " '" + py.string() + "' '" +
-                                 xls.string() + "'");
+    std::string out =
+        run_output(std::string(KELVARA_PYTHON) + " '" + py.string() + "' '" + xls.string() + "'");
     std::filesystem::remove(py);
     if (out.empty()) return {};
     return nlohmann::json::parse(out).get<std::vector<std::vector<std::string>>>();
