@@ -65,7 +65,8 @@ void ensure_gui() {
     static char name[] = "kelvara-cli", opt[] = "-platform", platform[] = "offscreen";
     static char* argv[] = {name, opt, platform, nullptr};
     // Kept for the rest of the process, like the program's own QApplication.
-    new QGuiApplication(argc, argv);
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
 }
 
 namespace {

@@ -127,11 +127,13 @@ TEST_F(SummaryTest, SixteenColumnsOnScreenEighteenInAWorkbook) {
     EXPECT_TRUE(screen.print_data_enabled());
 
     // Back to the screen: the bank account is deselected and hidden.
-    EXPECT_TRUE(screen.columns()[listed_index(screen, "BANKID") + 0].chk);
+    EXPECT_TRUE(screen.columns()[screen.listed()[listed_index(screen, "BANKID")]].chk);
     screen.set_output(S::Output::Screen);
     EXPECT_EQ(screen.listed().size(), 16u);
     for (const SummaryColumn& c : screen.columns()) {
-        if (c.cls == '9') EXPECT_FALSE(c.chk) << c.dcode;
+        if (c.cls == '9') {
+            EXPECT_FALSE(c.chk) << c.dcode;
+        }
     }
 }
 
@@ -170,7 +172,7 @@ TEST_F(SummaryTest, AZeroTotalIsNotSelectedByAllAndTakesNoSlot) {
     screen.open();
     screen.set_output(S::Output::Screen);
     screen.set_select_all(true);
-    EXPECT_FALSE(screen.columns()[listed_index(screen, "CREDIT")].chk);
+    EXPECT_FALSE(screen.columns()[screen.listed()[listed_index(screen, "CREDIT")]].chk);
     screen.tick(listed_index(screen, "CREDIT"), true);
     std::map<std::string, std::string> slots;
     screen.summary_rows(&slots);
