@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <array>
 #include <unordered_map>
 
@@ -128,6 +129,29 @@ double QtMeasure::width(std::string_view utf8, double size, bool bold) const {
             QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
     }
     return w * size / kRefSize;
+}
+
+std::vector<std::size_t> QtMeasure::line_breaks(std::string_view utf8) const {
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // UTF-16 positions to UTF-8 byte offsets.
+    std::vector<std::size_t> byte_at(static_cast<std::size_t>(text.size()) + 1, utf8.size());
+    std::size_t b = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        byte_at[static_cast<std::size_t>(i)] = b;
+        const char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate()) {
+            b += 4;
+            ++i;
+            if (i < text.size()) byte_at[static_cast<std::size_t>(i)] = b;
+            continue;
+        }
+        b += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    }
+    std::vector<std::size_t> out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+        out.push_back(byte_at[static_cast<std::size_t>(p)]);
+    return out;
 }
 
 double QtMeasure::line_height(double size) const { return fonts_->line * size / kRefSize; }

@@ -30,6 +30,8 @@ class QtMeasure : public reports::Measure {
     ~QtMeasure() override;
     double width(std::string_view utf8, double size, bool bold) const override;
     double line_height(double size) const override;
+    // Blanks and word ends as Qt's line breaking finds them (Thai words through libthai).
+    std::vector<std::size_t> line_breaks(std::string_view utf8) const override;
 
   private:
     struct Fonts;

@@ -97,6 +97,13 @@ double FixedMeasure::width(std::string_view s, double size, bool) const {
     return static_cast<double>(n) * size * 0.5;
 }
 
+std::vector<std::size_t> Measure::line_breaks(std::string_view s) const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == ' ' && (i + 1 == s.size() || s[i + 1] != ' ')) out.push_back(i + 1);
+    return out;
+}
+
 std::optional<std::size_t> Rows::find(std::string_view field) const {
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (iequal(fields[i], field)) return i;
@@ -144,15 +151,21 @@ std::vector<std::string> break_lines(std::string_view text, double width, double
             break;
         }
         // The longest run of whole words that fits, else of whole characters.
-        std::vector<std::size_t> ends = cluster_ends(rest);
-        std::size_t fit_chars = 0, fit_word = 0;
-        for (std::size_t k = 0; k < ends.size(); ++k) {
-            if (m.width(rest.substr(0, ends[k]), size, bold) > width) break;
-            fit_chars = ends[k];
-            if (ends[k] < rest.size() && rest[ends[k]] == ' ') fit_word = ends[k];
+        std::size_t fit_word = 0;
+        for (std::size_t b : m.line_breaks(rest)) {
+            if (b >= rest.size()) break;
+            if (m.width(rtrim(std::string(rest.substr(0, b))), size, bold) > width) break;
+            fit_word = b;
+        }
+        std::size_t fit_chars = 0;
+        if (!fit_word) {
+            for (std::size_t e : cluster_ends(rest)) {
+                if (m.width(rest.substr(0, e), size, bold) > width) break;
+                fit_chars = e;
+            }
         }
         std::size_t cut = fit_word ? fit_word : fit_chars;
-        if (cut == 0) cut = ends.front();  // one character wider than the column
+        if (cut == 0) cut = cluster_ends(rest).front();  // one character wider than the column
         lines.push_back(rtrim(std::string(rest.substr(0, cut))));
         rest.remove_prefix(cut);
     }

@@ -151,6 +151,10 @@ class Measure {
     virtual double width(std::string_view utf8, double size, bool bold) const = 0;
     // The distance between two lines of text at `size` points.
     virtual double line_height(double size) const = 0;
+    // Where a line may end in `utf8`: byte offsets after which a break is allowed, ascending. The
+    // default allows one after every blank; a painter that knows Thai words (Qt with libthai)
+    // gives word ends too. break_lines() falls back to single characters where these do not fit.
+    virtual std::vector<std::size_t> line_breaks(std::string_view utf8) const;
 };
 
 // A fixed rule for tests and for laying out without a font: every character half its size wide,
@@ -198,9 +202,9 @@ struct Document {
 // field that the rows lack or a text that should be an amount is not one.
 Document lay_out(const Report& report, const Measure& measure, const Date& today);
 
-// Breaks `utf8` into lines no wider than `width`: at blanks where it can, else between characters
-// (never between a letter and its marks). Always at least one line; a single character wider than
-// `width` stands alone.
+// Breaks `utf8` into lines no wider than `width`: where the measure allows a break (blanks, word
+// ends) where it can, else between characters (never between a letter and its marks). Always at
+// least one line; a single character wider than `width` stands alone.
 std::vector<std::string> break_lines(std::string_view utf8, double width, double size, bool bold,
                                      const Measure& measure);
 

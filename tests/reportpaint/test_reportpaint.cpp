@@ -141,6 +141,19 @@ TEST_F(PdfTest, CommandErrors) {
     EXPECT_THROW(report({"summary", "--columns", "D09", "--xls"}), Error);
 }
 
+TEST(QtMeasure, ThaiBreaksAtWordEnds) {
+    ensure_gui();
+    QtMeasure m(QStringLiteral("Loma"));
+    const std::string text = "บำเหน็จค้ำประกัน";
+    const double width = m.width("บำเหน็จค้ำ", 10, false) + 1;
+    std::vector<std::string> lines = reports::break_lines(text, width, 10, false, m);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0] == "บำเหน็จค้ำ" || lines[0] == "บำเหน็จ") << lines[0];
+    EXPECT_EQ(lines[0] + lines[1], text);
+    EXPECT_GT(m.width("นายสมชาย", 10, false), m.width("นาย", 10, false));
+    EXPECT_DOUBLE_EQ(m.width("1,234.50", 20, false), 2 * m.width("1,234.50", 10, false));
+}
+
 TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     reports::Document empty;
     EXPECT_THROW(write_pdf(empty, "/nonexistent/x.pdf"), Error);
