@@ -1,14 +1,13 @@
 #include "reportpaint/painter.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <array>
@@ -17,6 +16,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/fs.h"
+#include "reportpaint/pdf_file.h"
 
 namespace kelvara::reportpaint {
 
@@ -292,21 +292,7 @@ bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,
                const PageProgress& progress) {
     if (doc.pages.empty()) throw Error(ErrorKind::Invalid, "รายงานไม่มีหน้าให้บันทึก", file);
     ensure_gui();
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        constexpr int kDpi = 600;
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kDpi);
-        writer.setTitle(QString::fromStdString(doc.title));
-        writer.setCreator(QStringLiteral("Kelvara"));
-        if (!render(doc, writer, kDpi, 0, doc.pages.size() - 1, progress)) return false;
-    }
-    if (bytes.isEmpty()) throw Error(ErrorKind::Io, "สร้างไฟล์ PDF ไม่ได้", file);
-    fs::write_atomic(file,
-                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    return true;
+    return write_pdf_file(doc, file, progress);
 }
 
 }  // namespace kelvara::reportpaint

@@ -1,7 +1,8 @@
-// The one painter of the report engine's pages: the same drawing goes to the on-screen preview, to
-// a printer and to PDF files. Text is drawn and shaped by Qt in the layout's font (Thai tone marks
-// and vowels placed by the font's own rules), so the pages must have been laid out with QtMeasure
-// of the same family, which lay_out() here does.
+// The one painter of the report engine's pages: the same drawing goes to the on-screen preview and
+// to a printer; PDF files are written from the same pages and fonts by pdf_file.h. Text is drawn
+// and shaped by Qt in the layout's font (Thai tone marks and vowels placed by the font's own
+// rules), so the pages must have been laid out with QtMeasure of the same family, which lay_out()
+// here does.
 //
 // Needs a QGuiApplication for its fonts; ensure_gui() makes one on the offscreen platform for
 // programs without a window (kelvara-cli).
@@ -56,7 +57,9 @@ bool render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, st
 // One page as a picture at `dpi`, white paper.
 QImage page_image(const reports::Document& doc, std::size_t page, double dpi);
 
-// The document as a PDF file, written whole through an atomic replace (never a torn file). An
+// The document as a PDF file (our own writer, pdf_file.h: Qt's PDF engine writes every glyph as an
+// operator of its own, too slow for a month of 100,000 persons), written whole through an atomic
+// replace (never a torn file). An
 // empty document or a file that cannot be written gives kelvara::Error with a Thai message. False,
 // and nothing written, when `progress` stopped it.
 bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,

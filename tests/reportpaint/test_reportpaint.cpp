@@ -166,6 +166,13 @@ TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     const auto file = std::filesystem::temp_directory_path() / "kelvara-paint-test.pdf";
     write_pdf(doc, file);
     EXPECT_EQ(testing::slurp(file).substr(0, 5), "%PDF-");
+    // The font is embedded, and poppler reads the file without complaint.
+    const std::string fonts = run_output("pdffonts '" + file.string() + "' 2>&1");
+    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes"), std::string::npos) << fonts;
+    EXPECT_EQ(run_output("pdftotext '" + file.string() + "' /dev/null 2>&1"), "");
+    // Shaped Thai comes back whole, tone marks in their places.
+    EXPECT_NE(run_output("pdftotext '" + file.string() + "' - 2>/dev/null").find("ผู้ใหญ่ลี่"),
+              std::string::npos);
     QImage page = page_image(doc, 0, 50);
     EXPECT_EQ(page.width(), static_cast<int>(doc.width * 50 / 72 + 0.5));
     std::filesystem::remove(file);
