@@ -8,8 +8,10 @@
 
 #include <zlib.h>
 
+#include <QBuffer>
 #include <QFont>
 #include <QGlyphRun>
+#include <QPdfWriter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <charconv>
@@ -106,6 +108,9 @@ std::string sfnt_of(const QRawFont& raw) {
     return head + body;
 }
 
+// Thrown when a report's font has no TrueType outlines (a CFF font): the writer cannot embed it.
+struct NotTrueType {};
+
 struct Font {
     QRawFont raw;                      // at kShapeSize pixels
     int id = 0;                        // /F<id>
@@ -152,6 +157,8 @@ Font& Writer::font_of(const QRawFont& shaped) {
         shaped.familyName() + '/' + shaped.styleName() + '/' + QString::number(shaped.weight());
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
+    // Only TrueType outlines are embedded here; a font of another kind goes to Qt's writer.
+    if (shaped.fontTable("glyf").isEmpty()) throw NotTrueType{};
     Font f;
     f.raw = shaped;
     f.raw.setPixelSize(kShapeSize);
@@ -454,9 +461,33 @@ bool write_pdf_file(const reports::Document& doc, const std::filesystem::path& f
                     const PageProgress& progress) {
     if (doc.pages.empty()) throw Error(ErrorKind::Invalid, "รายงานไม่มีหน้าให้บันทึก", file);
     bool stopped = false;
-    std::string bytes = Writer(doc).run(progress, stopped);
+    std::string bytes;
+    try {
+        bytes = Writer(doc).run(progress, stopped);
+    } catch (const NotTrueType&) {
+        return write_pdf_with_qt(doc, file, progress);
+    }
     if (stopped) return false;
     fs::write_atomic(file, bytes);
+    return true;
+}
+
+bool write_pdf_with_qt(const reports::Document& doc, const std::filesystem::path& file,
+                       const PageProgress& progress) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        constexpr int kDpi = 600;
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kDpi);
+        writer.setTitle(QString::fromStdString(doc.title));
+        writer.setCreator(QStringLiteral("Kelvara"));
+        if (!render(doc, writer, kDpi, 0, doc.pages.size() - 1, progress)) return false;
+    }
+    if (bytes.isEmpty()) throw Error(ErrorKind::Io, "สร้างไฟล์ PDF ไม่ได้", file);
+    fs::write_atomic(file,
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "cli/commands.h"
 #include "reportpaint/painter.h"
+#include "reportpaint/pdf_file.h"
 #include "reports/report.h"
 #include "support/report_month.h"
 
@@ -173,6 +174,12 @@ TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     // Shaped Thai comes back whole, tone marks in their places.
     EXPECT_NE(run_output("pdftotext '" + file.string() + "' - 2>/dev/null").find("ผู้ใหญ่ลี่"),
               std::string::npos);
+    // Qt's writer, for fonts ours cannot embed, gives the same pages.
+    const auto qt_file = std::filesystem::temp_directory_path() / "kelvara-paint-test-qt.pdf";
+    ASSERT_TRUE(write_pdf_with_qt(doc, qt_file));
+    EXPECT_NE(run_output("pdfinfo '" + qt_file.string() + "'").find("Pages:          1"),
+              std::string::npos);
+    std::filesystem::remove(qt_file);
     QImage page = page_image(doc, 0, 50);
     EXPECT_EQ(page.width(), static_cast<int>(doc.width * 50 / 72 + 0.5));
     std::filesystem::remove(file);
