@@ -177,8 +177,9 @@ TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     // Qt's writer, for fonts ours cannot embed, gives the same pages.
     const auto qt_file = std::filesystem::temp_directory_path() / "kelvara-paint-test-qt.pdf";
     ASSERT_TRUE(write_pdf_with_qt(doc, qt_file));
-    EXPECT_NE(run_output("pdfinfo '" + qt_file.string() + "'").find("Pages:          1"),
-              std::string::npos);
+    const std::string info = run_output("pdfinfo '" + qt_file.string() + "' 2>/dev/null");
+    ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), 1);
     std::filesystem::remove(qt_file);
     QImage page = page_image(doc, 0, 50);
     EXPECT_EQ(page.width(), static_cast<int>(doc.width * 50 / 72 + 0.5));
