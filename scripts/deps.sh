@@ -13,6 +13,7 @@ packages=(
   mariadb-server mariadb-client qt6-webengine-dev
   libpugixml-dev python3-openpyxl
   clang libclang-rt-14-dev
+  nlohmann-json3-dev
 )
 
 missing=()

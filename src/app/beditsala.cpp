@@ -13,6 +13,7 @@
 #include "app/beditname.h"
 #include "app/bexcel.h"
 #include "app/bexcel2.h"
+#include "app/prnbsala.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -98,6 +99,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
         reported(dialogs_, [&] { model_.refresh(); });
         refresh();
     });
+    connect(ui_->print_button, &QPushButton::clicked, this, [this] { open_detail_listing(); });
     connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -199,6 +201,16 @@ void SalaryEditingScreen::edit_amounts() {
     }
     // The child screen posted its item (or put every file back): show the totals as they stand.
     reported(dialogs_, [&] { model_.refresh(); });
+    refresh();
+}
+
+void SalaryEditingScreen::open_detail_listing() {
+    if (!model_.print_enabled()) return;
+    // Over this screen, taking all input until it closes; it gives the current item back.
+    DetailListingScreen listing(session_, dialogs_, screens::DetailListing::Opener::SalaryEditing,
+                                this);
+    if (listing.opened()) listing.exec();
+    model_.refresh();
     refresh();
 }
 

@@ -51,6 +51,7 @@ class SalaryEditingScreen : public QDialog {
     void edit_amounts();
     void fill(QTableWidget* list, const std::vector<screens::SalaryItemRow>& rows);
     void run_closing();
+    void open_detail_listing();
 
     std::unique_ptr<Ui::SalaryEditingScreen> ui_;
     screens::Session& session_;

@@ -23,6 +23,8 @@
 #include "app/bbank.h"
 #include "app/bmonth.h"
 #include "app/boffice.h"
+#include "app/babbb_1.h"
+#include "app/prnbsala.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
 
@@ -251,6 +253,25 @@ void MainWindow::open(screens::Opens screen) {
                 return;
             }
             w = restore;
+            break;
+        }
+        case screens::Opens::detail_listing: {
+            auto* listing = new DetailListingScreen(session_, dialogs_,
+                                                    screens::DetailListing::Opener::Menu, this);
+            if (!listing->opened()) {
+                delete listing;
+                return;
+            }
+            w = listing;
+            break;
+        }
+        case screens::Opens::income_expense_summary: {
+            auto* summary = new SummaryScreen(session_, dialogs_, this);
+            if (!summary->opened()) {
+                delete summary;
+                return;
+            }
+            w = summary;
             break;
         }
         default:

@@ -11,6 +11,7 @@
 #include "app/busy.h"
 #include "app/qt_text.h"
 #include "base/paths.h"
+#include "app/report_preview.h"
 
 namespace kelvara::app {
 
@@ -146,6 +147,10 @@ std::optional<std::string> QtDialogs::input(const std::string& caption,
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (box.exec() != QDialog::Accepted) return std::nullopt;
     return utf8(box.textValue());
+}
+
+void QtDialogs::preview_report(const reports::Report& report, screens::ReportOutput output) {
+    show_report(report, output == screens::ReportOutput::Printer, parent());
 }
 
 }  // namespace kelvara::app

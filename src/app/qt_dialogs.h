@@ -29,6 +29,7 @@ class QtDialogs : public screens::Dialogs {
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
     // Qt's own file dialog with Thai labels, modal over the screen, opening in `start`.
+    void preview_report(const reports::Report& report, screens::ReportOutput output) override;
 
   private:
     QWidget* parent() const;

@@ -74,10 +74,4 @@ int run_report_creditor(const Args& args) {
     return done ? 0 : 1;
 }
 
-int run_report(const Args& args) {
-    if (args.empty() || args[0] != "creditor")
-        return usage_error(find_command("report"), "which report? (creditor)");
-    return run_report_creditor(Args(args.begin() + 1, args.end()));
-}
-
 }  // namespace kelvara::cli

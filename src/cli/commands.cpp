@@ -104,17 +104,6 @@ const std::vector<Command>& commands() {
          run_item,
          "  --name TEXT   the new item's name (add only; at most 35 characters)",
          "item add P --name เงินกู้สหกรณ์\nitem rename P05 สหกรณ์ออมทรัพย์\nitem delete P05"},
-        {"report", "report creditor [--plain-names] [--join ITEM=MAIN ...]",
-         "the creditor form screen: joins items to main creditors, then prepares the form",
-         "creditor: the creditor form \"แบบ สรจ.6\". Each --join makes ITEM a joined item of the\n"
-         "main creditor MAIN (as the screen's list allows) and saves; then \"จัดทำข้อมูล\" writes\n"
-         "b<yymm>/BDesc_<yymm>.xls (the creditors), b<yymm>/BSala_<yymm>.xls (the per-person\n"
-         "amounts) and b<yymm>/สรจ6_<yymm>.xls (the form). Refused while a balance is negative.\n"
-         "Runs the start-up checks first.",
-         run_report,
-         "  --plain-names     names without title (ชื่อ นามสกุล)\n"
-         "  --join ITEM=MAIN  deduct ITEM together with the main creditor MAIN",
-         "report creditor\nreport creditor --join P05=P03 --plain-names"},
         {"month", "month YYMM [--date DD/MM/YYYY]",
          "the working-month screen: moves the working month and sets the month-end date",
          "YYMM: the last two digits of the Buddhist-era year and the month (6903). Chooses that\n"
@@ -258,6 +247,38 @@ const std::vector<Command>& commands() {
          "the messages, the count of rows without a code, and those rows as CSV (seq_id, name,\n"
          "money). Runs the start-up checks first.",
          run_check},
+        {"report",
+         "report detail ITEM --xls|--pdf FILE | report summary [--per-unit] [--columns CODES] "
+         "--xls|--pdf FILE | report negative --pdf FILE | report creditor [--plain-names] "
+         "[--join ITEM=MAIN ...]",
+         "the report screens: the detail listing, the income-expense summary, the negative-balance "
+         "listing, the creditor form",
+         "detail: the detail listing of ITEM (an item with money this month). --xls writes\n"
+         "b<yymm>/<ITEM><yymm>.xls (PCODE, NAME, MONEY, MON_FULL, TMP, amounts as stored); --pdf\n"
+         "renders the report babbp1 to FILE.\n"
+         "summary: the income-expense summary, one line per person with money. CODES is a comma\n"
+         "list of column codes to select (PCODE and NAME always; default: as \"เลือกทั้งหมด\"\n"
+         "selects); at most 16 columns. --xls writes b<yymm>/School/Dunafel_Salary<yymm>.xls, with\n"
+         "--per-unit one S<yymm>_<scode>.xls per unit of the unit table; --pdf renders the report\n"
+         "pbabb1 (pbabb1s with --per-unit, each unit on pages of its own) to FILE.\n"
+         "negative: opens and closes the salary editing screen (every closing step) and renders\n"
+         "the listing of persons whose balance is negative (report bcritical) to FILE.\n"
+         "creditor: the creditor form \"แบบ สรจ.6\". Each --join makes ITEM a joined item of the\n"
+         "main creditor MAIN (as the screen's list allows) and saves; --plain-names gives names\n"
+         "without title; then \"จัดทำข้อมูล\" writes b<yymm>/BDesc_<yymm>.xls (the creditors),\n"
+         "b<yymm>/BSala_<yymm>.xls (the per-person amounts) and b<yymm>/สรจ6_<yymm>.xls (the form).\n"
+         "Refused while a balance is negative.\n"
+         "Layouts are read from Salary/rpt (written there when missing). Runs the start-up checks\n"
+         "first.",
+         run_report,
+         "  --xls             the listing as a workbook in the month folder\n"
+         "  --pdf FILE        the report rendered to FILE\n"
+         "  --per-unit        the summary per unit (summary)\n"
+         "  --columns CODES   the summary's columns, comma-separated (summary)\n"
+         "  --plain-names     names without title (creditor)\n"
+         "  --join ITEM=MAIN  deduct ITEM together with the main creditor MAIN (creditor)",
+         "report detail P03 --xls\nreport summary --per-unit --pdf /tmp/summary.pdf\n"
+         "report negative --pdf /tmp/negative.pdf\nreport creditor --join P05=P03 --plain-names"},
     };
     return list;
 }

@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "ledger/ledger.h"
+#include "screens/report_data.h"
 #include "screens/shell.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
@@ -564,6 +565,15 @@ CriticalListing SalaryEditing::close() {
     }
     release();
     listing_ = listing;
+    if (!listing.rows.empty()) {
+        // The preview comes once every closing step stands; a report that cannot be shown is
+        // said, and changes none of them.
+        try {
+            dialogs_.preview_report(critical_report(listing, session_), ReportOutput::Screen);
+        } catch (const Error& e) {
+            dialogs_.notice(e.message());
+        }
+    }
     return listing;
 }
 

@@ -1,5 +1,7 @@
 #include "screens/dialogs.h"
 
+#include "base/error.h"
+
 namespace kelvara::screens {
 
 namespace {
@@ -56,6 +58,14 @@ std::optional<std::string> ScriptedDialogs::input(const std::string&, const std:
     auto a = input_answers.front();
     input_answers.pop_front();
     return a;
+}
+
+void Dialogs::preview_report(const reports::Report& report, ReportOutput) {
+    throw Error(ErrorKind::Invalid, "แสดงรายงาน " + report.layout.name + " ทางหน้าจอนี้ไม่ได้");
+}
+
+void ScriptedDialogs::preview_report(const reports::Report& report, ReportOutput output) {
+    reports.push_back({report, output});
 }
 
 std::vector<std::string> ScriptedDialogs::texts() const {

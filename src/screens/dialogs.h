@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reports/report.h"
+
 namespace kelvara::screens {
 
 // Titles of the two kinds of message box.
@@ -22,6 +24,9 @@ std::string padded(std::string_view text);
 
 // "ส่งออกไฟล์ไว้ที่", two blanks, the file's full name, two blanks, "เรียบร้อยแล้ว".
 std::string export_message(const std::filesystem::path& file);
+
+// Where a report goes: the preview on screen, or a printer chosen in the print dialog.
+enum class ReportOutput { Screen, Printer };
 
 class Dialogs {
 public:
@@ -45,6 +50,10 @@ public:
     // A line of text; std::nullopt when cancelled.
     virtual std::optional<std::string> input(const std::string& caption,
                                              const std::string& initial) = 0;
+    // Shows a report: the preview (zoom, page through, print, save as PDF) or the print dialog and
+    // then the printer. Returns when the preview is closed or the pages are printed. The base
+    // refuses with a message, for faces that have no way of showing one.
+    virtual void preview_report(const reports::Report& report, ReportOutput output);
 };
 
 // Dialogs without a window: every message is recorded (in order, unpadded), confirmations and
@@ -65,6 +74,12 @@ public:
     std::deque<std::optional<std::string>> input_answers;
     // The start folder each file or folder choice was opened at, in order.
     std::vector<std::filesystem::path> chooser_starts;
+    // Every report shown, in order, as it was handed over.
+    struct Shown {
+        reports::Report report;
+        ReportOutput output;
+    };
+    std::vector<Shown> reports;
 
     void notice(const std::string& text) override;
     bool confirm(const std::string& text) override;
@@ -76,6 +91,7 @@ public:
         const std::string& caption, const std::filesystem::path& start_folder = {}) override;
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
+    void preview_report(const reports::Report& report, ReportOutput output) override;
 
     // The texts said so far, in order.
     std::vector<std::string> texts() const;

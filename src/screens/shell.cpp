@@ -29,6 +29,8 @@ constexpr std::array kBuiltScreens = {
     Opens::publication,
     Opens::backup,
     Opens::restore,
+    Opens::detail_listing,
+    Opens::income_expense_summary,
     Opens::nothing,
     Opens::about,
     Opens::shutdown,

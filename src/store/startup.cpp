@@ -15,6 +15,7 @@
 #include "base/thaidate.h"
 #include "store/catalogue.h"
 #include "store/pictures.h"
+#include "store/report_layouts.h"
 #include "store/store.h"
 
 namespace kelvara::store {
@@ -366,6 +367,7 @@ StartupResult run_startup(screens::Session& session) {
         FileScope scope;
         ensure_folder(data_folder());
         install_pictures();
+        install_report_layouts();
         create_own_tables(scope);
 
         // The first run takes the reference tables over only once a datecfg is there to take:

@@ -122,7 +122,8 @@ TEST_F(MainWindowTest, MenuBarFollowsTheModel) {
     }
     // Spot checks against the literal texts, independent of the model.
     EXPECT_TRUE(find_action(window->menuBar(), "แก้ไขเงินเดือน")->isEnabled());
-    EXPECT_FALSE(find_action(window->menuBar(), "พิมพ์รายละเอียดข้อมูล")->isEnabled());
+    EXPECT_TRUE(find_action(window->menuBar(), "พิมพ์รายละเอียดข้อมูล")->isEnabled());
+    EXPECT_TRUE(find_action(window->menuBar(), "พิมพ์เอกสาร สรจ.6")->isEnabled());
     EXPECT_TRUE(find_action(window->menuBar(), "นำกลับมาใช้")->isEnabled());
     EXPECT_TRUE(find_action(window->menuBar(), "กำหนดผู้ใช้ระบบ")->isEnabled());
 }

@@ -59,17 +59,20 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
 
 // Every entry, the second list's included, with what choosing it does in this build.
 TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
-    const std::set<std::string> enabled = {"แก้ไขเงินเดือน",   "แก้ไขรายการ",   "แปลงข้อมูล", "กำหนดผู้ใช้ระบบ",
-                                           "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม", "พิมพ์เอกสาร สรจ.6",
-                                           "กำหนดเดือน", "กำหนดสำนักงาน",
-                                           "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
-                                           "ปิดโปรแกรม",     "แก้ไขบุคลากร",
-                                           "เตรียมข้อมูลสู่อินเทอร์เน็ต", "สำรองข้อมูล", "นำกลับมาใช้"};
+    // Every screen of the menu is built; "กำหนดรายการวิกฤต" is enabled and does nothing.
+    const std::set<std::string> enabled = {
+        "แก้ไขเงินเดือน",        "แก้ไขรายการ",           "แก้ไขบุคลากร",     "แปลงข้อมูล",
+        "เตรียมข้อมูลสู่อินเทอร์เน็ต", "พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6",
+        "กำหนดเดือน",            "กำหนดผู้ใช้ระบบ",        "กำหนดสำนักงาน",     "กำหนดธนาคาร",
+        "กำหนดรายการวิกฤต",     "สำรองข้อมูล",           "นำกลับมาใช้",       "เกี่ยวกับโปรแกรม",
+        "ปิดโปรแกรม"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
         {"แก้ไขรายการ", Opens::item_maintenance},
         {"แปลงข้อมูล", Opens::register_conversion},
+        {"พิมพ์รายละเอียดข้อมูล", Opens::detail_listing},
+        {"พิมพ์แบบสรุปรายรับ-จ่าย", Opens::income_expense_summary},
         {"กำหนดผู้ใช้ระบบ", Opens::accounts},
         {"พิมพ์เอกสาร สรจ.6", Opens::creditor_form},
         {"กำหนดเดือน", Opens::working_month},

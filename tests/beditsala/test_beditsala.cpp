@@ -257,13 +257,11 @@ TEST_F(SalaryScreenTest, SelectingARowMakesItCurrentAndEnablesByItsTotal) {
 
     EXPECT_FALSE(screen.select(SalaryEditing::List::Income, 99));
     EXPECT_EQ(session.fmoney, "D01");
-    // The per-person amount, spreadsheet import and code check screens are built; the print
-    // screen is not yet.
+    // The screens behind the four buttons are all part of this build.
     for (auto child : {SalaryEditing::Child::EditAmounts, SalaryEditing::Child::Calculate,
-                       SalaryEditing::Child::CheckCodes})
+                       SalaryEditing::Child::CheckCodes, SalaryEditing::Child::Print})
         EXPECT_TRUE(SalaryEditing::child_built(child));
-    for (auto child : {SalaryEditing::Child::Print})
-        EXPECT_FALSE(SalaryEditing::child_built(child));
+    EXPECT_TRUE(SalaryEditing::child_built(SalaryEditing::Child::Print));
 }
 
 TEST_F(SalaryScreenTest, OpeningWithoutAMonthReleasesTheLock) {

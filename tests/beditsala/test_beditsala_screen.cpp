@@ -96,9 +96,8 @@ TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
     EXPECT_EQ(ui.deduction_list->item(1, 0)->background().color(), QColor(0, 255, 0));
     EXPECT_TRUE(screen.model().edit_amounts_enabled());
     for (QPushButton* b : {ui.edit_amounts_button, ui.calculate_button, ui.check_codes_button})
-        EXPECT_TRUE(b->isEnabled());
-    for (QPushButton* b : {ui.print_button})
-        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_TRUE(ui.print_button->isEnabled());  // P02 has a total; the detail listing is built
     EXPECT_TRUE(ui.compute_all_button->isEnabled());
 
     // Compute all: P02's empty table leaves the column at 0.

@@ -1,0 +1,44 @@
+// The income-expense summary (babbb_1): binds the form to the summary model. The model decides the
+// column list, which rows are listed and ticked, the counts, the enabling and what the two print
+// buttons do; this class copies its state to the widgets after every action.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "screens/babbb_1.h"
+
+namespace Ui {
+class SummaryScreen;
+}
+
+namespace kelvara::app {
+
+class SummaryScreen : public QDialog {
+    Q_OBJECT
+  public:
+    SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~SummaryScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::IncomeExpenseSummary& model() { return model_; }
+    Ui::SummaryScreen& form() { return *ui_; }
+    void refresh();
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    template <typename F>
+    void act(F&& action);
+
+    std::unique_ptr<Ui::SummaryScreen> ui_;
+    screens::Dialogs& dialogs_;
+    screens::IncomeExpenseSummary model_;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app

@@ -1,0 +1,494 @@
+// The report's own PDF writer: each text of a page becomes one text operator, its glyphs from the
+// font that Qt shapes with, the fonts embedded whole (TrueType as CID fonts, Identity-H). Qt's PDF
+// engine writes every glyph as a positioned operator of its own, which for a listing of 100,000
+// persons is most of the time; this writer keeps a cell one operator. Thai texts are shaped by Qt
+// (QTextLayout) and their marks placed where Qt puts them; every text carries its own Unicode as
+// ActualText, so that text extraction and search give the words.
+#include "reportpaint/pdf_file.h"
+
+#include <zlib.h>
+
+#include <QBuffer>
+#include <QFont>
+#include <QGlyphRun>
+#include <QPdfWriter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "base/fs.h"
+
+namespace kelvara::reportpaint {
+
+namespace {
+
+// Shaping is done at this pixel size and scaled to each text's size.
+// Small enough for the font engine's glyph cache; without hinting advances scale exactly.
+constexpr int kShapeSize = 48;
+
+void num(std::string& out, double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    // "12.50" -> "12.5", "3.00" -> "3".
+    while (s.size() > 1 && s.back() == '0') s.remove_suffix(1);
+    if (!s.empty() && s.back() == '.') s.remove_suffix(1);
+    if (s == "-0") s = "0";
+    out += s;
+    out += ' ';
+}
+
+void hex4(std::string& out, unsigned v) {
+    static const char* d = "0123456789ABCDEF";
+    out += d[(v >> 12) & 15];
+    out += d[(v >> 8) & 15];
+    out += d[(v >> 4) & 15];
+    out += d[v & 15];
+}
+
+std::string deflate(const std::string& in) {
+    uLongf size = compressBound(static_cast<uLong>(in.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size()),
+                  Z_BEST_SPEED) != Z_OK)
+        throw Error(ErrorKind::Io, "บีบอัดข้อมูล PDF ไม่ได้");
+    out.resize(size);
+    return out;
+}
+
+// A TrueType font file put together again from the tables Qt gives out.
+std::string sfnt_of(const QRawFont& raw) {
+    const char* tags[] = {"OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head",
+                          "hhea", "hmtx", "loca", "maxp", "name", "post", "prep"};
+    std::vector<std::pair<std::string, QByteArray>> tables;
+    for (const char* t : tags) {
+        QByteArray data = raw.fontTable(t);
+        if (!data.isEmpty()) tables.emplace_back(t, data);
+    }
+    auto be16 = [](std::string& s, unsigned v) {
+        s += static_cast<char>((v >> 8) & 0xFF);
+        s += static_cast<char>(v & 0xFF);
+    };
+    auto be32 = [](std::string& s, std::uint32_t v) {
+        for (int k = 3; k >= 0; --k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    const auto n = static_cast<unsigned>(tables.size());
+    unsigned pow2 = 1, log2 = 0;
+    while (pow2 * 2 <= n) pow2 *= 2, ++log2;
+    std::string head;
+    be32(head, 0x00010000);
+    be16(head, n);
+    be16(head, pow2 * 16);
+    be16(head, log2);
+    be16(head, n * 16 - pow2 * 16);
+    std::string body;
+    std::uint32_t offset = 12 + 16 * n;
+    for (const auto& [tag, data] : tables) {
+        std::uint32_t sum = 0;
+        for (qsizetype i = 0; i < data.size(); i += 4) {
+            std::uint32_t word = 0;
+            for (int k = 0; k < 4; ++k)
+                word = (word << 8) |
+                       (i + k < data.size() ? static_cast<unsigned char>(data[i + k]) : 0);
+            sum += word;
+        }
+        head += tag;
+        be32(head, sum);
+        be32(head, offset + static_cast<std::uint32_t>(body.size()));
+        be32(head, static_cast<std::uint32_t>(data.size()));
+        body.append(data.constData(), static_cast<std::size_t>(data.size()));
+        while (body.size() % 4) body += '\0';
+    }
+    return head + body;
+}
+
+// Thrown when a report's font has no TrueType outlines (a CFF font): the writer cannot embed it.
+struct NotTrueType {};
+
+struct Font {
+    QRawFont raw;                      // at kShapeSize pixels
+    int id = 0;                        // /F<id>
+    std::map<quint32, double> widths;  // glyph -> advance in 1/1000 em
+    std::array<quint32, 128> ascii{};
+    std::array<double, 128> ascii_advance{};  // in 1/1000 em
+    double ascent = 0, descent = 0;           // in 1/1000 em
+};
+
+class Writer {
+  public:
+    Writer(const reports::Document& doc) : doc_(doc) {}
+    std::string run(const PageProgress& progress, bool& stopped);
+
+  private:
+    Font& font_of(const QRawFont& raw);
+    Font& base_font(bool bold);
+    void text(std::string& c, const reports::Text& t);
+    void glyphs(std::string& c, Font& f, double size, double x, double y,
+                const std::vector<std::pair<quint32, QPointF>>& run);
+    std::size_t object(std::string body);
+
+    // Thai texts shaped once: captions and headings repeat on every page.
+    struct Shaped {
+        std::vector<std::pair<Font*, std::vector<std::pair<quint32, QPointF>>>> parts;
+        double width = 0;
+    };
+    const Shaped& shape(const std::string& text, bool bold);
+    std::unordered_map<std::string, Shaped> shaped_;
+
+    const reports::Document& doc_;
+    std::vector<std::string> objects_;  // bodies, object n at index n - 1
+    std::map<QString, Font> fonts_;     // by family and style
+    std::array<Font*, 2> base_{};
+};
+
+std::size_t Writer::object(std::string body) {
+    objects_.push_back(std::move(body));
+    return objects_.size();
+}
+
+Font& Writer::font_of(const QRawFont& shaped) {
+    const QString key =
+        shaped.familyName() + '/' + shaped.styleName() + '/' + QString::number(shaped.weight());
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    // Only TrueType outlines are embedded here; a font of another kind goes to Qt's writer.
+    if (shaped.fontTable("glyf").isEmpty()) throw NotTrueType{};
+    Font f;
+    f.raw = shaped;
+    f.raw.setPixelSize(kShapeSize);
+    f.id = static_cast<int>(fonts_.size()) + 1;
+    const double em = kShapeSize;
+    f.ascent = f.raw.ascent() * 1000 / em;
+    f.descent = f.raw.descent() * 1000 / em;
+    QString all;
+    for (int c = 32; c < 127; ++c) all += QChar(c);
+    QList<quint32> g = f.raw.glyphIndexesForString(all);
+    QList<QPointF> adv = f.raw.advancesForGlyphIndexes(g);
+    for (int c = 32; c < 127 && c - 32 < g.size(); ++c) {
+        f.ascii[static_cast<std::size_t>(c)] = g[c - 32];
+        f.ascii_advance[static_cast<std::size_t>(c)] = adv[c - 32].x() * 1000 / em;
+        f.widths[g[c - 32]] = adv[c - 32].x() * 1000 / em;
+    }
+    return fonts_.emplace(key, std::move(f)).first->second;
+}
+
+Font& Writer::base_font(bool bold) {
+    Font*& f = base_[bold ? 1 : 0];
+    if (!f) {
+        QFont q(QString::fromStdString(doc_.font_family));
+        q.setPixelSize(kShapeSize);
+        q.setBold(bold);
+        q.setHintingPreference(QFont::PreferNoHinting);
+        f = &font_of(QRawFont::fromFont(q));
+    }
+    return *f;
+}
+
+void Writer::glyphs(std::string& c, Font& f, double size, double x, double y,
+                    const std::vector<std::pair<quint32, QPointF>>& run) {
+    // One operator for the glyphs on the baseline, with the shaper's spacing where it differs
+    // from the advances; a glyph lifted or lowered is placed on its own.
+    c += "BT /F";
+    c += std::to_string(f.id);
+    c += ' ';
+    num(c, size);
+    c += "Tf ";
+    num(c, x);
+    num(c, y);
+    c += "Td [<";
+    double pen = 0;  // in 1/1000 em, where the viewer's pen is
+    for (const auto& [g, p] : run) {
+        const double gx = p.x() * 1000 / kShapeSize, gy = p.y() * 1000 / kShapeSize;
+        if (std::abs(gy) > 0.5) {
+            c += ">] TJ ";
+            num(c, (gx - pen) * size / 1000);
+            num(c, -gy * size / 1000);
+            c += "Td [<";
+            hex4(c, g);
+            c += ">] TJ ";
+            num(c, -(gx - pen) * size / 1000);
+            num(c, gy * size / 1000);
+            c += "Td [<";
+            continue;
+        }
+        if (std::abs(gx - pen) > 0.5) {
+            c += "> ";
+            num(c, -(gx - pen));
+            c += "<";
+            pen = gx;
+        }
+        hex4(c, g);
+        auto w = f.widths.find(g);
+        if (w == f.widths.end()) {
+            QList<QPointF> adv = f.raw.advancesForGlyphIndexes(QList<quint32>{g});
+            w = f.widths.emplace(g, adv.isEmpty() ? 0.0 : adv[0].x() * 1000 / kShapeSize).first;
+        }
+        pen += w->second;
+    }
+    c += ">] TJ ET\n";
+}
+
+const Writer::Shaped& Writer::shape(const std::string& text, bool bold) {
+    std::string key = text;
+    key += bold ? '\1' : '\0';
+    auto it = shaped_.find(key);
+    if (it != shaped_.end()) return it->second;
+    // Thai is shaped by Qt: the font's own substitutions and mark positions.
+    Shaped out;
+    QFont q(QString::fromStdString(doc_.font_family));
+    q.setPixelSize(kShapeSize);
+    q.setBold(bold);
+    q.setHintingPreference(QFont::PreferNoHinting);
+    QTextLayout layout(QString::fromStdString(text), q);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) {
+        const double baseline = line.ascent();
+        for (const QGlyphRun& r : line.glyphRuns()) {
+            const QList<quint32> g = r.glyphIndexes();
+            const QList<QPointF> p = r.positions();
+            std::vector<std::pair<quint32, QPointF>> part;
+            for (qsizetype i = 0; i < g.size(); ++i)
+                part.emplace_back(g[i], QPointF(p[i].x(), p[i].y() - baseline));
+            out.parts.emplace_back(&font_of(r.rawFont()), std::move(part));
+        }
+        out.width = line.naturalTextWidth() * 1000 / kShapeSize;
+    }
+    // Names seldom repeat; the cache is for what does.
+    if (shaped_.size() > 50000) shaped_.clear();
+    return shaped_.emplace(std::move(key), std::move(out)).first->second;
+}
+
+void Writer::text(std::string& c, const reports::Text& t) {
+    const double H = doc_.height;
+    Font& base = base_font(t.bold);
+    bool ascii = true;
+    for (char ch : t.text)
+        if (static_cast<unsigned char>(ch) < 32 || static_cast<unsigned char>(ch) > 126)
+            ascii = false;
+    // The glyphs, by font, placed from the text's start at kShapeSize pixels.
+    std::vector<std::pair<Font*, std::vector<std::pair<quint32, QPointF>>>> parts;
+    double width = 0;  // in 1/1000 em
+    if (ascii) {
+        parts.emplace_back(&base, std::vector<std::pair<quint32, QPointF>>());
+        for (char ch : t.text) {
+            const auto u = static_cast<unsigned char>(ch);
+            parts.back().second.emplace_back(base.ascii[u], QPointF(width * kShapeSize / 1000, 0));
+            width += base.ascii_advance[u];
+        }
+    } else {
+        const Shaped& sh = shape(t.text, t.bold);
+        parts = sh.parts;
+        width = sh.width;
+    }
+    const double w = width * t.size / 1000;
+    double x = t.x;
+    if (t.align == reports::Align::Right)
+        x = t.x + t.w - w;
+    else if (t.align == reports::Align::Centre)
+        x = t.x + (t.w - w) / 2;
+    const double top_to_base =
+        (t.h - (base.ascent + base.descent) * t.size / 1000) / 2 + base.ascent * t.size / 1000;
+    const double y = H - (t.y + top_to_base);
+    if (ascii) {
+        // The font's ToUnicode map gives these characters back.
+        glyphs(c, base, t.size, x, y, parts.front().second);
+        return;
+    }
+    // The text itself, for extraction and search: shaped Thai glyphs do not map to characters one
+    // by one.
+    c += "/Span <</ActualText <FEFF";
+    for (QChar ch : QString::fromStdString(t.text)) hex4(c, ch.unicode());
+    c += ">>> BDC\n";
+    for (const auto& [font, glyph_list] : parts) glyphs(c, *font, t.size, x, y, glyph_list);
+    c += "EMC\n";
+}
+
+std::string Writer::run(const PageProgress& progress, bool& stopped) {
+    stopped = false;
+    // Objects 1, 2 and 3 are the catalogue, the page tree and the resources every page shares,
+    // filled in last.
+    object({});
+    object({});
+    object({});
+    std::vector<std::size_t> pages;
+    for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
+        const reports::Page& p = doc_.pages[i];
+        std::string c;
+        c.reserve(64 * 1024);
+        c += "0 g 0 G 1 J\n";
+        float width = -1;
+        for (const reports::Line& l : p.lines) {
+            if (l.width != width) {
+                num(c, l.width);
+                c += "w\n";
+                width = l.width;
+            }
+            num(c, l.x1);
+            num(c, doc_.height - l.y1);
+            c += "m ";
+            num(c, l.x2);
+            num(c, doc_.height - l.y2);
+            c += "l S\n";
+        }
+        for (const reports::Text& t : p.texts)
+            if (!t.text.empty()) text(c, t);
+        std::string z = deflate(c);
+        const std::size_t content =
+            object("<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                   z + "\nendstream");
+        std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+        num(page, doc_.width);
+        num(page, doc_.height);
+        page += "] /Resources 3 0 R /Contents " + std::to_string(content) + " 0 R >>";
+        pages.push_back(object(std::move(page)));
+        if (progress && !progress(i + 1, doc_.pages.size())) {
+            stopped = true;
+            return {};
+        }
+    }
+    // The fonts, each embedded whole.
+    std::string font_dict;
+    for (auto& [key, f] : fonts_) {
+        const std::string sfnt = sfnt_of(f.raw);
+        const std::string zf = deflate(sfnt);
+        const std::size_t file = object("<< /Length " + std::to_string(zf.size()) + " /Length1 " +
+                                        std::to_string(sfnt.size()) +
+                                        " /Filter /FlateDecode >>\nstream\n" + zf + "\nendstream");
+        std::string name = f.raw.familyName().remove(QChar(u' ')).toStdString() + "-" +
+                           f.raw.styleName().remove(QChar(u' ')).toStdString();
+        std::string desc = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
+        num(desc, -200);
+        num(desc, -f.descent);
+        num(desc, 1200);
+        num(desc, f.ascent);
+        desc += "] /ItalicAngle 0 /Ascent ";
+        num(desc, f.ascent);
+        desc += "/Descent ";
+        num(desc, -f.descent);
+        desc += "/CapHeight ";
+        num(desc, f.ascent * 0.7);
+        desc += "/StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>";
+        const std::size_t descriptor = object(std::move(desc));
+        std::string w = "[";
+        for (const auto& [g, adv] : f.widths) {
+            w += std::to_string(g) + " [";
+            num(w, adv);
+            w += "] ";
+        }
+        w += "]";
+        const std::size_t cid = object(
+            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+            "/FontDescriptor " +
+            std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + w + " >>");
+        // The printable ASCII characters back from their glyphs.
+        std::string cmap =
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
+            "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
+            "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+        std::map<quint32, unsigned> back;
+        for (unsigned ch = 32; ch < 127; ++ch)
+            if (f.ascii[ch] != 0) back.emplace(f.ascii[ch], ch);
+        std::size_t n = 0;
+        std::string block;
+        auto flush = [&] {
+            if (n == 0) return;
+            cmap += std::to_string(n) + " beginbfchar\n" + block + "endbfchar\n";
+            block.clear();
+            n = 0;
+        };
+        for (const auto& [g, ch] : back) {
+            block += '<';
+            hex4(block, g);
+            block += "> <";
+            hex4(block, ch);
+            block += ">\n";
+            if (++n == 100) flush();
+        }
+        flush();
+        cmap += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+        const std::size_t to_unicode = object("<< /Length " + std::to_string(cmap.size()) +
+                                              " >>\nstream\n" + cmap + "\nendstream");
+        const std::size_t type0 =
+            object("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                   " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cid) +
+                   " 0 R] /ToUnicode " + std::to_string(to_unicode) + " 0 R >>");
+        font_dict += "/F" + std::to_string(f.id) + " " + std::to_string(type0) + " 0 R ";
+    }
+    objects_[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    for (std::size_t p : pages) kids += std::to_string(p) + " 0 R ";
+    objects_[1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    objects_[2] = "<< /Font << " + font_dict + ">> >>";
+    std::string title = "<FEFF";
+    for (QChar ch : QString::fromStdString(doc_.title)) hex4(title, ch.unicode());
+    title += ">";
+    const std::size_t info =
+        object("<< /Title " + title + " /Creator (Kelvara) /Producer (Kelvara) >>");
+
+    std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n";
+        out += objects_[i];
+        out += "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", o);
+        out += buf;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root 1 0 R /Info " +
+           std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+}  // namespace
+
+bool write_pdf_file(const reports::Document& doc, const std::filesystem::path& file,
+                    const PageProgress& progress) {
+    if (doc.pages.empty()) throw Error(ErrorKind::Invalid, "รายงานไม่มีหน้าให้บันทึก", file);
+    bool stopped = false;
+    std::string bytes;
+    try {
+        bytes = Writer(doc).run(progress, stopped);
+    } catch (const NotTrueType&) {
+        return write_pdf_with_qt(doc, file, progress);
+    }
+    if (stopped) return false;
+    fs::write_atomic(file, bytes);
+    return true;
+}
+
+bool write_pdf_with_qt(const reports::Document& doc, const std::filesystem::path& file,
+                       const PageProgress& progress) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        constexpr int kDpi = 600;
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kDpi);
+        writer.setTitle(QString::fromStdString(doc.title));
+        writer.setCreator(QStringLiteral("Kelvara"));
+        if (!render(doc, writer, kDpi, 0, doc.pages.size() - 1, progress)) return false;
+    }
+    if (bytes.isEmpty()) throw Error(ErrorKind::Io, "สร้างไฟล์ PDF ไม่ได้", file);
+    fs::write_atomic(file,
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return true;
+}
+
+}  // namespace kelvara::reportpaint

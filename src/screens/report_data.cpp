@@ -1,0 +1,106 @@
+#include "screens/report_data.h"
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/text.h"
+#include "sheet/xls_writer.h"
+#include "store/store.h"
+
+namespace kelvara::screens {
+
+using table::OpenMode;
+using table::RowId;
+using table::Table;
+
+std::string office_name() {
+    if (!store::table_exists("organize")) return {};
+    Table org = store::open_table("organize", OpenMode::Shared);
+    std::optional<std::size_t> name = org.find_field("name");
+    std::vector<RowId> rows = org.rows();
+    if (!name || rows.empty()) return {};
+    return cp874::to_utf8(text::trim(org.text(rows.front(), *name)));
+}
+
+reports::Report make_report(const std::string& layout, reports::Rows rows,
+                            std::map<std::string, std::string> params, const std::string& month) {
+    reports::Report r;
+    r.layout = reports::load_layout(layout);
+    r.data = std::move(rows);
+    params.emplace("office", office_name());
+    params.emplace("month", month);
+    r.params = std::move(params);
+    // PDF copies go beside the month's other exports.
+    const std::string yymm = store::read_xmonth().value_or("");
+    if (store::is_month(yymm)) {
+        r.folder = store::month_folder(yymm);
+        r.file_name = layout + "_" + yymm + ".pdf";
+    } else {
+        r.folder = store::install_folder();
+        r.file_name = layout + ".pdf";
+    }
+    return r;
+}
+
+void write_rows_sheet(const std::filesystem::path& xls, const std::string& sheet_name,
+                      const reports::Rows& rows, const std::vector<std::string>& columns) {
+    if (rows.rows.size() > sheet::max_row)
+        throw Error(ErrorKind::Invalid,
+                    "ข้อมูลมี " + std::to_string(rows.rows.size()) +
+                        " แถว เกินกว่าที่แฟ้ม Excel (.xls) หนึ่งแผ่นงานรับได้ (65,535 แถว)",
+                    xls);
+    std::vector<std::size_t> idx;
+    sheet::XlsWriter w(cp874::from_utf8(sheet_name));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::optional<std::size_t> f = rows.find(columns[c]);
+        if (!f) throw Error(ErrorKind::NotFound, "ไม่มีคอลัมน์ " + columns[c] + " ในข้อมูล", xls);
+        idx.push_back(*f);
+        w.set_text(0, static_cast<std::uint32_t>(c), columns[c]);
+    }
+    std::uint32_t out = 1;
+    for (const std::vector<reports::Value>& row : rows.rows) {
+        for (std::size_t c = 0; c < idx.size(); ++c) {
+            const reports::Value& v = row[idx[c]];
+            const auto col = static_cast<std::uint32_t>(c);
+            if (const money::Satang* a = std::get_if<money::Satang>(&v))
+                w.set_scaled(out, col, *a, 2);
+            else if (const std::string* s = std::get_if<std::string>(&v))
+                w.set_text(out, col, cp874::from_utf8(*s));
+        }
+        ++out;
+    }
+    w.save(xls);
+}
+
+reports::Report critical_report(const CriticalListing& listing, const Session& session) {
+    reports::Rows rows;
+    rows.fields = {"PCODE", "NAME", "N01", "N02", "N03", "N04", "N05", "N06", "BALANCE"};
+    for (const NegativeBalanceRow& p : listing.rows) {
+        std::vector<reports::Value> row{p.pcode, p.name};
+        for (const std::optional<money::Satang>& a : p.critical) {
+            if (a)
+                row.emplace_back(*a);
+            else
+                row.emplace_back();
+        }
+        row.emplace_back(p.balance);
+        rows.rows.push_back(std::move(row));
+    }
+    std::map<std::string, std::string> names;
+    if (store::table_exists("BDesc")) {
+        Table bdesc = store::open_table("BDesc", OpenMode::Shared);
+        const std::size_t dcode = bdesc.field("dcode"), ddesc = bdesc.field("ddesc");
+        for (RowId r : bdesc.rows())
+            names[text::trim(bdesc.text(r, dcode))] =
+                cp874::to_utf8(text::trim(bdesc.text(r, ddesc)));
+    }
+    std::map<std::string, std::string> params;
+    for (std::size_t k = 0; k < 6; ++k) {
+        const std::string n = "0" + std::to_string(k + 1);
+        const std::string& code = listing.slot_codes[k];
+        params["xn" + n] = code;
+        params["xd" + n] = code.empty() ? std::string() : names[code];
+    }
+    return make_report("bcritical", std::move(rows), std::move(params), session.xcaption);
+}
+
+}  // namespace kelvara::screens

@@ -1,0 +1,36 @@
+// What the report screens share: the office name for the page headings, a report put together
+// from its layout, rows and values, workbooks of report rows, and the negative-balance listing
+// that the salary editing screen previews when it closes.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "reports/report.h"
+#include "screens/beditsala.h"
+#include "screens/session.h"
+
+namespace kelvara::screens {
+
+// organize.name of the office's record, trimmed (UTF-8); empty without the table or a record.
+std::string office_name();
+
+// A report of layout `layout` (read from \Salary\rpt) over `rows`, with the office name and the
+// month text (`month`) among its values as {office} and {month}.
+reports::Report make_report(const std::string& layout, reports::Rows rows,
+                            std::map<std::string, std::string> params, const std::string& month);
+
+// Writes `columns` of `rows` to a legacy workbook: a first row of the column names, then one row
+// per report row (text as text, amounts as numbers with two decimals). More rows than a sheet holds
+// is refused before anything is written.
+void write_rows_sheet(const std::filesystem::path& xls, const std::string& sheet_name,
+                      const reports::Rows& rows, const std::vector<std::string>& columns);
+
+// The report bcritical over the persons of the negative-balance listing: PCODE, NAME, N01..N06,
+// BALANCE; {xn01}..{xn06} the slot codes (empty for an empty slot), {xd01}..{xd06} the items'
+// names.
+reports::Report critical_report(const CriticalListing& listing, const Session& session);
+
+}  // namespace kelvara::screens

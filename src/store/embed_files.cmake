@@ -1,0 +1,21 @@
+# Writes files into a C++ source as byte arrays: a function FUNC returning std::vector<TYPE> of
+# {name, bytes}, declared in HEADER.
+# cmake -DOUT=file.cpp -DDIR=resources/rpt -DNAMES=a,b -DHEADER=store/x.h -DTYPE=T -DFUNC=f -P embed_files.cmake
+set(body "// Generated from ${DIR} at build time; do not edit.\n#include \"${HEADER}\"\n\nnamespace kelvara::store {\n\nnamespace {\n")
+set(list "")
+set(i 0)
+string(REPLACE "," ";" NAMES "${NAMES}")
+foreach(name IN LISTS NAMES)
+  file(READ "${DIR}/${name}" hex HEX)
+  string(LENGTH "${hex}" len)
+  math(EXPR size "${len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char data${i}[${size}] = {\n${bytes}};\n")
+  string(APPEND list "        {\"${name}\", {reinterpret_cast<const char*>(data${i}), ${size}}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "\n}  // namespace\n\nconst std::vector<${TYPE}>& ${FUNC}() {\n    static const std::vector<${TYPE}> list = {\n${list}    };\n    return list;\n}\n\n}  // namespace kelvara::store\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

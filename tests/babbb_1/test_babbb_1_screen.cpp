@@ -1,0 +1,81 @@
+// The summary window binds its model: the heading, the column grid with its ticks, the counts, the
+// choices and the two print buttons act through it.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/babbb_1.h"
+#include "qt_app.h"
+#include "support/report_month.h"
+#include "ui_babbb_1.h"
+
+namespace kelvara::app {
+namespace {
+
+class SummaryWindowTest : public testing::ReportMonth {
+  protected:
+    void SetUp() override {
+        testing::qt_app();
+        testing::ReportMonth::SetUp();
+    }
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+};
+
+TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
+    SummaryScreen screen(session, dialogs);
+    ASSERT_TRUE(screen.opened());
+    Ui::SummaryScreen& ui = screen.form();
+    EXPECT_EQ(screen.windowTitle(), "พิมพ์แบบสรุปรายรับ-รายจ่าย");
+    EXPECT_EQ(ui.heading->text(), "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1");
+    QTableWidget* grid = ui.column_grid;
+    ASSERT_EQ(grid->rowCount(), 11);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "เลือก");
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), "จำนวนเงิน");
+    EXPECT_EQ(grid->item(2, 1)->text(), "D01");
+    EXPECT_EQ(grid->item(2, 3)->text(), "64,450.50");
+    EXPECT_EQ(grid->item(0, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(grid->item(2, 0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(ui.select_all->isChecked());
+    EXPECT_EQ(ui.limit_value->text(), "11");
+    EXPECT_EQ(ui.count_value->text(), "2");
+    EXPECT_TRUE(ui.all_units_choice->isChecked());
+    EXPECT_TRUE(ui.screen_choice->isChecked());
+    EXPECT_FALSE(ui.print_data_button->isEnabled());
+    EXPECT_FALSE(ui.print_data_button->toolTip().isEmpty());
+
+    // Ticking D01 in the grid selects it; unticking NAME changes nothing.
+    grid->item(2, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(ui.count_value->text(), "3");
+    grid->item(1, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(grid->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(ui.print_data_button->isEnabled());
+
+    ui.screen_choice->click();
+    EXPECT_EQ(grid->rowCount(), 9);  // the spreadsheet-only rows are hidden
+    ui.select_all->click();          // unticked: amounts deselected
+    EXPECT_EQ(ui.count_value->text(), "2");
+    ui.select_all->click();
+    EXPECT_EQ(ui.count_value->text(), "9");
+
+    ui.per_unit_choice->click();
+    ui.excel_choice->click();
+    EXPECT_EQ(grid->rowCount(), 11);
+    QTest::mouseClick(ui.print_data_button, Qt::LeftButton);
+    EXPECT_NE(dialogs.last().find("ส่งออกไฟล์ไว้ที่โฟล์เดอร์"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(month("School/S6903_101.xls")));
+    QTest::mouseClick(ui.print_list_button, Qt::LeftButton);
+    EXPECT_TRUE(std::filesystem::exists(root_ / "Dunafel_Desc6903.xls"));
+
+    EXPECT_TRUE(session.menu_locked);
+    QTest::mouseClick(ui.cancel_button, Qt::LeftButton);
+    EXPECT_FALSE(session.menu_locked);
+}
+
+}  // namespace
+}  // namespace kelvara::app

@@ -1,0 +1,119 @@
+// The detail listing window binds its model: lists, colours, totals, the output choice and "พิมพ์"
+// act through it; the salary editing screen's "พิมพ์" opens it over itself. The preview window shows
+// the pages and pages through them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "app/beditsala.h"
+#include "app/prnbsala.h"
+#include "app/report_preview.h"
+#include "qt_app.h"
+#include "reportpaint/painter.h"
+#include "support/report_month.h"
+#include "ui_beditsala.h"
+#include "ui_prnbsala.h"
+
+namespace kelvara::app {
+namespace {
+
+class DetailWindowTest : public testing::ReportMonth {
+  protected:
+    void SetUp() override {
+        testing::qt_app();
+        testing::ReportMonth::SetUp();
+    }
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+};
+
+TEST_F(DetailWindowTest, ShowsTheModelAndPrintsThroughIt) {
+    DetailListingScreen screen(session, dialogs, screens::DetailListing::Opener::Menu);
+    ASSERT_TRUE(screen.opened());
+    Ui::DetailListingScreen& ui = screen.form();
+    EXPECT_EQ(screen.windowTitle(), "พิมพ์รายละเอียดข้อมูลเดือน 26 มีนาคม 2569");
+    EXPECT_EQ(ui.income_box->title(), "รายรับ");
+    EXPECT_EQ(ui.income_list->horizontalHeaderItem(1)->text(), "จำนวนเงิน");
+    ASSERT_EQ(ui.income_list->rowCount(), 2);
+    ASSERT_EQ(ui.deduction_list->rowCount(), 2);
+    EXPECT_EQ(ui.income_list->item(0, 0)->text(), "บำนาญ");
+    EXPECT_EQ(ui.income_list->item(0, 1)->text(), "64,450.50");
+    EXPECT_EQ(ui.income_total->text(), "65,450.50");
+    EXPECT_EQ(ui.balance_total->text(), "60,600.50");
+    EXPECT_EQ(ui.output_box->title(), "แสดงข้อมูลทาง");
+    EXPECT_EQ(ui.excel_choice->text(), "Excel File");
+    EXPECT_TRUE(ui.screen_choice->isChecked());
+    EXPECT_TRUE(ui.print_button->isEnabled());
+    EXPECT_EQ(ui.close_button->text(), "ออก");
+
+    QRect cell = ui.deduction_list->visualItemRect(ui.deduction_list->item(1, 0));
+    QTest::mouseClick(ui.deduction_list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(session.fmoney, "P03");
+    EXPECT_EQ(ui.deduction_list->item(1, 0)->background().color(), QColor(0, 255, 0));
+
+    ui.excel_choice->click();
+    item_table("P03", {{"3100100000011", "นายสมชาย  ใจดี", "1500.00", "1500.00", "Y"}});
+    QTest::mouseClick(ui.print_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.last(), screens::export_message(month("P036903.xls")));
+    ui.printer_choice->click();
+    QTest::mouseClick(ui.print_button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.reports.size(), 1u);
+    EXPECT_EQ(dialogs.reports[0].output, screens::ReportOutput::Printer);
+
+    EXPECT_TRUE(session.menu_locked);
+    QTest::mouseClick(ui.close_button, Qt::LeftButton);
+    EXPECT_FALSE(session.menu_locked);
+}
+
+TEST_F(DetailWindowTest, TheSalaryScreensPrintOpensTheListingOverIt) {
+    SalaryEditingScreen salary(session, dialogs);
+    ASSERT_TRUE(salary.opened());
+    QRect cell =
+        salary.form().deduction_list->visualItemRect(salary.form().deduction_list->item(2, 0));
+    QTest::mouseClick(salary.form().deduction_list->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(session.fmoney, "P03");
+    ASSERT_TRUE(salary.form().print_button->isEnabled());
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* listing = qobject_cast<DetailListingScreen*>(w)) {
+            seen = listing->windowTitle();
+            listing->form().close_button->click();
+        }
+    });
+    QTest::mouseClick(salary.form().print_button, Qt::LeftButton);
+    EXPECT_EQ(seen, "พิมพ์รายละเอียดข้อมูลเดือน 26 มีนาคม 2569");
+    EXPECT_EQ(session.fmoney, "P03");  // the salary screen's current item, given back
+    EXPECT_TRUE(session.menu_locked);
+    salary.form().close_button->click();
+}
+
+TEST_F(DetailWindowTest, ThePreviewPagesThroughTheReport) {
+    reports::Report r;
+    r.layout = reports::load_layout("babbp1");
+    r.data.fields = {"PCODE", "NAME", "MONEY", "MON_FULL", "TMP"};
+    for (int i = 0; i < 120; ++i)
+        r.data.rows.push_back({std::string("3100100000011"), std::string("นายสมชาย  ใจดี"),
+                               money::Satang(100), money::Satang(100), std::string("Y")});
+    ReportPreview preview(reportpaint::lay_out(r), root_, "babbp1.pdf");
+    ASSERT_GT(preview.page_count(), 1u);
+    EXPECT_EQ(preview.page(), 0u);
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    EXPECT_EQ(preview.page(), 1u);
+    auto* label = preview.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    preview.set_zoom(50);
+    preview.show_page(99);
+    EXPECT_EQ(preview.page(), preview.page_count() - 1);
+}
+
+}  // namespace
+}  // namespace kelvara::app
