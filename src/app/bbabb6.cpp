@@ -55,6 +55,7 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
     ui_->output_choice->setEnabled(false);
     ui_->output_choice->setToolTip(QStringLiteral("ข้อมูลส่งออกเป็นไฟล์ Excel เสมอ"));
     ui_->prepare_button->setText(QStringLiteral("จัดทำข้อมูล"));
+    ui_->show_form_button->setText(QStringLiteral("แสดงแบบ สรจ.6"));
     ui_->close_button->setText(QStringLiteral("ปิด"));
     ui_->negative_note->setStyleSheet(QStringLiteral("color: red"));
 
@@ -74,6 +75,8 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
             [this](int index) { act([&] { model_.set_name_choice(index); }); });
     connect(ui_->prepare_button, &QPushButton::clicked, this,
             [this] { act([&] { model_.prepare(); }); });
+    connect(ui_->show_form_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.show_form(); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &CreditorFormScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -125,6 +128,9 @@ void CreditorFormScreen::refresh() {
 
     ui_->prepare_button->setEnabled(m.prepare_enabled());
     ui_->prepare_button->setToolTip(m.prepare_enabled() ? QString() : qs(CreditorForm::kNegative));
+    ui_->show_form_button->setEnabled(m.show_form_enabled());
+    ui_->show_form_button->setToolTip(m.show_form_enabled() ? QString()
+                                                            : QStringLiteral("กด จัดทำข้อมูล ก่อน"));
     ui_->negative_note->setText(m.prepare_enabled() ? QString() : qs(CreditorForm::kNegative));
     QStringList lines;
     for (const std::string& line : m.file_display()) lines << qs(line);

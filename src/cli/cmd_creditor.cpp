@@ -1,7 +1,8 @@
 // kelvara-cli report creditor: the creditor form screen. Optionally joins items to main creditors
 // (each as the screen's list would let the user, then "บันทึก"), then "จัดทำข้อมูล"; prints the
 // file display and every message. A join the list does not offer, or a ledger with a negative
-// balance, is refused with status 1 and nothing is prepared.
+// balance, is refused with status 1 and nothing is prepared. --pdf FILE also renders the form
+// from its report layout to FILE.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,11 +32,14 @@ void print_messages(const screens::ScriptedDialogs& dialogs) {
 int run_report_creditor(const Args& args) {
     const Command& cmd = find_command("report");
     bool plain = false;
+    std::string pdf;
     std::vector<std::pair<std::string, std::string>> joins;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--plain-names") {
             plain = true;
+        } else if (a == "--pdf" && i + 1 < args.size()) {
+            pdf = args[++i];
         } else if (a == "--join" && i + 1 < args.size()) {
             const std::string& spec = args[++i];
             std::size_t eq = spec.find('=');
@@ -69,8 +73,10 @@ int run_report_creditor(const Args& args) {
     screen.set_name_choice(plain ? 1 : 0);
     bool done = screen.prepare_enabled() && screen.prepare();
     for (const std::string& line : screen.file_display()) std::cout << line << "\n";
+    if (done && !pdf.empty()) done = screen.show_form();
     screen.close();
     print_messages(dialogs);
+    if (done && !pdf.empty()) write_shown_report(dialogs, pdf);
     return done ? 0 : 1;
 }
 

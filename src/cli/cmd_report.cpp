@@ -61,18 +61,6 @@ void print_messages(const screens::ScriptedDialogs& dialogs) {
 }
 
 // Writes the last report the screen showed to the PDF file; false when it showed none.
-bool write_shown_report(const screens::ScriptedDialogs& dialogs, const std::string& file) {
-    if (dialogs.reports.empty()) return false;
-#ifdef KELVARA_HAVE_REPORTPAINT
-    reports::Document doc = reportpaint::lay_out(dialogs.reports.back().report);
-    reportpaint::write_pdf(doc, file);
-    std::cout << "บันทึกรายงานไว้ที่  " << file << "  เรียบร้อยแล้ว (" << doc.pages.size() << " หน้า)\n";
-    return true;
-#else
-    (void)file;
-    throw Error(ErrorKind::Invalid, "โปรแกรมชุดนี้สร้างไว้โดยไม่มีส่วนพิมพ์รายงาน จึงบันทึกเป็น PDF ไม่ได้");
-#endif
-}
 
 int run_detail(const Options& o) {
     const Command& cmd = find_command("report");
@@ -158,6 +146,19 @@ constexpr Kind kKinds[] = {
 };
 
 }  // namespace
+
+bool write_shown_report(const screens::ScriptedDialogs& dialogs, const std::string& file) {
+    if (dialogs.reports.empty()) return false;
+#ifdef KELVARA_HAVE_REPORTPAINT
+    reports::Document doc = reportpaint::lay_out(dialogs.reports.back().report);
+    reportpaint::write_pdf(doc, file);
+    std::cout << "บันทึกรายงานไว้ที่  " << file << "  เรียบร้อยแล้ว (" << doc.pages.size() << " หน้า)\n";
+    return true;
+#else
+    (void)file;
+    throw Error(ErrorKind::Invalid, "โปรแกรมชุดนี้สร้างไว้โดยไม่มีส่วนพิมพ์รายงาน จึงบันทึกเป็น PDF ไม่ได้");
+#endif
+}
 
 int run_report(const Args& args) {
     const Command& cmd = find_command("report");

@@ -250,7 +250,7 @@ const std::vector<Command>& commands() {
         {"report",
          "report detail ITEM --xls|--pdf FILE | report summary [--per-unit] [--columns CODES] "
          "--xls|--pdf FILE | report negative --pdf FILE | report creditor [--plain-names] "
-         "[--join ITEM=MAIN ...]",
+         "[--join ITEM=MAIN ...] [--pdf FILE]",
          "the report screens: the detail listing, the income-expense summary, the negative-balance "
          "listing, the creditor form",
          "detail: the detail listing of ITEM (an item with money this month). --xls writes\n"
@@ -267,7 +267,8 @@ const std::vector<Command>& commands() {
          "main creditor MAIN (as the screen's list allows) and saves; --plain-names gives names\n"
          "without title; then \"จัดทำข้อมูล\" writes b<yymm>/BDesc_<yymm>.xls (the creditors),\n"
          "b<yymm>/BSala_<yymm>.xls (the per-person amounts) and b<yymm>/สรจ6_<yymm>.xls (the form).\n"
-         "Refused while a balance is negative.\n"
+         "--pdf FILE also renders the form (report bbabb6) to FILE. Refused while a balance is\n"
+         "negative.\n"
          "Layouts are read from Salary/rpt (written there when missing). Runs the start-up checks\n"
          "first.",
          run_report,

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kelvara::screens {
+class ScriptedDialogs;
+}
+
 namespace kelvara::cli {
 
 using Args = std::vector<std::string>;
@@ -46,6 +50,9 @@ int run_salary(const Args& args);
 int run_item(const Args& args);
 int run_report(const Args& args);
 int run_report_creditor(const Args& args);
+// Writes the last report a command's screen showed to the PDF `file` (and says so); false when it
+// showed none.
+bool write_shown_report(const screens::ScriptedDialogs& dialogs, const std::string& file);
 int run_month(const Args& args);
 int run_office(const Args& args);
 int run_bank(const Args& args);

@@ -1,12 +1,16 @@
 #include "screens/bbabb6.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/money.h"
 #include "base/text.h"
+#include "base/thaidate.h"
 #include "ledger/ledger.h"
+#include "screens/report_data.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -19,6 +23,13 @@ using table::RowId;
 using table::Table;
 
 std::string utf8(std::string_view cp874) { return cp874::to_utf8(cp874); }
+
+// "มีนาคม 2569" for the heading's month text.
+std::string params_month_text(const std::string& yymm) {
+    if (!store::is_month(yymm)) return {};
+    return cp874::to_utf8(thai_month_name((yymm[2] - '0') * 10 + (yymm[3] - '0'))) + " 25" +
+           yymm.substr(0, 2);
+}
 
 std::string file_line(const char* label, const stdfs::path& file) {
     return std::string(label) + "=  " + file.string();
@@ -242,6 +253,7 @@ bool CreditorForm::prepare() {
         file_display_.push_back("ข้อมูลส่งออกไว้ที่  (ที่เก็บข้อมูล)");
         file_display_.push_back(file_line("ไฟล์รายการ", list_file));
         file_display_.push_back(file_line("ไฟล์ข้อมูล", person_file));
+        prepared_ = true;
     } catch (const std::exception& e) {
         report(e);
         whole = false;
@@ -271,6 +283,53 @@ bool CreditorForm::prepare() {
                         " และรวมอยู่ในช่องรวมเป็นเงิน");
     }
     return whole;
+}
+
+reports::Report CreditorForm::form_report() const {
+    reports::Rows rows;
+    rows.fields = {"SEQ_ID", "NAME", "PCODE", "CHANAME", "CREDIT"};
+    char name[4];
+    for (std::size_t k = 1; k <= creditor::kFormCreditors; ++k) {
+        std::snprintf(name, sizeof name, "N%02zu", k);
+        rows.fields.push_back(name);
+    }
+    rows.fields.push_back("NOTE");
+    const std::string province = utf8(listing_.chaname);
+    for (const creditor::PersonLine* p : listing_.owing()) {
+        std::vector<reports::Value> row = {p->seq, utf8(p->name), p->pcode, province, p->credit};
+        for (std::size_t k = 0; k < creditor::kFormCreditors; ++k)
+            row.push_back(k < p->amounts.size() ? p->amounts[k] : money::Satang{0});
+        row.push_back(std::string());
+        rows.rows.push_back(std::move(row));
+    }
+    // The headings of creditors 1 to 10, as the form workbook has them.
+    std::map<std::string, std::string> params;
+    for (std::size_t k = 0; k < creditor::kFormCreditors; ++k) {
+        std::snprintf(name, sizeof name, "h%02zu", k + 1);
+        params[name] = k < listing_.creditors.size() && listing_.creditors[k].marked
+                           ? utf8(listing_.creditors[k].ddesc)
+                           : "เจ้าหนี้รายที่" + std::to_string(k + 1);
+    }
+    const std::string& yymm = session_.xmonth;
+    if (store::is_month(yymm)) {
+        params["month_name"] = utf8(thai_month_name((yymm[2] - '0') * 10 + (yymm[3] - '0')));
+        params["year"] = "25" + yymm.substr(0, 2);
+    }
+    reports::Report report =
+        make_report("bbabb6", std::move(rows), std::move(params), params_month_text(yymm));
+    report.params["office"] = utf8(office_name_);
+    return report;
+}
+
+bool CreditorForm::show_form() {
+    if (!show_form_enabled()) return false;
+    try {
+        dialogs_.preview_report(form_report(), ReportOutput::Screen);
+    } catch (const std::exception& e) {
+        report(e);
+        return false;
+    }
+    return true;
 }
 
 void CreditorForm::close() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "creditor/creditor_form.h"
+#include "reports/report.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -94,6 +95,12 @@ class CreditorForm {
     // false when the preparing was refused or a step failed (already reported).
     bool prepare();
     const std::vector<std::string>& file_display() const { return file_display_; }
+    // "แสดงแบบ สรจ.6": the form of the last preparing as a report (layout bbabb6), for the offices
+    // that send it on paper: previewed, printed or kept as PDF. Enabled once a preparing wrote the
+    // lists.
+    bool show_form_enabled() const { return is_open() && prepared_; }
+    bool show_form();
+    reports::Report form_report() const;
     // What the last preparing built (for the command line and the tests).
     const creditor::Listing& listing() const { return listing_; }
 
@@ -120,6 +127,7 @@ class CreditorForm {
     std::size_t main_count_ = 0;
     int name_choice_ = 0;
     bool negative_ = false;
+    bool prepared_ = false;
     std::vector<std::string> file_display_;
     creditor::Listing listing_;
 };

@@ -285,8 +285,14 @@ TEST_F(CreditorFormTest, CommandJoinsThenPrepares) {
     EXPECT_NE(why.find("P09"), std::string::npos);
     EXPECT_FALSE(stdfs::exists(month_file("BSala_6903.xls")));
 
-    auto [status, out] = run({"creditor", "--join", "p03=p02", "--plain-names"});
+    const stdfs::path pdf = root_ / "form.pdf";
+    auto [status, out] = run({"creditor", "--join", "p03=p02", "--plain-names", "--pdf", pdf.string()});
     EXPECT_EQ(status, 0) << out;
+    // The form for paper: the report layout bbabb6 rendered to PDF, its text read back.
+    std::string text = run_output("pdftotext -layout '" + pdf.string() + "' -");
+    EXPECT_NE(text.find("3100100000011"), std::string::npos) << text;
+    EXPECT_NE(text.find("นครทดสอบ"), std::string::npos) << text;
+    EXPECT_NE(text.find("20004"), std::string::npos) << text;
     EXPECT_NE(out.find("ไฟล์ สรจ.6=  "), std::string::npos) << out;
     Rows list = sheet_text(month_file("BSala_6903.xls"));
     ASSERT_EQ(list.size(), 2u);

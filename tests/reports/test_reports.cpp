@@ -2,6 +2,8 @@
 // breaks of long Thai names, page breaks with carried totals, groups with subtotals on pages of
 // their own, and the page headings numbered "หน้า n/N" once the count is known.
 #include <gtest/gtest.h>
+
+#include <set>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -61,7 +63,11 @@ Report report_of(Layout layout, std::size_t n, const std::string& unit_of_half =
 }
 
 TEST(ReportLayouts, EveryLayoutTheProgramBringsIsReadable) {
-    ASSERT_EQ(store::report_layouts().size(), 5u);
+    std::set<std::string> names;
+    for (const store::ReportLayoutFile& f : store::report_layouts())
+        names.insert(std::string(f.name));
+    EXPECT_EQ(names, (std::set<std::string>{"bbabb6.json", "bcritical.json", "babbp1.json",
+                                            "pbabb1.json", "pbabb1s.json", "pbabbd.json"}));
     for (const store::ReportLayoutFile& f : store::report_layouts()) {
         SCOPED_TRACE(std::string(f.name));
         Layout l = parse_layout(f.bytes, std::string(f.name));
