@@ -296,10 +296,17 @@ reports::Report CreditorForm::form_report() const {
     rows.fields.push_back("NOTE");
     const std::string province = utf8(listing_.chaname);
     for (const creditor::PersonLine* p : listing_.owing()) {
-        std::vector<reports::Value> row = {p->seq, utf8(p->name), p->pcode, province, p->credit};
+        std::vector<reports::Value> row;
+        row.reserve(rows.fields.size());
+        row.emplace_back(std::in_place_type<std::string>, p->seq);
+        row.emplace_back(std::in_place_type<std::string>, utf8(p->name));
+        row.emplace_back(std::in_place_type<std::string>, p->pcode);
+        row.emplace_back(std::in_place_type<std::string>, province);
+        row.emplace_back(std::in_place_type<money::Satang>, p->credit);
         for (std::size_t k = 0; k < creditor::kFormCreditors; ++k)
-            row.push_back(k < p->amounts.size() ? p->amounts[k] : money::Satang{0});
-        row.push_back(std::string());
+            row.emplace_back(std::in_place_type<money::Satang>,
+                             k < p->amounts.size() ? p->amounts[k] : money::Satang{0});
+        row.emplace_back(std::in_place_type<std::string>);
         rows.rows.push_back(std::move(row));
     }
     // The headings of creditors 1 to 10, as the form workbook has them.
