@@ -12,6 +12,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/thaidate.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/store.h"
@@ -530,7 +531,7 @@ std::size_t remove_orphan_item_tables() {
 
 // ---------------------------------------------------------------------------------------------
 
-void write_item_month_files(std::string_view code_in, const Table& item_table,
+stdfs::path write_item_month_files(std::string_view code_in, const Table& item_table,
                             std::string_view yymm, MonthFilesCaller caller) {
     const std::string code = item_code(code_in);
     const table::Layout& layout = item_table.layout();
@@ -547,14 +548,9 @@ void write_item_month_files(std::string_view code_in, const Table& item_table,
     const stdfs::path month = store::month_folder(yymm);  // refuses a text that is no month
 
     const std::vector<RowId> rows = item_table.rows();
-    if (rows.size() > sheet::max_row)
-        throw Error(ErrorKind::Invalid,
-                    "ตาราง " + code + " มี " + std::to_string(rows.size()) +
-                        " แถว เกินกว่าที่แฟ้ม Excel จะเก็บได้ (ไม่เกิน 65,535 แถว) จึงไม่ได้เขียนแฟ้มประจำเดือน",
-                    item_table.path());
 
     // The whole sheet is built before any file is written.
-    sheet::XlsWriter w(code);
+    sheet::Workbook w(code);
     for (std::size_t k = 0; k < columns.size(); ++k)
         w.set_text(0, static_cast<std::uint32_t>(k), layout[columns[k]].name);
     std::uint32_t out = 1;
@@ -595,7 +591,7 @@ void write_item_month_files(std::string_view code_in, const Table& item_table,
     } else {
         store::ensure_month_folder(yymm, {});
     }
-    w.save(paths::child(month, base + ".xls"));
+    return w.save(paths::child(month, base + ".xls"));
 }
 
 }  // namespace kelvara::ledger
