@@ -44,8 +44,8 @@ class TempFile {
 
 // The number format of a cell shown with `decimals` decimals: "0", "0.00", ...
 std::string number_format(int decimals) {
-    std::string f = "0";
-    if (decimals > 0) f += "." + std::string(static_cast<std::size_t>(decimals), '0');
+    std::string f = decimals > 0 ? "0." : "0";
+    if (decimals > 0) f.append(static_cast<std::size_t>(decimals), '0');
     return f;
 }
 
