@@ -33,8 +33,11 @@ void assign_fit(std::string& dst, std::string_view src, std::size_t width, std::
     dst.swap(scratch);
 }
 
+// Called for every rule and every title on every row: the first byte decides most of them.
 bool begins(const std::string& padded, std::string_view prefix) {
-    return prefix.size() <= padded.size() && padded.compare(0, prefix.size(), prefix) == 0;
+    if (prefix.size() > padded.size()) return false;
+    if (prefix.empty()) return true;
+    return padded[0] == prefix[0] && padded.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string_view trim(std::string_view s) {

@@ -149,7 +149,7 @@ void copy_row(Table& target, RowId to, const Table& fox, RowId from,
         if (tnum && snum)
             target.set_scaled(to, t, fox.scaled(from, s, tf.decimals), tf.decimals);
         else if (!tnum && !snum)
-            target.set_text(to, t, fox.text(from, s));
+            target.set_text(to, t, fox.text_view(from, s));  // fox is not the target
     }
 }
 
