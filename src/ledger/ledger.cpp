@@ -207,22 +207,29 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
     const Field& balance_f = target_field("balance");
     const std::optional<std::size_t> pcode = ledger.find_field("pcode");
 
+    // The ledger does not change here: its columns are read through readers.
+    std::vector<table::FieldReader> d_read, p_read;
+    for (std::size_t f : d_cols) d_read.push_back(ledger.reader(f));
+    for (std::size_t f : p_cols) p_read.push_back(ledger.reader(f));
+
     std::vector<PersonTotals> totals(ledger.all_row_count());
     for (RowId r : ledger.rows()) {
         PersonTotals& t = totals[r];
-        for (std::size_t f : d_cols) t.debit = add(t.debit, ledger.money(r, f), ledger, "debit");
-        for (std::size_t f : p_cols) t.credit = add(t.credit, ledger.money(r, f), ledger, "credit");
+        for (const table::FieldReader& f : d_read) t.debit = add(t.debit, f.money(r), ledger, "debit");
+        for (const table::FieldReader& f : p_read)
+            t.credit = add(t.credit, f.money(r), ledger, "credit");
         t.balance = add(t.debit, -t.credit, ledger, "balance");
-        const std::string whose = pcode ? of_person(ledger, r, *pcode) : std::string();
         for (auto [value, field] : {std::pair{t.debit, &debit_f}, std::pair{t.credit, &credit_f},
                                     std::pair{t.balance, &balance_f}}) {
-            if (!fits(value, *field))
+            if (!fits(value, *field)) {
+                const std::string whose = pcode ? of_person(ledger, r, *pcode) : std::string();
                 throw Error(ErrorKind::TooWide,
                             "ยอด " + money::format(value) + " ในช่อง " + field->name + " " + whose +
                                 " เกินกว่าที่ช่องของตาราง " + shown(ledger.name()) + " จะเก็บได้ (" +
                                 std::to_string(field->width) +
                                 " หลัก ทศนิยม 2 ตำแหน่ง) จึงไม่ได้บันทึกการเปลี่ยนแปลง",
                             ledger.path());
+            }
         }
     }
     return totals;
@@ -279,13 +286,15 @@ Satang recompute_item_totals(const Table& ledger, Table& bdesc,
 
     std::vector<std::pair<RowId, Satang>> sums;
     Satang result = 0;
+    const std::vector<RowId> ledger_rows = ledger.rows();
     for (RowId r : bdesc.rows()) {
         const std::string c = upper(trim(bdesc.raw(r, dcode)));
         if (c == store::kMonthEndCode) continue;
         if (code && c != only) continue;
         const std::size_t col = ledger.field(store::item_column(c));
         Satang sum = 0;
-        for (RowId lr : ledger.rows()) sum = add(sum, ledger.money(lr, col), ledger, c);
+        const table::FieldReader column = ledger.reader(col);
+        for (RowId lr : ledger_rows) sum = add(sum, column.money(lr), ledger, c);
         check_fits(bdesc, money_f, "ของรายการ " + c, sum);
         sums.emplace_back(r, sum);
         if (code) result = sum;
@@ -319,9 +328,9 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     const std::vector<RowId> ledger_rows = ledger.rows();
     std::unordered_map<std::string, RowId> person;
     person.reserve(ledger_rows.size());
+    const table::FieldReader pcodes = ledger.reader(l_pcode);
     for (RowId r : ledger_rows) {
-        const std::string raw = ledger.raw(r, l_pcode);
-        std::string_view key = trim(raw);
+        std::string_view key = trim(pcodes.text(r));
         if (!key.empty()) person.emplace(std::string(key), r);
     }
 
@@ -329,24 +338,31 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     std::vector<Satang> column_sum(ledger.all_row_count(), 0);
     const std::vector<RowId> item_rows = item_table.rows();
     std::vector<char> status(item_table.all_row_count(), 'N');
+    // Nothing changes until everything is known to fit: the fields are read through readers.
+    const table::FieldReader item_money = item_table.reader(i_money),
+                             item_full = item_table.reader(i_full),
+                             item_pcode = item_table.reader(i_pcode);
+    std::string key_buffer;
     for (RowId r : item_rows) {
-        const Satang amount = item_table.money(r, i_money);
-        const std::string raw = item_table.raw(r, i_pcode);
-        std::string_view key = trim(raw);
+        const Satang amount = item_money.money(r);
+        std::string_view key = trim(item_pcode.text(r));
         char mark = 'N';
         if (!key.empty()) {
-            auto it = person.find(std::string(key));
+            key_buffer.assign(key);
+            auto it = person.find(key_buffer);
             if (it != person.end()) {
                 column_sum[it->second] = add(column_sum[it->second], amount, ledger, code);
-                mark = amount == item_table.money(r, i_full) ? 'Y' : 'D';
+                mark = amount == item_full.money(r) ? 'Y' : 'D';
             }
         }
         if (amount == 0) mark = 'C';
         status[r] = mark;
         (mark == 'C' ? summary.zero : mark == 'N' ? summary.unmatched : summary.posted) += 1;
     }
+    const Field& column_field = ledger.layout()[column];
     for (RowId r : ledger_rows) {
-        check_fits(ledger, column, of_person(ledger, r, l_pcode), column_sum[r]);
+        if (!fits(column_sum[r], column_field))
+            too_wide(ledger, column, of_person(ledger, r, l_pcode), column_sum[r]);
         summary.total = add(summary.total, column_sum[r], ledger, code);
     }
     check_fits(bdesc, b_money, "ของรายการ " + code, summary.total);

@@ -535,8 +535,9 @@ CheckResult check(table::Table& tmpexcel) {
             std::vector<std::string> rows;
             bool long_row = false;
             for (RowId r : tmpexcel.rows()) {
-                std::string text = trim(tmpexcel.text(r, f_tmp));
-                if (text != tmpexcel.text(r, f_tmp)) tmpexcel.set_text(r, f_tmp, text);
+                const std::string_view stored = tmpexcel.text_view(r, f_tmp);  // until set_text
+                std::string text = trim(stored);
+                if (text != stored) tmpexcel.set_text(r, f_tmp, text);
                 long_row = long_row || text.size() > kLongRow;
                 rows.push_back(std::move(text));
             }
