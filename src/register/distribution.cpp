@@ -245,6 +245,9 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
         // The ledger gets the register's item columns, and m01, which the item maintenance
         // screen's layout drops and the ledger pass below writes.
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
+        // A ledger that the register replaces is emptied first, so that the layout change writes
+        // no rows and the ledger pass's save is the one write of its rows.
+        if (replace) bsala.empty();
         {
             Layout layout = bsala.layout();
             const std::size_t before = layout.size();
@@ -301,7 +304,6 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
         }
 
         // Ledger pass.
-        if (replace) bsala.empty();
         {
             const std::size_t lpcode = bsala.field("pcode");
             const std::size_t lm01 = bsala.field("m01");
