@@ -311,6 +311,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
             std::unordered_map<std::string, RowId> ledger_rows;
             ledger_rows.reserve(bsala.all_row_count() + fox_rows.size());
             for (RowId r : bsala.rows()) ledger_rows.emplace(bsala.text(r, lpcode), r);
+            bsala.reserve(fox_rows.size());
             const auto copy =
                 matching(bsala, tmpfox,
                          {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",

@@ -315,6 +315,7 @@ void write_persons(Table& tmpfox, const std::vector<Person>& persons) {
                       f_btype = tmpfox.field("btype"), f_bankid = tmpfox.field("bankid"),
                       f_seq = tmpfox.field("seq_id"), f_debit = tmpfox.field("debit"),
                       f_credit = tmpfox.field("credit"), f_balance = tmpfox.field("balance");
+    tmpfox.reserve(persons.size());
     for (const Person& p : persons) {
         RowId r = tmpfox.append_blank();
         tmpfox.set_text(r, f_seq, p.seq_id);
@@ -486,6 +487,7 @@ table::Table receive_text(const stdfs::path& file) {
     scope.keep_table(path);
     Table t = create_anew(path, store::tmpexcel_text_layout());
     const std::size_t f_tmp = t.field("tmp");
+    t.reserve(rows.size());
     for (const std::string& r : rows) t.set_text(t.append_blank(), f_tmp, r);
     t.save();
     scope.commit();

@@ -942,6 +942,13 @@ RowId Table::append_blank() {
     return row;
 }
 
+void Table::reserve(std::size_t more_rows) {
+    Impl& t = live(impl_);
+    const std::size_t size = t.data.size();
+    t.data.resize_for_overwrite(size + more_rows * t.s.blank.size());
+    t.data.truncate(size);
+}
+
 void Table::delete_row(RowId row) {
     Impl& t = live(impl_);
     t.check_row(row);
