@@ -945,7 +945,8 @@ RowId Table::append_blank() {
 void Table::reserve(std::size_t more_rows) {
     Impl& t = live(impl_);
     const std::size_t size = t.data.size();
-    t.data.resize_for_overwrite(size + more_rows * t.s.blank.size());
+    // One byte more for the end-of-file mark that saving adds behind the rows.
+    t.data.resize_for_overwrite(size + more_rows * t.s.blank.size() + 1);
     t.data.truncate(size);
 }
 
