@@ -259,14 +259,28 @@ void recompute_person_totals(Table& ledger, const Table& bdesc) {
     const std::size_t credit = ledger.field("credit");
     const std::size_t balance = ledger.field("balance");
 
-    Changes changes(ledger);
-    try {
+    // The fields that differ are found through readers first (a change ends a reader), then
+    // written in the same order.
+    struct Due {
+        RowId row;
+        std::size_t field;
+        Satang value;
+    };
+    std::vector<Due> due;
+    {
+        const table::FieldReader d = ledger.reader(debit), c = ledger.reader(credit),
+                                 b = ledger.reader(balance);
         for (RowId r : ledger.rows()) {
             const PersonTotals& t = totals[r];
-            if (ledger.money(r, debit) != t.debit) changes.set_money(r, debit, t.debit);
-            if (ledger.money(r, credit) != t.credit) changes.set_money(r, credit, t.credit);
-            if (ledger.money(r, balance) != t.balance) changes.set_money(r, balance, t.balance);
+            if (d.money(r) != t.debit) due.push_back({r, debit, t.debit});
+            if (c.money(r) != t.credit) due.push_back({r, credit, t.credit});
+            if (b.money(r) != t.balance) due.push_back({r, balance, t.balance});
         }
+    }
+
+    Changes changes(ledger);
+    try {
+        for (const Due& x : due) changes.set_money(x.row, x.field, x.value);
         changes.save();
     } catch (...) {
         changes.undo();
@@ -368,13 +382,22 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     check_fits(bdesc, b_money, "ของรายการ " + code, summary.total);
 
     // Everything fits: write, then save the ledger, the item table and the catalogue in turn.
+    // The rows to write are found through readers first (a change ends a reader).
+    std::vector<RowId> ledger_due, item_due;
+    {
+        const table::FieldReader posted = ledger.reader(column);
+        for (RowId r : ledger_rows)
+            if (posted.money(r) != column_sum[r]) ledger_due.push_back(r);
+        const table::FieldReader marks = item_table.reader(i_tmp);
+        for (RowId r : item_rows)
+            if (marks.text(r) != std::string_view(&status[r], 1)) item_due.push_back(r);
+    }
     Changes l(ledger), i(item_table), b(bdesc);
     try {
-        for (RowId r : ledger_rows)
-            if (ledger.money(r, column) != column_sum[r]) l.set_money(r, column, column_sum[r]);
-        for (RowId r : item_rows) {
+        for (RowId r : ledger_due) l.set_money(r, column, column_sum[r]);
+        for (RowId r : item_due) {
             const char mark[2] = {status[r], '\0'};
-            if (item_table.text(r, i_tmp) != mark) i.set_text(r, i_tmp, mark);
+            i.set_text(r, i_tmp, mark);
         }
         if (bdesc.money(*b_row, b_money) != summary.total)
             b.set_money(*b_row, b_money, summary.total);
