@@ -215,7 +215,8 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
     std::vector<PersonTotals> totals(ledger.all_row_count());
     for (RowId r : ledger.rows()) {
         PersonTotals& t = totals[r];
-        for (const table::FieldReader& f : d_read) t.debit = add(t.debit, f.money(r), ledger, "debit");
+        for (const table::FieldReader& f : d_read)
+            t.debit = add(t.debit, f.money(r), ledger, "debit");
         for (const table::FieldReader& f : p_read)
             t.credit = add(t.credit, f.money(r), ledger, "credit");
         t.balance = add(t.debit, -t.credit, ledger, "balance");
@@ -571,7 +572,7 @@ std::size_t remove_orphan_item_tables() {
 // ---------------------------------------------------------------------------------------------
 
 stdfs::path write_item_month_files(std::string_view code_in, const Table& item_table,
-                            std::string_view yymm, MonthFilesCaller caller) {
+                                   std::string_view yymm, MonthFilesCaller caller) {
     const std::string code = item_code(code_in);
     const table::Layout& layout = item_table.layout();
     std::vector<std::size_t> columns;

@@ -149,8 +149,9 @@ void ensure_slot_fields(Table& cfg) {
 
 // Writes one catalogue-like sheet: a first row of field names as the table spells them, then the
 // chosen rows; text trimmed, amounts with their decimals.
-stdfs::path write_sheet(const stdfs::path& xls, const Table& t, const std::vector<std::string>& fields,
-                 const std::vector<RowId>& rows) {
+stdfs::path write_sheet(const stdfs::path& xls, const Table& t,
+                        const std::vector<std::string>& fields,
+                        const std::vector<RowId>& rows) {
     sheet::Workbook w(t.name().substr(0, 31));
     std::vector<std::size_t> idx;
     for (std::size_t c = 0; c < fields.size(); ++c) {
@@ -403,9 +404,9 @@ void SalaryEditing::compute_all(const Progress& progress) {
         scope.keep_table(bdesc_.path());
         for (const std::string& code : codes) {
             scope.keep_table(store::table_file(code));
-            for (const stdfs::path& p :
-                 sheet::workbook_names(paths::child(store::month_folder(yymm), code + yymm + ".xls")))
-                scope.keep(p);
+            const stdfs::path month_sheet =
+                paths::child(store::month_folder(yymm), code + yymm + ".xls");
+            for (const stdfs::path& p : sheet::workbook_names(month_sheet)) scope.keep(p);
         }
         progress_visible_ = true;
         large.clear();
@@ -578,7 +579,8 @@ CriticalListing SalaryEditing::close() {
         throw;
     }
     release();
-    if (listing_written.extension() == ".xlsx") dialogs_.notice(large_workbook_notice(listing_written));
+    if (listing_written.extension() == ".xlsx")
+        dialogs_.notice(large_workbook_notice(listing_written));
     listing_ = listing;
     return listing;
 }
