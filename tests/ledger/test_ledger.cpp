@@ -614,10 +614,11 @@ TEST_F(LedgerMonthFiles, AnItemPastTheLegacyRowLimitGivesAnXlsxThatOpenpyxlAndLi
 
     if (!stdfs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
     const stdfs::path out = root_ / "lo";
-    const std::string cmd = "cd '" + root_.string() + "' && /usr/bin/soffice --headless --norestore " +
-                            "-env:UserInstallation=file://" + (root_ / "profile").string() +
-                            " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + out.string() + "' '" +
-                            written.string() + "' >/dev/null 2>&1";
+    const std::string cmd =
+        "cd '" + root_.string() + "' && /usr/bin/soffice --headless --norestore " +
+        "-env:UserInstallation=file://" + (root_ / "profile").string() +
+        " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + out.string() +
+        "' '" + written.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream csv(out / "P036903.csv");
     std::string first, last, l;
