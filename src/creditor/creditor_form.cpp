@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/thaidate.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/store.h"
 
@@ -193,8 +194,8 @@ void write_creditor_list(const Listing& listing, const stdfs::path& xls) {
     sheet.save(xls);
 }
 
-void write_person_list(const Listing& listing, const stdfs::path& xls) {
-    sheet::XlsWriter sheet("TmpRep");
+stdfs::path write_person_list(const Listing& listing, const stdfs::path& xls) {
+    sheet::Workbook sheet("TmpRep");
     const char* fixed[] = {"SEQ_ID", "NAME", "PCODE", "CHANAME", "CREDIT"};
     for (std::uint32_t col = 0; col < 5; ++col) sheet.set_text(0, col, fixed[col]);
     std::vector<std::size_t> marked;
@@ -206,9 +207,6 @@ void write_person_list(const Listing& listing, const stdfs::path& xls) {
         }
     std::uint32_t row = 1;
     for (const PersonLine* p : listing.owing()) {
-        if (row > sheet::max_row)
-            throw Error(ErrorKind::Invalid,
-                        "รายชื่อผู้มียอดหนี้มีมากกว่า 65,535 ราย บันทึกเป็นไฟล์ Excel แบบเดิมไม่ได้", xls);
         sheet.set_text(row, 0, p->seq);
         sheet.set_text(row, 1, p->name);
         sheet.set_text(row, 2, p->pcode);
@@ -218,21 +216,17 @@ void write_person_list(const Listing& listing, const stdfs::path& xls) {
             sheet.set_scaled(row, static_cast<std::uint32_t>(5 + i), p->amounts[marked[i]], 2);
         ++row;
     }
-    sheet.save(xls);
+    return sheet.save(xls);
 }
 
-void write_form(const Listing& listing, std::string_view office_name, std::string_view yymm,
-                const stdfs::path& xls) {
+stdfs::path write_form(const Listing& listing, std::string_view office_name, std::string_view yymm,
+                       const stdfs::path& xls) {
     if (!store::is_month(yymm))
         throw Error(ErrorKind::Invalid, "เดือนทำงานไม่ถูกต้อง: " + cp874::to_utf8(yymm));
     const int month = (yymm[2] - '0') * 10 + (yymm[3] - '0');
     const std::vector<const PersonLine*> persons = listing.owing();
     // Rows 1..6 of headings, one row per person, an empty row and the three signature lines.
-    if (persons.size() + 10 > sheet::max_row + 1)
-        throw Error(ErrorKind::Invalid,
-                    "รายชื่อผู้มียอดหนี้มีมากเกินกว่าที่แบบ สรจ.6 ในไฟล์ Excel แบบเดิมจะบันทึกได้", xls);
-
-    sheet::XlsWriter sheet("Sheet1");
+    sheet::Workbook sheet("Sheet1");
     const double widths[16] = {12, 28, 17, 15, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12};
     for (std::uint32_t c = 0; c < 16; ++c) sheet.set_column_width(c, widths[c]);
     auto put = [&](std::uint32_t row, std::uint32_t col, std::string_view utf8) {
@@ -292,7 +286,7 @@ void write_form(const Listing& listing, std::string_view office_name, std::strin
         cp874::tis("ลงชื่อ") + "    " + std::string(35, '_') + "     " + cp874::tis("ผู้เบิก"));
     sheet.set_text(8 + n, K, std::string(14, ' ') + "(" + std::string(34, '_') + " )");
     sheet.set_text(9 + n, K, cp874::tis("ตำแหน่ง") + "   " + std::string(35, '_'));
-    sheet.save(xls);
+    return sheet.save(xls);
 }
 
 }  // namespace kelvara::creditor

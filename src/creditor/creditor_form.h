@@ -91,14 +91,16 @@ stdfs::path form_file(std::string_view yymm);           // สรจ6_<yymm>.xls
 void write_creditor_list(const Listing& listing, const stdfs::path& xls);
 
 // The per-person amounts: SEQ_ID, NAME, PCODE, CHANAME, CREDIT and the marked creditors' columns,
-// one row per person who owes something.
-void write_person_list(const Listing& listing, const stdfs::path& xls);
+// one row per person who owes something. More persons than a legacy sheet holds make the .xlsx of
+// the same stem; the name written is returned.
+stdfs::path write_person_list(const Listing& listing, const stdfs::path& xls);
 
 // The form: rows 1 to 6 of headings (month name and Buddhist-era year of `yymm`, the office's
 // name), one row per person who owes something with creditors 1 to 10 in columns F to O, and the
 // three signature lines in column K; widths A 12, B 28, C 17, D 15, E..P 12; blue text in B2, D2,
-// B3, D3, B4, D4. An older file is replaced whole (written beside and renamed in).
-void write_form(const Listing& listing, std::string_view office_name, std::string_view yymm,
-                const stdfs::path& xls);
+// B3, D3, B4, D4. An older file is replaced whole (written beside and renamed in). A form longer
+// than a legacy sheet holds is the .xlsx of the same stem; the name written is returned.
+stdfs::path write_form(const Listing& listing, std::string_view office_name, std::string_view yymm,
+                       const stdfs::path& xls);
 
 }  // namespace kelvara::creditor

@@ -12,6 +12,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/thaidate.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/store.h"
@@ -206,22 +207,30 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
     const Field& balance_f = target_field("balance");
     const std::optional<std::size_t> pcode = ledger.find_field("pcode");
 
+    // The ledger does not change here: its columns are read through readers.
+    std::vector<table::FieldReader> d_read, p_read;
+    for (std::size_t f : d_cols) d_read.push_back(ledger.reader(f));
+    for (std::size_t f : p_cols) p_read.push_back(ledger.reader(f));
+
     std::vector<PersonTotals> totals(ledger.all_row_count());
     for (RowId r : ledger.rows()) {
         PersonTotals& t = totals[r];
-        for (std::size_t f : d_cols) t.debit = add(t.debit, ledger.money(r, f), ledger, "debit");
-        for (std::size_t f : p_cols) t.credit = add(t.credit, ledger.money(r, f), ledger, "credit");
+        for (const table::FieldReader& f : d_read)
+            t.debit = add(t.debit, f.money(r), ledger, "debit");
+        for (const table::FieldReader& f : p_read)
+            t.credit = add(t.credit, f.money(r), ledger, "credit");
         t.balance = add(t.debit, -t.credit, ledger, "balance");
-        const std::string whose = pcode ? of_person(ledger, r, *pcode) : std::string();
         for (auto [value, field] : {std::pair{t.debit, &debit_f}, std::pair{t.credit, &credit_f},
                                     std::pair{t.balance, &balance_f}}) {
-            if (!fits(value, *field))
+            if (!fits(value, *field)) {
+                const std::string whose = pcode ? of_person(ledger, r, *pcode) : std::string();
                 throw Error(ErrorKind::TooWide,
                             "ยอด " + money::format(value) + " ในช่อง " + field->name + " " + whose +
                                 " เกินกว่าที่ช่องของตาราง " + shown(ledger.name()) + " จะเก็บได้ (" +
                                 std::to_string(field->width) +
                                 " หลัก ทศนิยม 2 ตำแหน่ง) จึงไม่ได้บันทึกการเปลี่ยนแปลง",
                             ledger.path());
+            }
         }
     }
     return totals;
@@ -251,14 +260,28 @@ void recompute_person_totals(Table& ledger, const Table& bdesc) {
     const std::size_t credit = ledger.field("credit");
     const std::size_t balance = ledger.field("balance");
 
-    Changes changes(ledger);
-    try {
+    // The fields that differ are found through readers first (a change ends a reader), then
+    // written in the same order.
+    struct Due {
+        RowId row;
+        std::size_t field;
+        Satang value;
+    };
+    std::vector<Due> due;
+    {
+        const table::FieldReader d = ledger.reader(debit), c = ledger.reader(credit),
+                                 b = ledger.reader(balance);
         for (RowId r : ledger.rows()) {
             const PersonTotals& t = totals[r];
-            if (ledger.money(r, debit) != t.debit) changes.set_money(r, debit, t.debit);
-            if (ledger.money(r, credit) != t.credit) changes.set_money(r, credit, t.credit);
-            if (ledger.money(r, balance) != t.balance) changes.set_money(r, balance, t.balance);
+            if (d.money(r) != t.debit) due.push_back({r, debit, t.debit});
+            if (c.money(r) != t.credit) due.push_back({r, credit, t.credit});
+            if (b.money(r) != t.balance) due.push_back({r, balance, t.balance});
         }
+    }
+
+    Changes changes(ledger);
+    try {
+        for (const Due& x : due) changes.set_money(x.row, x.field, x.value);
         changes.save();
     } catch (...) {
         changes.undo();
@@ -278,13 +301,15 @@ Satang recompute_item_totals(const Table& ledger, Table& bdesc,
 
     std::vector<std::pair<RowId, Satang>> sums;
     Satang result = 0;
+    const std::vector<RowId> ledger_rows = ledger.rows();
     for (RowId r : bdesc.rows()) {
         const std::string c = upper(trim(bdesc.raw(r, dcode)));
         if (c == store::kMonthEndCode) continue;
         if (code && c != only) continue;
         const std::size_t col = ledger.field(store::item_column(c));
         Satang sum = 0;
-        for (RowId lr : ledger.rows()) sum = add(sum, ledger.money(lr, col), ledger, c);
+        const table::FieldReader column = ledger.reader(col);
+        for (RowId lr : ledger_rows) sum = add(sum, column.money(lr), ledger, c);
         check_fits(bdesc, money_f, "ของรายการ " + c, sum);
         sums.emplace_back(r, sum);
         if (code) result = sum;
@@ -318,9 +343,9 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     const std::vector<RowId> ledger_rows = ledger.rows();
     std::unordered_map<std::string, RowId> person;
     person.reserve(ledger_rows.size());
+    const table::FieldReader pcodes = ledger.reader(l_pcode);
     for (RowId r : ledger_rows) {
-        const std::string raw = ledger.raw(r, l_pcode);
-        std::string_view key = trim(raw);
+        std::string_view key = trim(pcodes.text(r));
         if (!key.empty()) person.emplace(std::string(key), r);
     }
 
@@ -328,36 +353,52 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     std::vector<Satang> column_sum(ledger.all_row_count(), 0);
     const std::vector<RowId> item_rows = item_table.rows();
     std::vector<char> status(item_table.all_row_count(), 'N');
+    // Nothing changes until everything is known to fit: the fields are read through readers.
+    const table::FieldReader item_money = item_table.reader(i_money),
+                             item_full = item_table.reader(i_full),
+                             item_pcode = item_table.reader(i_pcode);
+    std::string key_buffer;
     for (RowId r : item_rows) {
-        const Satang amount = item_table.money(r, i_money);
-        const std::string raw = item_table.raw(r, i_pcode);
-        std::string_view key = trim(raw);
+        const Satang amount = item_money.money(r);
+        std::string_view key = trim(item_pcode.text(r));
         char mark = 'N';
         if (!key.empty()) {
-            auto it = person.find(std::string(key));
+            key_buffer.assign(key);
+            auto it = person.find(key_buffer);
             if (it != person.end()) {
                 column_sum[it->second] = add(column_sum[it->second], amount, ledger, code);
-                mark = amount == item_table.money(r, i_full) ? 'Y' : 'D';
+                mark = amount == item_full.money(r) ? 'Y' : 'D';
             }
         }
         if (amount == 0) mark = 'C';
         status[r] = mark;
         (mark == 'C' ? summary.zero : mark == 'N' ? summary.unmatched : summary.posted) += 1;
     }
+    const Field& column_field = ledger.layout()[column];
     for (RowId r : ledger_rows) {
-        check_fits(ledger, column, of_person(ledger, r, l_pcode), column_sum[r]);
+        if (!fits(column_sum[r], column_field))
+            too_wide(ledger, column, of_person(ledger, r, l_pcode), column_sum[r]);
         summary.total = add(summary.total, column_sum[r], ledger, code);
     }
     check_fits(bdesc, b_money, "ของรายการ " + code, summary.total);
 
     // Everything fits: write, then save the ledger, the item table and the catalogue in turn.
+    // The rows to write are found through readers first (a change ends a reader).
+    std::vector<RowId> ledger_due, item_due;
+    {
+        const table::FieldReader posted = ledger.reader(column);
+        for (RowId r : ledger_rows)
+            if (posted.money(r) != column_sum[r]) ledger_due.push_back(r);
+        const table::FieldReader marks = item_table.reader(i_tmp);
+        for (RowId r : item_rows)
+            if (marks.text(r) != std::string_view(&status[r], 1)) item_due.push_back(r);
+    }
     Changes l(ledger), i(item_table), b(bdesc);
     try {
-        for (RowId r : ledger_rows)
-            if (ledger.money(r, column) != column_sum[r]) l.set_money(r, column, column_sum[r]);
-        for (RowId r : item_rows) {
+        for (RowId r : ledger_due) l.set_money(r, column, column_sum[r]);
+        for (RowId r : item_due) {
             const char mark[2] = {status[r], '\0'};
-            if (item_table.text(r, i_tmp) != mark) i.set_text(r, i_tmp, mark);
+            i.set_text(r, i_tmp, mark);
         }
         if (bdesc.money(*b_row, b_money) != summary.total)
             b.set_money(*b_row, b_money, summary.total);
@@ -534,8 +575,8 @@ std::size_t remove_orphan_item_tables() {
 
 // ---------------------------------------------------------------------------------------------
 
-void write_item_month_files(std::string_view code_in, const Table& item_table,
-                            std::string_view yymm, MonthFilesCaller caller) {
+stdfs::path write_item_month_files(std::string_view code_in, const Table& item_table,
+                                   std::string_view yymm, MonthFilesCaller caller) {
     const std::string code = item_code(code_in);
     const table::Layout& layout = item_table.layout();
     std::vector<std::size_t> columns;
@@ -551,14 +592,9 @@ void write_item_month_files(std::string_view code_in, const Table& item_table,
     const stdfs::path month = store::month_folder(yymm);  // refuses a text that is no month
 
     const std::vector<RowId> rows = item_table.rows();
-    if (rows.size() > sheet::max_row)
-        throw Error(ErrorKind::Invalid,
-                    "ตาราง " + code + " มี " + std::to_string(rows.size()) +
-                        " แถว เกินกว่าที่แฟ้ม Excel จะเก็บได้ (ไม่เกิน 65,535 แถว) จึงไม่ได้เขียนแฟ้มประจำเดือน",
-                    item_table.path());
 
     // The whole sheet is built before any file is written.
-    sheet::XlsWriter w(code);
+    sheet::Workbook w(code);
     for (std::size_t k = 0; k < columns.size(); ++k)
         w.set_text(0, static_cast<std::uint32_t>(k), layout[columns[k]].name);
     std::uint32_t out = 1;
@@ -599,7 +635,7 @@ void write_item_month_files(std::string_view code_in, const Table& item_table,
     } else {
         store::ensure_month_folder(yymm, {});
     }
-    w.save(paths::child(month, base + ".xls"));
+    return w.save(paths::child(month, base + ".xls"));
 }
 
 }  // namespace kelvara::ledger

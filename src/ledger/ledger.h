@@ -129,12 +129,15 @@ enum class MonthFilesCaller {
 //     in stored order, with the caller's fields; money written as 0 on rows marked "C" or "N"
 //     (except SalaryComputeAll, which writes it as stored).
 // Each file replaces an earlier one atomically. The month folder and its BackUp part are created
-// when missing. A table of more rows than a sheet holds (65,535) is refused before either file is
-// written. ErrorKind::Invalid when `yymm` is no working month.
+// when missing. A table of more rows than a legacy sheet holds (65,535) is written as
+// C:\b<yymm>\<code><yymm>.xlsx instead, with the same columns (and the .xls of the stem removed);
+// the spreadsheet's name is returned so that the caller can name it to the user. ErrorKind::Invalid
+// when `yymm` is no working month.
 //
 // Reads the item table (open by the caller); writes the two month files; changes no table.
-void write_item_month_files(std::string_view code, const table::Table& item_table,
-                            std::string_view yymm, MonthFilesCaller caller);
+std::filesystem::path write_item_month_files(std::string_view code,
+                                             const table::Table& item_table, std::string_view yymm,
+                                             MonthFilesCaller caller);
 
 // Recompute person totals: for every ledger row debit = the sum of its columns of the BDesc codes
 // beginning with D, credit = the sum of those beginning with P (stored order; ZAB in neither),

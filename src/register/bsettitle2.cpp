@@ -24,8 +24,20 @@ std::string fit(std::string_view s, std::size_t width) {
     return v;
 }
 
+// `dst` = fit(src, width) without a new string per value: the value is built in `scratch` (so
+// `src` may view `dst` itself) and swapped in. Once the few buffers of a row have grown to the
+// field widths, a row allocates nothing.
+void assign_fit(std::string& dst, std::string_view src, std::size_t width, std::string& scratch) {
+    scratch.assign(src.data(), std::min(src.size(), width));
+    scratch.resize(width, ' ');
+    dst.swap(scratch);
+}
+
+// Called for every rule and every title on every row: the first byte decides most of them.
 bool begins(const std::string& padded, std::string_view prefix) {
-    return prefix.size() <= padded.size() && padded.compare(0, prefix.size(), prefix) == 0;
+    if (prefix.size() > padded.size()) return false;
+    if (prefix.empty()) return true;
+    return padded[0] == prefix[0] && padded.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string_view trim(std::string_view s) {
@@ -111,6 +123,16 @@ const std::string& mrs() {
     return t;
 }
 
+// "นาง" followed by each protected name, in the same order.
+const std::vector<std::string>& mrs_protected() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> l;
+        for (const std::string& given : protected_names()) l.push_back(mrs() + given);
+        return l;
+    }();
+    return list;
+}
+
 constexpr std::string_view kMrsCode = "005";
 
 struct Title {
@@ -142,54 +164,65 @@ struct Values {
     std::string name, title, fname, lname;  // padded to their widths
 };
 
+// The buffers a row is worked in, kept from row to row.
+struct Scratch {
+    std::string swap, text;
+};
+
 // The clearing, writing out, normalising and title passes on one row that the filter lets through.
-void split(Values& v, const Widths& w, const std::vector<Title>& titles) {
-    v.title = fit("", w.title);
-    v.fname = fit("", w.fname);
-    v.lname = fit("", w.lname);
-    v.name = fit(trim(v.name), w.name);
+void split(Values& v, const Widths& w, const std::vector<Title>& titles, Scratch& s) {
+    assign_fit(v.title, "", w.title, s.swap);
+    assign_fit(v.fname, "", w.fname, s.swap);
+    assign_fit(v.lname, "", w.lname, s.swap);
+    assign_fit(v.name, trim(v.name), w.name, s.swap);
 
     for (const Rule& rule : rules())
-        if (begins(v.name, rule.abbreviation))
-            v.name = fit(rule.full + v.name.substr(rule.abbreviation.size()), w.name);
+        if (begins(v.name, rule.abbreviation)) {
+            s.text.assign(rule.full);
+            s.text.append(v.name, rule.abbreviation.size());
+            assign_fit(v.name, s.text, w.name, s.swap);
+        }
 
     {
         std::string_view n = v.name;
         std::size_t pos = n.find(' ');
-        std::string_view word = n.substr(0, pos);  // the whole name when it has no blank
-        std::string normal(word);
-        normal += "  ";
-        normal += rest_after_first_word(n);
-        v.name = fit(normal, w.name);
-        v.lname = fit(rest_after_first_word(v.name), w.lname);
+        s.text.assign(n.substr(0, pos));  // the whole name when it has no blank
+        s.text += "  ";
+        s.text += rest_after_first_word(n);
+        assign_fit(v.name, s.text, w.name, s.swap);
+        assign_fit(v.lname, rest_after_first_word(v.name), w.lname, s.swap);
     }
 
     for (const Title& t : titles) {
-        if (begins(v.name, t.text_blank))
-            v.name = fit(t.text + std::string(trim(std::string_view(v.name).substr(t.text.size()))),
-                         w.name);
+        if (begins(v.name, t.text_blank)) {
+            s.text.assign(t.text);
+            s.text += trim(std::string_view(v.name).substr(t.text.size()));
+            assign_fit(v.name, s.text, w.name, s.swap);
+        }
         if (blank(v.title) && begins(v.name, t.text)) v.title = t.code;
         if (v.title == t.code) {
             std::string_view after = v.name;
             after = after.substr(std::min(t.text.size(), after.size()));
-            v.fname = fit(trim(after), w.fname);
+            assign_fit(v.fname, trim(after), w.fname, s.swap);
         }
     }
 }
 
 // The protected given names and the cut of fname to its first word, on every row.
-void finish(Values& v, const Widths& w) {
-    for (const std::string& given : protected_names()) {
-        if (begins(v.name, mrs() + given)) {
-            v.title = fit(kMrsCode, w.title);
-            v.fname = fit(given, w.fname);
+void finish(Values& v, const Widths& w, Scratch& s) {
+    const std::vector<std::string>& names = protected_names();
+    const std::vector<std::string>& titled = mrs_protected();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (begins(v.name, titled[k])) {
+            assign_fit(v.title, kMrsCode, w.title, s.swap);
+            assign_fit(v.fname, names[k], w.fname, s.swap);
         }
     }
     // Leading blanks (possible only in rows the filter kept out) are skipped so that such a given
     // name is not cut to nothing; a given name without a blank stays whole.
     std::string_view f = v.fname;
     f.remove_prefix(std::min(f.size(), f.find_first_not_of(' ')));
-    v.fname = fit(f.substr(0, f.find(' ')), w.fname);
+    assign_fit(v.fname, f.substr(0, f.find(' ')), w.fname, s.swap);
 }
 
 std::size_t text_field(const Table& t, std::string_view name) {
@@ -221,14 +254,21 @@ void bsettitle2(Table& target, const table::RowPredicate& filter) {
     if (filter)
         for (std::size_t i = 0; i < rows.size(); ++i) selected[i] = filter(target, rows[i]);
 
+    Values old, v;
+    Scratch s;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RowId r = rows[i];
-        const Values old{fit(target.text(r, f_name), w.name), fit(target.text(r, f_title), w.title),
-                         fit(target.text(r, f_fname), w.fname),
-                         fit(target.text(r, f_lname), w.lname)};
-        Values v = old;
-        if (selected[i]) split(v, w, titles);
-        finish(v, w);
+        // Read before this row's changes: a view is valid only until the table next changes.
+        assign_fit(old.name, target.text_view(r, f_name), w.name, s.swap);
+        assign_fit(old.title, target.text_view(r, f_title), w.title, s.swap);
+        assign_fit(old.fname, target.text_view(r, f_fname), w.fname, s.swap);
+        assign_fit(old.lname, target.text_view(r, f_lname), w.lname, s.swap);
+        v.name.assign(old.name);
+        v.title.assign(old.title);
+        v.fname.assign(old.fname);
+        v.lname.assign(old.lname);
+        if (selected[i]) split(v, w, titles, s);
+        finish(v, w, s);
 
         auto put = [&](std::size_t f, const std::string& was, const std::string& now) {
             if (now != was) target.set_text(r, f, rtrim(now));

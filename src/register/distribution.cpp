@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/store.h"
@@ -52,12 +53,9 @@ struct Column {
 // Writes a one-sheet workbook: a first row of the headers, then one row per entry of `rows`. Text
 // fields become text cells (blanks trimmed on the right), numbers amounts with the field's
 // decimals. The sheet is named after the file.
-void write_listing(const stdfs::path& xls, std::string_view sheet_utf8, const Table& t,
-                   const std::vector<Column>& columns, const std::vector<RowId>& rows) {
-    if (rows.size() > sheet::max_row)
-        throw Error(ErrorKind::Invalid,
-                    "ข้อมูลมีมากกว่า 65,535 รายการ เกินกว่าที่แฟ้ม Excel หนึ่งแผ่นงานจะรับได้", xls);
-    sheet::XlsWriter w(cp874::tis(sheet_utf8));
+stdfs::path write_listing(const stdfs::path& xls, std::string_view sheet_utf8, const Table& t,
+                          const std::vector<Column>& columns, const std::vector<RowId>& rows) {
+    sheet::Workbook w(cp874::tis(sheet_utf8));
     for (std::size_t c = 0; c < columns.size(); ++c)
         w.set_text(0, static_cast<std::uint32_t>(c), columns[c].header);
     std::uint32_t out = 1;
@@ -72,7 +70,7 @@ void write_listing(const stdfs::path& xls, std::string_view sheet_utf8, const Ta
         }
         ++out;
     }
-    w.save(xls);
+    return w.save(xls);
 }
 
 std::vector<Column> listing_columns(const Table& tmpfox) {
@@ -151,7 +149,7 @@ void copy_row(Table& target, RowId to, const Table& fox, RowId from,
         if (tnum && snum)
             target.set_scaled(to, t, fox.scaled(from, s, tf.decimals), tf.decimals);
         else if (!tnum && !snum)
-            target.set_text(to, t, fox.text(from, s));
+            target.set_text(to, t, fox.text_view(from, s));  // fox is not the target
     }
 }
 
@@ -220,12 +218,6 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
             return result;
         }
         incomplete = incomplete_rows(tmpfox, *fields);
-        if (incomplete.size() > sheet::max_row) {
-            result.message =
-                "รายการที่ยอดสุทธิไม่ตรงกันมีมากกว่า 65,535 รายการ เกินกว่าที่แฟ้ม Excel "
-                "จะรับได้ จึงไม่ได้นำเข้าสู่ระบบ";
-            return result;
-        }
         error_xls =
             paths::child(store::month_folder(xmonth, store::MonthPart::Convert), kErrorWorkbook);
         // The caller's own pending changes become part of the state the import starts from.
@@ -247,11 +239,16 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
             tables.push_back(store::table_file(item.dcode));
         if (!done_with.empty()) tables.push_back(done_with);
         const stdfs::path bak = paths::child(store::data_folder(), "BSala.bak");
-        scope.keep_tables(tables, {bak, error_xls});
+        std::vector<stdfs::path> files = {bak};
+        for (const stdfs::path& p : sheet::workbook_names(error_xls)) files.push_back(p);
+        scope.keep_tables(tables, files);
 
         // The ledger gets the register's item columns, and m01, which the item maintenance
         // screen's layout drops and the ledger pass below writes.
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
+        // A ledger that the register replaces is emptied first, so that the layout change writes
+        // no rows and the ledger pass's save is the one write of its rows.
+        if (replace) bsala.empty();
         {
             Layout layout = bsala.layout();
             const std::size_t before = layout.size();
@@ -308,7 +305,6 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
         }
 
         // Ledger pass.
-        if (replace) bsala.empty();
         {
             const std::size_t lpcode = bsala.field("pcode");
             const std::size_t lm01 = bsala.field("m01");
@@ -316,6 +312,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
             std::unordered_map<std::string, RowId> ledger_rows;
             ledger_rows.reserve(bsala.all_row_count() + fox_rows.size());
             for (RowId r : bsala.rows()) ledger_rows.emplace(bsala.text(r, lpcode), r);
+            bsala.reserve(fox_rows.size());
             const auto copy =
                 matching(bsala, tmpfox,
                          {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
@@ -376,9 +373,8 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
 
         if (!incomplete.empty()) {
             store::ensure_month_folder(xmonth, {store::MonthPart::Convert});
-            write_listing(error_xls, stem_of(kErrorWorkbook), tmpfox, listing_columns(tmpfox),
-                          incomplete);
-            result.error_workbook = error_xls;
+            result.error_workbook = write_listing(error_xls, stem_of(kErrorWorkbook), tmpfox,
+                                                  listing_columns(tmpfox), incomplete);
         }
         if (!done_with.empty()) fs::current().remove(done_with);
         scope.commit();
@@ -396,7 +392,8 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
 
     result.ok = true;
     result.message =
-        incomplete.empty() ? std::string("นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว") : exported_message(error_xls);
+        incomplete.empty() ? std::string("นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว")
+                           : exported_message(result.error_workbook);
     return result;
 }
 
@@ -414,9 +411,6 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
     try {
         const FoxFields f(tmpfox);
         const std::vector<RowId> rows = tmpfox.rows();
-        if (rows.size() > sheet::max_row)
-            throw Error(ErrorKind::Invalid,
-                        "ข้อมูลมีมากกว่า 65,535 รายการ เกินกว่าที่แฟ้ม Excel หนึ่งแผ่นงานจะรับได้");
         store::ensure_month_folder(xmonth, {store::MonthPart::Convert});
         result.folder = store::month_folder(xmonth, store::MonthPart::Convert);
         // The workbooks of one export go out together or not at all.
@@ -439,21 +433,20 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
             }
             if (total <= 0) continue;
             const stdfs::path xls = paths::child(result.folder, item.workbook);
-            write_listing(xls, stem_of(item.workbook), tmpfox,
-                          {{"pcode", f.pcode}, {"name", f.name}, {"money", amount}}, paid);
-            result.written.push_back(xls);
+            result.written.push_back(
+                write_listing(xls, stem_of(item.workbook), tmpfox,
+                              {{"pcode", f.pcode}, {"name", f.name}, {"money", amount}}, paid));
         }
 
         const std::vector<Column> columns = listing_columns(tmpfox);
         const stdfs::path sum = paths::child(result.folder, kSumWorkbook);
-        write_listing(sum, stem_of(kSumWorkbook), tmpfox, columns, rows);
-        result.written.push_back(sum);
+        result.written.push_back(write_listing(sum, stem_of(kSumWorkbook), tmpfox, columns, rows));
 
         const std::vector<RowId> incomplete = incomplete_rows(tmpfox, f);
         if (!incomplete.empty()) {
             const stdfs::path err = paths::child(result.folder, kErrorWorkbook);
-            write_listing(err, stem_of(kErrorWorkbook), tmpfox, columns, incomplete);
-            result.written.push_back(err);
+            result.written.push_back(
+                write_listing(err, stem_of(kErrorWorkbook), tmpfox, columns, incomplete));
         }
         scope.commit();
     } catch (const Error& e) {

@@ -325,6 +325,7 @@ void write_persons(Table& tmpfox, const std::vector<Person>& persons) {
                       f_btype = tmpfox.field("btype"), f_bankid = tmpfox.field("bankid"),
                       f_seq = tmpfox.field("seq_id"), f_debit = tmpfox.field("debit"),
                       f_credit = tmpfox.field("credit"), f_balance = tmpfox.field("balance");
+    tmpfox.reserve(persons.size());
     for (const Person& p : persons) {
         RowId r = tmpfox.append_blank();
         tmpfox.set_text(r, f_seq, p.seq_id);
@@ -496,6 +497,7 @@ table::Table receive_text(const stdfs::path& file) {
     scope.keep_table(path);
     Table t = create_anew(path, store::tmpexcel_text_layout());
     const std::size_t f_tmp = t.field("tmp");
+    t.reserve(rows.size());
     for (const std::string& r : rows) t.set_text(t.append_blank(), f_tmp, r);
     t.save();
     scope.commit();
@@ -545,8 +547,9 @@ CheckResult check(table::Table& tmpexcel) {
             std::vector<std::string> rows;
             bool long_row = false;
             for (RowId r : tmpexcel.rows()) {
-                std::string text = trim(tmpexcel.text(r, f_tmp));
-                if (text != tmpexcel.text(r, f_tmp)) tmpexcel.set_text(r, f_tmp, text);
+                const std::string_view stored = tmpexcel.text_view(r, f_tmp);  // until set_text
+                std::string text = trim(stored);
+                if (text != stored) tmpexcel.set_text(r, f_tmp, text);
                 long_row = long_row || text.size() > kLongRow;
                 rows.push_back(std::move(text));
             }

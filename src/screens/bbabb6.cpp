@@ -11,6 +11,7 @@
 #include "base/thaidate.h"
 #include "ledger/ledger.h"
 #include "screens/report_data.h"
+#include "sheet/workbook.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -246,13 +247,13 @@ bool CreditorForm::prepare() {
             bdesc_, ledger_, chaname_,
             name_choice_ == 1 ? creditor::NameForm::Plain : creditor::NameForm::AsStored);
         scope.keep(list_file);
-        scope.keep(person_file);
+        for (const stdfs::path& p : sheet::workbook_names(person_file)) scope.keep(p);
         creditor::write_creditor_list(listing_, list_file);
-        creditor::write_person_list(listing_, person_file);
+        const stdfs::path person_written = creditor::write_person_list(listing_, person_file);
         scope.commit();
         file_display_.push_back("ข้อมูลส่งออกไว้ที่  (ที่เก็บข้อมูล)");
         file_display_.push_back(file_line("ไฟล์รายการ", list_file));
-        file_display_.push_back(file_line("ไฟล์ข้อมูล", person_file));
+        file_display_.push_back(file_line("ไฟล์ข้อมูล", person_written));
         prepared_ = true;
     } catch (const std::exception& e) {
         report(e);
@@ -264,8 +265,8 @@ bool CreditorForm::prepare() {
 
     // The form, after the two lists: a failure here leaves them, as the office expects.
     try {
-        const stdfs::path form = creditor::form_file(yymm);
-        creditor::write_form(listing_, office_name_, yymm, form);
+        const stdfs::path form = creditor::write_form(listing_, office_name_, yymm,
+                                                      creditor::form_file(yymm));
         file_display_.push_back(file_line("ไฟล์ สรจ.6", form));
     } catch (const std::exception& e) {
         report(e);

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
+#include "sheet/workbook.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -231,7 +232,9 @@ std::optional<money::Satang> PersonAmounts::close() {
             scope.keep_table(item_.path());
             scope.keep_table(paths::child(store::month_folder(yymm, store::MonthPart::BackUp),
                                           code_ + yymm + ".dbf"));
-            scope.keep(paths::child(store::month_folder(yymm), code_ + yymm + ".xls"));
+            for (const std::filesystem::path& p : sheet::workbook_names(
+                     paths::child(store::month_folder(yymm), code_ + yymm + ".xls")))
+                scope.keep(p);
             ledger::PostSummary posted = ledger::post_item(code_, item_, ledger_, bdesc_);
             ledger::write_item_month_files(code_, item_, yymm,
                                            ledger::MonthFilesCaller::PersonAmounts);

@@ -14,6 +14,7 @@
 #include "ledger/ledger.h"
 #include "screens/report_data.h"
 #include "screens/shell.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/lookups.h"
@@ -149,9 +150,10 @@ void ensure_slot_fields(Table& cfg) {
 
 // Writes one catalogue-like sheet: a first row of field names as the table spells them, then the
 // chosen rows; text trimmed, amounts with their decimals.
-void write_sheet(const stdfs::path& xls, const Table& t, const std::vector<std::string>& fields,
-                 const std::vector<RowId>& rows) {
-    sheet::XlsWriter w(t.name().substr(0, 31));
+stdfs::path write_sheet(const stdfs::path& xls, const Table& t,
+                        const std::vector<std::string>& fields,
+                        const std::vector<RowId>& rows) {
+    sheet::Workbook w(t.name().substr(0, 31));
     std::vector<std::size_t> idx;
     for (std::size_t c = 0; c < fields.size(); ++c) {
         idx.push_back(t.field(fields[c]));
@@ -169,7 +171,13 @@ void write_sheet(const stdfs::path& xls, const Table& t, const std::vector<std::
         }
         ++out;
     }
-    w.save(xls);
+    return w.save(xls);
+}
+
+// Said when a month workbook holds more rows than a legacy sheet and was written as .xlsx.
+std::string large_workbook_notice(const stdfs::path& written) {
+    return "ข้อมูลมีมากกว่า 65,535 แถว เกินกว่าที่แฟ้ม Excel แบบเดิม (.xls) จะเก็บได้ จึงเขียนไว้เป็นแฟ้ม " +
+           written.string();
 }
 
 stdfs::path listing_file() { return paths::map("C:\\TmpxSal.xls"); }
@@ -385,6 +393,8 @@ void SalaryEditing::compute_all(const Progress& progress) {
     require_open();
     const std::string yymm = session_.xmonth;
     std::vector<std::string> codes;
+    // The month workbooks too large for the legacy format, written as .xlsx.
+    std::vector<stdfs::path> large;
     for (std::string& code : codes_of(bdesc_, is_deduction))
         if (code != "P01") codes.push_back(std::move(code));
     std::sort(codes.begin(), codes.end());
@@ -398,10 +408,13 @@ void SalaryEditing::compute_all(const Progress& progress) {
         for (const std::string& code : codes) {
             tables.push_back(store::table_file(code));
             tables.push_back(ledger::seed_building_file(code));
-            sheets.push_back(paths::child(store::month_folder(yymm), code + yymm + ".xls"));
+            const stdfs::path month_sheet =
+                paths::child(store::month_folder(yymm), code + yymm + ".xls");
+            for (const stdfs::path& s : sheet::workbook_names(month_sheet)) sheets.push_back(s);
         }
         scope.keep_tables(tables, sheets);
         progress_visible_ = true;
+        large.clear();
         const std::size_t n = codes.size();
         for (std::size_t k = 1; k <= n; ++k) {
             const std::string& code = codes[k - 1];
@@ -410,8 +423,9 @@ void SalaryEditing::compute_all(const Progress& progress) {
             ledger::seed_item_table(code, ledger_, ledger::SeedForm::SalaryComputeAll);
             Table item = store::open_table(code, OpenMode::Exclusive);
             ledger::post_item(code, item, ledger_, bdesc_);
-            ledger::write_item_month_files(code, item, yymm,
-                                           ledger::MonthFilesCaller::SalaryComputeAll);
+            const stdfs::path written = ledger::write_item_month_files(
+                code, item, yymm, ledger::MonthFilesCaller::SalaryComputeAll);
+            if (written.extension() == ".xlsx") large.push_back(written);
             item.close();
         }
         ledger::recompute_item_totals(ledger_, bdesc_);
@@ -430,6 +444,7 @@ void SalaryEditing::compute_all(const Progress& progress) {
     }
     progress_visible_ = false;
     refresh();
+    for (const stdfs::path& p : large) dialogs_.notice(large_workbook_notice(p));
 }
 
 CriticalListing SalaryEditing::close() {
@@ -438,6 +453,7 @@ CriticalListing SalaryEditing::close() {
     const std::string yymm = session_.xmonth;
     listing_ = {};
     CriticalListing listing;
+    stdfs::path listing_written;  // the name the negative balances were written under, if any
     store::FileScope scope;
     try {
         // Every file the close writes, kept (and the tables locked) before anything is read.
@@ -449,8 +465,13 @@ CriticalListing SalaryEditing::close() {
             paths::child(store::month_folder(yymm, MonthPart::BANK), "Desc" + yymm + ".xls");
         const stdfs::path cfg_bak = paths::child(store::data_folder(), "DateCfg.bak");
         const stdfs::path listing_xls = listing_file();
+        // A workbook may be written under either name of its stem (.xls, or .xlsx past the
+        // legacy row limit), and the other name is removed: both are kept.
+        std::vector<stdfs::path> files = {cfg_bak};
+        for (const stdfs::path& xls : {bank_xls, listing_xls})
+            for (const stdfs::path& p : sheet::workbook_names(xls)) files.push_back(p);
         scope.keep_tables({bdesc_.path(), besc, ledger_.path(), bala, store::table_file("DateCfg")},
-                          {bank_xls, cfg_bak, listing_xls});
+                          files);
 
         // The unit code for the ledger rows.
         std::optional<std::string> first_scode;
@@ -532,9 +553,9 @@ CriticalListing SalaryEditing::close() {
         std::vector<RowId> negative = ledger_.filter(
             [person_balance](const Table& t, RowId r) { return t.money(r, person_balance) < 0; });
         if (negative.empty()) {
-            fs::current().remove(listing_xls);
+            for (const stdfs::path& p : sheet::workbook_names(listing_xls)) fs::current().remove(p);
         } else {
-            sheet::XlsWriter w("TmpxSal");
+            sheet::Workbook w("TmpxSal");
             const char* headers[] = {"Pcode", "NAME", "N01", "N02",    "N03",
                                      "N04",   "N05",  "N06", "Balance"};
             for (std::uint32_t c = 0; c < 9; ++c) w.set_text(0, c, headers[c]);
@@ -555,7 +576,7 @@ CriticalListing SalaryEditing::close() {
                 listing.rows.push_back(std::move(row));
                 ++out;
             }
-            w.save(listing_xls);
+            listing_written = w.save(listing_xls);
         }
         scope.commit();
     } catch (...) {
@@ -564,6 +585,8 @@ CriticalListing SalaryEditing::close() {
         throw;
     }
     release();
+    if (listing_written.extension() == ".xlsx")
+        dialogs_.notice(large_workbook_notice(listing_written));
     listing_ = listing;
     if (!listing.rows.empty()) {
         // The preview comes once every closing step stands; a report that cannot be shown is

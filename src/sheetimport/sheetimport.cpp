@@ -12,6 +12,7 @@
 #include "ledger/ledger.h"
 #include "register/bsettitle2.h"
 #include "sheet/any_sheet.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/store.h"
@@ -125,7 +126,8 @@ void keep_compute_files(store::FileScope& scope, const Table& item_table, const 
     scope.keep_table(ledger.path());
     scope.keep_table(bdesc.path());
     scope.keep_table(backup_file(code, yymm));
-    scope.keep(month_sheet(code, yymm));
+    // Either name of the month workbook (.xlsx past the legacy row limit).
+    for (const stdfs::path& p : sheet::workbook_names(month_sheet(code, yymm))) scope.keep(p);
 }
 
 Satang rate_of(Satang base, std::int64_t prate) {
@@ -522,7 +524,7 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
     scope.keep_table(ledger.path());
     scope.keep_table(bdesc.path());
     const stdfs::path xls = month_sheet(item.code, yymm);
-    scope.keep(xls);
+    for (const stdfs::path& p : sheet::workbook_names(xls)) scope.keep(p);
     if (for_good) item_table.empty();
     const std::size_t column = ledger.field(store::item_column(item.code));
     for (RowId r : ledger.rows())
@@ -533,7 +535,7 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
         if (upper(trim(bdesc.text_view(r, dcode))) == item.code && bdesc.money(r, money) != 0)
             bdesc.set_money(r, money, 0);
     if (bdesc.has_pending()) bdesc.save();
-    remove_if_exists(xls);
+    for (const stdfs::path& p : sheet::workbook_names(xls)) remove_if_exists(p);
     scope.commit();
 }
 

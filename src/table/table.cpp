@@ -952,6 +952,14 @@ RowId Table::append_blank() {
     return row;
 }
 
+void Table::reserve(std::size_t more_rows) {
+    Impl& t = live(impl_);
+    const std::size_t size = t.data.size();
+    // One byte more for the end-of-file mark that saving adds behind the rows.
+    t.data.resize_for_overwrite(size + more_rows * t.s.blank.size() + 1);
+    t.data.truncate(size);
+}
+
 void Table::delete_row(RowId row) {
     Impl& t = live(impl_);
     t.check_row(row);

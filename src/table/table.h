@@ -160,6 +160,9 @@ class Table {
     void set_money(RowId row, std::string_view f, std::int64_t v) { set_money(row, field(f), v); }
 
     RowId append_blank();
+    // Makes room for `more_rows` rows to be appended without the rows' buffer growing on the way
+    // (which would hold up to twice their size at the end of a large append). Changes nothing.
+    void reserve(std::size_t more_rows);
     void delete_row(RowId row);
     void recall_row(RowId row);
 

@@ -1,7 +1,11 @@
 // The ledger operations against real tables in a fresh root.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -571,6 +575,62 @@ TEST_F(LedgerMonthFiles, ComputeAllWritesEveryFieldAsStoredAndNoBackup) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].size(), 9u);
     EXPECT_EQ(rows[2][2].number, 70.0);
+}
+
+// An item of more rows than a legacy sheet holds: the month workbook becomes the .xlsx of the same
+// stem (an earlier .xls of the month goes), with the same columns, and both openpyxl and
+// LibreOffice read it.
+TEST_F(LedgerMonthFiles, AnItemPastTheLegacyRowLimitGivesAnXlsxThatOpenpyxlAndLibreOfficeRead) {
+    {
+        Table big = store::create_table("P03", store::item_table_layout());
+        for (int k = 1; k <= 70000; ++k) {
+            RowId r = big.append_blank();
+            big.set_text(r, "pcode", std::to_string(3100000000000LL + k));
+            big.set_text(r, "name", cp874::tis("นายทดสอบ ") + std::to_string(k));
+            big.set_money(r, "money", k * 100 + 25);
+            big.set_text(r, "tmp", k % 2 ? "Y" : "N");
+        }
+        big.save();
+    }
+    stdfs::create_directories(month());
+    std::ofstream(month() / "P036903.xls") << "earlier";
+    Table item = store::open_table("P03", OpenMode::Shared);
+    const stdfs::path written =
+        write_item_month_files("P03", item, "6903", MonthFilesCaller::SalaryComputeAll);
+    EXPECT_EQ(written, month() / "P036903.xlsx");
+    EXPECT_FALSE(stdfs::exists(month() / "P036903.xls"));
+
+    const std::string probe = std::string(KELVARA_PYTHON) + " -c \"import openpyxl,sys; "
+                              "s=openpyxl.load_workbook(sys.argv[1],read_only=True).worksheets[0]; "
+                              "rows=list(s.iter_rows(values_only=True)); "
+                              "print(len(rows), rows[0], rows[70000][:3])\" '" +
+                              written.string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(probe.c_str(), "r"), pclose);
+    char line[4096] = {};
+    ASSERT_NE(fgets(line, sizeof line, pipe.get()), nullptr);
+    EXPECT_EQ(std::string(line),
+              "70001 ('PCODE', 'NAME', 'MONEY', 'MON_FULL', 'TMP', 'TITLE', 'FNAME', 'LNAME', "
+              "'SEQ_ID') ('3100000070000', 'นายทดสอบ 70000', 70000.25)\n");
+
+    if (!stdfs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const stdfs::path out = root_ / "lo";
+    const std::string cmd =
+        "cd '" + root_.string() + "' && /usr/bin/soffice --headless --norestore " +
+        "-env:UserInstallation=file://" + (root_ / "profile").string() +
+        " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + out.string() +
+        "' '" + written.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream csv(out / "P036903.csv");
+    std::string first, last, l;
+    std::getline(csv, first);
+    std::size_t lines = 1;
+    while (std::getline(csv, l)) {
+        ++lines;
+        last = l;
+    }
+    EXPECT_EQ(lines, 70001u);
+    EXPECT_EQ(first, "PCODE,NAME,MONEY,MON_FULL,TMP,TITLE,FNAME,LNAME,SEQ_ID");
+    EXPECT_EQ(last.rfind("3100000070000,นายทดสอบ 70000,70000.25,", 0), 0u) << last;
 }
 
 TEST_F(LedgerMonthFiles, ABadMonthIsRefusedAndNothingWritten) {

@@ -353,6 +353,30 @@ TEST_F(TableTest, TextViewIsTheTrimmedFieldWithoutACopy) {
 }
 
 // The number accessors go word by word through the bytes; the checks around them stay.
+// Reserving changes nothing of the table: no pending change, the same file after a save, and
+// the rows appended after it are those appended without it.
+TEST_F(TableTest, ReserveChangesNothingAndTheAppendAfterItIsTheSame) {
+    const Layout layout = {Field::C("code", 8), Field::N("money", 12, 2)};
+    auto fill = [&](const stdfs::path& p, bool reserve) {
+        Table t = Table::create(p, layout);
+        t.set_text(t.append_blank(), 0, "first");
+        t.save();
+        const std::string saved = read_bytes(p);
+        if (reserve) t.reserve(1000);
+        EXPECT_FALSE(t.has_pending());
+        EXPECT_EQ(read_bytes(p), saved);
+        for (int k = 0; k < 1000; ++k) {
+            RowId r = t.append_blank();
+            t.set_text(r, 0, std::to_string(k));
+            t.set_money(r, 1, k * 101);
+        }
+        t.save();
+        t.close();
+        return read_bytes(p);
+    };
+    EXPECT_EQ(fill(dir / "reserved.dbf", true), fill(dir / "plain.dbf", false));
+}
+
 TEST_F(TableTest, NumberAccessorsKeepTheirChecks) {
     Table t = Table::create(dir / "c.dbf", {Field::C("name", 8), Field::N("money", 12, 2)});
     t.set_money(t.append_blank(), 1, 250);

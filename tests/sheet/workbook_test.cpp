@@ -1,0 +1,138 @@
+// Workbooks of any size: a sheet within the legacy limits is the same .xls that XlsWriter makes;
+// past them it becomes an .xlsx of the same stem that openpyxl reads with the same values.
+#include "sheet/workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "base/cp874.h"
+#include "base/error.h"
+#include "sheet/xls_writer.h"
+
+namespace kelvara::sheet {
+namespace {
+
+namespace stdfs = std::filesystem;
+using cp874::tis;
+
+std::string read_bytes(const stdfs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string run(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buf[65536];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(pipe.release()), 0) << command;
+    return out;
+}
+
+std::string openpyxl_dump(const stdfs::path& xlsx, const std::string& cells) {
+    return run(std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
+               "/tests/sheet/xlsx_probe.py '" + xlsx.string() + "' " + cells);
+}
+
+::testing::AssertionResult has(const std::string& json, const std::string& fragment) {
+    if (json.find(fragment) != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "missing " << fragment << " in " << json.substr(0, 2000);
+}
+
+class WorkbookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = stdfs::temp_directory_path() /
+               ("kelvara-workbook-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        stdfs::remove_all(dir_);
+        stdfs::create_directories(dir_);
+    }
+    void TearDown() override { stdfs::remove_all(dir_); }
+    stdfs::path dir_;
+};
+
+// Fills both writers alike: a header, `rows` data rows of a text, an amount and a plain number,
+// a rewritten cell, a width and a coloured cell (one with a value, one blank).
+template <class W>
+void fill(W& w, std::uint32_t rows) {
+    w.set_text(0, 0, "pcode");
+    w.set_text(0, 1, "name");
+    w.set_text(0, 2, "money");
+    for (std::uint32_t r = 1; r <= rows; ++r) {
+        w.set_text(r, 0, std::to_string(r));
+        w.set_text(r, 1, tis("นายทดสอบ ") + std::to_string(r));
+        w.set_scaled(r, 2, std::int64_t{r} * 101, 2);
+    }
+    w.set_text(1, 1, tis("นางสาวแก้ไข"));  // the later write wins
+    w.set_column_width(1, 28);
+    w.set_font_color(1, 0, 0x0000FF);
+    w.set_font_color(2, 5, 0xFF0000);
+}
+
+TEST_F(WorkbookTest, WithinTheLegacyLimitItIsTheXlsOfXlsWriterAndAStaleXlsxGoes) {
+    for (std::uint32_t rows : {0u, 3u, max_row}) {
+        SCOPED_TRACE(rows);
+        Workbook book("P03");
+        XlsWriter plain("P03");
+        fill(book, rows);
+        fill(plain, rows);
+        std::ofstream(dir_ / "P036903.xlsx") << "old";
+        EXPECT_FALSE(book.needs_xlsx());
+        const stdfs::path written = book.save(dir_ / "P036903.xls");
+        EXPECT_EQ(written, dir_ / "P036903.xls");
+        EXPECT_TRUE(read_bytes(written) == plain.build());
+        EXPECT_FALSE(stdfs::exists(dir_ / "P036903.xlsx"));
+    }
+}
+
+TEST_F(WorkbookTest, PastTheLimitItIsAnXlsxOfTheSameStemThatOpenpyxlReads) {
+    const std::uint32_t rows = max_row + 1;
+    Workbook book(tis("หนี้"));
+    fill(book, rows);
+    std::ofstream(dir_ / "P036903.xls") << "old";
+    ASSERT_TRUE(book.needs_xlsx());
+    const stdfs::path written = book.save(dir_ / "P036903.xls");
+    EXPECT_EQ(written, dir_ / "P036903.xlsx");
+    EXPECT_FALSE(stdfs::exists(dir_ / "P036903.xls"));
+    EXPECT_EQ(workbook_path(dir_ / "P036903.xls", rows), written);
+
+    const std::string json = openpyxl_dump(written, "A1 A2 B2 C2 B65537 C65537 F3");
+    EXPECT_TRUE(has(json, "\"rows\": 65537"));
+    EXPECT_TRUE(has(json, "\"cols\": 6"));
+    EXPECT_TRUE(has(json, "\"title\": \"หนี้\""));
+    EXPECT_TRUE(has(json, "\"A1\": [\"pcode\", \"General\", null]"));
+    EXPECT_TRUE(has(json, "\"A2\": [\"1\", \"General\", \"FF0000FF\"]"));
+    EXPECT_TRUE(has(json, "\"B2\": [\"นางสาวแก้ไข\""));
+    EXPECT_TRUE(has(json, "\"C2\": [1.01, \"0.00\""));
+    EXPECT_TRUE(has(json, "\"B65537\": [\"นายทดสอบ 65536\""));
+    EXPECT_TRUE(has(json, "\"C65537\": [66191.36, \"0.00\""));
+    EXPECT_TRUE(has(json, "\"F3\": [null, \"General\", \"FFFF0000\"]"));
+    EXPECT_TRUE(has(json, "\"widths\": {\"B\": 28"));
+}
+
+TEST_F(WorkbookTest, CellsBeyondTheXlsxLimitsAreRefused) {
+    Workbook book("x");
+    for (auto [row, col] : {std::pair{xlsx_max_row + 1, 0u}, std::pair{0u, xlsx_max_col + 1}}) {
+        try {
+            book.set_text(row, col, "x");
+            FAIL() << row << "," << col;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Invalid);
+        }
+    }
+    EXPECT_EQ(book.last_row(), 0u);
+    EXPECT_FALSE(book.needs_xlsx());
+}
+
+}  // namespace
+}  // namespace kelvara::sheet
