@@ -12,6 +12,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "sheet/xls_writer.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -239,6 +240,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
     result.incomplete = incomplete.size();
 
     store::FileScope scope;
+    scope.name("นำเข้าทะเบียนจ่าย");
     try {
         // Every table the import writes is locked before the import reads it.
         std::vector<stdfs::path> tables = {store::table_file("BDesc"), store::table_file("BSala"),
@@ -252,6 +254,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
         // The ledger gets the register's item columns, and m01, which the item maintenance
         // screen's layout drops and the ledger pass below writes.
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
+        const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(bsala);
         {
             Layout layout = bsala.layout();
             const std::size_t before = layout.size();
@@ -381,6 +384,9 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
             result.error_workbook = error_xls;
         }
         if (!done_with.empty()) fs::current().remove(done_with);
+        audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
+                                                            audit::LedgerAmounts::of_ledger(),
+                                                            "นำเข้าทะเบียนจ่าย"));
         scope.commit();
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process

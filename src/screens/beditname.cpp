@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -223,6 +224,7 @@ std::optional<money::Satang> PersonAmounts::close() {
         const std::string yymm =
             store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
         store::FileScope scope;
+        scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code_);
         try {
             if (!store::is_month(yymm))
                 throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
@@ -232,9 +234,13 @@ std::optional<money::Satang> PersonAmounts::close() {
             scope.keep_table(paths::child(store::month_folder(yymm, store::MonthPart::BackUp),
                                           code_ + yymm + ".dbf"));
             scope.keep(paths::child(store::month_folder(yymm), code_ + yymm + ".xls"));
+            const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger_);
             ledger::PostSummary posted = ledger::post_item(code_, item_, ledger_, bdesc_);
             ledger::write_item_month_files(code_, item_, yymm,
                                            ledger::MonthFilesCaller::PersonAmounts);
+            audit::append(scope, audit::LedgerAmounts::changes(
+                                     before, audit::LedgerAmounts::of(ledger_),
+                                     "บันทึกจำนวนเงินรายบุคคล"));
             scope.commit();
             total = posted.total;
         } catch (...) {

@@ -120,12 +120,22 @@ class FileScope {
     void commit();
     void rollback();
 
+    // The operation's name for its undo record (UTF-8, as the user knows it: "นำเข้าทะเบียนจ่าย").
+    // The originals an operation kept become, when it commits, the record that undoes it, until
+    // the next operation commits (store/undo.h); an operation inside another one of this process
+    // hands them to the outer one.
+    void name(std::string operation) { operation_ = std::move(operation); }
+    // The commit forgets the undo record instead of making one (the undo itself).
+    void forget_undo() { forget_undo_ = true; }
+
     struct Journal;
 
   private:
     void start();
     std::unique_ptr<Journal> journal_;
     bool done_ = false;
+    std::string operation_;
+    bool forget_undo_ = false;
 };
 
 // \Salary\journal: the journals of the operations under way.
