@@ -4,6 +4,8 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "safety/audit.h"
+#include "safety/undo.h"
 #include "store/undo.h"
 
 namespace kelvara::cli {
@@ -26,7 +28,7 @@ int run_undo(const Args& args) {
         std::cout << "การทำงานล่าสุด: " << record->shown() << " เมื่อ " << record->when << " โดย "
                   << record->account << "\n";
         for (const store::UndoFile& f : record->files) std::cout << "  " << f.path.string() << "\n";
-        const auto changed = store::changed_since(*record);
+        const auto changed = store::changed_since(*record, {audit::audit_file()});
         if (!changed.empty())
             std::cout << "ย้อนไม่ได้ เพราะแฟ้ม " << changed.front().string()
                       << " ถูกเปลี่ยนแปลงไปแล้วหลังจากนั้น\n";
@@ -34,7 +36,7 @@ int run_undo(const Args& args) {
             std::cout << "สั่ง kelvara-cli undo --yes เพื่อย้อนการทำงานนี้\n";
         return 0;
     }
-    const std::string done = store::undo_last_operation();
+    const std::string done = safety::undo_last();
     std::cout << "ย้อน \"" << done << "\" แล้ว ข้อมูลกลับเป็นเหมือนก่อนการทำงานนั้น\n";
     return 0;
 }

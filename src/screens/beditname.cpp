@@ -65,7 +65,12 @@ void PersonAmounts::open() {
             ledger::seed_item_table(code_, ledger_);
         item_ = store::open_table(code_, OpenMode::Exclusive);
         ledger::renumber_seq_id(item_);
-        if (item_.has_pending()) item_.save();
+        if (item_.has_pending()) {
+            store::FileScope scope;  // so that the undo of the screen's work puts it back too
+            scope.keep_table(item_.path());
+            item_.save();
+            scope.commit();
+        }
     } catch (...) {
         release();
         throw;
@@ -189,7 +194,11 @@ bool PersonAmounts::save() {
         try {
             item_.set_money(r, money_f, *amount);
             if (item_.money(r, full_f) == 0) item_.set_money(r, full_f, *amount);
+            store::FileScope scope;  // so that the undo of the screen's work puts it back too
+            scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code_);
+            scope.keep_table(item_.path());
             item_.save();
+            scope.commit();
         } catch (...) {
             item_.revert();
             throw;

@@ -393,8 +393,8 @@ void FileScope::commit() {
     }
     fs::FileSystem& f = fs::current();
     Journal& j = *journal_;
-    const bool outermost = active_slots().size() == 1;
-    if (outermost && !j.entries.empty()) detail::drop_undo_manifest();
+    const bool outermost = active_slots().size() == 1 && !detail::grouping();
+    if (active_slots().size() == 1 && !j.entries.empty()) detail::drop_undo_manifest();
     // The changes reach the disk before the journal leaves it. Every save flushed its file and
     // its folder; a removal did not flush its folder, so the folders of the kept files that are
     // gone are flushed here (a memo file that is not there was, as a rule, never made).
@@ -428,7 +428,8 @@ void FileScope::rollback() {
     done_ = true;
     if (!journal_) return;
     Journal& j = *journal_;
-    if (active_slots().size() == 1) detail::drop_pending_undo();
+    // What inner operations committed stays committed (and undoable with a group's record).
+    if (active_slots().size() == 1 && !detail::grouping()) detail::drop_pending_undo();
     // Tables open in this process would no longer match their files; when no table was changed
     // yet they stay open, with their pending changes.
     if (changed_table(j.dir, j.entries)) table::Table::close_all();

@@ -138,6 +138,18 @@ class FileScope {
     bool forget_undo_ = false;
 };
 
+// One job of the user (a command of kelvara-cli, a screen from its opening to its closing) as one
+// operation for the undo record: the operations that commit while the group lives hand their
+// originals to it, and when it ends they become one record, named `name` (or, when that is empty,
+// by the first named operation). Groups inside a group join it.
+class OperationGroup {
+  public:
+    explicit OperationGroup(std::string name = {});
+    ~OperationGroup();
+    OperationGroup(const OperationGroup&) = delete;
+    OperationGroup& operator=(const OperationGroup&) = delete;
+};
+
 // \Salary\journal: the journals of the operations under way.
 stdfs::path journal_folder();
 

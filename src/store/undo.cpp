@@ -19,6 +19,12 @@
 #include <map>
 #include <sstream>
 #include <system_error>
+#include <utility>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include "base/clock.h"
 #include "base/error.h"
@@ -75,6 +81,16 @@ unsigned& handed_counter() {
     return n;
 }
 
+struct Group {
+    int depth = 0;
+    std::string name;
+    bool forget = false;
+};
+Group& group() {
+    static Group g;
+    return g;
+}
+
 std::string& account_text() {
     static std::string text;
     return text;
@@ -103,6 +119,10 @@ const std::string& account() {
     if (account_text().empty()) {
         const char* user = std::getenv("USER");
         if (!user || !*user) user = std::getenv("USERNAME");
+#ifndef _WIN32
+        if (!user || !*user)
+            if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
+#endif
         account_text() = std::string("command line ") + (user && *user ? user : "?");
     }
     return account_text();
@@ -139,7 +159,15 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
                    bool outermost) noexcept {
     fs::FileSystem& f = fs::current();
     try {
+        if (!outermost && forget) {
+            // The undo inside a group: nothing before it can be undone any more.
+            group().forget = true;
+            remove_folder(undo_folder());
+            drop_pending_undo();
+            return;
+        }
         if (!outermost) {
+            if (group().depth > 0 && group().name.empty()) group().name = operation;
             // Handed to the outer operation; a file it kept before keeps that older original.
             if (!present(part_folder())) f.create_dirs(part_folder());
             for (const KeptFile& k : files) {
@@ -205,7 +233,23 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
     if (outermost) drop_pending_undo();
 }
 
+bool grouping() noexcept { return group().depth > 0; }
+
 }  // namespace detail
+
+OperationGroup::OperationGroup(std::string name) {
+    if (group().depth++ == 0) group() = {1, std::move(name), false};
+}
+
+OperationGroup::~OperationGroup() {
+    if (--group().depth > 0) return;
+    const Group g = std::exchange(group(), Group{});
+    if (g.forget || handed().empty()) {
+        detail::drop_pending_undo();
+        return;
+    }
+    detail::keep_for_undo({}, g.name, false, true);
+}
 
 std::optional<UndoRecord> last_operation() {
     const stdfs::path dir = undo_folder();
@@ -253,9 +297,19 @@ std::optional<UndoRecord> last_operation() {
     return r;
 }
 
-std::vector<stdfs::path> changed_since(const UndoRecord& record) {
+static bool listed(const std::vector<stdfs::path>& files, const stdfs::path& p) {
+    for (const stdfs::path& f : files) {
+        std::error_code ec;
+        if (stdfs::absolute(f, ec).lexically_normal() == p) return true;
+    }
+    return false;
+}
+
+std::vector<stdfs::path> changed_since(const UndoRecord& record,
+                                       const std::vector<stdfs::path>& leave) {
     std::vector<stdfs::path> out;
     for (const UndoFile& u : record.files) {
+        if (listed(leave, u.path)) continue;
         const bool now = present(u.path);
         bool same = now == u.present;
         if (same && now) {
@@ -267,13 +321,15 @@ std::vector<stdfs::path> changed_since(const UndoRecord& record) {
     return out;
 }
 
-std::string undo_last_operation() {
+std::string undo_last_operation(const std::vector<stdfs::path>& leave,
+                                const std::function<void(FileScope&, const UndoRecord&)>& inside) {
     std::optional<UndoRecord> record = last_operation();
     if (!record)
         throw Error(ErrorKind::NotFound, "ไม่มีการทำงานที่ย้อนได้ (ย้อนได้เฉพาะการทำงานล่าสุดเพียงครั้งเดียว)");
     table::Table::close_all();
     std::vector<stdfs::path> tables, others;
     for (const UndoFile& u : record->files) {
+        if (listed(leave, u.path)) continue;
         std::string ext = u.path.extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -284,7 +340,7 @@ std::string undo_last_operation() {
     try {
         // The locks first: no other program changes a table between the check and the undo.
         scope.keep_tables(tables, others);
-        const std::vector<stdfs::path> changed = changed_since(*record);
+        const std::vector<stdfs::path> changed = changed_since(*record, leave);
         if (!changed.empty())
             throw Error(ErrorKind::Invalid,
                         "ย้อน \"" + record->shown() +
@@ -293,6 +349,7 @@ std::string undo_last_operation() {
         fs::FileSystem& f = fs::current();
         std::vector<stdfs::path> folders;
         for (const UndoFile& u : record->files) {
+            if (listed(leave, u.path)) continue;
             if (std::find(folders.begin(), folders.end(), u.path.parent_path()) == folders.end())
                 folders.push_back(u.path.parent_path());
             if (!u.existed) {
@@ -310,6 +367,7 @@ std::string undo_last_operation() {
         }
         for (const stdfs::path& folder : folders)
             if (present(folder)) f.sync_dir(folder);
+        if (inside) inside(scope, *record);
         scope.commit();
     } catch (...) {
         scope.rollback();

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "store/store.h"
 
 namespace kelvara::store {
 
@@ -41,15 +44,21 @@ stdfs::path undo_folder();
 // last undo, or its record could not be read whole).
 std::optional<UndoRecord> last_operation();
 
-// The files of the record that are no longer as the operation left them (empty: it can be undone).
-std::vector<stdfs::path> changed_since(const UndoRecord& record);
+// The files of the record that are no longer as the operation left them (empty: it can be undone),
+// but those of `leave`.
+std::vector<stdfs::path> changed_since(const UndoRecord& record,
+                                       const std::vector<stdfs::path>& leave = {});
 
 // Undoes the last operation, itself as one operation under the journal (all or nothing), and
-// forgets its record: every file is put back as it was before the operation. Every open table of
-// the process is closed first. kelvara::Error with a Thai message: NotFound when there is nothing
-// to undo, Invalid naming the file when a file changed since the operation, InUse when another
-// program holds a table. Returns the operation's name as shown().
-std::string undo_last_operation();
+// forgets its record: every file is put back as it was before the operation, but those of `leave`
+// (a table that only grows, such as the audit trail), which stay as they are; `inside` then runs in
+// the same scope before it commits (to record the undo). Every open table of the process is closed
+// first. kelvara::Error with a Thai message: NotFound when there is nothing to undo, Invalid naming
+// the file when a file changed since the operation, InUse when another program holds a table.
+// Returns the operation's name as shown().
+std::string undo_last_operation(
+    const std::vector<stdfs::path>& leave = {},
+    const std::function<void(FileScope&, const UndoRecord&)>& inside = {});
 
 // The account that the undo records name: the login of the window program, "command line" and
 // the machine user for kelvara-cli. Set once by each program; shared with the audit trail.

@@ -27,6 +27,9 @@ void drop_undo_manifest();
 void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operation, bool forget,
                    bool outermost) noexcept;
 
+// True while an OperationGroup lives.
+bool grouping() noexcept;
+
 // The outermost operation rolled back: what inner ones handed over is dropped.
 void drop_pending_undo() noexcept;
 
