@@ -29,7 +29,8 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
         {"เมนูหลัก",
          "CTRL+M",
          'M',
-         {"แก้ไขเงินเดือน", "แก้ไขรายการ", "แก้ไขบุคลากร", "แปลงข้อมูล", "เตรียมข้อมูลสู่อินเทอร์เน็ต"}},
+         {"แก้ไขเงินเดือน", "แก้ไขรายการ", "แก้ไขบุคลากร", "แปลงข้อมูล", "เตรียมข้อมูลสู่อินเทอร์เน็ต",
+          "ย้อนการทำงานล่าสุด", "ประวัติการแก้ไขข้อมูล"}},
         {"งานพิมพ์เอกสาร",
          "CTRL+P",
          'P',
@@ -64,7 +65,8 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
                                            "กำหนดเดือน", "กำหนดสำนักงาน",
                                            "กำหนดธนาคาร",     "กำหนดรายการวิกฤต", "เกี่ยวกับโปรแกรม",
                                            "ปิดโปรแกรม",     "แก้ไขบุคลากร",
-                                           "เตรียมข้อมูลสู่อินเทอร์เน็ต", "สำรองข้อมูล", "นำกลับมาใช้"};
+                                           "เตรียมข้อมูลสู่อินเทอร์เน็ต", "สำรองข้อมูล", "นำกลับมาใช้",
+                                           "ย้อนการทำงานล่าสุด", "ประวัติการแก้ไขข้อมูล"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -80,6 +82,8 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"เตรียมข้อมูลสู่อินเทอร์เน็ต", Opens::publication},
         {"สำรองข้อมูล", Opens::backup},
         {"นำกลับมาใช้", Opens::restore},
+        {"ย้อนการทำงานล่าสุด", Opens::undo_last},
+        {"ประวัติการแก้ไขข้อมูล", Opens::audit_trail},
     };
     int seen = 0;
     auto check = [&](const MenuEntry& e, auto& self) -> void {
@@ -100,7 +104,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     };
     for (const MenuPad& pad : menu_pads())
         for (const MenuEntry& e : pad.entries) check(e, check);
-    EXPECT_EQ(seen, 18);
+    EXPECT_EQ(seen, 20);
 }
 
 TEST(MainMenu, CriticalEntryDoesNothingAndBankEntryOpensTheBankScreen) {
