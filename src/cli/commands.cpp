@@ -282,6 +282,16 @@ const std::vector<Command>& commands() {
          run_undo,
          "  --yes   undo it (without: only name it)",
          "undo\nundo --yes"},
+        {"history", "history | history YYMM YYMM | history --person PCODE [YY]",
+         "the month history over the month backups: the months kept, two months compared, one "
+         "person across the months",
+         "Reads the month backups Salary/BackB<yy>/Bala<yymm>.dbf that the salary screen writes\n"
+         "when it closes. Without arguments: the months kept (CSV, oldest first). With two months:\n"
+         "CSV kind,person,item,before,after: a total line per item whose total differs, then the\n"
+         "persons new and gone, and per person the items whose amount changed. --person: the\n"
+         "person's amounts that are not 0, month by month (only the months of year YY when\n"
+         "given). A month without a backup is refused (exit 1). Only reads.",
+         run_history, nullptr, "history\nhistory 6902 6903\nhistory --person 3100100000011 69"},
     };
     return list;
 }

@@ -60,5 +60,6 @@ int run_sheet(const Args& args);
 int run_check(const Args& args);
 int run_audit(const Args& args);
 int run_undo(const Args& args);
+int run_history(const Args& args);
 
 }  // namespace kelvara::cli

@@ -85,9 +85,12 @@ class LedgerAmounts {
     static std::vector<Change> changes(const LedgerAmounts& before, const LedgerAmounts& after,
                                        const std::string& operation);
 
+    using Column = std::map<std::string, money::Satang>;  // pcode -> amount
+    // Item -> its column.
+    const std::map<std::string, Column>& items() const { return amounts_; }
+
   private:
-    std::map<std::string, std::map<std::string, money::Satang>>
-        amounts_;  // item -> pcode -> amount
+    std::map<std::string, Column> amounts_;  // item -> pcode -> amount
 };
 
 }  // namespace kelvara::audit

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
+#include "safety/history.h"
 #include "safety/undo.h"
 #include "sheet_root.h"
 #include "store/store.h"
@@ -291,6 +292,42 @@ TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
     }
     EXPECT_EQ(data(), now);
     EXPECT_TRUE(store::last_operation().has_value());  // still there, still refused
+}
+
+// Two month backups that differ by a changed amount, a person gone and a person new.
+TEST_F(SafetyTest, TheHistoryComparesTwoKnownMonths) {
+    store::ensure_month_backup_folder("6902");
+    stdfs::copy_file(store::table_file("BSala"), store::ledger_backup_file("6902"));
+    {
+        table::Table t = table::Table::open(store::ledger_backup_file("6902"));
+        t.sort_into(store::ledger_backup_file("6903"), {{"pcode"}});
+    }
+    {
+        table::Table t = table::Table::open(store::ledger_backup_file("6903"));
+        t.set_money(*ledger::find_person(t, kSomchai), "p03", 100000);
+        t.delete_row(*ledger::find_person(t, kBoonmee));
+        const table::RowId r = t.append_blank();
+        t.set_text(r, "pcode", kNew);
+        t.set_money(r, "d01", 50000);
+        t.save();
+    }
+    table::Table::close_all();
+    EXPECT_EQ(safety::backup_months(), (std::vector<std::string>{"6902", "6903"}));
+    const std::string expected = std::string("kind,person,item,before,after\n") +
+                                 "total,,D01,132430.50,117180.00\n" + "total,,D04,2500.00,0.00\n" +
+                                 "total,,P02,12.00,0.00\n" + "total,,P03,6500.00,6000.00\n" +
+                                 "new," + kNew + ",,,\n" + "changed," + kSomchai +
+                                 ",P03,1500.00,1000.00\n" + "gone," + kBoonmee + ",,,\n";
+    EXPECT_EQ(safety::compare_months("6902", "6903"), expected);
+    const std::string person = safety::person_history(kSomchai, "69");
+    EXPECT_NE(person.find("6902,P03,1500.00\n"), std::string::npos) << person;
+    EXPECT_NE(person.find("6903,P03,1000.00\n"), std::string::npos) << person;
+    EXPECT_EQ(person.find(",P02,"), std::string::npos) << person;  // amounts of 0 left out
+
+    const CliRun missing = command(cli::run_history, {"6902", "6904"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("ไม่มีข้อมูลสำรองของเดือน 6904"), std::string::npos) << missing.out;
+    EXPECT_EQ(command(cli::run_history, {}).out, "month\n6902\n6903\n");
 }
 
 }  // namespace
