@@ -51,5 +51,7 @@ office ctrl+d Down Down Down Return
 banks ctrl+d Down Down Down Down Return
 backup ctrl+d Down Down Down Down Down Down Right Return
 restore ctrl+d Down Down Down Down Down Down Right Down Return
+undo ctrl+m Down Down Down Down Down Down Return
+audit ctrl+m Down Down Down Down Down Down Down Return
 SCREENS
 echo "screenshots in $out"

@@ -27,6 +27,9 @@
 #include "app/prnbsala.h"
 #include "app/pidcom.h"
 #include "app/qt_text.h"
+#include "app/audit_screen.h"
+#include "screens/safety.h"
+#include "store/store.h"
 
 namespace kelvara::app {
 
@@ -139,12 +142,21 @@ void MainWindow::choose(const screens::MenuEntry& entry) {
 
 void MainWindow::open(screens::Opens screen) {
     QWidget* w = nullptr;
+    // The screen's work, from its opening to its closing, is one operation for the undo.
+    auto operation = std::make_unique<store::OperationGroup>();
     switch (screen) {
         case screens::Opens::shutdown:
             end_program();
             return;
         case screens::Opens::about:
             w = new AboutBox(session_, this);
+            break;
+        case screens::Opens::undo_last:
+            screens::undo_last_operation(dialogs_);
+            refresh_status();
+            return;
+        case screens::Opens::audit_trail:
+            w = new AuditScreen(dialogs_, this);
             break;
         case screens::Opens::accounts: {
             auto* accounts = new AccountScreen(session_, dialogs_, this);
@@ -281,10 +293,12 @@ void MainWindow::open(screens::Opens screen) {
     w->setAttribute(Qt::WA_DeleteOnClose);
     connect(w, &QObject::destroyed, this, [this] { screen_closed(); });
     open_screen_ = w;
+    operation_ = std::move(operation);
     w->show();
 }
 
 void MainWindow::screen_closed() {
+    operation_.reset();  // the screen's work becomes the record of the last operation
     // Coming back to the background is its activation: the account screen may have changed the
     // picture.
     if (background_) background_->activate();

@@ -6,10 +6,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "screens/dialogs.h"
 #include "screens/shell.h"
+#include "store/store.h"
 
 class QLabel;
 class QShortcut;
@@ -60,6 +62,7 @@ class MainWindow : public QMainWindow {
     Background* background_ = nullptr;
     std::vector<QShortcut*> pad_keys_;
     QPointer<QWidget> open_screen_;
+    std::unique_ptr<store::OperationGroup> operation_;  // the open screen's work
     QLabel* status_month_ = nullptr;
     QLabel* status_user_ = nullptr;
     QLabel* status_folder_ = nullptr;

@@ -280,6 +280,40 @@ const std::vector<Command>& commands() {
          "  --join ITEM=MAIN  deduct ITEM together with the main creditor MAIN (creditor)",
          "report detail P03 --xls\nreport summary --per-unit --pdf /tmp/summary.pdf\n"
          "report negative --pdf /tmp/negative.pdf\nreport creditor --join P05=P03 --plain-names"},
+        {"audit", "audit [--person PCODE] [--item CODE] [--month YYMM] [--account TEXT]",
+         "the audit trail of saved changes to amounts, persons and items, as CSV",
+         "Prints the records of the audit table Bdat/Audit.dbf, oldest first: when (Buddhist era),\n"
+         "the working month, the account (the login, or \"command line\" and the machine user),\n"
+         "the operation, the table, the person, the item, the value before and after. Every\n"
+         "screen and command that saves an amount, a person or an item appends its records in\n"
+         "the same all-or-nothing step as the change. Only reads.",
+         run_audit,
+         "  --person PCODE   only the records of this person\n"
+         "  --item CODE      only the records of this item (D01, P05, ...)\n"
+         "  --month YYMM     only the changes made in this working month\n"
+         "  --account TEXT   only the accounts whose name begins with TEXT",
+         "audit --person 3100100012345\naudit --item P05 --month 6903"},
+        {"undo", "undo [--yes]",
+         "names the last operation that changed the month; with --yes undoes it, once",
+         "The last operation that committed (an import, a computation, a per-person save, a sheet\n"
+         "import, a clear, a restore, ...) keeps the originals of the files it changed until the\n"
+         "next one commits. Without --yes: prints the operation, when and by whom, and its files.\n"
+         "With --yes: puts every file back as it was before the operation, all or nothing, and\n"
+         "forgets the record (a second undo is refused). Refused with a message (exit 1) when\n"
+         "there is nothing to undo or when a file changed since by other means.",
+         run_undo,
+         "  --yes   undo it (without: only name it)",
+         "undo\nundo --yes"},
+        {"history", "history | history YYMM YYMM | history --person PCODE [YY]",
+         "the month history over the month backups: the months kept, two months compared, one "
+         "person across the months",
+         "Reads the month backups Salary/BackB<yy>/Bala<yymm>.dbf that the salary screen writes\n"
+         "when it closes. Without arguments: the months kept (CSV, oldest first). With two months:\n"
+         "CSV kind,person,item,before,after: a total line per item whose total differs, then the\n"
+         "persons new and gone, and per person the items whose amount changed. --person: the\n"
+         "person's amounts that are not 0, month by month (only the months of year YY when\n"
+         "given). A month without a backup is refused (exit 1). Only reads.",
+         run_history, nullptr, "history\nhistory 6902 6903\nhistory --person 3100100000011 69"},
     };
     return list;
 }

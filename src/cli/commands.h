@@ -65,5 +65,8 @@ int run_restore(const Args& args);
 int run_first_restore(const Args& args);
 int run_sheet(const Args& args);
 int run_check(const Args& args);
+int run_audit(const Args& args);
+int run_undo(const Args& args);
+int run_history(const Args& args);
 
 }  // namespace kelvara::cli

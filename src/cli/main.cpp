@@ -122,7 +122,12 @@ int main(int argc, char** argv) {
             // An operation a crash interrupted is undone before any command reads a table.
             const store::Recovery recovery = store::recover_interrupted();
             if (recovery.any()) std::cout << store::recovery_message(recovery) << "\n";
-            const int status = c.run(rest);
+            int status = 0;
+            {
+                // The whole command is one operation for `kelvara-cli undo`.
+                store::OperationGroup operation;
+                status = c.run(rest);
+            }
             say_unfinished_rollback();
             return status;
         } catch (const Error& e) {

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "store/catalogue.h"
+#include "safety/audit.h"
 #include "store/store.h"
 
 namespace kelvara::ledger {
@@ -127,12 +128,20 @@ std::size_t remove_person(Table& ledger, std::string_view pcode) {
     const std::vector<std::string> items = catalogue_items();
 
     store::FileScope scope;
+    scope.name("ลบบุคคล " + code);
     std::size_t removed = 0;
     try {
         scope.keep_table(ledger.path());
         for (const std::string& item : items)
             if (store::table_exists(item)) scope.keep_table(store::table_file(item));
 
+        const char* operation = "ลบบุคคล";
+        std::vector<audit::Change> records;
+        if (std::optional<RowId> r = find_person(ledger, code); r && ledger.has_field("name"))
+            records.push_back({operation, "BSala", code, "",
+                               cp874::to_utf8(text::trim(ledger.text(*r, "name"))), ""});
+        else
+            records.push_back({operation, "BSala", code, "", code, ""});
         while (std::optional<RowId> r = find_person(ledger, code)) ledger.delete_row(*r);
         if (ledger.has_pending()) ledger.save();
 
@@ -144,12 +153,16 @@ std::size_t remove_person(Table& ledger, std::string_view pcode) {
             for (RowId r : t.rows())
                 if (trimmed(codes.text(r)) == code) mine.push_back(r);
             if (!mine.empty()) {
+                Satang was = 0;
+                for (RowId r : mine) was += t.money(r, t.field("money"));
+                records.push_back({operation, item, code, item, audit::amount_text(was), ""});
                 for (RowId r : mine) t.delete_row(r);
                 t.pack();  // saves the deletion with it
                 removed += mine.size();
             }
             t.close();
         }
+        audit::append(scope, records);
         scope.commit();
     } catch (...) {
         scope.rollback();
@@ -168,6 +181,7 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
         std::string code;
         std::size_t column;
         Satang amount;
+        Satang before;
     };
     std::vector<Change> changes;
     for (const ItemAmount& a : amounts) {
@@ -187,15 +201,17 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
                             " เกินกว่าที่ช่องของแฟ้มข้อมูลจะเก็บได้ จึงไม่ได้บันทึกการเปลี่ยนแปลง",
                         ledger.path());
         if (ledger.money(person, *column) == a.amount) continue;
-        changes.push_back({a.code, *column, a.amount});
+        changes.push_back({a.code, *column, a.amount, ledger.money(person, *column)});
     }
     std::vector<std::string> changed;
     if (changes.empty()) return changed;
 
     store::FileScope scope;
+    scope.name("บันทึกจำนวนเงินของ " + pcode);
     try {
         scope.keep_table(ledger.path());
         for (const Change& c : changes) scope.keep_table(store::table_file(c.code));
+        std::vector<audit::Change> records;
 
         for (const Change& c : changes) {
             Table t = store::table_exists(c.code) ? store::open_table(c.code, OpenMode::Exclusive)
@@ -230,8 +246,11 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
             t.close();
             ledger.set_money(person, c.column, c.amount);
             changed.push_back(c.code);
+            records.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", pcode, c.code,
+                               audit::amount_text(c.before), audit::amount_text(c.amount)});
         }
         ledger.save();
+        audit::append(scope, records);
         scope.commit();
     } catch (...) {
         scope.rollback();

@@ -13,6 +13,7 @@
 #include "base/paths.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -231,6 +232,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
     result.incomplete = incomplete.size();
 
     store::FileScope scope;
+    scope.name("นำเข้าทะเบียนจ่าย");
     try {
         // Every table the import writes is locked before the import reads it.
         std::vector<stdfs::path> tables = {store::table_file("BDesc"), store::table_file("BSala"),
@@ -246,6 +248,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
         // The ledger gets the register's item columns, and m01, which the item maintenance
         // screen's layout drops and the ledger pass below writes.
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
+        const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(bsala);
         // A ledger that the register replaces is emptied first, so that the layout change writes
         // no rows and the ledger pass's save is the one write of its rows.
         if (replace) bsala.empty();
@@ -377,6 +380,9 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
                                                   listing_columns(tmpfox), incomplete);
         }
         if (!done_with.empty()) fs::current().remove(done_with);
+        audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
+                                                            audit::LedgerAmounts::of_ledger(),
+                                                            "นำเข้าทะเบียนจ่าย"));
         scope.commit();
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process

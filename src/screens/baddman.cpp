@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "ledger/persons.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/lookups.h"
 #include "store/store.h"
@@ -149,6 +150,7 @@ bool PersonAdding::save() {
         const std::string fname = text::trim(cp874::from_utf8(fname_));
         const std::string lname = text::trim(cp874::from_utf8(lname_));
         store::FileScope scope;
+        scope.name("เพิ่มบุคคล " + code);
         try {
             Table ledger = store::open_table("BSala", OpenMode::Shared);
             Table salacode = store::open_table("SalaCode", OpenMode::Shared);
@@ -172,7 +174,9 @@ bool PersonAdding::save() {
                 write_names(ledger, r);
                 ledger.save();
             }
+            std::string before;
             if (std::optional<RowId> r = ledger::find_person(salacode, code)) {
+                before = cp874::to_utf8(text::trim(salacode.text(*r, salacode.field("name"))));
                 write_names(salacode, *r);
             } else {
                 RowId n = salacode.append_blank();
@@ -181,6 +185,8 @@ bool PersonAdding::save() {
                 write_names(salacode, n);
             }
             salacode.save();
+            audit::append(scope, {{"เพิ่มบุคคล", "SalaCode", code, "", before,
+                                   cp874::to_utf8(text::trim(name))}});
             scope.commit();
         } catch (...) {
             scope.rollback();

@@ -10,6 +10,7 @@
 #include "base/money.h"
 #include "base/paths.h"
 #include "ledger/ledger.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -123,6 +124,7 @@ void ItemMaintenance::open() {
     side_ = 'P';
     code_before_.clear();
     deleted_code_.clear();
+    saved_names_ = audit::item_names(bdesc_);
     list_side(std::nullopt);
 }
 
@@ -371,8 +373,10 @@ bool ItemMaintenance::save() {
     std::vector<stdfs::path> files;
     if (was_deleting) files.push_back(paths::child(store::data_folder(), "BSala.bak"));
     scope.keep_tables(tables, files);
+    scope.name("บันทึกรายการ");
     // On failure nothing has changed: the pending changes stay, and so does the state.
     bdesc_.save();
+    audit::ItemNames names_now;
 
     try {
         std::optional<std::string> keep;
@@ -384,7 +388,11 @@ bool ItemMaintenance::save() {
 
         if (current_) ensure_item_table(selected_code());
         if (was_deleting) confirm_deletion(deleted);
+        names_now = audit::item_names(bdesc_);
+        audit::append(scope, audit::item_changes(saved_names_, names_now,
+                                                 was_deleting ? "ลบรายการ" : "บันทึกรายการ"));
         scope.commit();
+        saved_names_ = std::move(names_now);
     } catch (...) {
         // Everything went back as it was, the saved catalogue too: the screen shows it again.
         try {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,6 +162,7 @@ class ItemMaintenance {
     std::string old_name_;
     std::string code_before_;   // the item selected when Add or Delete was pressed
     std::string deleted_code_;  // the item a pending deletion removes
+    std::map<std::string, std::string> saved_names_;  // the items as last saved, for the audit
 };
 
 // The message of a side whose 99 numbers are all taken.

@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "ledger/persons.h"
+#include "safety/audit.h"
 #include "store/lookups.h"
 #include "store/store.h"
 
@@ -181,8 +182,17 @@ bool PersonRegister::set_account(const std::string& utf8) {
     return set_text_field("bankid", utf8, kDetailAccount);
 }
 
+namespace {
+// The person details an edit can change, for the audit trail.
+constexpr const char* kAuditedDetails[] = {"title", "fname", "lname", "bankid"};
+}  // namespace
+
 bool PersonRegister::edit() {
     if (!edit_enabled()) return false;
+    edit_before_.clear();
+    if (std::optional<RowId> r = current_row())
+        for (const char* f : kAuditedDetails)
+            edit_before_.push_back(ledger_.has_field(f) ? ledger_.text(*r, f) : std::string());
     state_ = State::Editing;
     return true;
 }
@@ -197,7 +207,34 @@ bool PersonRegister::remove() {
 bool PersonRegister::save() {
     if (!save_enabled()) return false;
     if (state_ == State::Editing) {
+        std::vector<audit::Change> records;
+        if (std::optional<RowId> r = current_row(); r && edit_before_.size() == 4) {
+            const std::string pcode = text::trim(ledger_.text(*r, ledger_.field("pcode")));
+            for (std::size_t i = 0; i < 4; ++i) {
+                const char* f = kAuditedDetails[i];
+                const std::string now = ledger_.has_field(f) ? ledger_.text(*r, f) : std::string();
+                if (now != edit_before_[i])
+                    records.push_back({std::string("แก้ไขข้อมูลบุคคล (") + f + ")", "BSala", pcode,
+                                       "", cp874::to_utf8(edit_before_[i]), cp874::to_utf8(now)});
+            }
+        }
+        store::FileScope scope;
+        scope.name("แก้ไขข้อมูลบุคคล");
+        scope.keep_table(ledger_.path());
         ledger_.save();  // on failure the edit stays pending
+        try {
+            audit::append(scope, records);
+            scope.commit();
+        } catch (...) {
+            try {
+                scope.rollback();  // the saved edit goes back, and every table is closed
+                open_tables();
+            } catch (...) {
+                release();
+                session_.ena(false);
+            }
+            throw;
+        }
     } else {
         const RowId row = *current_row();
         const std::string pcode = text::trim(ledger_.text(row, ledger_.field("pcode")));

@@ -157,6 +157,7 @@ class PersonRegister {
     std::vector<TitleChoice> titles_;
     SearchBoxes boxes_{kCodeWidth, kNameWidth, kNameWidth};
     State state_ = State::Browsing;
+    std::vector<std::string> edit_before_;  // the person's details when the edit began
     bool searched_ = false;
     Field field_ = Field::Code;
     std::string text_;  // CP874

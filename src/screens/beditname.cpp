@@ -9,6 +9,7 @@
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
 #include "sheet/workbook.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -65,7 +66,12 @@ void PersonAmounts::open() {
             ledger::seed_item_table(code_, ledger_);
         item_ = store::open_table(code_, OpenMode::Exclusive);
         ledger::renumber_seq_id(item_);
-        if (item_.has_pending()) item_.save();
+        if (item_.has_pending()) {
+            store::FileScope scope;  // so that the undo of the screen's work puts it back too
+            scope.keep_table(item_.path());
+            item_.save();
+            scope.commit();
+        }
     } catch (...) {
         release();
         throw;
@@ -189,7 +195,11 @@ bool PersonAmounts::save() {
         try {
             item_.set_money(r, money_f, *amount);
             if (item_.money(r, full_f) == 0) item_.set_money(r, full_f, *amount);
+            store::FileScope scope;  // so that the undo of the screen's work puts it back too
+            scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code_);
+            scope.keep_table(item_.path());
             item_.save();
+            scope.commit();
         } catch (...) {
             item_.revert();
             throw;
@@ -224,6 +234,7 @@ std::optional<money::Satang> PersonAmounts::close() {
         const std::string yymm =
             store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
         store::FileScope scope;
+        scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code_);
         try {
             if (!store::is_month(yymm))
                 throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
@@ -235,9 +246,13 @@ std::optional<money::Satang> PersonAmounts::close() {
             for (const std::filesystem::path& p : sheet::workbook_names(
                      paths::child(store::month_folder(yymm), code_ + yymm + ".xls")))
                 scope.keep(p);
+            const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger_);
             ledger::PostSummary posted = ledger::post_item(code_, item_, ledger_, bdesc_);
             ledger::write_item_month_files(code_, item_, yymm,
                                            ledger::MonthFilesCaller::PersonAmounts);
+            audit::append(scope, audit::LedgerAmounts::changes(
+                                     before, audit::LedgerAmounts::of(ledger_),
+                                     "บันทึกจำนวนเงินรายบุคคล"));
             scope.commit();
             total = posted.total;
         } catch (...) {

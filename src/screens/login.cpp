@@ -6,6 +6,7 @@
 #include "accounts/users.h"
 #include "base/cp874.h"
 #include "base/error.h"
+#include "store/undo.h"
 #include "table/table.h"
 
 namespace kelvara::screens {
@@ -80,6 +81,7 @@ Login::Outcome Login::ok() {
                         " สถานะเป็น : " + (level == "1" ? "ผู้ดูแลระบบ" : "ผู้ใช้งาน ");
     main_caption = trim_blanks(main_caption) + "  ผู้ใช้ระบบปัจจุบันคือ " + session_.showuser;
     session_.userpicture = cp874::to_utf8(users.text(*row, "cpicture"));
+    store::set_account(name);  // the audit trail and the undo name the login
     accounts::wipe(password);
     return Outcome::LoggedIn;
 }

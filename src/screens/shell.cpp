@@ -34,6 +34,8 @@ constexpr std::array kBuiltScreens = {
     Opens::nothing,
     Opens::about,
     Opens::shutdown,
+    Opens::undo_last,
+    Opens::audit_trail,
 };
 
 std::vector<MenuPad> make_pads() {
@@ -47,6 +49,8 @@ std::vector<MenuPad> make_pads() {
              {"แก้ไขบุคลากร", Opens::person_register, {}},
              {"แปลงข้อมูล", Opens::register_conversion, {}},
              {"เตรียมข้อมูลสู่อินเทอร์เน็ต", Opens::publication, {}},
+             {"ย้อนการทำงานล่าสุด", Opens::undo_last, {}},
+             {"ประวัติการแก้ไขข้อมูล", Opens::audit_trail, {}},
          }},
         {"งานพิมพ์เอกสาร",
          "CTRL+P",

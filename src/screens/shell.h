@@ -35,6 +35,8 @@ enum class Opens {
     restore,
     about,
     shutdown,  // pidcom
+    undo_last,    // "ย้อนการทำงานล่าสุด": a confirmation, then the undo
+    audit_trail,  // the audit trail's listing
     submenu,   // the entry opens a second list (its children)
 };
 

@@ -14,6 +14,7 @@
 #include "sheet/any_sheet.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -405,8 +406,12 @@ std::vector<Found> search_register(std::string_view fname_in, std::string_view l
 Satang compute(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
                std::string_view yymm, ComputeForm form) {
     store::FileScope scope;
+    scope.name("คำนวณรายการ " + item.code);
     keep_compute_files(scope, item_table, ledger, bdesc, item.code, yymm);
+    const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
     const Satang total = compute_steps(item, item_table, ledger, bdesc, yymm, form);
+    audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
+                                                        "คำนวณรายการ"));
     scope.commit();
     return total;
 }
@@ -425,11 +430,13 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
         paths::child(item_path.parent_path(), item_path.stem().string() + ".bak");
 
     store::FileScope scope;
+    scope.name("นำเข้าแฟ้มรายการ " + item.code);
     keep_compute_files(scope, item_table, ledger, bdesc, item.code, yymm);
     scope.keep(bak);
     scope.keep_table(store::table_file("SalaCode"));
     scope.keep_table(fox_path);
     scope.keep_table(tmpexcel_file());
+    const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(ledger);
 
     ImportResult result;
     // The item table becomes the rows of the sheet.
@@ -513,6 +520,9 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     if (Table::is_open(fox_path)) Table::open(fox_path).close();
     remove_if_exists(fox_path);
     remove_if_exists(tmpexcel_file());
+    audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
+                                                        audit::LedgerAmounts::of(ledger),
+                                                        "นำเข้าแฟ้มรายการ"));
     scope.commit();
     return result;
 }
@@ -520,11 +530,13 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
 void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
                 std::string_view yymm, bool for_good) {
     store::FileScope scope;
+    scope.name("ล้างรายการ " + item.code);
     scope.keep_table(item_table.path());
     scope.keep_table(ledger.path());
     scope.keep_table(bdesc.path());
     const stdfs::path xls = month_sheet(item.code, yymm);
     for (const stdfs::path& p : sheet::workbook_names(xls)) scope.keep(p);
+    const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(ledger);
     if (for_good) item_table.empty();
     const std::size_t column = ledger.field(store::item_column(item.code));
     for (RowId r : ledger.rows())
@@ -536,6 +548,9 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
             bdesc.set_money(r, money, 0);
     if (bdesc.has_pending()) bdesc.save();
     for (const stdfs::path& p : sheet::workbook_names(xls)) remove_if_exists(p);
+    audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
+                                                        audit::LedgerAmounts::of(ledger),
+                                                        "ล้างรายการ"));
     scope.commit();
 }
 

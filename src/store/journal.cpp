@@ -28,6 +28,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "store/store.h"
+#include "store/undo_journal.h"
 #include "table/file_lock.h"
 #include "table/table.h"
 
@@ -66,7 +67,13 @@ struct Entry {
     char tag = 'A';  // 'K' kept, 'A' absent
     unsigned n = 0;
     stdfs::path path;
+    std::uint64_t seq = 0;  // order of keeping in the process (for the undo record)
 };
+
+std::uint64_t next_seq() {
+    static std::uint64_t seq = 0;
+    return ++seq;
+}
 
 std::string record_of(const Entry& e) {
     const std::string p = utf8_of(e.path);
@@ -269,6 +276,7 @@ struct FileScope::Journal {
         Entry e;
         e.n = static_cast<unsigned>(entries.size() + 1);
         e.path = file;
+        e.seq = next_seq();
         std::error_code ec;
         if (stdfs::is_regular_file(file, ec)) {
             e.tag = 'K';
@@ -385,6 +393,8 @@ void FileScope::commit() {
     }
     fs::FileSystem& f = fs::current();
     Journal& j = *journal_;
+    const bool outermost = active_slots().size() == 1 && !detail::grouping();
+    if (active_slots().size() == 1 && !j.entries.empty()) detail::drop_undo_manifest();
     // The changes reach the disk before the journal leaves it. Every save flushed its file and
     // its folder; a removal did not flush its folder, so the folders of the kept files that are
     // gone are flushed here (a memo file that is not there was, as a rule, never made).
@@ -403,6 +413,11 @@ void FileScope::commit() {
     f.sync_dir(j.dir);
     // Done: what follows only tidies up.
     done_ = true;
+    std::vector<detail::KeptFile> kept;
+    for (const Entry& e : j.entries)
+        kept.push_back({e.tag == 'K', e.path, e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(),
+                        e.seq});
+    detail::keep_for_undo(kept, operation_, forget_undo_, outermost);
     empty_journal_folder(j.dir);
     j.release();
     journal_.reset();
@@ -413,6 +428,8 @@ void FileScope::rollback() {
     done_ = true;
     if (!journal_) return;
     Journal& j = *journal_;
+    // What inner operations committed stays committed (and undoable with a group's record).
+    if (active_slots().size() == 1 && !detail::grouping()) detail::drop_pending_undo();
     // Tables open in this process would no longer match their files; when no table was changed
     // yet they stay open, with their pending changes.
     if (changed_table(j.dir, j.entries)) table::Table::close_all();

@@ -120,12 +120,34 @@ class FileScope {
     void commit();
     void rollback();
 
+    // The operation's name for its undo record (UTF-8, as the user knows it: "นำเข้าทะเบียนจ่าย").
+    // The originals an operation kept become, when it commits, the record that undoes it, until
+    // the next operation commits (store/undo.h); an operation inside another one of this process
+    // hands them to the outer one.
+    void name(std::string operation) { operation_ = std::move(operation); }
+    // The commit forgets the undo record instead of making one (the undo itself).
+    void forget_undo() { forget_undo_ = true; }
+
     struct Journal;
 
   private:
     void start();
     std::unique_ptr<Journal> journal_;
     bool done_ = false;
+    std::string operation_;
+    bool forget_undo_ = false;
+};
+
+// One job of the user (a command of kelvara-cli, a screen from its opening to its closing) as one
+// operation for the undo record: the operations that commit while the group lives hand their
+// originals to it, and when it ends they become one record, named `name` (or, when that is empty,
+// by the first named operation). Groups inside a group join it.
+class OperationGroup {
+  public:
+    explicit OperationGroup(std::string name = {});
+    ~OperationGroup();
+    OperationGroup(const OperationGroup&) = delete;
+    OperationGroup& operator=(const OperationGroup&) = delete;
 };
 
 // \Salary\journal: the journals of the operations under way.

@@ -29,7 +29,8 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
         {"เมนูหลัก",
          "CTRL+M",
          'M',
-         {"แก้ไขเงินเดือน", "แก้ไขรายการ", "แก้ไขบุคลากร", "แปลงข้อมูล", "เตรียมข้อมูลสู่อินเทอร์เน็ต"}},
+         {"แก้ไขเงินเดือน", "แก้ไขรายการ", "แก้ไขบุคลากร", "แปลงข้อมูล", "เตรียมข้อมูลสู่อินเทอร์เน็ต",
+          "ย้อนการทำงานล่าสุด", "ประวัติการแก้ไขข้อมูล"}},
         {"งานพิมพ์เอกสาร",
          "CTRL+P",
          'P',
@@ -65,7 +66,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         "เตรียมข้อมูลสู่อินเทอร์เน็ต", "พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6",
         "กำหนดเดือน",            "กำหนดผู้ใช้ระบบ",        "กำหนดสำนักงาน",     "กำหนดธนาคาร",
         "กำหนดรายการวิกฤต",     "สำรองข้อมูล",           "นำกลับมาใช้",       "เกี่ยวกับโปรแกรม",
-        "ปิดโปรแกรม"};
+        "ปิดโปรแกรม",            "ย้อนการทำงานล่าสุด",      "ประวัติการแก้ไขข้อมูล"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -83,6 +84,8 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"เตรียมข้อมูลสู่อินเทอร์เน็ต", Opens::publication},
         {"สำรองข้อมูล", Opens::backup},
         {"นำกลับมาใช้", Opens::restore},
+        {"ย้อนการทำงานล่าสุด", Opens::undo_last},
+        {"ประวัติการแก้ไขข้อมูล", Opens::audit_trail},
     };
     int seen = 0;
     auto check = [&](const MenuEntry& e, auto& self) -> void {
@@ -103,7 +106,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     };
     for (const MenuPad& pad : menu_pads())
         for (const MenuEntry& e : pad.entries) check(e, check);
-    EXPECT_EQ(seen, 18);
+    EXPECT_EQ(seen, 20);
 }
 
 TEST(MainMenu, CriticalEntryDoesNothingAndBankEntryOpensTheBankScreen) {

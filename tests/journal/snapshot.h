@@ -18,12 +18,15 @@ inline std::string slurp(const std::filesystem::path& p) {
     return s.str();
 }
 
-// Every file under `root` but the lock files (".<name>.lck"), by its path relative to `root`.
+// Every file under `root` but the lock files (".<name>.lck") and the undo record of the last
+// operation (journal/undo*, which is no data), by its path relative to `root`.
 inline Files files_under(const std::filesystem::path& root) {
     Files out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
         if (!e.is_regular_file() || e.path().filename().string()[0] == '.') continue;
-        out[std::filesystem::relative(e.path(), root).string()] = slurp(e.path());
+        const std::string name = std::filesystem::relative(e.path(), root).generic_string();
+        if (name.find("journal/undo") != std::string::npos) continue;
+        out[name] = slurp(e.path());
     }
     return out;
 }

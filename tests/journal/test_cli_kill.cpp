@@ -69,7 +69,10 @@ class CliKill : public testing::FirstRunFolder {
         for (const char* dir : {"Salary/Bdat", "b6903"})
             if (stdfs::exists(root_ / dir))
                 for (auto& [name, bytes] : testing::files_under(root_ / dir))
-                    out[std::string(dir) + "/" + name] = bytes;
+                    // The audit records say when they were made, which differs between runs
+                    // of the real program: whether they are there is what counts.
+                    out[std::string(dir) + "/" + name] =
+                        name == "Audit.dbf" ? std::string("records") : bytes;
         return out;
     }
     void restore(const stdfs::path& from) {

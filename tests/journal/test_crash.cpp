@@ -134,7 +134,8 @@ class CrashTest : public testing::FirstRunFolder {
         table::Table::close_all();
         if (stdfs::exists(store::journal_folder()))
             for (const auto& e : stdfs::directory_iterator(store::journal_folder()))
-                EXPECT_FALSE(e.is_directory() && !stdfs::is_empty(e.path()))
+                EXPECT_FALSE(e.is_directory() && !stdfs::is_empty(e.path()) &&
+                             e.path().filename().string().rfind("undo", 0) != 0)
                     << "journal left: " << e.path();
         last_recovery_ = start.recovery;
         return files_under(root_);

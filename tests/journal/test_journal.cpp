@@ -39,11 +39,14 @@ nlink_t links_of(const stdfs::path& p) {
     return ::stat(p.c_str(), &st) == 0 ? st.st_nlink : 0;
 }
 
-// A journal on disk: a slot's folder with a list, or anything left in a slot's folder.
+// A journal on disk: a slot's folder with a list, or anything left in a slot's folder (the undo
+// record of the last operation is no journal).
 bool journals_left() {
     if (!stdfs::exists(store::journal_folder())) return false;
     for (const auto& e : stdfs::directory_iterator(store::journal_folder()))
-        if (e.is_directory() && !stdfs::is_empty(e.path())) return true;
+        if (e.is_directory() && !stdfs::is_empty(e.path()) &&
+            e.path().filename().string().rfind("undo", 0) != 0)
+            return true;
     return false;
 }
 

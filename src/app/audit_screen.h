@@ -1,0 +1,40 @@
+// The audit trail's listing: filters by month, person, item and account over a sortable grid.
+#pragma once
+
+#include <QDialog>
+
+#include "screens/dialogs.h"
+#include "screens/safety.h"
+
+class QLineEdit;
+class QTableWidget;
+class QLabel;
+
+namespace kelvara::app {
+
+class AuditScreen : public QDialog {
+    Q_OBJECT
+  public:
+    AuditScreen(screens::Dialogs& dialogs, QWidget* parent = nullptr);
+
+    screens::AuditListing& model() { return model_; }
+    QLineEdit* month_box() const { return month_; }
+    QLineEdit* person_box() const { return person_; }
+    QLineEdit* item_box() const { return item_; }
+    QLineEdit* account_box() const { return account_; }
+    QTableWidget* grid() const { return grid_; }
+
+  public slots:
+    void show_records();  // "แสดง"
+
+  private:
+    screens::AuditListing model_;
+    QLineEdit* month_;
+    QLineEdit* person_;
+    QLineEdit* item_;
+    QLineEdit* account_;
+    QTableWidget* grid_;
+    QLabel* count_;
+};
+
+}  // namespace kelvara::app

@@ -1,0 +1,96 @@
+// The audit trail: one record per saved change of an amount, a person or an item, appended to the
+// table Audit of the data folder inside the same store::FileScope as the change, so that the
+// change and its record commit together (and a crash leaves neither). Nothing is ever changed or
+// removed in it.
+//
+// Texts in this interface are UTF-8; the table holds them in code page 874.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/money.h"
+#include "store/store.h"
+#include "table/table.h"
+
+namespace kelvara::audit {
+
+namespace stdfs = std::filesystem;
+
+// One change.
+struct Change {
+    std::string operation;  // "บันทึกจำนวนเงินรายบุคคล", "นำเข้าทะเบียนจ่าย", ...
+    std::string table;      // the table changed: "BSala", "P05", "BDesc", "SalaCode"
+    std::string person;     // pcode, "" for a change that is no person's
+    std::string item;       // item code, "" for a change that is no item's
+    std::string before;     // "" when there was nothing (a person or an item added)
+    std::string after;      // "" when nothing is left (deleted)
+};
+
+// One record of the table.
+struct Record : Change {
+    std::string when;     // "dd/mm/yyyy hh:mm:ss", Buddhist era
+    std::string month;    // the working month of the change (yymm), "" when none was set
+    std::string account;  // store::account() of the program that made it
+};
+
+// \Salary\Bdat\Audit.dbf.
+stdfs::path audit_file();
+table::Layout audit_layout();
+
+// Appends the records to the audit table within `scope` (the table is kept first, and created when
+// missing): they are on the disk when the scope commits, and gone with the change when it rolls
+// back. Nothing for an empty list. Text that code page 874 cannot hold is written as "?".
+void append(store::FileScope& scope, const std::vector<Change>& changes);
+
+// What the listing filters on; an empty value lets every record through.
+struct Filter {
+    std::string person;   // pcode
+    std::string item;     // item code, compared without regard to letter case
+    std::string month;    // yymm
+    std::string account;  // the account's text begins with this
+};
+
+// The records that pass the filter, oldest first. None when the table does not exist yet.
+std::vector<Record> read(const Filter& filter = {});
+
+// The CSV of records (a header line, then one line per record, fields quoted where they need it).
+std::string csv(const std::vector<Record>& records);
+
+// An amount as the audit table shows it ("1,234.50").
+std::string amount_text(money::Satang amount);
+
+// The items of the catalogue BDesc as code -> name (UTF-8), and the records of what changed
+// between two such lists: an item added (before ""), renamed, deleted (after "").
+using ItemNames = std::map<std::string, std::string>;
+ItemNames item_names(const table::Table& bdesc);
+std::vector<Change> item_changes(const ItemNames& before, const ItemNames& after,
+                                 const std::string& operation);
+
+// The item amounts of the ledger, per person and item column, read before and after an operation
+// to record what it changed.
+class LedgerAmounts {
+  public:
+    // Every item column (D.. and P..) of every person of `ledger`.
+    static LedgerAmounts of(const table::Table& ledger);
+    // Of the ledger table BSala as it is on the disk (none when it does not exist).
+    static LedgerAmounts of_ledger();
+
+    // The records of what changed from `before` to `after`: one per item whose total changed
+    // (person ""), and one per person and item whose amount changed (a person new to the ledger
+    // from 0, a person gone to 0).
+    static std::vector<Change> changes(const LedgerAmounts& before, const LedgerAmounts& after,
+                                       const std::string& operation);
+
+    using Column = std::map<std::string, money::Satang>;  // pcode -> amount
+    // Item -> its column.
+    const std::map<std::string, Column>& items() const { return amounts_; }
+
+  private:
+    std::map<std::string, Column> amounts_;  // item -> pcode -> amount
+};
+
+}  // namespace kelvara::audit

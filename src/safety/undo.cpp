@@ -1,0 +1,16 @@
+#include "safety/undo.h"
+
+#include "safety/audit.h"
+#include "store/undo.h"
+
+namespace kelvara::safety {
+
+std::string undo_last() {
+    return store::undo_last_operation(
+        {audit::audit_file()}, [](store::FileScope& scope, const store::UndoRecord& record) {
+            audit::append(scope, {{"ย้อนการทำงาน", "", "", "", record.shown(),
+                                   "ย้อนแล้ว (ทำเมื่อ " + record.when + ")"}});
+        });
+}
+
+}  // namespace kelvara::safety

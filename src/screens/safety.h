@@ -1,0 +1,44 @@
+// The menu's safety net: "ย้อนการทำงานล่าสุด" (the undo of the last operation, after a confirmation
+// naming it) and the audit trail's listing with its filters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "safety/audit.h"
+#include "screens/dialogs.h"
+
+namespace kelvara::screens {
+
+// Names the last operation and, confirmed, undoes it; every outcome is said through `dialogs`.
+// True when it was undone.
+bool undo_last_operation(Dialogs& dialogs);
+
+// The audit trail's listing: the filters (month yymm, person code, item code, account) and the
+// records that pass them, newest first.
+class AuditListing {
+  public:
+    explicit AuditListing(Dialogs& dialogs) : dialogs_(dialogs) {}
+
+    static const std::vector<std::string>& columns();  // the grid's headings
+
+    void set_month(const std::string& yymm) { filter_.month = trimmed(yymm); }
+    void set_person(const std::string& pcode) { filter_.person = trimmed(pcode); }
+    void set_item(const std::string& code) { filter_.item = trimmed(code); }
+    void set_account(const std::string& text) { filter_.account = trimmed(text); }
+
+    // Reads the records again; false (with a message) for a month that is no yymm or an
+    // unreadable table.
+    bool refresh();
+    const std::vector<audit::Record>& records() const { return records_; }
+    // The cells of a row, in the columns' order.
+    std::vector<std::string> cells(std::size_t row) const;
+
+  private:
+    static std::string trimmed(const std::string& s);
+    Dialogs& dialogs_;
+    audit::Filter filter_;
+    std::vector<audit::Record> records_;
+};
+
+}  // namespace kelvara::screens

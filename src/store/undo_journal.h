@@ -1,0 +1,36 @@
+// Between the journal and the undo record (store internals).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelvara::store::detail {
+
+// A file an operation kept: its original is `kept` in the journal's folder when it existed.
+struct KeptFile {
+    bool existed = false;
+    std::filesystem::path path;
+    std::filesystem::path kept;
+    std::uint64_t seq = 0;  // order of keeping in the process: the smallest is the oldest state
+};
+
+// Removes the manifest of the current record (flushed), before an operation's commit point, so
+// that a crash after it never leaves the record of an operation that is no longer the last one.
+void drop_undo_manifest();
+
+// After a commit: an operation inside another of this process (`outermost` false) hands its kept
+// originals to the outer one; the outermost makes the record of its own and of those it was
+// handed (or, with `forget`, only removes the record). Never throws: an undo record that cannot
+// be made is no record.
+void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operation, bool forget,
+                   bool outermost) noexcept;
+
+// True while an OperationGroup lives.
+bool grouping() noexcept;
+
+// The outermost operation rolled back: what inner ones handed over is dropped.
+void drop_pending_undo() noexcept;
+
+}  // namespace kelvara::store::detail

@@ -1,0 +1,334 @@
+// The audit trail and the undo of the last operation over the real screens' operations and
+// commands, on a first-run data folder holding the demo register's persons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/fs.h"
+#include "cli/commands.h"
+#include "ledger/persons.h"
+#include "safety/audit.h"
+#include "safety/history.h"
+#include "safety/undo.h"
+#include "sheet_root.h"
+#include "store/store.h"
+#include "store/undo.h"
+#include "support/fault_fs.h"
+#include "table/table.h"
+
+namespace kelvara {
+namespace {
+
+namespace stdfs = std::filesystem;
+using namespace kelvara::testing;
+
+const std::string kNew = "1101700203450";
+
+using Files = std::map<std::string, std::string>;
+
+// Every file under `dir` but the lock files, by its path relative to `dir`.
+Files files_under(const stdfs::path& dir) {
+    Files out;
+    for (const auto& e : stdfs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+            out[stdfs::relative(e.path(), dir).generic_string()] = slurp(e.path());
+    return out;
+}
+
+std::string differences(const Files& a, const Files& b) {
+    std::string out;
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name) || a.at(name) != bytes) out += " " + name;
+    for (const auto& [name, bytes] : a)
+        if (!b.count(name)) out += " -" + name;
+    return out;
+}
+
+// A command as kelvara-cli runs it: one operation for the undo, its output captured.
+struct CliRun {
+    int status;
+    std::string out;
+};
+CliRun command(int (*run)(const cli::Args&), const cli::Args& args) {
+    table::Table::close_all();
+    std::ostringstream out;
+    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    int status = 0;
+    {
+        store::OperationGroup operation;
+        try {
+            status = run(args);
+        } catch (const Error& e) {
+            out << e.message();
+            status = 1;
+        }
+    }
+    std::cout.rdbuf(old);
+    table::Table::close_all();
+    return {status, out.str()};
+}
+
+std::string line(const audit::Change& c) {
+    return c.operation + "|" + c.table + "|" + c.person + "|" + c.item + "|" + c.before + "|" +
+           c.after;
+}
+
+class SafetyTest : public SheetRoot {
+  protected:
+    // The data of the month: the data folder and the month's work folder, the audit table left
+    // out (it only grows).
+    Files data() const {
+        table::Table::close_all();
+        Files out;
+        for (const stdfs::path dir : {root_ / "Salary" / "Bdat", root_ / ("b" + xmonth)})
+            if (stdfs::exists(dir))
+                for (auto& [name, bytes] : files_under(dir))
+                    if (name != "Audit.dbf") out[dir.filename().string() + "/" + name] = bytes;
+        return out;
+    }
+
+    std::vector<std::string> audit_lines(const audit::Filter& filter = {}) const {
+        std::vector<std::string> out;
+        for (const audit::Record& r : audit::read(filter)) out.push_back(line(r));
+        return out;
+    }
+};
+
+// The records a change appends, each kind of change once: the register import (item totals and
+// the persons whose amount changed), a per-person amount, a person added, edited and deleted, an
+// item added, renamed and deleted, an item sheet imported.
+TEST_F(SafetyTest, EveryKindOfChangeLeavesItsRecords) {
+    // The demo register imported by the fixture: the totals of its items and every person's
+    // amount, from nothing.
+    std::vector<std::string> import = audit_lines({kSomchai, "D01", "", ""});
+    ASSERT_EQ(import.size(), 1u);
+    EXPECT_EQ(import[0].rfind("นำเข้าทะเบียนจ่าย|BSala|" + std::string(kSomchai) + "|D01|0.00|", 0),
+              0u)
+        << import[0];
+    bool total = false;
+    for (const std::string& l : audit_lines({"", "D01", "", ""}))
+        total |= l.rfind("นำเข้าทะเบียนจ่าย|BSala||D01|0.00|", 0) == 0;
+    EXPECT_TRUE(total);
+
+    // The same register again changes no amount: no record.
+    const std::size_t before_again = audit_lines().size();
+    ASSERT_EQ(
+        command(cli::run_convert, {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()})
+            .status,
+        0);
+    EXPECT_EQ(audit_lines().size(), before_again);
+
+    struct Case {
+        int (*run)(const cli::Args&);
+        cli::Args args;
+        std::vector<std::string> expected;  // among the new records
+    };
+    const std::vector<Case> cases = {
+        {cli::run_amount,
+         {"P03", kSomchai, "1,000.00"},
+         {"บันทึกจำนวนเงินรายบุคคล|BSala|" + std::string(kSomchai) + "|P03|1,500.00|1,000.00"}},
+        {cli::run_person,
+         {"add", kNew, "--title", "003", "--first", "ทดสอบ", "--last", "ระบบดี", "--amount",
+          "d01=500.00"},
+         {"เพิ่มบุคคล|SalaCode|" + kNew + "|||",
+          "บันทึกจำนวนเงินรายบุคคล|BSala|" + kNew + "|D01|0.00|500.00"}},
+        {cli::run_person,
+         {"edit", kNew, "--last", "ระบบใหม่"},
+         {"แก้ไขข้อมูลบุคคล (lname)|BSala|" + kNew + "||ระบบดี|ระบบใหม่"}},
+        {cli::run_person,
+         {"delete", kNew},
+         {"ลบบุคคล|BSala|" + kNew + "||", "ลบบุคคล|D01|" + kNew + "|D01|500.00|"}},
+        {cli::run_item, {"add", "P", "--name", "หนี้สหกรณ์"}, {"บันทึกรายการ|BDesc||P05||หนี้สหกรณ์"}},
+        {cli::run_item,
+         {"rename", "P05", "สหกรณ์ออมทรัพย์"},
+         {"บันทึกรายการ|BDesc||P05|หนี้สหกรณ์|สหกรณ์ออมทรัพย์"}},
+        {cli::run_item, {"delete", "P05"}, {"ลบรายการ|BDesc||P05|สหกรณ์ออมทรัพย์|"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const std::size_t known = audit_lines().size();
+        const CliRun r = command(c.run, c.args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<std::string> all = audit_lines();
+        const std::vector<std::string> added(all.begin() + static_cast<long>(known), all.end());
+        for (const std::string& want : c.expected) {
+            bool found = false;
+            for (const std::string& l : added) found |= l.rfind(want, 0) == 0;
+            EXPECT_TRUE(found) << want << " not among:\n" << ::testing::PrintToString(added);
+        }
+    }
+
+    // The item sheet: P02 posted into the ledger, per person.
+    const std::size_t known = audit_lines().size();
+    ASSERT_EQ(
+        command(cli::run_sheet,
+                {"P02", write_xls("p02.xls", {{1.0, std::string("นายสมชาย ใจดี"), 150.5}}).string()})
+            .status,
+        0);
+    const std::vector<std::string> all = audit_lines();
+    EXPECT_NE(std::find(all.begin() + static_cast<long>(known), all.end(),
+                        "นำเข้าแฟ้มรายการ|BSala|" + std::string(kSomchai) + "|P02|0.00|150.50"),
+              all.end())
+        << ::testing::PrintToString(all);
+
+    // The command: CSV, filtered; and the account of the command line.
+    const CliRun csv = command(cli::run_audit, {"--person", kSomchai, "--item", "p02"});
+    ASSERT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              "when,month,account,operation,table,person,item,before,after");
+    EXPECT_NE(csv.out.find(",command line "), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",นำเข้าแฟ้มรายการ,BSala," + std::string(kSomchai) + ",P02,0.00,150.50"),
+              std::string::npos)
+        << csv.out;
+    EXPECT_EQ(command(cli::run_audit, {"--month", "6913"}).status, 2);
+}
+
+// A failure at any write of a per-person save leaves the amounts and the audit trail as they
+// were; once the save went through, both are there.
+TEST_F(SafetyTest, AChangeAndItsRecordCommitTogether) {
+    const std::size_t records_before = audit_lines().size();
+    const Files before = data();
+    auto save = [&] {
+        table::Table ledger = store::open_table("BSala", table::OpenMode::Exclusive);
+        const table::RowId row = *ledger::find_person(ledger, kSomchai);
+        ledger::set_person_amounts(ledger, row, {"001", "x", "y", "x  y"}, {{"P04", 12345}});
+        ledger.close();
+    };
+    FaultFileSystem faults;
+    fs::ScopedFileSystem use(faults);
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        faults.fail_at(step);
+        bool done = false;
+        try {
+            save();
+            done = true;
+        } catch (const Error&) {
+        }
+        faults.fail_at(0);
+        table::Table::close_all();
+        if (done) {
+            EXPECT_NE(data(), before);
+            const std::vector<std::string> all = audit_lines();
+            ASSERT_EQ(all.size(), records_before + 1);
+            EXPECT_EQ(all.back(),
+                      "บันทึกจำนวนเงินรายบุคคล|BSala|" + std::string(kSomchai) + "|P04|0.00|123.45");
+            break;
+        }
+        ASSERT_EQ(data(), before);
+        ASSERT_EQ(audit_lines().size(), records_before);
+        ASSERT_LT(step, 500);
+    }
+}
+
+// Undo of each kind of operation puts every table back byte for byte; the audit trail keeps the
+// operation's records and gains the undo's; a second undo is refused.
+TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
+    const stdfs::path xls = write_xls("p02.xls", {{1.0, std::string("นายสมชาย ใจดี"), 150.5}});
+    struct Case {
+        const char* what;
+        int (*run)(const cli::Args&);
+        cli::Args args;
+        std::string operation;
+    };
+    const std::vector<Case> cases = {
+        {"per-person save", cli::run_amount, {"P03", kSomchai, "1,000.00"}, "บันทึกจำนวนเงิน"},
+        {"sheet import", cli::run_sheet, {"P02", xls.string()}, "นำเข้าแฟ้มรายการ P02"},
+        {"item added", cli::run_item, {"add", "P", "--name", "หนี้"}, "บันทึกรายการ"},
+        {"register import",
+         cli::run_convert,
+         {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string(), "--kind", "2"},
+         "นำเข้าทะเบียนจ่าย"},
+        {"compute-all", cli::run_salary, {"--compute-all"}, "การทำงาน"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Files before = data();
+        const CliRun r = command(c.run, c.args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_NE(data(), before);
+        const std::size_t records = audit_lines().size();
+
+        const CliRun named = command(cli::run_undo, {});
+        EXPECT_EQ(named.status, 0);
+        EXPECT_NE(named.out.find(c.operation), std::string::npos) << named.out;
+        const CliRun undone = command(cli::run_undo, {"--yes"});
+        ASSERT_EQ(undone.status, 0) << undone.out;
+        EXPECT_EQ(data(), before) << differences(before, data());
+        const std::vector<std::string> all = audit_lines();
+        ASSERT_EQ(all.size(), records + 1);
+        EXPECT_EQ(all.back().rfind("ย้อนการทำงาน|", 0), 0u) << all.back();
+
+        EXPECT_EQ(command(cli::run_undo, {"--yes"}).status, 1);
+        EXPECT_THROW(safety::undo_last(), Error);
+        EXPECT_EQ(data(), before);
+    }
+}
+
+// A table changed since by other means: the undo is refused and nothing is changed.
+TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
+    ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
+    {
+        table::Table t = store::open_table("P03");
+        t.set_text(t.rows().front(), "name", "other program");
+        t.save();
+    }
+    table::Table::close_all();
+    const Files now = data();
+    try {
+        safety::undo_last();
+        ADD_FAILURE() << "undone";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Invalid);
+        EXPECT_NE(e.message().find("ถูกเปลี่ยนแปลงไปแล้ว"), std::string::npos) << e.message();
+        EXPECT_EQ(e.file().filename(), "P03.dbf");
+    }
+    EXPECT_EQ(data(), now);
+    EXPECT_TRUE(store::last_operation().has_value());  // still there, still refused
+}
+
+// Two month backups that differ by a changed amount, a person gone and a person new.
+TEST_F(SafetyTest, TheHistoryComparesTwoKnownMonths) {
+    store::ensure_month_backup_folder("6902");
+    stdfs::copy_file(store::table_file("BSala"), store::ledger_backup_file("6902"));
+    {
+        table::Table t = table::Table::open(store::ledger_backup_file("6902"));
+        t.sort_into(store::ledger_backup_file("6903"), {{"pcode"}});
+    }
+    {
+        table::Table t = table::Table::open(store::ledger_backup_file("6903"));
+        t.set_money(*ledger::find_person(t, kSomchai), "p03", 100000);
+        t.delete_row(*ledger::find_person(t, kBoonmee));
+        const table::RowId r = t.append_blank();
+        t.set_text(r, "pcode", kNew);
+        t.set_money(r, "d01", 50000);
+        t.save();
+    }
+    table::Table::close_all();
+    EXPECT_EQ(safety::backup_months(), (std::vector<std::string>{"6902", "6903"}));
+    const std::string expected = std::string("kind,person,item,before,after\n") +
+                                 "total,,D01,132430.50,117180.00\n" + "total,,D04,2500.00,0.00\n" +
+                                 "total,,P02,12.00,0.00\n" + "total,,P03,6500.00,6000.00\n" +
+                                 "new," + kNew + ",,,\n" + "changed," + kSomchai +
+                                 ",P03,1500.00,1000.00\n" + "gone," + kBoonmee + ",,,\n";
+    EXPECT_EQ(safety::compare_months("6902", "6903"), expected);
+    const std::string person = safety::person_history(kSomchai, "69");
+    EXPECT_NE(person.find("6902,P03,1500.00\n"), std::string::npos) << person;
+    EXPECT_NE(person.find("6903,P03,1000.00\n"), std::string::npos) << person;
+    EXPECT_EQ(person.find(",P02,"), std::string::npos) << person;  // amounts of 0 left out
+
+    const CliRun missing = command(cli::run_history, {"6902", "6904"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("ไม่มีข้อมูลสำรองของเดือน 6904"), std::string::npos) << missing.out;
+    EXPECT_EQ(command(cli::run_history, {}).out, "month\n6902\n6903\n");
+}
+
+}  // namespace
+}  // namespace kelvara
