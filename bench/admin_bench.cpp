@@ -16,7 +16,6 @@
 #include "base/paths.h"
 #include "bench_dir.h"
 #include "cli/commands.h"
-#include "screens/session.h"
 #include "store/startup.h"
 #include "store/store.h"
 #include "table/table.h"
@@ -79,8 +78,7 @@ void prepare_root(std::size_t persons, std::size_t branch_rows) {
     std::ostringstream quiet;
     std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
     cli::run_demo({});
-    screens::Session session;
-    store::run_startup(session);
+    store::run_startup();
     std::cout.rdbuf(old);
 
     Table bank = store::open_table("bank");

@@ -18,7 +18,6 @@
 #include "bench_dir.h"
 #include "cli/commands.h"
 #include "ledger_data.h"
-#include "screens/session.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
 #include "store/store.h"
@@ -49,8 +48,7 @@ void prepare() {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
         cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     const std::vector<LedgerRow> rows = ledger_rows(kPersons);

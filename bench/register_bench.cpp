@@ -19,7 +19,6 @@
 #include "cli/commands.h"
 #include "register/distribution.h"
 #include "register/reading.h"
-#include "screens/session.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
@@ -55,8 +54,7 @@ stdfs::path prepare_root(std::size_t n) {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
         cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     stdfs::copy(store::data_folder(), root / "Bdat.fresh", stdfs::copy_options::recursive);

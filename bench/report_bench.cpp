@@ -49,8 +49,7 @@ void prepare_root(std::size_t n) {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
         cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);

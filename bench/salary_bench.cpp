@@ -61,8 +61,7 @@ stdfs::path prepare_root(std::size_t n) {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
         cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     {

@@ -19,7 +19,6 @@
 #include "base/paths.h"
 #include "bench_dir.h"
 #include "cli/commands.h"
-#include "screens/session.h"
 #include "sheet/xls_writer.h"
 #include "sheetimport/sheetimport.h"
 #include "store/startup.h"
@@ -68,8 +67,7 @@ const Root& prepare(std::size_t n) {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
         cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     root.yymm = store::read_xmonth().value_or("");

@@ -18,7 +18,6 @@
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "register/reading.h"
-#include "screens/session.h"
 #include "sheet/biff.h"
 #include "sheet/xls_reader.h"
 #include "sheet/any_sheet.h"
@@ -110,8 +109,7 @@ void make_data_folder() {
     std::cout.rdbuf(quiet.rdbuf());
     const int demo = cli::run_demo({});
     std::cout.rdbuf(was);
-    screens::Session session;
-    if (demo != 0 || !store::run_startup(session).first_run) std::abort();
+    if (demo != 0 || !store::run_startup().first_run) std::abort();
     table::Table::close_all();
     made = true;
 }

@@ -20,7 +20,6 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "cli/commands.h"
-#include "screens/session.h"
 #include "sheet/compound_file.h"
 #include "sheet/xls_writer.h"
 #include "store/startup.h"
@@ -74,9 +73,8 @@ int main(int argc, char** argv) {
     std::cout.rdbuf(quiet.rdbuf());
     const int demo = cli::run_demo({});
     std::cout.rdbuf(was);
-    screens::Session session;
     if (demo != 0) return 1;
-    store::run_startup(session);
+    store::run_startup();
     table::Table::close_all();
 
     int n = 0;

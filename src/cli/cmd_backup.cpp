@@ -31,7 +31,8 @@ std::string csv(const std::string& s) {
 int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
     screens::ScriptedDialogs dialogs;
     screens::Session session;
-    store::StartupResult start = store::run_startup(session);
+    store::StartupResult start = store::run_startup();
+    session.start(start);
     if (kind == screens::RestoreScreen::Kind::Menu && !start.has_datecfg) {
         std::cout << "ไม่พบข้อมูลกำหนดเดือน (datecfg) ใช้คำสั่ง first-restore กับแฟ้ม SD ของระบบ "
                      "Velmira ก่อน\n";

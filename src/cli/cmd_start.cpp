@@ -2,7 +2,6 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "screens/session.h"
 #include "store/startup.h"
 
 namespace kelvara::cli {
@@ -23,8 +22,7 @@ void say_recovery(const store::StartupResult& result) {
 }  // namespace
 
 bool startup_checks() {
-    screens::Session session;
-    store::StartupResult result = store::run_startup(session);
+    store::StartupResult result = store::run_startup();
     say_recovery(result);
     if (result.has_datecfg) return true;
     std::cout << kNoDateCfg << "\n";
@@ -33,8 +31,7 @@ bool startup_checks() {
 
 int run_start(const Args& args) {
     if (!args.empty()) return usage_error(find_command("start"), "start takes no arguments");
-    screens::Session session;
-    store::StartupResult result = store::run_startup(session);
+    store::StartupResult result = store::run_startup();
     say_recovery(result);
     if (!result.has_datecfg) {
         std::cout << kNoDateCfg << "\n";

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "store/startup.h"
+
 namespace kelvara::screens {
 
 // The program's last update, shown by the login screen and the about box.
@@ -32,6 +34,17 @@ struct Session {
     // the code of the person it added (empty when it closed without adding).
     std::string xinsert = "0";
     std::string xspcode;
+
+    // Puts start-up's values in: the working month it found, and the values a run holds before
+    // anyone logs in (administrator level, no account shown, no picture, this build's update
+    // line). The other values are left as they are.
+    void start(const store::StartupResult& startup) {
+        secure = "1";
+        showuser.clear();
+        userpicture.clear();
+        xverdate = kVerDate;
+        xmonth = startup.xmonth;
+    }
 
     // ena: the menu lock. With the flag set the main window's menu bar and close box are disabled,
     // with it cleared enabled again. The main window installs the handler; without one the lock is

@@ -352,11 +352,7 @@ void install_pictures() {
     }
 }
 
-StartupResult run_startup(screens::Session& session) {
-    session.secure = "1";
-    session.showuser.clear();
-    session.userpicture.clear();
-    session.xverdate = screens::kVerDate;
+StartupResult run_startup() {
     Table::close_all();
     paths::ensure_root();
 
@@ -390,7 +386,6 @@ StartupResult run_startup(screens::Session& session) {
 
     result.has_datecfg = table_exists("DateCfg");
     if (result.has_datecfg) result.xmonth = read_xmonth().value_or(std::string());
-    session.xmonth = result.xmonth;
 
     if (table_exists("SalaCode")) {
         Table t = open_table("SalaCode", OpenMode::Exclusive);

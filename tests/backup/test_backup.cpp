@@ -430,8 +430,7 @@ bool file_scope_survives_a_kill(const stdfs::path& dir) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    screens::Session session;
-    store::run_startup(session);
+    store::run_startup();
     const bool durable = slurp(file) == "before";
     stdfs::remove(file);
     return durable;
@@ -454,8 +453,7 @@ TEST_F(Backup, AKillDuringTheRestoreIsRolledBackAtTheNextStart) {
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        screens::Session session;
-        store::run_startup(session);
+        store::run_startup();
         table::Table::close_all();
         const auto now = snapshot(root_ / "Salary" / "Bdat");
         if (WIFEXITED(status)) {
@@ -609,7 +607,9 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
 
     paths::set_root(fresh);
     screens::Session session;
-    ASSERT_FALSE(store::run_startup(session).has_datecfg);
+    store::StartupResult first = store::run_startup();
+    session.start(first);
+    ASSERT_FALSE(first.has_datecfg);
     table::Table::close_all();
     screens::ScriptedDialogs dialogs;
     screens::RestoreScreen screen(dialogs, session, screens::RestoreScreen::Kind::FirstRun);
@@ -627,7 +627,8 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     EXPECT_NE(dialogs.last().find("กรุณาปิดโปรแกรมแล้วเปิดใหม่"), std::string::npos);
     EXPECT_EQ(screen.close(), screens::RestoreScreen::Outcome::EndProgram);
 
-    store::StartupResult next = store::run_startup(session);
+    store::StartupResult next = store::run_startup();
+    session.start(next);
     EXPECT_TRUE(next.first_run);
     EXPECT_TRUE(next.has_datecfg);
     table::Table::close_all();

@@ -99,7 +99,8 @@ class SalaryScreenTest : public ::testing::Test {
         int demo = cli::run_demo({});
         ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(demo, 0);
-        ASSERT_EQ(store::run_startup(session).xmonth, "6903");
+        session.start(store::run_startup());
+        ASSERT_EQ(session.xmonth, "6903");
         // The ledger as the salary editing screen leaves it (with scode), for add_person().
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
     }

@@ -43,7 +43,7 @@ class SalaryWindowTest : public ::testing::Test {
         ::testing::internal::CaptureStdout();
         cli::run_demo({});
         ::testing::internal::GetCapturedStdout();
-        store::run_startup(session);
+        session.start(store::run_startup());
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         table::Table t = store::open_table("BSala");
         table::RowId r = t.append_blank();

@@ -86,8 +86,7 @@ class DistributionTest : public ::testing::Test {
         int demo = cli::run_demo({});
         ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(demo, 0);
-        screens::Session session;
-        ASSERT_EQ(store::run_startup(session).xmonth, "6903");
+        ASSERT_EQ(store::run_startup().xmonth, "6903");
     }
     void TearDown() override {
         Table::close_all();

@@ -33,8 +33,7 @@ class FirstRunFolder : public ::testing::Test {
         int demo = cli::run_demo({});
         ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(demo, 0);
-        screens::Session session;
-        ASSERT_TRUE(store::run_startup(session).first_run);
+        ASSERT_TRUE(store::run_startup().first_run);
         table::Table::close_all();
     }
     void TearDown() override {
