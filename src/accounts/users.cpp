@@ -107,4 +107,14 @@ void set_password(Table& users, RowId row, std::string_view password) {
     users.set_text(row, f, digest);
 }
 
+bool change_password(std::string_view name, std::string_view password) {
+    widen_password_field();
+    Table users = Table::open(user_table_path(), OpenMode::Shared);
+    std::optional<RowId> row = name.empty() ? std::nullopt : find_login(users, name);
+    if (!row) return false;
+    set_password(users, *row, password);
+    users.save();
+    return true;
+}
+
 }  // namespace kelvara::accounts

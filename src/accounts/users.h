@@ -60,4 +60,9 @@ std::string next_free_ecode(const table::Table& users);
 // ErrorKind::Layout when cpwd is too narrow for the digest (see widen_password_field()).
 void set_password(table::Table& users, table::RowId row, std::string_view password);
 
+// Gives the account that find_login() finds for `name` (CP874) a new password and saves `user`,
+// widening cpwd first when it is narrow. False, with the table unchanged, when no account has
+// that name (an empty name has none). The table must not be open in this process.
+bool change_password(std::string_view name, std::string_view password);
+
 }  // namespace kelvara::accounts
