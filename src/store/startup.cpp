@@ -271,8 +271,8 @@ std::string set_first_month(FileScope& scope) {
     std::vector<RowId> rows = t.rows();
     RowId r = rows.empty() ? t.append_blank() : rows.front();
     Date today = clock::today();
-    std::string year = std::to_string(today.year + 543);
-    std::string yymm = year.substr(2, 2) + two_digits(today.month);
+    std::string year = std::to_string(buddhist_year(today.year));
+    std::string yymm = month_of(today);
     t.set_text(r, "ntmonth", two_digits(today.month));
     t.set_text(r, "ntyear", year);
     std::size_t datex = t.field("datex");
