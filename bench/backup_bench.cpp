@@ -16,7 +16,7 @@
 #include "base/clock.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger_data.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
@@ -47,7 +47,7 @@ void prepare() {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
+        demo::write_office();
         store::run_startup();
         std::cout.rdbuf(old);
     }

@@ -13,7 +13,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger_data.h"
 #include "publish/publication.h"
 #include "store/catalogue.h"
@@ -46,7 +46,7 @@ stdfs::path prepare_root(std::size_t n) {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
+        demo::write_office();
         store::run_startup();
         std::cout.rdbuf(old);
     }

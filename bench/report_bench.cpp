@@ -13,7 +13,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger/ledger.h"
 #include "ledger_data.h"
 #include "reportpaint/painter.h"
@@ -48,7 +48,7 @@ void prepare_root(std::size_t n) {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
+        demo::write_office();
         store::run_startup();
         std::cout.rdbuf(old);
     }

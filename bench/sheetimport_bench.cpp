@@ -18,7 +18,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "sheet/xls_writer.h"
 #include "sheetimport/sheetimport.h"
 #include "store/startup.h"
@@ -66,7 +66,7 @@ const Root& prepare(std::size_t n) {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
+        demo::write_office();
         store::run_startup();
         std::cout.rdbuf(old);
     }

@@ -1,11 +1,10 @@
-// kelvara-cli demo: a small made-up office, for a first look at the program. It writes the
-// reference tables that the sibling salary system keeps in Salary/Dat and a sample payment register,
-// all made here; none of the names, numbers or accounts belongs to anyone.
-#include <iostream>
+#include "demo/office.h"
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "accounts/passwords.h"
 #include "accounts/settings.h"
 #include "base/clock.h"
 #include "base/cp874.h"
@@ -14,10 +13,11 @@
 #include "base/money.h"
 #include "base/paths.h"
 #include "base/thaidate.h"
-#include "cli/commands.h"
+#include "store/catalogue.h"
+#include "store/store.h"
 #include "table/table.h"
 
-namespace kelvara::cli {
+namespace kelvara::demo {
 
 namespace {
 
@@ -86,7 +86,7 @@ const std::vector<Person>& persons() {
 // numbers, and a footer repeated on every page.
 std::string sample_register(const Date& month_end) {
     std::string month_text = cp874::to_utf8(thidate(month_end, 2));
-    std::string year_text = std::to_string(month_end.year + 543);
+    std::string year_text = std::to_string(buddhist_year(month_end.year));
     std::string footer = "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1 (ข้อมูลตัวอย่าง)";
     std::string heading =
         "PNSR                                   ทะเบียนจ่ายตรง\n"
@@ -125,40 +125,31 @@ std::string sample_register(const Date& month_end) {
 
 }  // namespace
 
-int run_demo(const Args& args) {
-    if (!args.empty()) return usage_error(find_command("demo"), "demo takes no arguments");
+Office write_office() {
+    Office office;
     paths::ensure_root();
-    std::filesystem::path dat = paths::map("\\Salary\\Dat");
-    if (std::filesystem::exists(dat)) {
-        std::cout << "มีโฟลเดอร์ " << dat.string() << " อยู่แล้ว ไม่ได้เขียนข้อมูลตัวอย่างทับ\n";
-        return 0;
-    }
+    office.dat = paths::map("\\Salary\\Dat");
+    if (std::filesystem::exists(office.dat)) return office;
+    const std::filesystem::path& dat = office.dat;
     fs::current().create_dirs(dat);
 
     Date today = clock::today();
     Date month_end{today.year, today.month, 26};
-    char yy[3], mm[3];
-    std::snprintf(yy, sizeof yy, "%02d", (today.year + 543) % 100);
+    char mm[3];
     std::snprintf(mm, sizeof mm, "%02d", today.month);
-    std::string ntyear = std::to_string(today.year + 543);
-    std::string yymm = std::string(yy) + mm;
+    std::string ntyear = std::to_string(buddhist_year(today.year));
+    std::string yymm = store::month_of(today);
 
+    // The tables the system itself lays out come in the catalogue's layouts; the others are the
+    // sibling system's own, which the system only reads.
     write_table(dat, "amphur", {Field::C("amp", 1), Field::C("ampname", 30)},
                 {{"1", "เมืองตัวอย่าง"}, {"2", "บ้านสวน"}, {"3", "ท่าน้ำ"}});
-    write_table(dat, "bank",
-                {Field::C("bcode", 3), Field::C("bname", 60), Field::C("bank", 6),
-                 Field::N("money", 15, 2), Field::N("fee", 6, 2), Field::C("mdisk", 6),
-                 Field::C("cr", 1), Field::C("bmain", 1), Field::C("bankid", 15),
-                 Field::C("btype", 3)},
+    write_table(dat, "bank", store::bank_layout(),
                 {{"001", "ธนาคารกรุงไทย สาขาเมืองตัวอย่าง", "123", "0", "0", "123", "0", "1", "",
                   "KTB"},
                  {"002", "ธนาคารออมสิน สาขาเมืองตัวอย่าง", "020012", "0", "0", "123", "0", "0", "",
                   "GSB"}});
-    write_table(dat, "datecfg",
-                {Field::C("ntyear", 4), Field::C("ntmonth", 2), Field::D("datex"),
-                 Field::C("datefirst", 4), Field::C("datenow", 4), Field::C("n01", 3),
-                 Field::C("n02", 3), Field::C("n03", 3), Field::C("n04", 3), Field::C("n05", 3),
-                 Field::C("n06", 3)},
+    write_table(dat, "datecfg", store::datecfg_layout(),
                 {{ntyear, mm, today.to_dbf(), yymm, yymm, "P00", "P00", "P00", "P00", "P00", "P00"}});
     write_table(dat, "district", {Field::C("amp", 1), Field::C("tam", 2), Field::C("tamname", 30)},
                 {{"1", "01", "ในเมือง"}, {"1", "02", "หนองน้ำ"}, {"2", "01", "บ้านสวน"}});
@@ -180,10 +171,7 @@ int run_demo(const Args& args) {
                   "0 5500 0000", "0 5500 0001", "กลุ่มบริหารงานการเงิน"}});
     write_table(dat, "province", {Field::C("cha", 2), Field::C("chaname", 30)},
                 {{"99", "ตัวอย่าง"}});
-    write_table(dat, "school",
-                {Field::C("scode", 3), Field::C("sname", 60), Field::C("amp", 1),
-                 Field::C("bossname", 35), Field::N("qty", 4, 0), Field::C("m01", 1),
-                 Field::C("phone", 15), Field::C("mobile", 10)},
+    write_table(dat, "school", store::school_layout(),
                 {{"000", "สพป.ตัวอย่าง เขต 1", "1", "", "0", "", "", ""},
                  {"101", "บ้านหนองน้ำ", "1", "", "120", "", "", ""},
                  {"201", "บ้านสวนวิทยา", "2", "", "85", "", "", ""}});
@@ -194,7 +182,7 @@ int run_demo(const Args& args) {
         months.push_back({cp874::to_utf8(thai_month_name(m)), n});
     }
     write_table(dat, "smonth", {Field::C("ctmonth", 15), Field::C("ntmonth", 2)}, months);
-    write_table(dat, "titles", {Field::C("tcode", 3), Field::C("tname", 25)},
+    write_table(dat, "titles", store::titles_layout(),
                 {{"001", "เด็กชาย"},
                  {"002", "เด็กหญิง"},
                  {"003", "นาย"},
@@ -210,17 +198,11 @@ int run_demo(const Args& args) {
     fs::current().create_dirs(download);
     fs::write_atomic(paths::child(download, "PNSR_demo.txt"), sample_register(month_end));
 
-    std::cout << "เขียนข้อมูลตัวอย่างไว้ที่ " << paths::root().string() << " เรียบร้อยแล้ว\n";
+    office.written = true;
 
-    // The demo installation gets its own initial administrator password, made at random and shown
-    // this once; only its digest is kept.
-    if (!accounts::admin_password_digest()) {
-        std::string password = accounts::make_admin_password();
-        std::cout << "รหัสผ่านเริ่มต้นของผู้ใช้ administrator คือ  " << password
-                  << "  (แสดงครั้งเดียวเท่านั้น โปรดจดไว้)\n";
-        accounts::wipe(password);
-    }
-    return 0;
+    // The demo installation gets its own initial administrator password, made at random.
+    if (!accounts::admin_password_digest()) office.admin_password = accounts::make_admin_password();
+    return office;
 }
 
-}  // namespace kelvara::cli
+}  // namespace kelvara::demo

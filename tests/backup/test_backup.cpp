@@ -17,6 +17,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "demo/office.h"
 #include "screens/backup.h"
 #include "store/store.h"
 #include "support/data_folder.h"
@@ -597,9 +598,7 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     const stdfs::path sibling = base / "sibling", fresh = base / "fresh";
     // The sibling machine's Salary\Dat, archived as Velmira would (Info-ZIP, folder paths).
     paths::set_root(sibling);
-    ::testing::internal::CaptureStdout();
-    ASSERT_EQ(cli::run_demo({}), 0);
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(demo::write_office().written);
     const stdfs::path sd = base / "SD691220.ZIP";
     ASSERT_EQ(sh("cd " + q(sibling) + " && zip -qr " + q(sd) + " Salary/Dat").first, 0);
     stdfs::copy_file(sd, base / "BD691220.ZIP");

@@ -17,7 +17,7 @@
 #include "base/cp874.h"
 #include "base/money.h"
 #include "base/paths.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger/ledger.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
@@ -40,9 +40,7 @@ class SalaryWindowTest : public ::testing::Test {
         root_ = tmpl;
         paths::set_root(root_);
         clock::set_today(Date{2026, 3, 15});
-        ::testing::internal::CaptureStdout();
-        cli::run_demo({});
-        ::testing::internal::GetCapturedStdout();
+        demo::write_office();
         session.start(store::run_startup());
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         table::Table t = store::open_table("BSala");
