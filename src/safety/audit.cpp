@@ -9,6 +9,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "base/thaidate.h"
 #include "store/catalogue.h"
 #include "store/undo.h"
 
@@ -130,7 +131,7 @@ std::vector<Record> read(const Filter& filter) {
         const Date d = t.date(r, t.field("adate"));
         char when[16] = "";
         if (d.valid())
-            std::snprintf(when, sizeof when, "%02d/%02d/%04d", d.day, d.month, d.year + 543);
+            std::snprintf(when, sizeof when, "%02d/%02d/%04d", d.day, d.month, buddhist_year(d.year));
         rec.when = std::string(when) + " " + utf8_of(t.text(r, "atime"));
         rec.operation = utf8_of(t.text(r, "operation"));
         rec.table = utf8_of(t.text(r, "tablename"));
