@@ -60,7 +60,7 @@ DefaultAccount ensure_default_account() {
     RowId row = t.append_blank();
     t.set_text(row, "cusername", "administrator");
     t.set_text(row, "cpwd", *digest);
-    t.set_text(row, "clevel", kAdminLevel);
+    t.set_text(row, "clevel", level_code(Level::Administrator));
     t.set_text(row, "cfname", cp874::tis("ผู้ใช้ระบบ"));
     t.set_text(row, "clname", cp874::tis("ข้อมูลบำนาญ"));
     t.set_text(row, "cpicture", "C:\\SALARY\\PIC\\BLISS.BMP");

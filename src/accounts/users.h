@@ -8,15 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/level.h"
 #include "table/table.h"
 
 namespace kelvara::accounts {
 
 namespace stdfs = std::filesystem;
 
-// The level codes of clevel.
-inline constexpr std::string_view kAdminLevel = "1";
-inline constexpr std::string_view kUserLevel = "2";
 // The ecode of the first administrator, hidden from every other account on the account screen.
 inline constexpr std::string_view kFirstAdminCode = "00001";
 // Width of cusername: a typed name is padded to it and compared in full.

@@ -91,7 +91,7 @@ int user_add(const Parsed& p) {
     screens::ScriptedDialogs dialogs;
     screens::Session session;
     session.xecode = std::string(accounts::kFirstAdminCode);
-    session.secure = std::string(accounts::kAdminLevel);
+    session.secure = accounts::Level::Administrator;
     screens::Accounts screen(dialogs, session);
     screen.open();
     if (!screen.add()) {

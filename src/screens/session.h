@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "accounts/level.h"
 #include "store/startup.h"
 
 namespace kelvara::screens {
@@ -14,7 +15,7 @@ inline constexpr const char* kVerDate = "2 กุมภาพันธ์ 2559 �
 
 struct Session {
     // Texts are UTF-8 here: they feed captions and message boxes.
-    std::string secure = "1";  // level of the logged-in account: "1" administrator, "2" user
+    accounts::Level secure = accounts::Level::Administrator;  // level of the logged-in account
     std::string showuser;      // account name and level as shown in the window caption
     std::string userpicture;   // background picture of the logged-in account (a stored path)
     std::string xecode;        // account code of the logged-in account
@@ -39,7 +40,7 @@ struct Session {
     // anyone logs in (administrator level, no account shown, no picture, this build's update
     // line). The other values are left as they are.
     void start(const store::StartupResult& startup) {
-        secure = "1";
+        secure = accounts::Level::Administrator;
         showuser.clear();
         userpicture.clear();
         xverdate = kVerDate;

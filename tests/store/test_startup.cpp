@@ -25,11 +25,11 @@ class Startup : public testing::TempRoot {
   protected:
     StartupResult start() {
         screens::Session s;
-        s.secure = "2";
+        s.secure = accounts::Level::User;
         s.showuser = "x";
         StartupResult r = run_startup();
         s.start(r);
-        EXPECT_EQ(s.secure, "1");
+        EXPECT_EQ(s.secure, accounts::Level::Administrator);
         EXPECT_EQ(s.showuser, "");
         EXPECT_EQ(s.xmonth, r.xmonth);
         EXPECT_FALSE(Table::is_open(table_file("BSala")));
