@@ -31,9 +31,9 @@ struct Session {
     // field searched ("pcode", "fname" or "lname") and the text (UTF-8). Empty when there is none.
     std::string xxgo;
     std::string xedit;
-    // "1" when the item person insert screen added a row to the current item, "0" otherwise; and
-    // the code of the person it added (empty when it closed without adding).
-    std::string xinsert = "0";
+    // Whether the item person insert screen added a row to the current item; and the code of the
+    // person it added (empty when it closed without adding).
+    bool xinsert = false;
     std::string xspcode;
 
     // Puts start-up's values in: the working month it found, and the values a run holds before
