@@ -325,7 +325,8 @@ void close_banks(bool ktb_only) {
     renumber();
     for (RowId r : bank.rows()) {
         if (trimmed(bank, r, cr).empty()) bank.set_text(r, cr, "0");
-        if (trimmed(bank, r, bmain).empty()) bank.set_text(r, bmain, role_code(BankRole::Secondary));
+        if (trimmed(bank, r, bmain).empty())
+            bank.set_text(r, bmain, role_code(BankRole::Secondary));
     }
     if (bank.has_pending()) bank.save();
     bank.close();

@@ -138,7 +138,9 @@ std::optional<std::string> month_in_datecfg(ZipReader& reader, const Entry& entr
 
 }  // namespace
 
-std::string stamp(const Date& day) { return two(buddhist_year(day.year)) + two(day.month) + two(day.day); }
+std::string stamp(const Date& day) {
+    return two(buddhist_year(day.year)) + two(day.month) + two(day.day);
+}
 
 std::string archive_name(std::string_view prefix, const Date& day) {
     return std::string(prefix) + stamp(day) + ".ZIP";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "admin/month.h"
+#include "base/csv.h"
 #include "base/error.h"
 #include "base/money.h"
 #include "base/text.h"
@@ -24,16 +25,6 @@ namespace {
 
 void print_messages(const screens::ScriptedDialogs& dialogs) {
     for (const std::string& t : dialogs.texts()) std::cout << text::trim(t) << "\n";
-}
-
-std::string csv(const std::string& v) {
-    if (v.find_first_of(",\"\n") == std::string::npos) return v;
-    std::string out = "\"";
-    for (char c : v) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 bool four_digit_month(const std::string& s) { return store::is_month(s); }
@@ -243,8 +234,8 @@ int run_bank(const Args& args) {
     if (what == "list") {
         std::cout << "bcode,bname,bank,money\n";
         for (const screens::BankScreen::Row& r : screen.rows())
-            std::cout << csv(r.bcode) << "," << csv(r.bname) << "," << csv(r.bank) << ","
-                      << money::format_plain(r.money) << "\n";
+            std::cout << csv_field(r.bcode) << "," << csv_field(r.bname) << "," << csv_field(r.bank)
+                      << "," << money::format_plain(r.money) << "\n";
     } else if (what == "add" || what == "edit") {
         const bool started =
             what == "add" ? screen.add() : select_code(screen, bcode) && screen.edit();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "backup/backup.h"
+#include "base/csv.h"
 #include "cli/commands.h"
 #include "screens/backup.h"
 #include "screens/dialogs.h"
@@ -19,13 +20,6 @@ namespace {
 
 void print_messages(const screens::ScriptedDialogs& dialogs) {
     for (const std::string& text : dialogs.texts()) std::cout << text << "\n";
-}
-
-std::string csv(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
 }
 
 int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
@@ -63,7 +57,8 @@ int run_backup(const Args& args) {
         }
         std::cout << "name,date,size\n";
         for (const backup::ListedArchive& a : backup::list_archives(args[1]))
-            std::cout << csv(a.name) << "," << backup::when_text(a.mtime) << "," << a.size << "\n";
+            std::cout << csv_field(a.name) << "," << backup::when_text(a.mtime) << "," << a.size
+                      << "\n";
         return 0;
     }
     if (args.size() != 1 || args[0].rfind("--", 0) == 0)

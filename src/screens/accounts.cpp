@@ -143,10 +143,9 @@ void Accounts::show_row(RowId row) {
     accounts::wipe(password);
     first_name = utf8(table_, row, "cfname");
     last_name = utf8(table_, row, "clname");
-    level_index_ =
-        accounts::level_of(trim_blanks(table_.text(row, "clevel"))) == accounts::Level::Administrator
-            ? 0
-            : 1;
+    const std::optional<accounts::Level> level =
+        accounts::level_of(trim_blanks(table_.text(row, "clevel")));
+    level_index_ = level == accounts::Level::Administrator ? 0 : 1;
     picture_ = utf8(table_, row, "cpicture");
     auto file = existing_picture(picture_);
     preview_visible_ = file.has_value();

@@ -103,7 +103,8 @@ std::optional<std::size_t> RegisterConversion::selected() const {
 
 bool RegisterConversion::browse() {
     if (!browse_enabled()) return false;
-    std::optional<stdfs::path> chosen = dialogs_.choose_file(kFileCaption, {azfiletype()}, store::download_folder());
+    std::optional<stdfs::path> chosen =
+        dialogs_.choose_file(kFileCaption, {azfiletype()}, store::download_folder());
     if (chosen && !chosen->empty()) {
         azfile_ = *chosen;
         file_box_ = azfile_.string();
@@ -138,7 +139,7 @@ bool RegisterConversion::receive() {
         tmpfox_.close();
         tmpexcel_.close();
         tmpexcel_ = format_ == Format::Text ? reading::receive_text(azfile_)
-                                         : reading::receive_workbook(azfile_);
+                                            : reading::receive_workbook(azfile_);
         run_check();
         check_ = true;
         return true;
@@ -200,8 +201,8 @@ std::string RegisterConversion::month() {
 bool RegisterConversion::import() {
     if (!import_enabled()) return false;
     import_ = false;
-    ImportResult result =
-        import_register(tmpfox_, payment_kind_code(kind_), replace_, month(), reading::tmpexcel_file());
+    ImportResult result = import_register(tmpfox_, payment_kind_code(kind_), replace_, month(),
+                                          reading::tmpexcel_file());
     if (!result.ok) {
         reopen_after_failure();
         import_ = true;

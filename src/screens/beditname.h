@@ -67,10 +67,10 @@ class PersonAmounts {
     PersonAmounts(const PersonAmounts&) = delete;
     PersonAmounts& operator=(const PersonAmounts&) = delete;
 
-    // Opening for session.fmoney: the save counter to 0, xinsert cleared; the catalogue and the ledger
-    // (shared when not open already) and the item table exclusively (seeded from the ledger's
-    // column when the item has none); seq_id of every item row renumbered to its position (saved).
-    // The list is empty, its caption empty. Throws kelvara::Error with nothing left open.
+    // Opening for session.fmoney: the save counter to 0, xinsert cleared; the catalogue and the
+    // ledger (shared when not open already) and the item table exclusively (seeded from the
+    // ledger's column when the item has none); seq_id of every item row renumbered to its position
+    // (saved). The list is empty, its caption empty. Throws kelvara::Error with nothing left open.
     void open();
     bool is_open() const { return item_.valid(); }
 
