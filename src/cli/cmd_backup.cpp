@@ -65,8 +65,7 @@ int run_backup(const Args& args) {
         return usage_error(cmd, "backup takes one FOLDER (or --list FOLDER)");
     if (!startup_checks()) return 1;
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::BackupScreen screen(dialogs, session);
     screen.open();
     screen.set_folder(args[0]);

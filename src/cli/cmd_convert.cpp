@@ -9,7 +9,6 @@
 #include "screens/bconvert.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
-#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -58,8 +57,7 @@ int run_convert(const Args& args) {
     if (!startup_checks()) return 1;
 
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::RegisterConversion screen(dialogs, session);
     screen.open();
     screen.choose_format(ext == ".txt" ? screens::RegisterConversion::Format::Text

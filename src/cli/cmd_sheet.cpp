@@ -40,8 +40,7 @@ template <typename Job>
 int on_item_screen(const std::string& code, Job&& job) {
     if (!startup_checks()) return 1;
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     session.fmoney = code;
     int status = 1;
     if (!store::is_item_code(code)) {

@@ -2,7 +2,9 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "screens/session.h"
 #include "store/startup.h"
+#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -27,6 +29,12 @@ bool startup_checks() {
     if (result.has_datecfg) return true;
     std::cout << kNoDateCfg << "\n";
     return false;
+}
+
+screens::Session working_session() {
+    screens::Session session;
+    session.xmonth = store::read_xmonth().value_or("");
+    return session;
 }
 
 int run_start(const Args& args) {
