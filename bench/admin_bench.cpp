@@ -15,8 +15,7 @@
 #include "base/clock.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
-#include "screens/session.h"
+#include "demo/office.h"
 #include "store/startup.h"
 #include "store/store.h"
 #include "table/table.h"
@@ -78,9 +77,8 @@ void prepare_root(std::size_t persons, std::size_t branch_rows) {
     clock::set_today(Date{2026, 3, 15});
     std::ostringstream quiet;
     std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-    cli::run_demo({});
-    screens::Session session;
-    store::run_startup(session);
+    demo::write_office();
+    store::run_startup();
     std::cout.rdbuf(old);
 
     Table bank = store::open_table("bank");

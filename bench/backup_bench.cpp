@@ -16,9 +16,8 @@
 #include "base/clock.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger_data.h"
-#include "screens/session.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
 #include "store/store.h"
@@ -48,9 +47,8 @@ void prepare() {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        demo::write_office();
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     const std::vector<LedgerRow> rows = ledger_rows(kPersons);

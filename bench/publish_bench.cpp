@@ -13,10 +13,9 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger_data.h"
 #include "publish/publication.h"
-#include "screens/session.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
 #include "store/store.h"
@@ -47,9 +46,8 @@ stdfs::path prepare_root(std::size_t n) {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        demo::write_office();
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     std::vector<std::string> codes = {"D01", "D02", "D03", "D04", "D05", "D06",

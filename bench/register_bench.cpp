@@ -16,10 +16,9 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "register/distribution.h"
 #include "register/reading.h"
-#include "screens/session.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
@@ -54,9 +53,8 @@ stdfs::path prepare_root(std::size_t n) {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        demo::write_office();
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     stdfs::copy(store::data_folder(), root / "Bdat.fresh", stdfs::copy_options::recursive);

@@ -20,7 +20,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger/ledger.h"
 #include "ledger_data.h"
 #include "screens/beditsala.h"
@@ -60,9 +60,8 @@ stdfs::path prepare_root(std::size_t n) {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        demo::write_office();
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     {

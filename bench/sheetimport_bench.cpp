@@ -18,8 +18,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "cli/commands.h"
-#include "screens/session.h"
+#include "demo/office.h"
 #include "sheet/xls_writer.h"
 #include "sheetimport/sheetimport.h"
 #include "store/startup.h"
@@ -67,9 +66,8 @@ const Root& prepare(std::size_t n) {
     {
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        cli::run_demo({});
-        screens::Session session;
-        store::run_startup(session);
+        demo::write_office();
+        store::run_startup();
         std::cout.rdbuf(old);
     }
     root.yymm = store::read_xmonth().value_or("");

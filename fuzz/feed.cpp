@@ -7,18 +7,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "register/reading.h"
-#include "screens/session.h"
 #include "sheet/biff.h"
 #include "sheet/xls_reader.h"
 #include "sheet/any_sheet.h"
@@ -105,13 +102,7 @@ void make_data_folder() {
     stdfs::create_directories(root);
     paths::set_root(root);
     clock::set_today(Date{2026, 3, 15});
-    std::streambuf* was = std::cout.rdbuf();
-    std::ostringstream quiet;
-    std::cout.rdbuf(quiet.rdbuf());
-    const int demo = cli::run_demo({});
-    std::cout.rdbuf(was);
-    screens::Session session;
-    if (demo != 0 || !store::run_startup(session).first_run) std::abort();
+    if (!demo::write_office().written || !store::run_startup().first_run) std::abort();
     table::Table::close_all();
     made = true;
 }

@@ -12,15 +12,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "base/clock.h"
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/paths.h"
-#include "cli/commands.h"
-#include "screens/session.h"
+#include "demo/office.h"
 #include "sheet/compound_file.h"
 #include "sheet/xls_writer.h"
 #include "store/startup.h"
@@ -69,14 +67,8 @@ int main(int argc, char** argv) {
     const stdfs::path root = tmpl;
     paths::set_root(root);
     clock::set_today(Date{2026, 3, 15});
-    std::streambuf* was = std::cout.rdbuf();
-    std::ostringstream quiet;
-    std::cout.rdbuf(quiet.rdbuf());
-    const int demo = cli::run_demo({});
-    std::cout.rdbuf(was);
-    screens::Session session;
-    if (demo != 0) return 1;
-    store::run_startup(session);
+    if (!demo::write_office().written) return 1;
+    store::run_startup();
     table::Table::close_all();
 
     int n = 0;

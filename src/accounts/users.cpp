@@ -60,7 +60,7 @@ DefaultAccount ensure_default_account() {
     RowId row = t.append_blank();
     t.set_text(row, "cusername", "administrator");
     t.set_text(row, "cpwd", *digest);
-    t.set_text(row, "clevel", kAdminLevel);
+    t.set_text(row, "clevel", level_code(Level::Administrator));
     t.set_text(row, "cfname", cp874::tis("ผู้ใช้ระบบ"));
     t.set_text(row, "clname", cp874::tis("ข้อมูลบำนาญ"));
     t.set_text(row, "cpicture", "C:\\SALARY\\PIC\\BLISS.BMP");
@@ -105,6 +105,16 @@ void set_password(Table& users, RowId row, std::string_view password) {
     if (static_cast<std::size_t>(users.layout()[f].width) < digest.size())
         throw Error(ErrorKind::Layout, "ช่องรหัสผ่านของตาราง user แคบเกินไป", users.path());
     users.set_text(row, f, digest);
+}
+
+bool change_password(std::string_view name, std::string_view password) {
+    widen_password_field();
+    Table users = Table::open(user_table_path(), OpenMode::Shared);
+    std::optional<RowId> row = name.empty() ? std::nullopt : find_login(users, name);
+    if (!row) return false;
+    set_password(users, *row, password);
+    users.save();
+    return true;
 }
 
 }  // namespace kelvara::accounts

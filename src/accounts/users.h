@@ -8,15 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/level.h"
 #include "table/table.h"
 
 namespace kelvara::accounts {
 
 namespace stdfs = std::filesystem;
 
-// The level codes of clevel.
-inline constexpr std::string_view kAdminLevel = "1";
-inline constexpr std::string_view kUserLevel = "2";
 // The ecode of the first administrator, hidden from every other account on the account screen.
 inline constexpr std::string_view kFirstAdminCode = "00001";
 // Width of cusername: a typed name is padded to it and compared in full.
@@ -59,5 +57,10 @@ std::string next_free_ecode(const table::Table& users);
 // Stores the safe form of `password` in the account's cpwd (pending until save()).
 // ErrorKind::Layout when cpwd is too narrow for the digest (see widen_password_field()).
 void set_password(table::Table& users, table::RowId row, std::string_view password);
+
+// Gives the account that find_login() finds for `name` (CP874) a new password and saves `user`,
+// widening cpwd first when it is narrow. False, with the table unchanged, when no account has
+// that name (an empty name has none). The table must not be open in this process.
+bool change_password(std::string_view name, std::string_view password);
 
 }  // namespace kelvara::accounts

@@ -210,13 +210,13 @@ void close_banks(bool ktb_only) {
                       mdisk = bank.field("mdisk"), bmain = bank.field("bmain"),
                       btype = bank.field("btype"), bname = bank.field("bname"),
                       cr = bank.field("cr");
-    auto is_main = [&](RowId r) { return trimmed(bank, r, bmain) == kMainRole; };
+    auto is_main = [&](RowId r) { return is_main_role(trimmed(bank, r, bmain)); };
     const auto ktbbank = read_ktbbank();
 
     if (ktb_only) {
         std::vector<RowId> rows = bank.rows();
         if (!rows.empty() && std::none_of(rows.begin(), rows.end(), is_main))
-            bank.set_text(rows.front(), bmain, kMainRole);
+            bank.set_text(rows.front(), bmain, role_code(BankRole::Main));
         std::string main_prefix;
         for (RowId r : bank.rows())
             if (is_main(r)) {
@@ -251,7 +251,7 @@ void close_banks(bool ktb_only) {
             bank.set_text(r, prefix, p);
             bank.set_text(r, mdisk, main_prefix);
             bank.set_text(r, cr, "0");
-            bank.set_text(r, bmain, kSecondaryRole);
+            bank.set_text(r, bmain, role_code(BankRole::Secondary));
             bank.set_money(r, bank.field("money"), 0);
             bank.set_scaled(r, bank.field("fee"), 0, 2);
             bank.set_text(r, btype, kKtb);
@@ -284,7 +284,7 @@ void close_banks(bool ktb_only) {
             for (bool main : {true, false})
                 bank.append_from(sorted, [&](const Table& t, RowId r) {
                     return trimmed(t, r, s_type) == kind &&
-                           (trimmed(t, r, s_main) == kMainRole) == main;
+                           is_main_role(trimmed(t, r, s_main)) == main;
                 });
         bank.save();
         sorted.close();
@@ -325,7 +325,8 @@ void close_banks(bool ktb_only) {
     renumber();
     for (RowId r : bank.rows()) {
         if (trimmed(bank, r, cr).empty()) bank.set_text(r, cr, "0");
-        if (trimmed(bank, r, bmain).empty()) bank.set_text(r, bmain, kSecondaryRole);
+        if (trimmed(bank, r, bmain).empty())
+            bank.set_text(r, bmain, role_code(BankRole::Secondary));
     }
     if (bank.has_pending()) bank.save();
     bank.close();

@@ -50,9 +50,12 @@ void prepare_banks();
 // two-digit form begins the bcode of no row ("01" when no bcode begins with "01").
 std::string provisional_code(const table::Table& bank);
 
-// The role codes of bmain.
-inline constexpr std::string_view kMainRole = "1";
-inline constexpr std::string_view kSecondaryRole = "0";
+// The role of a branch: the main bank, which prepares the transfer data, or a secondary one.
+// bmain stores it as "1" and "0"; the codes are turned into the role and back only here.
+enum class BankRole { Main, Secondary };
+constexpr std::string_view role_code(BankRole role) { return role == BankRole::Main ? "1" : "0"; }
+// True for the main bank's bmain code (blanks around it removed); any other code is secondary.
+constexpr bool is_main_role(std::string_view bmain) { return bmain == role_code(BankRole::Main); }
 
 // What the bank screen does when it closes, in one FileScope (all or nothing), on the closed
 // tables: with `ktb_only` the Krung Thai Bank branches of the month's ten-digit accounts (ledger

@@ -79,7 +79,7 @@ std::vector<std::string> year_list(std::string_view datefirst, std::string_view 
     for (int y = first + 1; y <= now; ++y) add("25" + two_digits(y));
     if (datenow.size() >= 4 && datenow.substr(2, 2) == "12") {
         Date later = add_days(today, 32);
-        add(std::to_string(later.year + 543));
+        add(std::to_string(buddhist_year(later.year)));
         // After moving back to a December of an earlier year, today's date no longer reaches
         // the January that follows it; without its year the month could never move on again.
         if (now >= 0) add("25" + two_digits(now + 1));
@@ -105,7 +105,7 @@ MonthCheck check_month(std::string_view chosen, std::string_view datefirst,
 std::optional<Date> first_day(std::string_view yymm) {
     if (!store::is_month(yymm)) return std::nullopt;
     int be = 2500 + year_digits(yymm);
-    return Date{be - 543, (yymm[2] - '0') * 10 + (yymm[3] - '0'), 1};
+    return Date{christian_year(be), (yymm[2] - '0') * 10 + (yymm[3] - '0'), 1};
 }
 
 Date last_weekday(std::string_view yymm) {
@@ -170,7 +170,7 @@ void write_month(std::string_view yymm, const std::optional<Date>& typed,
         throw Error(ErrorKind::NotFound, "แฟ้มกำหนดเดือน (DateCfg) ไม่มีข้อมูล", cfg.path());
     const RowId r = rows.front();
     for (const char* name : {"ntyear", "ntmonth", "datenow"}) field_text(cfg, r, name);
-    cfg.set_text(r, "ntyear", std::to_string(first->year + 543));
+    cfg.set_text(r, "ntyear", std::to_string(buddhist_year(first->year)));
     cfg.set_text(r, "ntmonth", std::string(yymm.substr(2, 2)));
     cfg.set_text(r, "datenow", std::string(yymm));
     // Nothing reads datex; a taken-over field of another type is left alone.

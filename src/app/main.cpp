@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
 
     kelvara::store::StartupResult start;
     try {
-        start = kelvara::store::run_startup(session);
+        start = kelvara::store::run_startup();
+        session.start(start);
     } catch (const kelvara::Error& e) {
         dialogs.notice(e.message());
         return end();

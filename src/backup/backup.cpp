@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/thaidate.h"
 #include "store/store.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -137,7 +138,9 @@ std::optional<std::string> month_in_datecfg(ZipReader& reader, const Entry& entr
 
 }  // namespace
 
-std::string stamp(const Date& day) { return two(day.year + 543) + two(day.month) + two(day.day); }
+std::string stamp(const Date& day) {
+    return two(buddhist_year(day.year)) + two(day.month) + two(day.day);
+}
 
 std::string archive_name(std::string_view prefix, const Date& day) {
     return std::string(prefix) + stamp(day) + ".ZIP";
@@ -374,7 +377,7 @@ std::string when_text(std::time_t t) {
 #endif
     char buf[64];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                  tm.tm_year + 1900 + 543, tm.tm_hour, tm.tm_min);
+                  buddhist_year(tm.tm_year + 1900), tm.tm_hour, tm.tm_min);
     return buf;
 }
 

@@ -9,8 +9,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr int kBuddhistOffset = 543;
-
 // The Thai words are written here in UTF-8 and converted to CP874 once, on first use.
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "มกราคม",  "กุมภาพันธ์", "มีนาคม",  "เมษายน", "พฤษภาคม",  "มิถุนายน",
@@ -64,7 +62,7 @@ std::string thai_month_name(int month, bool abbreviated) {
 std::string thidate(const Date& date, int format) {
     if (!date.valid()) return {};
     const std::string day = std::to_string(date.day);
-    const std::string year = std::to_string(date.year + kBuddhistOffset);
+    const std::string year = std::to_string(buddhist_year(date.year));
     switch (format) {
         case 1:
             return day + ' ' + thai_month_name(date.month) + ' ' + year;
@@ -79,7 +77,7 @@ std::string thidate(const Date& date, int format) {
         case 6: {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%d/%d/%5d", date.day, date.month,
-                          date.year + kBuddhistOffset);
+                          buddhist_year(date.year));
             return buf;
         }
         default:
@@ -151,7 +149,7 @@ std::string thaidate(const Date& date) {
     if (!date.valid()) return {};
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", date.day, date.month,
-                  date.year + kBuddhistOffset);
+                  buddhist_year(date.year));
     return buf;
 }
 
@@ -188,7 +186,7 @@ Date EnglishDate(std::string_view text) {
         year = year * 10 + (c - '0');
     }
     if (day < 0 || month < 0) return {};
-    Date d{year - kBuddhistOffset, month, day};
+    Date d{christian_year(year), month, day};
     return d.valid() ? d : Date{};
 }
 

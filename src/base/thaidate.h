@@ -10,6 +10,11 @@
 
 namespace kelvara {
 
+// The Buddhist-era year of a Christian year (2026 -> 2569), and back: the years the user sees and
+// types are Buddhist-era, a Date holds the Christian year.
+constexpr int buddhist_year(int christian_year) { return christian_year + 543; }
+constexpr int christian_year(int buddhist_year) { return buddhist_year - 543; }
+
 // A date as Thai text in one of six formats (1 to 6), with the Buddhist-era year; an invalid
 // (empty) date, or a format number outside 1 to 6, gives empty text.
 //   1 "2 กุมภาพันธ์ 2559"   2 "กุมภาพันธ์"   3 "ก.พ."   4 "วันอังคาร"   5 "2 ก.พ. 2559"   6 "2/2/ 2559"

@@ -17,7 +17,6 @@
 #include "screens/dialogs.h"
 #include "screens/login.h"
 #include "screens/session.h"
-#include "table/table.h"
 
 namespace kelvara::cli {
 
@@ -92,7 +91,7 @@ int user_add(const Parsed& p) {
     screens::ScriptedDialogs dialogs;
     screens::Session session;
     session.xecode = std::string(accounts::kFirstAdminCode);
-    session.secure = std::string(accounts::kAdminLevel);
+    session.secure = accounts::Level::Administrator;
     screens::Accounts screen(dialogs, session);
     screen.open();
     if (!screen.add()) {
@@ -130,16 +129,10 @@ int user_passwd(const Parsed& p) {
     } catch (const Error&) {
         name.clear();
     }
-    accounts::widen_password_field();
-    table::Table users = table::Table::open(accounts::user_table_path(), table::OpenMode::Shared);
-    std::optional<table::RowId> row =
-        name.empty() ? std::nullopt : accounts::find_login(users, name);
-    if (!row) {
+    if (!accounts::change_password(name, password.text)) {
         std::cout << "ไม่พบผู้ใช้ระบบ " << accounts::trim_blanks(p.words[0]) << "\n";
         return 1;
     }
-    accounts::set_password(users, *row, password.text);
-    users.save();
     std::cout << "บันทึกรหัสผ่านใหม่เรียบร้อยแล้ว\n";
     return 0;
 }

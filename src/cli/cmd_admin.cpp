@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "admin/month.h"
+#include "base/csv.h"
 #include "base/error.h"
 #include "base/money.h"
 #include "base/text.h"
@@ -23,16 +25,6 @@ namespace {
 
 void print_messages(const screens::ScriptedDialogs& dialogs) {
     for (const std::string& t : dialogs.texts()) std::cout << text::trim(t) << "\n";
-}
-
-std::string csv(const std::string& v) {
-    if (v.find_first_of(",\"\n") == std::string::npos) return v;
-    std::string out = "\"";
-    for (char c : v) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 bool four_digit_month(const std::string& s) { return store::is_month(s); }
@@ -61,28 +53,19 @@ int run_month(const Args& args) {
     screens::Session session;
     screens::WorkingMonth screen(dialogs, session);
     screen.open();
-    const std::string year = "25" + yymm->substr(0, 2);
-    const int month = std::stoi(yymm->substr(2, 2));
-
-    const std::vector<std::string>& years = screen.years();
-    std::optional<std::size_t> y;
-    for (std::size_t i = 0; i < years.size(); ++i)
-        if (years[i] == year) y = i;
-    if (!y) {
-        // The list offers no such year: a year before it has no data, one after it is too far.
-        const bool before = years.empty() || year < years.front();
-        std::cout << (before ? "ไม่มีข้อมูลเดือนที่เลือก" : "ไม่สามารถเลื่อนเดือนเกิน 1 เดือนได้") << "\n";
-        return 1;
+    switch (screen.choose(*yymm)) {
+        case screens::WorkingMonth::Pick::Chosen:
+            break;
+        case screens::WorkingMonth::Pick::YearBefore:
+            std::cout << admin::kNoDataMessage << "\n";
+            return 1;
+        case screens::WorkingMonth::Pick::YearTooFar:
+            std::cout << admin::kTooFarMessage << "\n";
+            return 1;
+        case screens::WorkingMonth::Pick::MonthMissing:
+            std::cout << "แฟ้มชื่อเดือน (smonth) ไม่มีเดือน " << yymm->substr(2, 2) << "\n";
+            return 1;
     }
-    std::optional<std::size_t> m;
-    for (std::size_t i = 0; i < screen.months().size(); ++i)
-        if (screen.months()[i].number == month) m = i;
-    if (!m) {
-        std::cout << "แฟ้มชื่อเดือน (smonth) ไม่มีเดือน " << yymm->substr(2, 2) << "\n";
-        return 1;
-    }
-    screen.choose_year(*y);
-    screen.choose_month(*m);
     if (date && !screen.leave_date(*date)) {
         std::cout << "วันสิ้นเดือนไม่ถูกต้อง: " << *date << "\n";
         return 1;
@@ -251,8 +234,8 @@ int run_bank(const Args& args) {
     if (what == "list") {
         std::cout << "bcode,bname,bank,money\n";
         for (const screens::BankScreen::Row& r : screen.rows())
-            std::cout << csv(r.bcode) << "," << csv(r.bname) << "," << csv(r.bank) << ","
-                      << money::format_plain(r.money) << "\n";
+            std::cout << csv_field(r.bcode) << "," << csv_field(r.bname) << "," << csv_field(r.bank)
+                      << "," << money::format_plain(r.money) << "\n";
     } else if (what == "add" || what == "edit") {
         const bool started =
             what == "add" ? screen.add() : select_code(screen, bcode) && screen.edit();

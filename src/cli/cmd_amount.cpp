@@ -11,7 +11,6 @@
 #include "screens/beditsala.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
-#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -39,8 +38,7 @@ int run_amount(const Args& args) {
     if (!startup_checks()) return 1;
 
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::SalaryEditing salary(dialogs, session);
     salary.open();
     if (!salary.select_code(item)) {

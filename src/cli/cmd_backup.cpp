@@ -6,6 +6,7 @@
 #include <string>
 
 #include "backup/backup.h"
+#include "base/csv.h"
 #include "cli/commands.h"
 #include "screens/backup.h"
 #include "screens/dialogs.h"
@@ -21,17 +22,11 @@ void print_messages(const screens::ScriptedDialogs& dialogs) {
     for (const std::string& text : dialogs.texts()) std::cout << text << "\n";
 }
 
-std::string csv(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
     screens::ScriptedDialogs dialogs;
     screens::Session session;
-    store::StartupResult start = store::run_startup(session);
+    store::StartupResult start = store::run_startup();
+    session.start(start);
     if (kind == screens::RestoreScreen::Kind::Menu && !start.has_datecfg) {
         std::cout << "ไม่พบข้อมูลกำหนดเดือน (datecfg) ใช้คำสั่ง first-restore กับแฟ้ม SD ของระบบ "
                      "Velmira ก่อน\n";
@@ -62,15 +57,15 @@ int run_backup(const Args& args) {
         }
         std::cout << "name,date,size\n";
         for (const backup::ListedArchive& a : backup::list_archives(args[1]))
-            std::cout << csv(a.name) << "," << backup::when_text(a.mtime) << "," << a.size << "\n";
+            std::cout << csv_field(a.name) << "," << backup::when_text(a.mtime) << "," << a.size
+                      << "\n";
         return 0;
     }
     if (args.size() != 1 || args[0].rfind("--", 0) == 0)
         return usage_error(cmd, "backup takes one FOLDER (or --list FOLDER)");
     if (!startup_checks()) return 1;
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::BackupScreen screen(dialogs, session);
     screen.open();
     screen.set_folder(args[0]);

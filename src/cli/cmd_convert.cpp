@@ -9,7 +9,6 @@
 #include "screens/bconvert.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
-#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -33,13 +32,14 @@ std::string lower_extension(const std::filesystem::path& p) {
 int run_convert(const Args& args) {
     const Command& cmd = find_command("convert");
     std::optional<std::string> file;
-    std::string kind = "1";
+    PaymentKind kind = PaymentKind::Pension;
     bool keep = false, export_instead = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--kind") {
             if (i + 1 >= args.size()) return usage_error(cmd, "--kind needs 1 or 2");
-            kind = args[++i];
-            if (kind != "1" && kind != "2") return usage_error(cmd, "--kind is 1 or 2");
+            std::optional<PaymentKind> chosen = payment_kind_of(args[++i]);
+            if (!chosen) return usage_error(cmd, "--kind is 1 or 2");
+            kind = *chosen;
         } else if (args[i] == "--keep") {
             keep = true;
         } else if (args[i] == "--export") {
@@ -57,12 +57,12 @@ int run_convert(const Args& args) {
     if (!startup_checks()) return 1;
 
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::RegisterConversion screen(dialogs, session);
     screen.open();
-    screen.choose_format(ext == ".txt" ? 0 : 1);
-    screen.choose_kind(kind == "2" ? 1 : 0);
+    screen.choose_format(ext == ".txt" ? screens::RegisterConversion::Format::Text
+                                       : screens::RegisterConversion::Format::Workbook);
+    screen.choose_kind(kind);
     screen.set_replace(!keep);
     dialogs.file_answers.push_back(std::filesystem::absolute(path));
     screen.browse();

@@ -11,7 +11,6 @@
 #include "screens/bbabb6.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
-#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -53,8 +52,7 @@ int run_report_creditor(const Args& args) {
     if (!startup_checks()) return 1;
 
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::CreditorForm screen(dialogs, session);
     screen.open();
     for (const auto& [item, main] : joins) {

@@ -37,11 +37,7 @@ void print_messages(const screens::ScriptedDialogs& dialogs) {
 // Lists the side of `code` and selects the item; false (with the message printed) when the
 // catalogue has no such item.
 bool select_item(ItemMaintenance& screen, const std::string& code) {
-    if (code.size() == 3 && (code[0] == 'D' || code[0] == 'P') && screen.choose_side(code[0])) {
-        std::vector<ItemMaintenance::ItemRow> items = screen.items();
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].code == code) return screen.select(i);
-    }
+    if (screen.select_code(code)) return true;
     std::cout << "ไม่มีรายการ " << code << " ในแฟ้มรายการ\n";
     return false;
 }

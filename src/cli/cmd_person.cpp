@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/csv.h"
 #include "base/error.h"
 #include "cli/commands.h"
 #include "screens/baddman.h"
@@ -25,16 +26,6 @@ using Field = ledger::PersonField;
 
 void print_messages(const screens::ScriptedDialogs& dialogs) {
     for (const std::string& text : dialogs.texts()) std::cout << text << "\n";
-}
-
-std::string csv(const std::string& v) {
-    if (v.find_first_of(",\"\n") == std::string::npos) return v;
-    std::string out = "\"";
-    for (char c : v) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 // Searches on the register screen; false (message printed) when the search is refused.
@@ -122,13 +113,13 @@ int run_person(const Args& args) {
         int status = on_register(
             [&](PersonRegister& screen, screens::ScriptedDialogs& dialogs, screens::Session&) {
                 if (!search(screen, dialogs, field, *text)) return false;
-                out += csv(PersonRegister::kColumns[0]);
-                for (int c = 1; c < 4; ++c) out += "," + csv(PersonRegister::kColumns[c]);
+                out += csv_field(PersonRegister::kColumns[0]);
+                for (int c = 1; c < 4; ++c) out += "," + csv_field(PersonRegister::kColumns[c]);
                 out += "\n";
                 for (std::size_t i = 0; i < screen.row_count(); ++i) {
                     PersonRegister::PersonRow r = screen.row(i);
-                    out += csv(r.pcode) + "," + csv(r.title) + "," + csv(r.fname) + "," +
-                           csv(r.lname) + "\n";
+                    out += csv_field(r.pcode) + "," + csv_field(r.title) + "," +
+                           csv_field(r.fname) + "," + csv_field(r.lname) + "\n";
                 }
                 return true;
             });

@@ -12,7 +12,6 @@
 #include "screens/dialogs.h"
 #include "screens/prnbsala.h"
 #include "screens/session.h"
-#include "store/store.h"
 #ifdef KELVARA_HAVE_REPORTPAINT
 #include "reportpaint/painter.h"
 #endif
@@ -68,8 +67,7 @@ int run_detail(const Options& o) {
         return usage_error(cmd, "report detail takes one ITEM and --xls or --pdf FILE");
     if (!startup_checks()) return 1;
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::DetailListing screen(dialogs, session);
     screen.open();
     if (!screen.select_code(o.words[0])) {
@@ -99,8 +97,7 @@ int run_summary(const Options& o) {
     if (!o.words.empty()) return usage_error(cmd, "report summary takes no ITEM");
     if (!startup_checks()) return 1;
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::IncomeExpenseSummary screen(dialogs, session);
     screen.open();
     using S = screens::IncomeExpenseSummary;
@@ -123,8 +120,7 @@ int run_negative(const Options& o) {
         return usage_error(cmd, "report negative takes only --pdf FILE");
     if (!startup_checks()) return 1;
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::SalaryEditing screen(dialogs, session);
     screen.open();
     screen.close();

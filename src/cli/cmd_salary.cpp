@@ -10,7 +10,6 @@
 #include "screens/beditsala.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
-#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -26,8 +25,7 @@ int run_salary(const Args& args) {
     if (!startup_checks()) return 1;
 
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     screens::SalaryEditing screen(dialogs, session);
     screen.open();
     if (compute_all) {

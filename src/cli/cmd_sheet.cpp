@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/cp874.h"
+#include "base/csv.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
@@ -32,13 +33,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::string csv(const std::string& utf8) {
-    if (utf8.find_first_of(",\"\n") == std::string::npos) return utf8;
-    std::string out = "\"";
-    for (char c : utf8) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 // Runs `job` on the child screen for ITEM, as the salary editing screen opens it with ITEM
 // selected (session.fmoney). The messages said are printed in order; the job's status is
 // returned. Nothing else of the salary editing screen runs, so that a refused file writes nothing.
@@ -46,8 +40,7 @@ template <typename Job>
 int on_item_screen(const std::string& code, Job&& job) {
     if (!startup_checks()) return 1;
     screens::ScriptedDialogs dialogs;
-    screens::Session session;
-    session.xmonth = store::read_xmonth().value_or("");
+    screens::Session session = working_session();
     session.fmoney = code;
     int status = 1;
     if (!store::is_item_code(code)) {
@@ -146,8 +139,8 @@ int run_check(const Args& args) {
         rows = "seq_id,name,money\n";
         for (table::RowId r : t.rows()) {
             if (!text::trim(t.text(r, pcode)).empty()) continue;
-            rows += csv(seq ? cp874::to_utf8(t.text(r, *seq)) : std::string()) + "," +
-                    csv(cp874::to_utf8(text::trim(t.text(r, name)))) + "," +
+            rows += csv_field(seq ? cp874::to_utf8(t.text(r, *seq)) : std::string()) + "," +
+                    csv_field(cp874::to_utf8(text::trim(t.text(r, name)))) + "," +
                     money::format_plain(t.money(r, money)) + "\n";
         }
         screen.close();

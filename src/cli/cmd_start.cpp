@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "screens/session.h"
 #include "store/startup.h"
+#include "store/store.h"
 
 namespace kelvara::cli {
 
@@ -23,18 +24,22 @@ void say_recovery(const store::StartupResult& result) {
 }  // namespace
 
 bool startup_checks() {
-    screens::Session session;
-    store::StartupResult result = store::run_startup(session);
+    store::StartupResult result = store::run_startup();
     say_recovery(result);
     if (result.has_datecfg) return true;
     std::cout << kNoDateCfg << "\n";
     return false;
 }
 
+screens::Session working_session() {
+    screens::Session session;
+    session.xmonth = store::read_xmonth().value_or("");
+    return session;
+}
+
 int run_start(const Args& args) {
     if (!args.empty()) return usage_error(find_command("start"), "start takes no arguments");
-    screens::Session session;
-    store::StartupResult result = store::run_startup(session);
+    store::StartupResult result = store::run_startup();
     say_recovery(result);
     if (!result.has_datecfg) {
         std::cout << kNoDateCfg << "\n";

@@ -9,6 +9,7 @@
 
 namespace kelvara::screens {
 class ScriptedDialogs;
+struct Session;
 }
 
 namespace kelvara::cli {
@@ -38,6 +39,10 @@ int usage_error(const Command& command, const std::string& what);
 // tables, first-run take-over, cleaning). False, with the message printed, when there is no
 // working-month setting yet (the program would open the first-run restore screen).
 bool startup_checks();
+
+// A session as the window program holds it once the menu is open: the working month of DateCfg
+// (empty without one).
+screens::Session working_session();
 
 int run_dump(const Args& args);
 int run_demo(const Args& args);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/cp874.h"
+#include "base/csv.h"
 #include "base/error.h"
 #include "base/paths.h"
 #include "cli/commands.h"
@@ -25,16 +26,6 @@ std::filesystem::path table_path(const std::string& arg) {
     if (!has_sep && !ends_with_dbf(arg)) return paths::map("\\Salary\\Bdat\\" + arg + ".dbf");
     if ((arg.size() >= 2 && arg[1] == ':') || arg[0] == '\\') return paths::map(arg);
     return std::filesystem::path(arg);
-}
-
-std::string csv_field(const std::string& utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
-    std::string out = "\"";
-    for (char c : utf8) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 std::string trim_both(const std::string& s) {

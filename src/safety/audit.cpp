@@ -7,8 +7,10 @@
 
 #include "base/clock.h"
 #include "base/cp874.h"
+#include "base/csv.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "base/thaidate.h"
 #include "store/catalogue.h"
 #include "store/undo.h"
 
@@ -49,16 +51,6 @@ std::string cp874_of(std::string_view utf8) {
 }
 
 std::string utf8_of(std::string_view cp874_text) { return cp874::to_utf8(cp874_text); }
-
-std::string csv_field(const std::string& v) {
-    if (v.find_first_of(",\"\n\r") == std::string::npos) return v;
-    std::string out = "\"";
-    for (char c : v) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -130,7 +122,8 @@ std::vector<Record> read(const Filter& filter) {
         const Date d = t.date(r, t.field("adate"));
         char when[16] = "";
         if (d.valid())
-            std::snprintf(when, sizeof when, "%02d/%02d/%04d", d.day, d.month, d.year + 543);
+            std::snprintf(when, sizeof when, "%02d/%02d/%04d", d.day, d.month,
+                          buddhist_year(d.year));
         rec.when = std::string(when) + " " + utf8_of(t.text(r, "atime"));
         rec.operation = utf8_of(t.text(r, "operation"));
         rec.table = utf8_of(t.text(r, "tablename"));

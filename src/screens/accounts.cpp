@@ -84,7 +84,7 @@ void Accounts::open() {
     show_current();
 }
 
-bool Accounts::is_admin() const { return session_.secure == accounts::kAdminLevel; }
+bool Accounts::is_admin() const { return session_.secure == accounts::Level::Administrator; }
 
 bool Accounts::edit_enabled() const {
     return is_open() && !edit_mode_ && is_admin() && !visible_.empty();
@@ -143,7 +143,9 @@ void Accounts::show_row(RowId row) {
     accounts::wipe(password);
     first_name = utf8(table_, row, "cfname");
     last_name = utf8(table_, row, "clname");
-    level_index_ = trim_blanks(table_.text(row, "clevel")) == accounts::kAdminLevel ? 0 : 1;
+    const std::optional<accounts::Level> level =
+        accounts::level_of(trim_blanks(table_.text(row, "clevel")));
+    level_index_ = level == accounts::Level::Administrator ? 0 : 1;
     picture_ = utf8(table_, row, "cpicture");
     auto file = existing_picture(picture_);
     preview_visible_ = file.has_value();
@@ -196,7 +198,7 @@ bool Accounts::add() {
     std::string ecode = accounts::next_free_ecode(table_);
     RowId row = table_.append_blank();
     table_.set_text(row, "ecode", ecode);
-    table_.set_text(row, "clevel", accounts::kUserLevel);
+    table_.set_text(row, "clevel", accounts::level_code(accounts::Level::User));
     refresh_visible();
     for (std::size_t i = 0; i < visible_.size(); ++i)
         if (visible_[i] == row) current_ = i;
@@ -282,7 +284,7 @@ bool Accounts::cancel() {
 bool Accounts::remove() {
     if (!delete_enabled()) return false;
     RowId row = visible_[current_];
-    if (trim_blanks(table_.text(row, "clevel")) != accounts::kUserLevel) {
+    if (accounts::level_of(trim_blanks(table_.text(row, "clevel"))) != accounts::Level::User) {
         dialogs_.notice(kCannotDeleteAdmin);
         return false;
     }

@@ -25,8 +25,9 @@ BankScreen::~BankScreen() {
 }
 
 const std::vector<BankScreen::Choice>& BankScreen::roles() {
-    static const std::vector<Choice> list = {{"ธนาคารรองจ่ายเงินให้บุคลากร", "0"},
-                                             {"ธนาคารหลักเตรียมข้อมูลการโอน", "1"}};
+    static const std::vector<Choice> list = {
+        {"ธนาคารรองจ่ายเงินให้บุคลากร", std::string(admin::role_code(admin::BankRole::Secondary))},
+        {"ธนาคารหลักเตรียมข้อมูลการโอน", std::string(admin::role_code(admin::BankRole::Main))}};
     return list;
 }
 
@@ -53,7 +54,7 @@ void BankScreen::open() {
                           cp874::to_utf8(text::trim(banktype_.text(r, "bank")))});
     main_banks_.clear();
     for (RowId r : bank_.rows())
-        if (text::trim(bank_.text(r, "bmain")) == "1")
+        if (admin::is_main_role(text::trim(bank_.text(r, "bmain"))))
             main_banks_.push_back({cp874::to_utf8(text::trim(bank_.text(r, "bname"))),
                                    cp874::to_utf8(text::trim(bank_.text(r, "bank")))});
     first_row();
@@ -207,7 +208,7 @@ std::string BankScreen::delete_disabled_reason() const {
 bool BankScreen::edit() {
     if (!edit_enabled()) return false;
     editing_ = true;
-    main_before_ = field("bmain") == "1";
+    main_before_ = admin::is_main_role(field("bmain"));
     return true;
 }
 
@@ -240,7 +241,7 @@ bool BankScreen::save() {
         dialogs_.notice(kPrefixMissing);
         return false;
     }
-    const bool main_now = field("bmain") == "1";
+    const bool main_now = admin::is_main_role(field("bmain"));
     if (main_now) bank_.set_text(*current_, "mdisk", bank_.text(*current_, "bank"));
     bank_.save();
     editing_ = false;

@@ -28,13 +28,20 @@ RegisterConversion::~RegisterConversion() {
     }
 }
 
+const char* RegisterConversion::extension(Format format) {
+    return format == Format::Text ? "txt" : "xls";
+}
+
 const std::vector<RegisterConversion::Choice>& RegisterConversion::format_list() {
-    static const std::vector<Choice> list = {{"ไฟล์เท็กซ์ (txt)", "txt"}, {"ไฟล์เอ็กเซล (xls)", "xls"}};
+    static const std::vector<Choice> list = {{"ไฟล์เท็กซ์ (txt)", extension(Format::Text)},
+                                             {"ไฟล์เอ็กเซล (xls)", extension(Format::Workbook)}};
     return list;
 }
 
 const std::vector<RegisterConversion::Choice>& RegisterConversion::kind_list() {
-    static const std::vector<Choice> list = {{"บำนาญ", "1"}, {"บำเหน็จ", "2"}};
+    static const std::vector<Choice> list = {
+        {"บำนาญ", std::string(payment_kind_code(PaymentKind::Pension))},
+        {"บำเหน็จ", std::string(payment_kind_code(PaymentKind::Gratuity))}};
     return list;
 }
 
@@ -44,8 +51,8 @@ void RegisterConversion::open() {
     Table::close_all();
     tmpexcel_ = Table();
     tmpfox_ = Table();
-    azfiletype_ = "xls";
-    xztype_ = "1";
+    format_ = Format::Workbook;
+    kind_ = PaymentKind::Pension;
     azfile_.clear();
     file_box_.clear();
     replace_ = true;
@@ -59,13 +66,13 @@ void RegisterConversion::open() {
 
 bool RegisterConversion::choose_format(std::size_t index) {
     if (!open_ || index >= format_list().size()) return false;
-    azfiletype_ = format_list()[index].value;
+    format_ = static_cast<Format>(index);
     return true;
 }
 
 bool RegisterConversion::choose_kind(std::size_t index) {
     if (!open_ || index >= kind_list().size()) return false;
-    xztype_ = kind_list()[index].value;
+    kind_ = static_cast<PaymentKind>(index);
     return true;
 }
 
@@ -96,7 +103,8 @@ std::optional<std::size_t> RegisterConversion::selected() const {
 
 bool RegisterConversion::browse() {
     if (!browse_enabled()) return false;
-    std::optional<stdfs::path> chosen = dialogs_.choose_file(kFileCaption, {azfiletype_}, store::download_folder());
+    std::optional<stdfs::path> chosen =
+        dialogs_.choose_file(kFileCaption, {azfiletype()}, store::download_folder());
     if (chosen && !chosen->empty()) {
         azfile_ = *chosen;
         file_box_ = azfile_.string();
@@ -130,8 +138,8 @@ bool RegisterConversion::receive() {
     try {
         tmpfox_.close();
         tmpexcel_.close();
-        tmpexcel_ = azfiletype_ == "txt" ? reading::receive_text(azfile_)
-                                         : reading::receive_workbook(azfile_);
+        tmpexcel_ = format_ == Format::Text ? reading::receive_text(azfile_)
+                                            : reading::receive_workbook(azfile_);
         run_check();
         check_ = true;
         return true;
@@ -193,8 +201,8 @@ std::string RegisterConversion::month() {
 bool RegisterConversion::import() {
     if (!import_enabled()) return false;
     import_ = false;
-    ImportResult result =
-        import_register(tmpfox_, xztype_, replace_, month(), reading::tmpexcel_file());
+    ImportResult result = import_register(tmpfox_, payment_kind_code(kind_), replace_, month(),
+                                          reading::tmpexcel_file());
     if (!result.ok) {
         reopen_after_failure();
         import_ = true;

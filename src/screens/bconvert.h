@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "register/payment_kind.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -54,6 +55,10 @@ class RegisterConversion {
     struct PersonRow {
         std::string pcode, name, bankid;
     };
+    // The form of the register file (the format option).
+    enum class Format { Text, Workbook };
+    // The extension of the files of a format: "txt", "xls".
+    static const char* extension(Format format);
 
     // `dialogs` and `session` must outlive the model. Nothing is opened until open().
     RegisterConversion(Dialogs& dialogs, Session& session);
@@ -67,16 +72,20 @@ class RegisterConversion {
     bool is_open() const { return open_; }
 
     // --- Format, kind, file, replace ---
-    // "ไฟล์เท็กซ์ (txt)" / "txt", "ไฟล์เอ็กเซล (xls)" / "xls".
+    // "ไฟล์เท็กซ์ (txt)" / "txt", "ไฟล์เอ็กเซล (xls)" / "xls": the formats in the order of Format.
     static const std::vector<Choice>& format_list();
-    const std::string& azfiletype() const { return azfiletype_; }
-    std::size_t format_index() const { return azfiletype_ == "txt" ? 0 : 1; }
+    Format format() const { return format_; }
+    std::string azfiletype() const { return extension(format_); }
+    std::size_t format_index() const { return static_cast<std::size_t>(format_); }
     bool choose_format(std::size_t index);
-    // TmpType: "บำนาญ" / "1", "บำเหน็จ" / "2".
+    bool choose_format(Format format) { return choose_format(static_cast<std::size_t>(format)); }
+    // TmpType: "บำนาญ" / "1", "บำเหน็จ" / "2": the kinds in the order of PaymentKind.
     static const std::vector<Choice>& kind_list();
-    const std::string& xztype() const { return xztype_; }
-    std::size_t kind_index() const { return xztype_ == "2" ? 1 : 0; }
+    PaymentKind kind() const { return kind_; }
+    std::string xztype() const { return std::string(payment_kind_code(kind_)); }
+    std::size_t kind_index() const { return static_cast<std::size_t>(kind_); }
     bool choose_kind(std::size_t index);
+    bool choose_kind(PaymentKind kind) { return choose_kind(static_cast<std::size_t>(kind)); }
     // The file box shows the chosen path (empty once Receive has started).
     const std::string& file_box() const { return file_box_; }
     const std::filesystem::path& azfile() const { return azfile_; }
@@ -134,8 +143,8 @@ class RegisterConversion {
     Dialogs& dialogs_;
     Session& session_;
     bool open_ = false;
-    std::string azfiletype_ = "xls";
-    std::string xztype_ = "1";
+    Format format_ = Format::Workbook;
+    PaymentKind kind_ = PaymentKind::Pension;
     std::filesystem::path azfile_;
     std::string file_box_;
     bool replace_ = true;

@@ -243,6 +243,14 @@ bool ItemMaintenance::select(std::size_t index) {
     return true;
 }
 
+bool ItemMaintenance::select_code(std::string_view code) {
+    if (!store::is_item_code(code) || !choose_side(code[0])) return false;
+    std::vector<ItemRow> list = items();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].code == code) return select(i);
+    return false;
+}
+
 // --- Editing ---
 
 namespace {

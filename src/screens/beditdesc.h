@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screens/dialogs.h"
@@ -105,6 +106,9 @@ class ItemMaintenance {
     // --- Choosing ---
     bool choose_side(char side);  // 'D' or 'P'
     bool select(std::size_t index);
+    // Lists the side of the item `code` ("P05") and selects the item; false when `code` is no
+    // item code or the catalogue has no such item.
+    bool select_code(std::string_view code);
 
     // --- Editing the current item (pending until save) ---
     // At most kNameWidth CP874 characters; text CP874 cannot hold is refused too.

@@ -54,7 +54,7 @@ void PersonAmounts::require_open() const {
 void PersonAmounts::open() {
     if (is_open()) return;
     saves_ = 0;
-    session_.xinsert = "0";
+    session_.xinsert = false;
     code_ = text::trim(session_.fmoney);
     try {
         if (!store::is_item_code(code_)) throw Error(ErrorKind::Invalid, "ยังไม่ได้เลือกรายการที่จะแก้ไข");
@@ -104,7 +104,7 @@ bool PersonAmounts::search() {
     session_.xxgo = field_key(request_field_);
     session_.xedit = cp874::to_utf8(request_text_);
     run_request();
-    session_.xinsert = "0";
+    session_.xinsert = false;
     return true;
 }
 
@@ -212,7 +212,7 @@ bool PersonAmounts::save() {
 }
 
 void PersonAmounts::after_insert() {
-    if (!is_open() || session_.xinsert != "1") return;
+    if (!is_open() || !session_.xinsert) return;
     std::string code;
     try {
         code = cp874::from_utf8(session_.xspcode);

@@ -67,10 +67,10 @@ class PersonAmounts {
     PersonAmounts(const PersonAmounts&) = delete;
     PersonAmounts& operator=(const PersonAmounts&) = delete;
 
-    // Opening for session.fmoney: the save counter to 0, xinsert "0"; the catalogue and the ledger
-    // (shared when not open already) and the item table exclusively (seeded from the ledger's
-    // column when the item has none); seq_id of every item row renumbered to its position (saved).
-    // The list is empty, its caption empty. Throws kelvara::Error with nothing left open.
+    // Opening for session.fmoney: the save counter to 0, xinsert cleared; the catalogue and the
+    // ledger (shared when not open already) and the item table exclusively (seeded from the
+    // ledger's column when the item has none); seq_id of every item row renumbered to its position
+    // (saved). The list is empty, its caption empty. Throws kelvara::Error with nothing left open.
     void open();
     bool is_open() const { return item_.valid(); }
 
@@ -114,7 +114,7 @@ class PersonAmounts {
     int save_count() const { return saves_; }
 
     // "เพิ่ม" leads to the item person insert screen (the window opens it); when it comes back
-    // having added a row (xinsert "1"), the list shows the rows of the person it hands back.
+    // having added a row (xinsert set), the list shows the rows of the person it hands back.
     bool add_enabled() const { return is_open(); }
     void after_insert();
 

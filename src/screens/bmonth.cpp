@@ -101,6 +101,22 @@ bool WorkingMonth::choose_year(std::size_t index) {
     return true;
 }
 
+WorkingMonth::Pick WorkingMonth::choose(std::string_view yymm) {
+    if (!open_ || !store::is_month(yymm)) return Pick::MonthMissing;
+    const std::string year = "25" + std::string(yymm.substr(0, 2));
+    const int month = (yymm[2] - '0') * 10 + (yymm[3] - '0');
+    std::optional<std::size_t> y, m;
+    for (std::size_t i = 0; i < years_.size(); ++i)
+        if (years_[i] == year) y = i;
+    if (!y) return years_.empty() || year < years_.front() ? Pick::YearBefore : Pick::YearTooFar;
+    for (std::size_t i = 0; i < months_.size(); ++i)
+        if (months_[i].number == month) m = i;
+    if (!m) return Pick::MonthMissing;
+    choose_year(*y);
+    choose_month(*m);
+    return Pick::Chosen;
+}
+
 bool WorkingMonth::leave_date(const std::string& text) {
     if (!open_) return false;
     Date d = EnglishDate(text);

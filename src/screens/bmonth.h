@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/date.h"
@@ -49,6 +50,11 @@ class WorkingMonth {
     std::optional<std::size_t> year_index() const;
     bool choose_month(std::size_t index);
     bool choose_year(std::size_t index);
+    // Chooses the year and the month of the working month `yymm` ("6903") in the lists, as the
+    // user would pick them (nothing is chosen when either is not listed). A year not listed lies
+    // before the first month with data (or the list is empty) or too far ahead.
+    enum class Pick { Chosen, YearBefore, YearTooFar, MonthMissing };
+    Pick choose(std::string_view yymm);
 
     // "วันสิ้นเดือน" as shown: dd/mm/yyyy with the Buddhist-era year, or empty.
     const std::string& date_text() const { return date_text_; }

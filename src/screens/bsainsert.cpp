@@ -99,7 +99,7 @@ bool ItemPersonInsert::add() {
         throw;
     }
     session_.xspcode = cp874::to_utf8(pcode);
-    session_.xinsert = "1";
+    session_.xinsert = true;
     release();
     return true;
 }

@@ -7,7 +7,7 @@
 // At opening the per-person amount screen's last search (session.xxgo, xedit) is copied into its
 // box and run at once. "เพิ่ม" appends the row, renumbers seq_id of every row, splits every row's
 // name again into title, given name and surname (bsettitle2) and saves the item table in one save;
-// it hands the person's code back in session.xspcode with xinsert "1". "ปิด" clears xspcode.
+// it hands the person's code back in session.xspcode with xinsert set. "ปิด" clears xspcode.
 // The ledger is read, never changed. Texts of the model are UTF-8; the tables hold CP874.
 #pragma once
 

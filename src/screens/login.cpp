@@ -74,11 +74,13 @@ Login::Outcome Login::ok() {
         return refuse();
     }
 
-    std::string level = cp874::to_utf8(trim_blanks(users.text(*row, "clevel")));
-    session_.secure = level;
-    session_.showuser = cp874::to_utf8(trim_blanks(users.text(*row, "cfname"))) + "  " +
-                        cp874::to_utf8(trim_blanks(users.text(*row, "clname"))) +
-                        " สถานะเป็น : " + (level == "1" ? "ผู้ดูแลระบบ" : "ผู้ใช้งาน ");
+    // An account of a level the system does not know has a user's rights.
+    session_.secure =
+        accounts::level_of(trim_blanks(users.text(*row, "clevel"))).value_or(accounts::Level::User);
+    session_.showuser =
+        cp874::to_utf8(trim_blanks(users.text(*row, "cfname"))) + "  " +
+        cp874::to_utf8(trim_blanks(users.text(*row, "clname"))) + " สถานะเป็น : " +
+        (session_.secure == accounts::Level::Administrator ? "ผู้ดูแลระบบ" : "ผู้ใช้งาน ");
     main_caption = trim_blanks(main_caption) + "  ผู้ใช้ระบบปัจจุบันคือ " + session_.showuser;
     session_.userpicture = cp874::to_utf8(users.text(*row, "cpicture"));
     store::set_account(name);  // the audit trail and the undo name the login

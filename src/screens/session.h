@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "accounts/level.h"
+#include "store/startup.h"
+
 namespace kelvara::screens {
 
 // The program's last update, shown by the login screen and the about box.
@@ -12,7 +15,7 @@ inline constexpr const char* kVerDate = "2 กุมภาพันธ์ 2559 �
 
 struct Session {
     // Texts are UTF-8 here: they feed captions and message boxes.
-    std::string secure = "1";  // level of the logged-in account: "1" administrator, "2" user
+    accounts::Level secure = accounts::Level::Administrator;  // level of the logged-in account
     std::string showuser;      // account name and level as shown in the window caption
     std::string userpicture;   // background picture of the logged-in account (a stored path)
     std::string xecode;        // account code of the logged-in account
@@ -28,10 +31,21 @@ struct Session {
     // field searched ("pcode", "fname" or "lname") and the text (UTF-8). Empty when there is none.
     std::string xxgo;
     std::string xedit;
-    // "1" when the item person insert screen added a row to the current item, "0" otherwise; and
-    // the code of the person it added (empty when it closed without adding).
-    std::string xinsert = "0";
+    // Whether the item person insert screen added a row to the current item; and the code of the
+    // person it added (empty when it closed without adding).
+    bool xinsert = false;
     std::string xspcode;
+
+    // Puts start-up's values in: the working month it found, and the values a run holds before
+    // anyone logs in (administrator level, no account shown, no picture, this build's update
+    // line). The other values are left as they are.
+    void start(const store::StartupResult& startup) {
+        secure = accounts::Level::Administrator;
+        showuser.clear();
+        userpicture.clear();
+        xverdate = kVerDate;
+        xmonth = startup.xmonth;
+    }
 
     // ena: the menu lock. With the flag set the main window's menu bar and close box are disabled,
     // with it cleared enabled again. The main window installs the handler; without one the lock is

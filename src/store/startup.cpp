@@ -271,8 +271,8 @@ std::string set_first_month(FileScope& scope) {
     std::vector<RowId> rows = t.rows();
     RowId r = rows.empty() ? t.append_blank() : rows.front();
     Date today = clock::today();
-    std::string year = std::to_string(today.year + 543);
-    std::string yymm = year.substr(2, 2) + two_digits(today.month);
+    std::string year = std::to_string(buddhist_year(today.year));
+    std::string yymm = month_of(today);
     t.set_text(r, "ntmonth", two_digits(today.month));
     t.set_text(r, "ntyear", year);
     std::size_t datex = t.field("datex");
@@ -352,11 +352,7 @@ void install_pictures() {
     }
 }
 
-StartupResult run_startup(screens::Session& session) {
-    session.secure = "1";
-    session.showuser.clear();
-    session.userpicture.clear();
-    session.xverdate = screens::kVerDate;
+StartupResult run_startup() {
     Table::close_all();
     paths::ensure_root();
 
@@ -390,7 +386,6 @@ StartupResult run_startup(screens::Session& session) {
 
     result.has_datecfg = table_exists("DateCfg");
     if (result.has_datecfg) result.xmonth = read_xmonth().value_or(std::string());
-    session.xmonth = result.xmonth;
 
     if (table_exists("SalaCode")) {
         Table t = open_table("SalaCode", OpenMode::Exclusive);

@@ -12,7 +12,6 @@
 
 #include <string>
 
-#include "screens/session.h"
 #include "store/store.h"
 
 namespace kelvara::store {
@@ -23,7 +22,7 @@ struct StartupResult {
     bool has_datecfg = false;
     // This start took the reference tables over and set the first working month.
     bool first_run = false;
-    // The working month yymm, empty without DateCfg (also put into session.xmonth).
+    // The working month yymm, empty without DateCfg.
     std::string xmonth;
     // The operations of ended processes that this start rolled back before it read a table
     // (recovery_message() says it to the user).
@@ -31,11 +30,10 @@ struct StartupResult {
 };
 
 // Runs start-up against the current root (paths::root()). It first rolls back what operations
-// of ended processes left half done (recover_interrupted()). Sets secure, showuser, userpicture and
-// xverdate of `session` to their start values and xmonth to the working month. Closes every open
-// table first and leaves every table closed. Throws kelvara::Error when a table cannot be read or
-// written.
-StartupResult run_startup(screens::Session& session);
+// of ended processes left half done (recover_interrupted()). Closes every open table first and
+// leaves every table closed. Throws kelvara::Error when a table cannot be read or written. The
+// program-wide values are the caller's: it puts the working month into its session.
+StartupResult run_startup();
 
 // The pictures the program brings along (window icon, default background, default account
 // picture), written into \Salary\Pic when missing. Part of run_startup().

@@ -6,6 +6,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "base/thaidate.h"
 
 namespace kelvara::store {
 
@@ -70,6 +71,12 @@ table::Table create_table(std::string_view name, const table::Layout& layout) {
 
 stdfs::path working_file(std::string_view file_name) {
     return paths::child(install_folder(), file_name);
+}
+
+std::string month_of(const Date& day) {
+    const int yy = buddhist_year(day.year) % 100;
+    return {char('0' + yy / 10), char('0' + yy % 10), char('0' + day.month / 10),
+            char('0' + day.month % 10)};
 }
 
 bool is_month(std::string_view yymm) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/date.h"
 #include "table/table.h"
 
 namespace kelvara::store {
@@ -49,6 +50,9 @@ enum class MonthPart { Convert, School, NET, BANK, BackUp, Temp };
 
 // True for a working month text: four digits yymm with a month 01..12.
 bool is_month(std::string_view yymm);
+// The working month of a date: the last two digits of its Buddhist-era year and its month
+// (15 March 2026 -> "6903").
+std::string month_of(const Date& day);
 
 // C:\b<yymm> and its parts. ErrorKind::Invalid when `yymm` is no working month.
 stdfs::path month_folder(std::string_view yymm);

@@ -30,6 +30,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/thaidate.h"
 #include "store/store.h"
 #include "store/undo_journal.h"
 #include "table/table.h"
@@ -99,7 +100,7 @@ std::string& account_text() {
 std::string now_text() {
     const Date d = clock::today();
     char out[16];
-    std::snprintf(out, sizeof out, "%02d/%02d/%04d ", d.day, d.month, d.year + 543);
+    std::snprintf(out, sizeof out, "%02d/%02d/%04d ", d.day, d.month, buddhist_year(d.year));
     return out + clock::time_of_day().substr(0, 5);
 }
 

@@ -17,6 +17,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "demo/office.h"
 #include "screens/backup.h"
 #include "store/store.h"
 #include "support/data_folder.h"
@@ -430,8 +431,7 @@ bool file_scope_survives_a_kill(const stdfs::path& dir) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    screens::Session session;
-    store::run_startup(session);
+    store::run_startup();
     const bool durable = slurp(file) == "before";
     stdfs::remove(file);
     return durable;
@@ -454,8 +454,7 @@ TEST_F(Backup, AKillDuringTheRestoreIsRolledBackAtTheNextStart) {
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        screens::Session session;
-        store::run_startup(session);
+        store::run_startup();
         table::Table::close_all();
         const auto now = snapshot(root_ / "Salary" / "Bdat");
         if (WIFEXITED(status)) {
@@ -599,9 +598,7 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     const stdfs::path sibling = base / "sibling", fresh = base / "fresh";
     // The sibling machine's Salary\Dat, archived as Velmira would (Info-ZIP, folder paths).
     paths::set_root(sibling);
-    ::testing::internal::CaptureStdout();
-    ASSERT_EQ(cli::run_demo({}), 0);
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(demo::write_office().written);
     const stdfs::path sd = base / "SD691220.ZIP";
     ASSERT_EQ(sh("cd " + q(sibling) + " && zip -qr " + q(sd) + " Salary/Dat").first, 0);
     stdfs::copy_file(sd, base / "BD691220.ZIP");
@@ -609,7 +606,9 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
 
     paths::set_root(fresh);
     screens::Session session;
-    ASSERT_FALSE(store::run_startup(session).has_datecfg);
+    store::StartupResult first = store::run_startup();
+    session.start(first);
+    ASSERT_FALSE(first.has_datecfg);
     table::Table::close_all();
     screens::ScriptedDialogs dialogs;
     screens::RestoreScreen screen(dialogs, session, screens::RestoreScreen::Kind::FirstRun);
@@ -627,7 +626,8 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     EXPECT_NE(dialogs.last().find("กรุณาปิดโปรแกรมแล้วเปิดใหม่"), std::string::npos);
     EXPECT_EQ(screen.close(), screens::RestoreScreen::Outcome::EndProgram);
 
-    store::StartupResult next = store::run_startup(session);
+    store::StartupResult next = store::run_startup();
+    session.start(next);
     EXPECT_TRUE(next.first_run);
     EXPECT_TRUE(next.has_datecfg);
     table::Table::close_all();

@@ -14,7 +14,6 @@
 #include "base/clock.h"
 #include "base/cp874.h"
 #include "base/paths.h"
-#include "cli/commands.h"
 #include "screens/session.h"
 #include "store/startup.h"
 #include "store/store.h"

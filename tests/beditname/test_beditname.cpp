@@ -208,7 +208,7 @@ TEST_F(AmountScreenTest, AnInsertedPersonIsShownAtZeroAndPostsInFull) {
         EXPECT_EQ(insert.row(0).pcode, kBoonmee);
         EXPECT_EQ(insert.chosen_caption(), "บุคคลที่เลือก  นางสาวบุญมี  ศรีสมชาย");
         ASSERT_TRUE(insert.add());
-        EXPECT_EQ(session.xinsert, "1");
+        EXPECT_TRUE(session.xinsert);
         EXPECT_EQ(session.xspcode, kBoonmee);
     }
     // The row is in the table at 0, its name split, every seq_id renumbered.

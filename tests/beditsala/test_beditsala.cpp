@@ -19,6 +19,7 @@
 #include "base/money.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger/ledger.h"
 #include "screens/beditsala.h"
 #include "screens/dialogs.h"
@@ -95,11 +96,9 @@ class SalaryScreenTest : public ::testing::Test {
         root_ = tmpl;
         paths::set_root(root_);
         clock::set_today(Date{2026, 3, 15});  // working month 6903
-        ::testing::internal::CaptureStdout();
-        int demo = cli::run_demo({});
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(demo, 0);
-        ASSERT_EQ(store::run_startup(session).xmonth, "6903");
+        ASSERT_TRUE(demo::write_office().written);
+        session.start(store::run_startup());
+        ASSERT_EQ(session.xmonth, "6903");
         // The ledger as the salary editing screen leaves it (with scode), for add_person().
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
     }

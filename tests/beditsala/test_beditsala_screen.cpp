@@ -17,7 +17,7 @@
 #include "base/cp874.h"
 #include "base/money.h"
 #include "base/paths.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "ledger/ledger.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
@@ -40,10 +40,8 @@ class SalaryWindowTest : public ::testing::Test {
         root_ = tmpl;
         paths::set_root(root_);
         clock::set_today(Date{2026, 3, 15});
-        ::testing::internal::CaptureStdout();
-        cli::run_demo({});
-        ::testing::internal::GetCapturedStdout();
-        store::run_startup(session);
+        demo::write_office();
+        session.start(store::run_startup());
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         table::Table t = store::open_table("BSala");
         table::RowId r = t.append_blank();

@@ -129,8 +129,7 @@ class CrashTest : public testing::FirstRunFolder {
     // What a start (kelvara-cli start, the window program) leaves.
     Files after_start() {
         table::Table::close_all();
-        screens::Session session;
-        store::StartupResult start = store::run_startup(session);
+        store::StartupResult start = store::run_startup();
         table::Table::close_all();
         if (stdfs::exists(store::journal_folder()))
             for (const auto& e : stdfs::directory_iterator(store::journal_folder()))

@@ -16,7 +16,7 @@
 #include "base/fs.h"
 #include "base/money.h"
 #include "base/paths.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "register/distribution.h"
 #include "screens/session.h"
 #include "sheet/xls_reader.h"
@@ -82,12 +82,8 @@ class DistributionTest : public ::testing::Test {
         root_ = tmpl;
         paths::set_root(root_);
         clock::set_today(Date{2026, 3, 15});  // working month 6903
-        ::testing::internal::CaptureStdout();
-        int demo = cli::run_demo({});
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(demo, 0);
-        screens::Session session;
-        ASSERT_EQ(store::run_startup(session).xmonth, "6903");
+        ASSERT_TRUE(demo::write_office().written);
+        ASSERT_EQ(store::run_startup().xmonth, "6903");
     }
     void TearDown() override {
         Table::close_all();

@@ -39,7 +39,7 @@ class AccountScreen : public testing::TempRoot {
     }
     void log_in_as(const char* ecode, const char* level) {
         session.xecode = ecode;
-        session.secure = level;
+        session.secure = *accounts::level_of(level);
     }
     std::string table_bytes() { return fs::real().read_file(accounts::user_table_path()); }
     std::string stored(const char* name, const char* field) {

@@ -51,7 +51,7 @@ TEST_F(LoginTest, FirstStartCreatesTheAdministratorWhoLogsIn) {
     EXPECT_EQ(attempt(login, "administrator", "first-pw "), Outcome::LoggedIn);
     EXPECT_TRUE(dialogs.said.empty());
     EXPECT_EQ(session.xecode, "00001");
-    EXPECT_EQ(session.secure, "1");
+    EXPECT_EQ(session.secure, accounts::Level::Administrator);
     EXPECT_EQ(session.showuser, "ผู้ใช้ระบบ  ข้อมูลบำนาญ สถานะเป็น : ผู้ดูแลระบบ");
     EXPECT_EQ(login.main_caption,
               "ระบบบำนาญ  ผู้ใช้ระบบปัจจุบันคือ ผู้ใช้ระบบ  ข้อมูลบำนาญ สถานะเป็น : ผู้ดูแลระบบ");
@@ -105,7 +105,7 @@ TEST_F(LoginTest, EveryFailureLooksTheSameAndSecondAttemptWorks) {
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{kLoginRefused});
         EXPECT_EQ(attempt(login, " somchai ", "user-pw "), Outcome::LoggedIn) << f[0];
     }
-    EXPECT_EQ(session.secure, "2");
+    EXPECT_EQ(session.secure, accounts::Level::User);
     EXPECT_EQ(session.xecode, "00002");
     EXPECT_EQ(session.showuser, "สมชาย  ใจดี สถานะเป็น : ผู้ใช้งาน ");
 }

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/thaidate.h"
+#include "screens/session.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
 #include "store/store.h"
@@ -24,10 +25,11 @@ class Startup : public testing::TempRoot {
   protected:
     StartupResult start() {
         screens::Session s;
-        s.secure = "2";
+        s.secure = accounts::Level::User;
         s.showuser = "x";
-        StartupResult r = run_startup(s);
-        EXPECT_EQ(s.secure, "1");
+        StartupResult r = run_startup();
+        s.start(r);
+        EXPECT_EQ(s.secure, accounts::Level::Administrator);
         EXPECT_EQ(s.showuser, "");
         EXPECT_EQ(s.xmonth, r.xmonth);
         EXPECT_FALSE(Table::is_open(table_file("BSala")));
@@ -306,9 +308,8 @@ TEST_F(Startup, FailedFirstRunLeavesNoTableBehind) {
     stdfs::path smonth = root_ / "Salary" / "Dat" / "smonth.dbf";
     std::string good = read(smonth);
     { std::ofstream(smonth, std::ios::binary | std::ios::trunc) << "no table"; }
-    screens::Session s;
     try {
-        run_startup(s);
+        run_startup();
         FAIL() << "a damaged smonth was taken over";
     } catch (const Error& e) {
         EXPECT_NE(e.message().find("smonth"), std::string::npos) << e.message();
@@ -334,10 +335,9 @@ TEST_F(Startup, FirstRunIsWholeOrNothingUnderWriteFailures) {
         stdfs::create_directories(root_ / "Salary");
         stdfs::copy(dat_template, root_ / "Salary" / "Dat", stdfs::copy_options::recursive);
         faults.fail_at(step);
-        screens::Session s;
         try {
             fs::ScopedFileSystem use(faults);
-            run_startup(s);
+            run_startup();
             completed = !faults.failed();
         } catch (const Error&) {
             ASSERT_TRUE(faults.failed()) << step;

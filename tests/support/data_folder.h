@@ -11,7 +11,7 @@
 
 #include "base/clock.h"
 #include "base/paths.h"
-#include "cli/commands.h"
+#include "demo/office.h"
 #include "screens/session.h"
 #include "store/startup.h"
 #include "table/table.h"
@@ -29,12 +29,8 @@ class FirstRunFolder : public ::testing::Test {
         root_ = tmpl;
         paths::set_root(root_);
         clock::set_today(today_);
-        ::testing::internal::CaptureStdout();
-        int demo = cli::run_demo({});
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(demo, 0);
-        screens::Session session;
-        ASSERT_TRUE(store::run_startup(session).first_run);
+        ASSERT_TRUE(demo::write_office().written);
+        ASSERT_TRUE(store::run_startup().first_run);
         table::Table::close_all();
     }
     void TearDown() override {
