@@ -11,6 +11,7 @@
 #include "base/fs.h"
 #include "base/thaidate.h"
 #include "sheet/biff.h"
+#include "sheet/cell_rules.h"
 #include "table/table.h"
 
 namespace kelvara::sheet {
@@ -186,15 +187,7 @@ char* cell_record(Out& o, std::uint16_t id, std::uint16_t data_size, std::uint32
     return p + 10;
 }
 
-std::string cell_name(std::uint32_t row, std::uint32_t col) {
-    std::string letters;
-    std::uint32_t c = col + 1;
-    while (c > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-        c = (c - 1) / 26;
-    }
-    return "แถว " + std::to_string(row + 1) + " คอลัมน์ " + letters;
-}
+using detail::cell_name;
 
 // The number format of a cell with `decimals` decimals: a built-in index, or one of ours from 164.
 std::uint16_t format_index(int decimals) {

@@ -13,6 +13,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "sheet/cell_rules.h"
 
 namespace kelvara::sheet {
 
@@ -26,15 +27,7 @@ constexpr zip_uint64_t kMaxPartBytes = 512ull << 20;
 
 std::string shown(const stdfs::path& path) { return path.string(); }
 
-std::string cell_name(std::size_t row, std::size_t col) {
-    std::string letters;
-    std::size_t c = col + 1;
-    while (c > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-        c = (c - 1) / 26;
-    }
-    return "แถว " + std::to_string(row + 1) + " คอลัมน์ " + letters;
-}
+using detail::cell_name;
 
 [[noreturn]] void damaged(const stdfs::path& path, const std::string& what) {
     throw Error(ErrorKind::Corrupt,
