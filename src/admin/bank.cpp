@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "store/catalogue.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 
 namespace kelvara::admin {
 
@@ -57,11 +58,7 @@ std::map<std::pair<std::string, std::string>, std::string> read_ktbbank() {
 // The oldest layout: the bank's name in cbank and a field f43; btype is derived from the name.
 void drop_f43(Table& bank) {
     table::Layout layout = bank.layout();
-    std::erase_if(layout, [](const table::Field& f) {
-        std::string n = f.name;
-        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return n == "f43";
-    });
+    std::erase_if(layout, [](const table::Field& f) { return text::iequals(f.name, "f43"); });
     if (!bank.has_field("btype")) layout.push_back(table::Field::C("btype", 3));
     bank.restructure(layout);
     if (std::optional<std::size_t> cbank = bank.find_field("cbank")) {

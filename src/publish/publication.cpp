@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "store/catalogue.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 #include "table/table.h"
 
 namespace kelvara::publish {
@@ -30,20 +31,12 @@ constexpr std::size_t kTitleTextWidth = 20;
 constexpr std::size_t kNameWidth = 20;
 constexpr std::size_t kCodeWidth = 3;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using text::upper;
 
 std::string_view cut(std::string_view s, std::size_t width) { return s.substr(0, width); }
 
-// `s` without the blanks at either end, as a view (the loops over every ledger row copy nothing).
-std::string_view strip(std::string_view s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+// A view: the loops over every ledger row copy nothing.
+constexpr auto strip = text::trim_view;
 
 // An entry of the month's column list, or of the item-name list.
 struct Column {

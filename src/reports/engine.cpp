@@ -6,6 +6,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "base/thaidate.h"
 #include "reports/report.h"
 
@@ -18,14 +19,7 @@ constexpr double kPadY = 1.5;
 constexpr float kThin = 0.5f;
 constexpr float kThick = 1.0f;
 
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+constexpr auto iequal = text::iequals;
 
 // The length of the UTF-8 sequence that starts with `c` (1 for a stray byte).
 std::size_t seq_length(unsigned char c) {
@@ -77,10 +71,7 @@ std::vector<std::size_t> cluster_ends(std::string_view s) {
     return ends;
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string rtrim(std::string_view s) { return std::string(text::trim_right(s)); }
 
 }  // namespace
 

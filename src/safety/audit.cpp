@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "store/catalogue.h"
 #include "store/undo.h"
+#include "table/field_reader.h"
 
 namespace kelvara::audit {
 
@@ -60,11 +61,7 @@ std::string csv_field(const std::string& v) {
     return out + "\"";
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using text::upper;
 
 }  // namespace
 

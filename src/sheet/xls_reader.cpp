@@ -15,6 +15,7 @@
 #include "base/byte_cursor.h"
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "sheet/biff.h"
 #include "sheet/cell_rules.h"
 #include "sheet/compound_file.h"
@@ -107,10 +108,7 @@ DateKind classify_format(std::string_view f) {
         } else if (c == '0') {
             if (i == 0 || f[i - 1] != '.') return DateKind::None;  // "ss.0" is a time
         } else if (lower == 'g' && f.size() - i >= 7) {
-            std::string word(f.substr(i, 7));
-            for (char& ch : word)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (word == "general") i += 6;
+            if (text::iequals(f.substr(i, 7), "general")) i += 6;
         } else if (lower == 'e' && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) {
             return DateKind::None;  // scientific
         } else if (lower == 'y' || lower == 'd' || lower == 'e' || lower == 'b') {

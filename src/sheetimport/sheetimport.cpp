@@ -41,11 +41,7 @@ void remove_if_exists(const stdfs::path& p) {
     if (file_there(p)) fs::current().remove(p);
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using text::upper;
 
 bool is_id_number(std::string_view s) {
     if (s.size() != 13) return false;
