@@ -530,106 +530,125 @@ class WorkbookReader {
                 continue;
             }
             if (depth > 1) continue;
-            ByteCursor c = cursor(r);
-            switch (r.id) {
-                case kNumber: {
-                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
-                    add_number(row, col, xf, c.f64());
-                    break;
-                }
-                case kRk: {
-                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
-                    add_number(row, col, xf, rk_value(c.u32()));
-                    break;
-                }
-                case kMulRk: {
-                    const std::uint16_t row = c.u16(), first = c.u16();
-                    if (r.data.size() < 6 || (r.data.size() - 6) % 6 != 0)
-                        damaged("ระเบียนตัวเลขหลายเซลล์ (MULRK) ที่ตำแหน่ง " + std::to_string(r.at) +
-                                " มีขนาดไม่ถูกต้อง");
-                    const std::size_t n = (r.data.size() - 6) / 6;
-                    for (std::size_t i = 0; i < n; ++i) {
-                        const std::uint16_t xf = c.u16();
-                        add_number(row, first + static_cast<std::uint32_t>(i), xf,
-                                   rk_value(c.u32()));
-                    }
-                    break;
-                }
-                case kLabelSst: {
-                    const std::uint16_t row = c.u16(), col = c.u16();
-                    c.skip(2);
-                    const std::uint32_t index = c.u32();
-                    if (index >= sst_count_)
-                        damaged(cell_name(row, col) + " อ้างถึงข้อความที่ " + std::to_string(index) +
-                                " ซึ่งไม่มีในตารางข้อความ (SST)");
-                    add(row, col, Cell::Text, 0, index);
-                    break;
-                }
-                case kLabel:
-                case kRString: {
-                    const std::uint16_t row = c.u16(), col = c.u16();
-                    add_text(row, col, cell_string(r, 6, pos));
-                    break;
-                }
-                case kBoolErr: {
-                    const std::uint16_t row = c.u16(), col = c.u16();
-                    c.skip(2);
-                    const std::uint8_t value = c.u8();
-                    if (c.u8() == 0)
-                        add(row, col, Cell::Number, value);
-                    else
-                        add(row, col, Cell::Empty);  // an error value (#N/A, #DIV/0!) is no value
-                    break;
-                }
-                case kFormula: {
-                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
-                    const std::string_view result = c.bytes(8);
+            read_cell_record(r, pos, pending);
+        }
+    }
+
+    // One record of the worksheet's own substream; `pos` is where the next record starts (moved on
+    // past the CONTINUE records of a text), and
+    // `pending` the cell of a FORMULA whose text result is still to come.
+    void read_cell_record(const Record& r, std::size_t& pos,
+                          std::optional<std::pair<std::uint32_t, std::uint32_t>>& pending) {
+        ByteCursor c = cursor(r);
+        switch (r.id) {
+            case kNumber: {
+                const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+                add_number(row, col, xf, c.f64());
+                break;
+            }
+            case kRk: {
+                const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+                add_number(row, col, xf, rk_value(c.u32()));
+                break;
+            }
+            case kMulRk:
+                read_mulrk(r, c);
+                break;
+            case kLabelSst: {
+                const std::uint16_t row = c.u16(), col = c.u16();
+                c.skip(2);
+                const std::uint32_t index = c.u32();
+                if (index >= sst_count_)
+                    damaged(cell_name(row, col) + " อ้างถึงข้อความที่ " + std::to_string(index) +
+                            " ซึ่งไม่มีในตารางข้อความ (SST)");
+                add(row, col, Cell::Text, 0, index);
+                break;
+            }
+            case kLabel:
+            case kRString: {
+                const std::uint16_t row = c.u16(), col = c.u16();
+                add_text(row, col, cell_string(r, 6, pos));
+                break;
+            }
+            case kBoolErr: {
+                const std::uint16_t row = c.u16(), col = c.u16();
+                c.skip(2);
+                const std::uint8_t value = c.u8();
+                if (c.u8() == 0)
+                    add(row, col, Cell::Number, value);
+                else
+                    add(row, col, Cell::Empty);  // an error value (#N/A, #DIV/0!) is no value
+                break;
+            }
+            case kFormula:
+                read_formula(r, c, pending);
+                break;
+            case kString:
+                if (pending) {
+                    add_text(pending->first, pending->second, cell_string(r, 0, pos));
                     pending.reset();
-                    if (result[6] == '\xFF' && result[7] == '\xFF') {
-                        switch (static_cast<std::uint8_t>(result[0])) {
-                            case 0:  // text, in the STRING record that follows
-                                pending.emplace(row, col);
-                                add(row, col, Cell::Empty);
-                                break;
-                            case 1:  // boolean
-                                add(row, col, Cell::Number, static_cast<std::uint8_t>(result[2]));
-                                break;
-                            default:  // an error, or an empty text
-                                add(row, col, Cell::Empty);
-                                break;
-                        }
-                    } else {
-                        ByteCursor v(result, path_, short_record_, r.at + 10);
-                        add_number(row, col, xf, v.f64());
-                    }
-                    break;
                 }
-                case kString:
-                    if (pending) {
-                        add_text(pending->first, pending->second, cell_string(r, 0, pos));
-                        pending.reset();
-                    }
-                    break;
-                case kBlank: {
-                    const std::uint16_t row = c.u16(), col = c.u16();
+                break;
+            case kBlank: {
+                const std::uint16_t row = c.u16(), col = c.u16();
+                add(row, col, Cell::Empty);
+                break;
+            }
+            case kMulBlank:
+                read_mulblank(r, c);
+                break;
+            default:
+                // DIMENSIONS, ROW, formatting and the rest: a sheet's extent is told by its
+                // cells, not by what these records claim.
+                break;
+        }
+    }
+
+    void read_mulrk(const Record& r, ByteCursor& c) {
+        const std::uint16_t row = c.u16(), first = c.u16();
+        if (r.data.size() < 6 || (r.data.size() - 6) % 6 != 0)
+            damaged("ระเบียนตัวเลขหลายเซลล์ (MULRK) ที่ตำแหน่ง " + std::to_string(r.at) +
+                    " มีขนาดไม่ถูกต้อง");
+        const std::size_t n = (r.data.size() - 6) / 6;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t xf = c.u16();
+            add_number(row, first + static_cast<std::uint32_t>(i), xf, rk_value(c.u32()));
+        }
+    }
+
+    void read_mulblank(const Record& r, ByteCursor& c) {
+        const std::uint16_t row = c.u16(), first = c.u16();
+        if (r.data.size() < 6 || r.data.size() % 2 != 0)
+            damaged("ระเบียนเซลล์ว่างหลายเซลล์ (MULBLANK) ที่ตำแหน่ง " + std::to_string(r.at) +
+                    " มีขนาดไม่ถูกต้อง");
+        const std::size_t n = (r.data.size() - 6) / 2;
+        for (std::size_t i = 0; i < n; ++i)
+            add(row, first + static_cast<std::uint32_t>(i), Cell::Empty);
+    }
+
+    // A formula's last computed value: a number, a boolean, or text in the STRING record that
+    // follows.
+    void read_formula(const Record& r, ByteCursor& c,
+                      std::optional<std::pair<std::uint32_t, std::uint32_t>>& pending) {
+        const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+        const std::string_view result = c.bytes(8);
+        pending.reset();
+        if (result[6] == '\xFF' && result[7] == '\xFF') {
+            switch (static_cast<std::uint8_t>(result[0])) {
+                case 0:  // text, in the STRING record that follows
+                    pending.emplace(row, col);
                     add(row, col, Cell::Empty);
                     break;
-                }
-                case kMulBlank: {
-                    const std::uint16_t row = c.u16(), first = c.u16();
-                    if (r.data.size() < 6 || r.data.size() % 2 != 0)
-                        damaged("ระเบียนเซลล์ว่างหลายเซลล์ (MULBLANK) ที่ตำแหน่ง " + std::to_string(r.at) +
-                                " มีขนาดไม่ถูกต้อง");
-                    const std::size_t n = (r.data.size() - 6) / 2;
-                    for (std::size_t i = 0; i < n; ++i)
-                        add(row, first + static_cast<std::uint32_t>(i), Cell::Empty);
+                case 1:  // boolean
+                    add(row, col, Cell::Number, static_cast<std::uint8_t>(result[2]));
                     break;
-                }
-                default:
-                    // DIMENSIONS, ROW, formatting and the rest: a sheet's extent is told by its
-                    // cells, not by what these records claim.
+                default:  // an error, or an empty text
+                    add(row, col, Cell::Empty);
                     break;
             }
+        } else {
+            ByteCursor v(result, path_, short_record_, r.at + 10);
+            add_number(row, col, xf, v.f64());
         }
     }
 
