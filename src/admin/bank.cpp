@@ -202,8 +202,12 @@ using KtbNames = std::map<std::pair<std::string, std::string>, std::string>;
 // The fields of the bank table that closing the banks works on.
 struct BankFields {
     explicit BankFields(const Table& bank)
-        : bcode(bank.field("bcode")), prefix(bank.field("bank")), mdisk(bank.field("mdisk")),
-          bmain(bank.field("bmain")), btype(bank.field("btype")), bname(bank.field("bname")),
+        : bcode(bank.field("bcode")),
+          prefix(bank.field("bank")),
+          mdisk(bank.field("mdisk")),
+          bmain(bank.field("bmain")),
+          btype(bank.field("btype")),
+          bname(bank.field("bname")),
           cr(bank.field("cr")) {}
     std::size_t bcode, prefix, mdisk, bmain, btype, bname, cr;
 };

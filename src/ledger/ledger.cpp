@@ -609,10 +609,9 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
             switch (field.type) {
                 case 'N':
                 case 'F':
-                    w.set_scaled(
-                        out, col,
-                        f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
-                        field.decimals);
+                    w.set_scaled(out, col,
+                                 f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
+                                 field.decimals);
                     break;
                 case 'D':
                     w.set_text(out, col, thaidate(item_table.date(r, f)));

@@ -315,9 +315,10 @@ void write_ledger(Sql& sala, const MonthSource& m, const stdfs::path& bala_path)
     for (const Column& c : m.cat.columns) {
         std::optional<std::size_t> f = bala.find_field(c.name);
         if (!f)
-            throw Error(ErrorKind::Layout,
-                        "แฟ้ม " + bala_path.filename().string() + " ไม่มีช่อง " + c.name + " โปรดคำนวณใหม่",
-                        bala_path);
+            throw Error(
+                ErrorKind::Layout,
+                "แฟ้ม " + bala_path.filename().string() + " ไม่มีช่อง " + c.name + " โปรดคำนวณใหม่",
+                bala_path);
         amounts.push_back(bala.reader(*f));
     }
     sala.reserve(m.rows.size() * (40 + 14 * amounts.size()) + 1024);
@@ -394,12 +395,15 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     }
     store::ensure_month_folder(yymm, {store::MonthPart::NET});
 
-    MonthSource m{request, progress, read_catalogue(besc_path), read_titles(),
+    MonthSource m{request,
+                  progress,
+                  read_catalogue(besc_path),
+                  read_titles(),
                   request.outstanding ? outstanding_list(yymm) : std::vector<Outstanding>{},
                   Table::open(bala_path, OpenMode::Shared)};
     m.rows = m.bala.rows();
-    m.a1 = m.cat.priced_items, m.a2 = 0, m.a3 = m.titles.size(), m.a4 = m.rows.size(),
-    m.a5 = m.a4, m.a6 = m.owed.size();
+    m.a1 = m.cat.priced_items, m.a2 = 0, m.a3 = m.titles.size(), m.a4 = m.rows.size(), m.a5 = m.a4,
+    m.a6 = m.owed.size();
     m.total = m.a1 + m.a2 + m.a3 + m.a4 + m.a5 + m.a6;
 
     result.refusal = check_balances(m);

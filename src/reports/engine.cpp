@@ -232,7 +232,7 @@ class Builder {
     std::optional<std::size_t> group_field_;
     std::optional<std::string> current_group_;
     bool page_open_ = false;
-    std::size_t seq_ = 0;  // the row's number within its group
+    std::size_t seq_ = 0;                          // the row's number within its group
     std::vector<std::vector<std::string>> cells_;  // lay_row()'s lines of each column
     std::vector<money::Satang> row_totals_;
     std::string group_heading_;  // repeated at the head of each page of a group
@@ -605,8 +605,7 @@ void Builder::lay_row(const std::vector<Value>& row, std::size_t ri) {
             cells_[c] = {std::move(t)};
         most = std::max(most, cells_[c].size());
     }
-    for (std::size_t k = 0; k < nt; ++k)
-        row_totals_[k] = amount_of(cols_[total_cols_[k]], row, ri);
+    for (std::size_t k = 0; k < nt; ++k) row_totals_[k] = amount_of(cols_[total_cols_[k]], row, ri);
     const double h = static_cast<double>(most) * sh + 2 * kPadY;
     fit(h);
     for (std::size_t c = 0; c < cols_.size(); ++c) {

@@ -111,8 +111,9 @@ std::string where(const CellPlace& at) {
 void refuse_too_wide(const CellPlace& at, const table::Field& field, std::string_view value,
                      TextCode code) {
     // Messages are UTF-8; a CP874 cell text is shown converted.
-    const std::string shown =
-        code == TextCode::Utf8 || cp874::is_utf8(value) ? std::string(value) : cp874::to_utf8(value);
+    const std::string shown = code == TextCode::Utf8 || cp874::is_utf8(value)
+                                  ? std::string(value)
+                                  : cp874::to_utf8(value);
     throw Error(ErrorKind::TooWide,
                 where(at) + ": ค่า " + shown + " เกินขนาดของช่อง " + field.name + " (" +
                     std::to_string(field.width) + "," + std::to_string(field.decimals) +

@@ -311,7 +311,8 @@ Parts find_parts(const Archive& zip, const stdfs::path& xlsx, pugi::xml_document
     const std::string sheet_id(attribute(sheet, "id"));
 
     const std::size_t slash = parts.workbook.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : parts.workbook.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? "" : parts.workbook.substr(0, slash + 1);
     const std::string rels_part =
         folder + "_rels/" + parts.workbook.substr(folder.size()) + ".rels";
     if (std::optional<std::string> rels_bytes = zip.read(rels_part)) {

@@ -1,4 +1,6 @@
 // The rules by which both workbook readers put a cell into a field (sheet/cell_rules.h).
+#include "sheet/cell_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "sheet/any_sheet.h"
-#include "sheet/cell_rules.h"
 #include "table/table.h"
 
 namespace kelvara::sheet::detail {
@@ -28,10 +29,18 @@ TEST(CellRules, NumericTextInEitherCode) {
         {" \t-12 \r\n", TextCode::Cp874, true, -1200},
         {"0.125", TextCode::Utf8, true, 13},  // half away from zero
         {"-0.125", TextCode::Cp874, true, -13},
-        {"\xC2\xA0" "12\xC2\xA0", TextCode::Utf8, true, 1200},  // no-break space in UTF-8
-        {"\xA0" "12\xA0", TextCode::Cp874, true, 1200},          // ... and in CP874
-        {"\xA0" "12", TextCode::Utf8, false, 0},  // a lone A0 byte is no blank in UTF-8
-        {"\xC2\xA0" "12", TextCode::Cp874, false, 0},  // C2 is a Thai letter in CP874
+        {"\xC2\xA0"
+         "12\xC2\xA0",
+         TextCode::Utf8, true, 1200},  // no-break space in UTF-8
+        {"\xA0"
+         "12\xA0",
+         TextCode::Cp874, true, 1200},  // ... and in CP874
+        {"\xA0"
+         "12",
+         TextCode::Utf8, false, 0},  // a lone A0 byte is no blank in UTF-8
+        {"\xC2\xA0"
+         "12",
+         TextCode::Cp874, false, 0},  // C2 is a Thai letter in CP874
         {"1,,234", TextCode::Utf8, false, 0},
         {",12", TextCode::Utf8, false, 0},
         {".", TextCode::Utf8, false, 0},
@@ -56,18 +65,20 @@ TEST(CellRules, RowsIntoTableRefuseInUtf8AndAppendNothing) {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const stdfs::path dir = tmpl;
     {
-        table::Table t = table::Table::create(dir / "t.dbf", {table::Field::C("name", 10),
-                                                              table::Field::N("money", 6, 2)});
+        table::Table t = table::Table::create(
+            dir / "t.dbf", {table::Field::C("name", 10), table::Field::N("money", 6, 2)});
         auto text = [](std::string s) {
             Cell c;
             c.kind = Cell::Text;
             c.text = std::move(s);
             return c;
         };
-        std::vector<Row> rows = {{text(cp874::tis("นาย")), text("\xA0" "1.5")}};
+        std::vector<Row> rows = {{text(cp874::tis("นาย")), text("\xA0"
+                                                                "1.5")}};
         EXPECT_EQ(rows_into_table(rows, dir / "in.xlsx", t), 1u);
         EXPECT_EQ(t.money(0, 1), 150);
-        rows.push_back({text("x"), text("\xA0" "12345")});
+        rows.push_back({text("x"), text("\xA0"
+                                        "12345")});
         try {
             rows_into_table(rows, dir / "in.xlsx", t);
             ADD_FAILURE() << "appended";

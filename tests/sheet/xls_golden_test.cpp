@@ -66,7 +66,9 @@ XlsWriter features() {
     XlsWriter w(tis("บำนาญ เดือน"));
     w.set_text(0, 0, tis("ชื่อ"));
     w.set_text(0, 1, "pcode");
-    w.set_text(0, 2, "\xA0" "12");
+    w.set_text(0, 2,
+               "\xA0"
+               "12");
     w.set_text(0, 3, "");
     for (std::uint32_t r = 1; r < 70; ++r) {
         w.set_text(r, 0, tis("นาย") + std::to_string(r));
@@ -83,8 +85,8 @@ XlsWriter features() {
     w.set_column_width(0, 24.5);
     w.set_column_width(3, 15);
     w.set_column_width(200, 1);
-    w.set_font_color(1, 0, 0xFF0000);   // of the standard palette
-    w.set_font_color(5, 2, 0x123456);   // outside it
+    w.set_font_color(1, 0, 0xFF0000);  // of the standard palette
+    w.set_font_color(5, 2, 0x123456);  // outside it
     w.set_font_color(6, 2, 0x123456);
     w.set_font_color(80, 9, 0x00FF00);  // an empty cell: written as a blank
     return w;
@@ -161,8 +163,7 @@ TEST(XlsGolden, LargeWorkbooksByDigest) {
     for (const auto& [name, make] : cases) {
         const std::string bytes = make().build();
         char hex[32];
-        std::snprintf(hex, sizeof hex, "%016llx",
-                      static_cast<unsigned long long>(digest(bytes)));
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest(bytes)));
         now << name << ' ' << hex << '\n';
         if (!updating()) {
             EXPECT_EQ(hex, want[name]) << name << " (" << bytes.size() << " bytes)";
