@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/cp874.h"
+#include "sheet/sample_workbooks.h"
 #include "sheet/xls_writer.h"
 
 namespace kelvara::sheet {
@@ -119,20 +120,6 @@ XlsWriter continued() {
     return w;
 }
 
-// A full sheet: more FAT sectors than the header lists, so DIFAT sectors.
-XlsWriter full() {
-    XlsWriter w("big");
-    for (std::uint32_t r = 0; r <= max_row; ++r) {
-        w.set_text(r, 0, "P" + std::to_string(r));
-        w.set_text(r, 1, tis("นาย") + std::to_string(r % 1000));
-        w.set_scaled(r, 2, static_cast<std::int64_t>(r) * 101, 2);
-        w.set_number(r, 3, r);
-        w.set_text(r, 4, tis("บำนาญปกติ ประจำเดือน") + std::to_string(r));
-        w.set_number(r, 5, 3101700000000.0 + r);
-    }
-    return w;
-}
-
 TEST(XlsGolden, SmallWorkbooksByteForByte) {
     const std::map<std::string, std::function<XlsWriter()>> cases = {
         {"features.xls", features},
@@ -150,7 +137,7 @@ TEST(XlsGolden, SmallWorkbooksByteForByte) {
 TEST(XlsGolden, LargeWorkbooksByDigest) {
     const std::map<std::string, std::function<XlsWriter()>> cases = {
         {"continued", continued},
-        {"full", full},
+        {"full", samples::full_sheet},
     };
     const stdfs::path file = golden_dir / "digests.txt";
     std::map<std::string, std::string> want;
