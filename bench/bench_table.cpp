@@ -21,6 +21,7 @@
 #include "base/fs.h"
 #include "bench_dir.h"
 #include "ledger_data.h"
+#include "table/field_reader.h"
 #include "table/table.h"
 
 #ifdef KELVARA_BENCH_HAVE_STORE

@@ -20,6 +20,7 @@
 #include "sheet/xls_reader.h"
 #include "sheet/any_sheet.h"
 #include "store/startup.h"
+#include "table/field_reader.h"
 #include "table/table.h"
 
 namespace kelvara::fuzz {

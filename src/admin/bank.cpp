@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "store/catalogue.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 
 namespace kelvara::admin {
 
@@ -57,11 +58,7 @@ std::map<std::pair<std::string, std::string>, std::string> read_ktbbank() {
 // The oldest layout: the bank's name in cbank and a field f43; btype is derived from the name.
 void drop_f43(Table& bank) {
     table::Layout layout = bank.layout();
-    std::erase_if(layout, [](const table::Field& f) {
-        std::string n = f.name;
-        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return n == "f43";
-    });
+    std::erase_if(layout, [](const table::Field& f) { return text::iequals(f.name, "f43"); });
     if (!bank.has_field("btype")) layout.push_back(table::Field::C("btype", 3));
     bank.restructure(layout);
     if (std::optional<std::size_t> cbank = bank.find_field("cbank")) {
@@ -198,81 +195,87 @@ std::string provisional_code(const Table& bank) {
     return "99";
 }
 
-void close_banks(bool ktb_only) {
-    if (!store::table_exists("bank")) return;
-    store::FileScope scope;
-    scope.keep_table(store::table_file("bank"));
-    const stdfs::path scratch = store::working_file("TBank.dbf");
-    scope.keep_table(scratch);
+namespace {
 
-    Table bank = store::open_table("bank", table::OpenMode::Exclusive);
-    const std::size_t bcode = bank.field("bcode"), prefix = bank.field("bank"),
-                      mdisk = bank.field("mdisk"), bmain = bank.field("bmain"),
-                      btype = bank.field("btype"), bname = bank.field("bname"),
-                      cr = bank.field("cr");
-    auto is_main = [&](RowId r) { return is_main_role(trimmed(bank, r, bmain)); };
-    const auto ktbbank = read_ktbbank();
+using KtbNames = std::map<std::pair<std::string, std::string>, std::string>;
 
-    if (ktb_only) {
-        std::vector<RowId> rows = bank.rows();
-        if (!rows.empty() && std::none_of(rows.begin(), rows.end(), is_main))
-            bank.set_text(rows.front(), bmain, role_code(BankRole::Main));
-        std::string main_prefix;
-        for (RowId r : bank.rows())
-            if (is_main(r)) {
-                main_prefix = trimmed(bank, r, prefix);
-                break;
-            }
+// The fields of the bank table that closing the banks works on.
+struct BankFields {
+    explicit BankFields(const Table& bank)
+        : bcode(bank.field("bcode")),
+          prefix(bank.field("bank")),
+          mdisk(bank.field("mdisk")),
+          bmain(bank.field("bmain")),
+          btype(bank.field("btype")),
+          bname(bank.field("bname")),
+          cr(bank.field("cr")) {}
+    std::size_t bcode, prefix, mdisk, bmain, btype, bname, cr;
+};
 
-        // The branch prefixes of the accounts paid this month, in the order they are met.
-        std::vector<std::string> wanted;
-        auto collect = [&](const char* name, const char* amount) {
-            if (!store::table_exists(name)) return;
-            Table t = store::open_table(name, table::OpenMode::Shared);
-            const std::size_t id = t.field("bankid"), a = t.field(amount);
-            for (RowId r : t.rows()) {
-                const std::string account = trimmed(t, r, id);
-                if (t.money(r, a) <= 0 || account.size() != 10) continue;
-                std::string p = account.substr(0, 3);
-                if (std::find(wanted.begin(), wanted.end(), p) == wanted.end()) wanted.push_back(p);
-            }
-        };
-        collect("BSala", "debit");
-        collect("BDesc", "balance");
+bool is_main(const Table& bank, const BankFields& f, RowId r) {
+    return is_main_role(trimmed(bank, r, f.bmain));
+}
 
-        for (const std::string& p : wanted) {
-            const std::vector<RowId> now = bank.rows();
-            const bool known = std::any_of(now.begin(), now.end(), [&](RowId r) {
-                return bank.raw(r, prefix).rfind(p, 0) == 0;
-            });
-            if (known) continue;
-            const RowId r = bank.append_blank();
-            bank.set_text(r, bcode, three_digits(now.size()));
-            bank.set_text(r, prefix, p);
-            bank.set_text(r, mdisk, main_prefix);
-            bank.set_text(r, cr, "0");
-            bank.set_text(r, bmain, role_code(BankRole::Secondary));
-            bank.set_money(r, bank.field("money"), 0);
-            bank.set_scaled(r, bank.field("fee"), 0, 2);
-            bank.set_text(r, btype, kKtb);
-            bank.set_text(r, bname, cp874::tis("ธนาคารกรุงไทย สาขา") + p);
+// The branch prefixes of the accounts paid this month, in the order they are met.
+std::vector<std::string> paid_prefixes() {
+    std::vector<std::string> wanted;
+    auto collect = [&](const char* name, const char* amount) {
+        if (!store::table_exists(name)) return;
+        Table t = store::open_table(name, table::OpenMode::Shared);
+        const std::size_t id = t.field("bankid"), a = t.field(amount);
+        for (RowId r : t.rows()) {
+            const std::string account = trimmed(t, r, id);
+            if (t.money(r, a) <= 0 || account.size() != 10) continue;
+            std::string p = account.substr(0, 3);
+            if (std::find(wanted.begin(), wanted.end(), p) == wanted.end()) wanted.push_back(p);
         }
-        for (RowId r : bank.rows()) {
-            if (trimmed(bank, r, btype).empty()) bank.set_text(r, btype, kKtb);
-            auto it = ktbbank.find({trimmed(bank, r, prefix), std::string(kKtb)});
-            if (it != ktbbank.end()) bank.set_text(r, bname, it->second);
+    };
+    collect("BSala", "debit");
+    collect("BDesc", "balance");
+    return wanted;
+}
+
+// Krung Thai only: a main row there must be; every branch paid this month gets a row of its own
+// under the main one, and every row is of Krung Thai and named from ktbbank where it lists it.
+void add_paid_ktb_branches(Table& bank, const BankFields& f, const KtbNames& ktbbank) {
+    std::vector<RowId> rows = bank.rows();
+    auto main = [&](RowId r) { return is_main(bank, f, r); };
+    if (!rows.empty() && std::none_of(rows.begin(), rows.end(), main))
+        bank.set_text(rows.front(), f.bmain, role_code(BankRole::Main));
+    std::string main_prefix;
+    for (RowId r : bank.rows())
+        if (main(r)) {
+            main_prefix = trimmed(bank, r, f.prefix);
+            break;
         }
+
+    for (const std::string& p : paid_prefixes()) {
+        const std::vector<RowId> now = bank.rows();
+        const bool known = std::any_of(now.begin(), now.end(), [&](RowId r) {
+            return bank.raw(r, f.prefix).rfind(p, 0) == 0;
+        });
+        if (known) continue;
+        const RowId r = bank.append_blank();
+        bank.set_text(r, f.bcode, three_digits(now.size()));
+        bank.set_text(r, f.prefix, p);
+        bank.set_text(r, f.mdisk, main_prefix);
+        bank.set_text(r, f.cr, "0");
+        bank.set_text(r, f.bmain, role_code(BankRole::Secondary));
+        bank.set_money(r, bank.field("money"), 0);
+        bank.set_scaled(r, bank.field("fee"), 0, 2);
+        bank.set_text(r, f.btype, kKtb);
+        bank.set_text(r, f.bname, cp874::tis("ธนาคารกรุงไทย สาขา") + p);
     }
-
-    // Every visible row takes its name from ktbbank when the list has its prefix and kind.
     for (RowId r : bank.rows()) {
-        if (trimmed(bank, r, bcode) >= kCatchAllCode) continue;
-        auto it = ktbbank.find({trimmed(bank, r, prefix), trimmed(bank, r, btype)});
-        if (it != ktbbank.end()) bank.set_text(r, bname, it->second);
+        if (trimmed(bank, r, f.btype).empty()) bank.set_text(r, f.btype, kKtb);
+        auto it = ktbbank.find({trimmed(bank, r, f.prefix), std::string(kKtb)});
+        if (it != ktbbank.end()) bank.set_text(r, f.bname, it->second);
     }
-    if (bank.has_pending()) bank.save();
+}
 
-    // Kinds in code order; in each kind the main rows, then the others, each by prefix.
+// Kinds in code order; in each kind the main rows, then the others, each by prefix. Sorted
+// through the scratch table, which is removed again.
+void sort_by_kind(Table& bank, const stdfs::path& scratch) {
     bank.sort_into(scratch, {{"bank"}});
     {
         Table sorted = Table::open(scratch, table::OpenMode::Exclusive);
@@ -290,43 +293,74 @@ void close_banks(bool ktb_only) {
         sorted.close();
     }
     fs::current().remove(scratch);
+}
 
-    // The branches are numbered in record order; the catch-all row, wherever its kind puts it,
-    // keeps "999" and takes no number, so that the codes run 001, 002, ... without a gap.
-    auto renumber = [&] {
-        std::size_t n = 0;
-        for (RowId r : bank.rows()) {
-            const std::string code = trimmed(bank, r, prefix) == kCatchAllCode
-                                         ? std::string(kCatchAllCode)
-                                         : three_digits(++n);
-            if (bank.text_view(r, bcode) != code) bank.set_text(r, bcode, code);
-        }
-    };
-    renumber();
+// The branches are numbered in record order; the catch-all row, wherever its kind puts it,
+// keeps "999" and takes no number, so that the codes run 001, 002, ... without a gap.
+void renumber(Table& bank, const BankFields& f) {
+    std::size_t n = 0;
+    for (RowId r : bank.rows()) {
+        const std::string code = trimmed(bank, r, f.prefix) == kCatchAllCode
+                                     ? std::string(kCatchAllCode)
+                                     : three_digits(++n);
+        if (bank.text_view(r, f.bcode) != code) bank.set_text(r, f.bcode, code);
+    }
+}
 
+// One row per prefix: the first one stays.
+void drop_repeated_prefixes(Table& bank, const BankFields& f) {
     std::set<std::string> seen;
     for (RowId r : bank.rows())
-        if (!seen.insert(trimmed(bank, r, prefix)).second) bank.delete_row(r);
+        if (!seen.insert(trimmed(bank, r, f.prefix)).second) bank.delete_row(r);
     if (bank.rows().size() != bank.all_row_count()) bank.pack();
+}
 
+// The disk of the first main Krung Thai row goes to every row when it is the only main row, and
+// otherwise to the rows that name none.
+void fill_main_disk(Table& bank, const BankFields& f) {
     std::optional<RowId> main_ktb;
     std::size_t mains = 0;
     for (RowId r : bank.rows()) {
-        if (!is_main(r)) continue;
+        if (!is_main(bank, f, r)) continue;
         ++mains;
-        if (!main_ktb && trimmed(bank, r, btype) == kKtb) main_ktb = r;
+        if (!main_ktb && trimmed(bank, r, f.btype) == kKtb) main_ktb = r;
     }
-    if (main_ktb) {
-        const std::string p = trimmed(bank, *main_ktb, prefix);
-        for (RowId r : bank.rows())
-            if (mains == 1 || trimmed(bank, r, mdisk).empty()) bank.set_text(r, mdisk, p);
-    }
+    if (!main_ktb) return;
+    const std::string p = trimmed(bank, *main_ktb, f.prefix);
+    for (RowId r : bank.rows())
+        if (mains == 1 || trimmed(bank, r, f.mdisk).empty()) bank.set_text(r, f.mdisk, p);
+}
 
-    renumber();
+}  // namespace
+
+void close_banks(bool ktb_only) {
+    if (!store::table_exists("bank")) return;
+    store::FileScope scope;
+    scope.keep_table(store::table_file("bank"));
+    const stdfs::path scratch = store::working_file("TBank.dbf");
+    scope.keep_table(scratch);
+
+    Table bank = store::open_table("bank", table::OpenMode::Exclusive);
+    const BankFields f(bank);
+    const KtbNames ktbbank = read_ktbbank();
+    if (ktb_only) add_paid_ktb_branches(bank, f, ktbbank);
+
+    // Every visible row takes its name from ktbbank when the list has its prefix and kind.
     for (RowId r : bank.rows()) {
-        if (trimmed(bank, r, cr).empty()) bank.set_text(r, cr, "0");
-        if (trimmed(bank, r, bmain).empty())
-            bank.set_text(r, bmain, role_code(BankRole::Secondary));
+        if (trimmed(bank, r, f.bcode) >= kCatchAllCode) continue;
+        auto it = ktbbank.find({trimmed(bank, r, f.prefix), trimmed(bank, r, f.btype)});
+        if (it != ktbbank.end()) bank.set_text(r, f.bname, it->second);
+    }
+    if (bank.has_pending()) bank.save();
+
+    sort_by_kind(bank, scratch);
+    renumber(bank, f);
+    drop_repeated_prefixes(bank, f);
+    fill_main_disk(bank, f);
+    renumber(bank, f);
+    for (RowId r : bank.rows()) {
+        if (trimmed(bank, r, f.cr).empty()) bank.set_text(r, f.cr, "0");
+        if (trimmed(bank, r, f.bmain).empty()) bank.set_text(r, f.bmain, role_code(BankRole::Secondary));
     }
     if (bank.has_pending()) bank.save();
     bank.close();

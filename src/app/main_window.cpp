@@ -58,6 +58,15 @@ void add_entries(QMenu* menu, const std::vector<screens::MenuEntry>& entries, Ma
     }
 }
 
+// A screen that may decline to open (its model has told the user why): none then.
+template <class Screen, class... Args>
+QWidget* opened_or_none(Args&&... args) {
+    auto* screen = new Screen(std::forward<Args>(args)...);
+    if (screen->opened()) return screen;
+    delete screen;
+    return nullptr;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
@@ -141,160 +150,68 @@ void MainWindow::choose(const screens::MenuEntry& entry) {
 }
 
 void MainWindow::open(screens::Opens screen) {
-    QWidget* w = nullptr;
     // The screen's work, from its opening to its closing, is one operation for the undo.
     auto operation = std::make_unique<store::OperationGroup>();
     switch (screen) {
         case screens::Opens::shutdown:
             end_program();
             return;
-        case screens::Opens::about:
-            w = new AboutBox(session_, this);
-            break;
         case screens::Opens::undo_last:
             screens::undo_last_operation(dialogs_);
             refresh_status();
             return;
-        case screens::Opens::audit_trail:
-            w = new AuditScreen(dialogs_, this);
-            break;
-        case screens::Opens::accounts: {
-            auto* accounts = new AccountScreen(session_, dialogs_, this);
-            if (!accounts->opened()) {
-                delete accounts;
-                return;
-            }
-            w = accounts;
-            break;
-        }
-        case screens::Opens::item_maintenance: {
-            auto* items = new ItemMaintenanceScreen(session_, dialogs_, this);
-            if (!items->opened()) {
-                delete items;
-                return;
-            }
-            w = items;
-            break;
-        }
-        case screens::Opens::salary_editing: {
-            auto* salary = new SalaryEditingScreen(session_, dialogs_, this);
-            if (!salary->opened()) {
-                delete salary;
-                return;
-            }
-            w = salary;
-            break;
-        }
-        case screens::Opens::person_register: {
-            auto* persons = new PersonRegisterScreen(session_, dialogs_, this);
-            if (!persons->opened()) {
-                delete persons;
-                return;
-            }
-            w = persons;
-            break;
-        }
-        case screens::Opens::register_conversion: {
-            auto* conversion = new RegisterConversionScreen(session_, dialogs_, this);
-            if (!conversion->opened()) {
-                delete conversion;
-                return;
-            }
-            w = conversion;
-            break;
-        }
-        case screens::Opens::creditor_form: {
-            auto* creditors = new CreditorFormScreen(session_, dialogs_, this);
-            if (!creditors->opened()) {
-                delete creditors;
-                return;
-            }
-            w = creditors;
-            break;
-        }
-        case screens::Opens::working_month: {
-            auto* month = new WorkingMonthScreen(session_, dialogs_, this);
-            if (!month->opened()) {
-                delete month;
-                return;
-            }
-            w = month;
-            break;
-        }
-        case screens::Opens::office_settings: {
-            auto* office = new OfficeSettingsScreen(session_, dialogs_, this);
-            if (!office->opened()) {
-                delete office;
-                return;
-            }
-            w = office;
-            break;
-        }
-        case screens::Opens::banks: {
-            auto* banks = new BankScreenDialog(session_, dialogs_, this);
-            if (!banks->opened()) {
-                delete banks;
-                return;
-            }
-            w = banks;
-            break;
-        }
-        case screens::Opens::publication: {
-            auto* publication = new PublicationScreen(session_, dialogs_, this);
-            if (!publication->opened()) {
-                delete publication;
-                return;
-            }
-            w = publication;
-            break;
-        }
-        case screens::Opens::backup: {
-            auto* backup = new BackupScreen(session_, dialogs_, this);
-            if (!backup->opened()) {
-                delete backup;
-                return;
-            }
-            w = backup;
-            break;
-        }
-        case screens::Opens::restore: {
-            auto* restore =
-                new RestoreScreen(session_, dialogs_, screens::RestoreScreen::Kind::Menu, this);
-            if (!restore->opened()) {
-                delete restore;
-                return;
-            }
-            w = restore;
-            break;
-        }
-        case screens::Opens::detail_listing: {
-            auto* listing = new DetailListingScreen(session_, dialogs_,
-                                                    screens::DetailListing::Opener::Menu, this);
-            if (!listing->opened()) {
-                delete listing;
-                return;
-            }
-            w = listing;
-            break;
-        }
-        case screens::Opens::income_expense_summary: {
-            auto* summary = new SummaryScreen(session_, dialogs_, this);
-            if (!summary->opened()) {
-                delete summary;
-                return;
-            }
-            w = summary;
-            break;
-        }
         default:
-            // Entries of screens this build lacks are disabled in the menu model.
-            return;
+            break;
     }
+    QWidget* w = make_screen(screen);
+    if (!w) return;
     w->setAttribute(Qt::WA_DeleteOnClose);
     connect(w, &QObject::destroyed, this, [this] { screen_closed(); });
     open_screen_ = w;
     operation_ = std::move(operation);
     w->show();
+}
+
+QWidget* MainWindow::make_screen(screens::Opens screen) {
+    switch (screen) {
+        case screens::Opens::about:
+            return new AboutBox(session_, this);
+        case screens::Opens::audit_trail:
+            return new AuditScreen(dialogs_, this);
+        case screens::Opens::accounts:
+            return opened_or_none<AccountScreen>(session_, dialogs_, this);
+        case screens::Opens::item_maintenance:
+            return opened_or_none<ItemMaintenanceScreen>(session_, dialogs_, this);
+        case screens::Opens::salary_editing:
+            return opened_or_none<SalaryEditingScreen>(session_, dialogs_, this);
+        case screens::Opens::person_register:
+            return opened_or_none<PersonRegisterScreen>(session_, dialogs_, this);
+        case screens::Opens::register_conversion:
+            return opened_or_none<RegisterConversionScreen>(session_, dialogs_, this);
+        case screens::Opens::creditor_form:
+            return opened_or_none<CreditorFormScreen>(session_, dialogs_, this);
+        case screens::Opens::working_month:
+            return opened_or_none<WorkingMonthScreen>(session_, dialogs_, this);
+        case screens::Opens::office_settings:
+            return opened_or_none<OfficeSettingsScreen>(session_, dialogs_, this);
+        case screens::Opens::banks:
+            return opened_or_none<BankScreenDialog>(session_, dialogs_, this);
+        case screens::Opens::publication:
+            return opened_or_none<PublicationScreen>(session_, dialogs_, this);
+        case screens::Opens::backup:
+            return opened_or_none<BackupScreen>(session_, dialogs_, this);
+        case screens::Opens::restore:
+            return opened_or_none<RestoreScreen>(session_, dialogs_,
+                                                 screens::RestoreScreen::Kind::Menu, this);
+        case screens::Opens::detail_listing:
+            return opened_or_none<DetailListingScreen>(session_, dialogs_,
+                                                       screens::DetailListing::Opener::Menu, this);
+        case screens::Opens::income_expense_summary:
+            return opened_or_none<SummaryScreen>(session_, dialogs_, this);
+        default:
+            // Entries of screens this build lacks are disabled in the menu model.
+            return nullptr;
+    }
 }
 
 void MainWindow::screen_closed() {

@@ -53,6 +53,8 @@ class MainWindow : public QMainWindow {
   private:
     void set_locked(bool locked);
     void open(screens::Opens screen);
+    // The window of a screen that opens with its own window; nullptr when it declined to open.
+    QWidget* make_screen(screens::Opens screen);
     void screen_closed();
     void end_program();
     void refresh_status();

@@ -18,6 +18,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/thaidate.h"
+#include "base/text.h"
 #include "store/store.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -29,11 +30,7 @@ namespace {
 using table::detail::FileLock;
 using table::detail::lock_file_for;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using text::lower;
 
 bool ends_with_ci(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == tail;

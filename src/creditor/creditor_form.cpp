@@ -20,12 +20,7 @@ namespace {
 using table::RowId;
 using table::Table;
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+using text::upper;
 
 // The item total of each catalogue entry, by code as stored (trimmed).
 std::unordered_map<std::string, money::Satang> item_totals(const Table& bdesc) {

@@ -11,11 +11,13 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/thaidate.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 
 namespace kelvara::ledger {
 
@@ -27,19 +29,9 @@ using table::Field;
 using table::RowId;
 using table::Table;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\0'))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+// Codes typed by a person or read from a field's raw bytes (see text.h).
+constexpr auto trim = text::trim_blanks_tabs_nuls;
+using text::upper;
 
 // An item code as the catalogue holds it ("P05"); ErrorKind::Invalid for anything else.
 std::string item_code(std::string_view code) {
@@ -498,8 +490,13 @@ bool seed_item_table(std::string_view code_in, const Table& ledger, SeedForm for
     const std::size_t to_seq = position("seq_id");
     const std::optional<std::size_t> from_seq = ledger.find_field("seq_id");
 
+    // The ledger does not change here: its columns are read through readers.
+    const table::FieldReader amounts = ledger.reader(column);
+    std::vector<table::FieldReader> from;
+    for (const Copied& c : copied) from.push_back(ledger.reader(c.from));
+    const table::FieldReader seq_read = from_seq ? ledger.reader(*from_seq) : table::FieldReader();
     const std::vector<RowId> rows =
-        ledger.filter([column](const Table& t, RowId r) { return t.money(r, column) > 0; });
+        ledger.filter([&amounts](const Table&, RowId r) { return amounts.money(r) > 0; });
     if (rows.size() > 99999)
         throw Error(ErrorKind::TooWide,
                     "รายการ " + code + " มีผู้รับ " + std::to_string(rows.size()) +
@@ -515,13 +512,14 @@ bool seed_item_table(std::string_view code_in, const Table& ledger, SeedForm for
         std::size_t position_in_table = 0;
         for (RowId r : rows) {
             const RowId n = t.append_blank();
-            for (const Copied& c : copied) t.set_text(n, c.to, ledger.text(r, c.from));
-            const Satang amount = ledger.money(r, column);
+            for (std::size_t k = 0; k < copied.size(); ++k)
+                t.set_text(n, copied[k].to, from[k].text(r));
+            const Satang amount = amounts.money(r);
             t.set_money(n, to_money, amount);
             t.set_money(n, to_full, amount);
             ++position_in_table;
             if (form == SeedForm::SalaryComputeAll) {
-                if (from_seq) t.set_text(n, to_seq, ledger.text(r, *from_seq));
+                if (from_seq) t.set_text(n, to_seq, seq_read.text(r));
             } else {
                 std::string seq = std::to_string(position_in_table);
                 t.set_text(n, to_seq, std::string(5 - seq.size(), '0') + seq);
@@ -592,6 +590,9 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
     const stdfs::path month = store::month_folder(yymm);  // refuses a text that is no month
 
     const std::vector<RowId> rows = item_table.rows();
+    const table::FieldReader marks = item_table.reader(tmp_f);
+    std::vector<table::FieldReader> values;  // of every column: any kind of field has a reader
+    for (std::size_t f : columns) values.push_back(item_table.reader(f));
 
     // The whole sheet is built before any file is written.
     sheet::Workbook w(code);
@@ -599,7 +600,7 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
         w.set_text(0, static_cast<std::uint32_t>(k), layout[columns[k]].name);
     std::uint32_t out = 1;
     for (RowId r : rows) {
-        const std::string mark = item_table.text(r, tmp_f);
+        const std::string_view mark = marks.text(r);
         const bool unposted = zero_unposted && (mark == "C" || mark == "N");
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const std::size_t f = columns[k];
@@ -608,10 +609,9 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
             switch (field.type) {
                 case 'N':
                 case 'F':
-                    w.set_scaled(
-                        out, col,
-                        f == money_f && unposted ? 0 : item_table.scaled(r, f, field.decimals),
-                        field.decimals);
+                    w.set_scaled(out, col,
+                                 f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
+                                 field.decimals);
                     break;
                 case 'D':
                     w.set_text(out, col, thaidate(item_table.date(r, f)));
@@ -620,7 +620,7 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
                     w.set_text(out, col, item_table.logical(r, f) ? "T" : "F");
                     break;
                 default:
-                    w.set_text(out, col, item_table.text(r, f));
+                    w.set_text(out, col, values[k].text(r));
                     break;
             }
         }

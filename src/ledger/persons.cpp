@@ -10,6 +10,7 @@
 #include "store/catalogue.h"
 #include "safety/audit.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 
 namespace kelvara::ledger {
 
@@ -20,11 +21,8 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
+// Codes and names typed by a person or read from a field's raw bytes (see text.h).
+constexpr auto trimmed = text::trim_blanks_tabs_nuls;
 
 std::string shown(std::string_view cp874) { return cp874::to_utf8(cp874); }
 
@@ -90,11 +88,17 @@ std::string seq_text(std::size_t position) {
 
 void renumber_seq_id(Table& t) {
     const std::size_t seq = t.field("seq_id");
-    std::size_t position = 0;
-    for (RowId r : t.rows()) {
-        std::string want = seq_text(++position);
-        if (t.text(r, seq) != want) t.set_text(r, seq, want);
+    // Read first, then changed: a reader is valid only until the table changes.
+    std::vector<std::pair<RowId, std::string>> due;
+    {
+        const table::FieldReader current = t.reader(seq);
+        std::size_t position = 0;
+        for (RowId r : t.rows()) {
+            std::string want = seq_text(++position);
+            if (current.text(r) != want) due.emplace_back(r, std::move(want));
+        }
     }
+    for (const auto& [r, want] : due) t.set_text(r, seq, want);
 }
 
 bool amount_fits(const Table& t, std::size_t f, Satang value) {

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "store/catalogue.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 #include "table/table.h"
 
 namespace kelvara::publish {
@@ -30,20 +31,12 @@ constexpr std::size_t kTitleTextWidth = 20;
 constexpr std::size_t kNameWidth = 20;
 constexpr std::size_t kCodeWidth = 3;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using text::upper;
 
 std::string_view cut(std::string_view s, std::size_t width) { return s.substr(0, width); }
 
-// `s` without the blanks at either end, as a view (the loops over every ledger row copy nothing).
-std::string_view strip(std::string_view s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+// A view: the loops over every ledger row copy nothing.
+constexpr auto strip = text::trim_view;
 
 // An entry of the month's column list, or of the item-name list.
 struct Column {
@@ -211,6 +204,182 @@ std::vector<Outstanding> outstanding_list(const std::string& yymm) {
     return out;
 }
 
+namespace {
+
+// What the month's files are written from: the month's backups read once, and the shares of the
+// progress display (item names, titles, persons, ledger rows, outstanding amounts).
+struct MonthSource {
+    const Request& request;
+    const ProgressFn& progress;
+    Catalogue cat;
+    std::vector<TitleRow> titles;
+    std::vector<Outstanding> owed;
+    Table bala;
+    std::vector<RowId> rows;
+    FieldReader pcode;
+    std::size_t a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, total = 0;
+
+    Counter counter(std::size_t base, std::size_t limit) const {
+        return Counter{progress, base, limit, total};
+    }
+};
+
+// Refused when the balances add up to nothing or one of them is negative.
+Refusal check_balances(const MonthSource& m) {
+    const FieldReader balance = m.bala.reader(m.bala.field("balance"));
+    money::Satang sum = 0;
+    bool negative = false;
+    for (RowId r : m.rows) {
+        const money::Satang b = balance.money(r);
+        sum += b;
+        negative = negative || b < 0;
+    }
+    if (sum == 0) return Refusal::ZeroSum;
+    if (negative) return Refusal::Negative;
+    return Refusal::None;
+}
+
+// Desc<yymm>.sql: the base tables, the month's item names, the titles.
+void write_desc(Sql& desc, const MonthSource& m) {
+    const std::string bdesc_name = "bdesc" + m.request.yymm;
+    for (std::string_view name : {"amphur", "moncfg", "school", "titles", "bpuser"})
+        create_base_table(desc, name);
+    if (m.request.parts.item_names) {
+        desc.raw("DROP TABLE IF EXISTS ").raw(bdesc_name).end();
+        desc.raw("CREATE TABLE ")
+            .raw(bdesc_name)
+            .raw(" (dcode char(7) NOT NULL, ddesc char(40) default NULL, PRIMARY KEY (dcode)");
+        desc.create_end();
+        const Counter count = m.counter(0, m.total);
+        std::size_t position = 0;
+        auto insert = [&](std::string_view code, std::string_view text) {
+            desc.raw("INSERT INTO ")
+                .raw(bdesc_name)
+                .raw(" (dcode,ddesc) VALUES (")
+                .text(code, '"')
+                .raw(",")
+                .text(text, '"')
+                .raw(")")
+                .end();
+            count(++position);
+        };
+        insert("zab", m.cat.month_end);
+        for (const Column& c : m.cat.columns) insert(c.name, c.text);
+    }
+    if (m.request.parts.titles) {
+        const Counter count = m.counter(m.a1 + m.a2, m.total);
+        std::size_t position = 0;
+        for (const TitleRow& t : m.titles) {
+            desc.raw("UPDATE titles SET tname=")
+                .text(cut(t.text, kTitleTextWidth), '\'')
+                .raw(" WHERE title=")
+                .text(cut(t.code, kCodeWidth), '\'')
+                .end();
+            count(++position);
+        }
+    }
+}
+
+// User<yymm>.sql: every person's school, title and name.
+void write_users(Sql& user, const MonthSource& m) {
+    const Table& bala = m.bala;
+    user.reserve(m.rows.size() * 160 + 1024);
+    create_base_table(user, "bpuser");
+    const FieldReader title = bala.reader(bala.field("title"));
+    const FieldReader fname = bala.reader(bala.field("fname"));
+    const FieldReader lname = bala.reader(bala.field("lname"));
+    const std::string_view scode = cut(m.request.xscode, kCodeWidth);
+    const Counter count = m.counter(m.a1 + m.a2 + m.a3, m.total);
+    std::size_t position = 0;
+    for (RowId r : m.rows) {
+        user.raw("UPDATE bpuser SET scode=")
+            .text(scode, '\'')
+            .raw(", title=")
+            .text(cut(strip(title.text(r)), kCodeWidth), '\'')
+            .raw(", fname=")
+            .text(cut(strip(fname.text(r)), kNameWidth), '\'')
+            .raw(", lname=")
+            .text(cut(strip(lname.text(r)), kNameWidth), '\'')
+            .raw(", permiss='0', tmp='B' WHERE pcode=")
+            .text(bala.raw(r, m.pcode.field()), '\'')
+            .end();
+        count(++position);
+    }
+}
+
+// Sala<yymm>.sql: the month's ledger, one amount column per priced item.
+void write_ledger(Sql& sala, const MonthSource& m, const stdfs::path& bala_path) {
+    const Table& bala = m.bala;
+    const std::string sala_name = "bsala" + m.request.yymm;
+    std::vector<FieldReader> amounts;
+    for (const Column& c : m.cat.columns) {
+        std::optional<std::size_t> f = bala.find_field(c.name);
+        if (!f)
+            throw Error(
+                ErrorKind::Layout,
+                "แฟ้ม " + bala_path.filename().string() + " ไม่มีช่อง " + c.name + " โปรดคำนวณใหม่",
+                bala_path);
+        amounts.push_back(bala.reader(*f));
+    }
+    sala.reserve(m.rows.size() * (40 + 14 * amounts.size()) + 1024);
+    sala.raw("DROP TABLE IF EXISTS ").raw(sala_name).end();
+    sala.raw("CREATE TABLE ").raw(sala_name).raw(" (pcode char(13), scode char(3)");
+    for (const Column& c : m.cat.columns)
+        sala.raw(", ").raw(c.name).raw(" double NOT NULL default '0'");
+    sala.create_end();
+    const std::string_view scode = cut(m.request.xscode, kCodeWidth);
+    const Counter count = m.counter(m.a1 + m.a2 + m.a3 + m.a4, m.total - 1);
+    std::size_t position = 0;
+    for (RowId r : m.rows) {
+        sala.raw("INSERT INTO ")
+            .raw(sala_name)
+            .raw(" VALUES (")
+            .text(bala.raw(r, m.pcode.field()), '\'')
+            .raw(",")
+            .text(scode, '\'');
+        for (const FieldReader& a : amounts) sala.raw(",").amount(a.money(r));
+        sala.raw(")").end();
+        count(++position);
+    }
+}
+
+// The month's status and the outstanding amounts, which close the last file.
+void write_status(Sql& last, const MonthSource& m) {
+    const std::string& yymm = m.request.yymm;
+    const std::string bbal_name = "bbal" + yymm;
+    last.raw("UPDATE moncfg SET bstatus=")
+        .text("D", '"')
+        .raw(" WHERE monname=")
+        .text(yymm, '"')
+        .end();
+    if (!m.request.outstanding) return;
+    last.raw("DROP TABLE IF EXISTS ").raw(bbal_name).end();
+    if (m.owed.empty()) return;
+    last.raw("CREATE TABLE ")
+        .raw(bbal_name)
+        .raw(
+            " (pcode char(13) default NULL, fitem char(4) default NULL, "
+            "money double NOT NULL default 0");
+    last.create_end();
+    const Counter count = m.counter(m.a1 + m.a2 + m.a3 + m.a4 + m.a5, m.total - 1);
+    std::size_t position = 0;
+    for (const Outstanding& o : m.owed) {
+        last.raw("INSERT INTO ")
+            .raw(bbal_name)
+            .raw(" (pcode,fitem,money) VALUES (")
+            .text(o.pcode, '"')
+            .raw(",")
+            .text(o.item, '"')
+            .raw(",")
+            .amount(o.amount)
+            .raw(")")
+            .end();
+        count(++position);
+    }
+}
+
+}  // namespace
+
 Result publish_month(const Request& request, const ProgressFn& progress) {
     const std::string& yymm = request.yymm;
     if (!store::is_month(yymm)) throw Error(ErrorKind::Invalid, "เดือน " + yymm + " ไม่ถูกต้อง");
@@ -226,177 +395,35 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     }
     store::ensure_month_folder(yymm, {store::MonthPart::NET});
 
-    const Catalogue cat = read_catalogue(besc_path);
-    const std::vector<TitleRow> titles = read_titles();
-    const std::vector<Outstanding> owed =
-        request.outstanding ? outstanding_list(yymm) : std::vector<Outstanding>{};
-    Table bala = Table::open(bala_path, OpenMode::Shared);
-    const std::vector<RowId> rows = bala.rows();
+    MonthSource m{request,
+                  progress,
+                  read_catalogue(besc_path),
+                  read_titles(),
+                  request.outstanding ? outstanding_list(yymm) : std::vector<Outstanding>{},
+                  Table::open(bala_path, OpenMode::Shared)};
+    m.rows = m.bala.rows();
+    m.a1 = m.cat.priced_items, m.a2 = 0, m.a3 = m.titles.size(), m.a4 = m.rows.size(), m.a5 = m.a4,
+    m.a6 = m.owed.size();
+    m.total = m.a1 + m.a2 + m.a3 + m.a4 + m.a5 + m.a6;
 
-    // The totals of the progress display.
-    const std::size_t a1 = cat.priced_items, a2 = 0, a3 = titles.size(), a4 = rows.size(), a5 = a4,
-                      a6 = owed.size();
-    const std::size_t total = a1 + a2 + a3 + a4 + a5 + a6;
+    result.refusal = check_balances(m);
+    if (result.refusal != Refusal::None) return result;
+    m.pcode = m.bala.reader(m.bala.field("pcode"));
 
-    const FieldReader balance = bala.reader(bala.field("balance"));
-    money::Satang sum = 0;
-    bool negative = false;
-    for (RowId r : rows) {
-        const money::Satang b = balance.money(r);
-        sum += b;
-        negative = negative || b < 0;
-    }
-    if (sum == 0) {
-        result.refusal = Refusal::ZeroSum;
-        return result;
-    }
-    if (negative) {
-        result.refusal = Refusal::Negative;
-        return result;
-    }
-
-    const std::string sala_name = "bsala" + yymm, bdesc_name = "bdesc" + yymm,
-                      bbal_name = "bbal" + yymm;
-    const FieldReader pcode = bala.reader(bala.field("pcode"));
-
-    // Desc<yymm>.sql
-    Sql desc(cs);
-    for (std::string_view name : {"amphur", "moncfg", "school", "titles", "bpuser"})
-        create_base_table(desc, name);
-    if (request.parts.item_names) {
-        desc.raw("DROP TABLE IF EXISTS ").raw(bdesc_name).end();
-        desc.raw("CREATE TABLE ")
-            .raw(bdesc_name)
-            .raw(" (dcode char(7) NOT NULL, ddesc char(40) default NULL, PRIMARY KEY (dcode)");
-        desc.create_end();
-        const Counter count{progress, 0, total, total};
-        std::size_t position = 0;
-        auto insert = [&](std::string_view code, std::string_view text) {
-            desc.raw("INSERT INTO ")
-                .raw(bdesc_name)
-                .raw(" (dcode,ddesc) VALUES (")
-                .text(code, '"')
-                .raw(",")
-                .text(text, '"')
-                .raw(")")
-                .end();
-            count(++position);
-        };
-        insert("zab", cat.month_end);
-        for (const Column& c : cat.columns) insert(c.name, c.text);
-    }
-    if (request.parts.titles) {
-        const Counter count{progress, a1 + a2, total, total};
-        std::size_t position = 0;
-        for (const TitleRow& t : titles) {
-            desc.raw("UPDATE titles SET tname=")
-                .text(cut(t.text, kTitleTextWidth), '\'')
-                .raw(" WHERE title=")
-                .text(cut(t.code, kCodeWidth), '\'')
-                .end();
-            count(++position);
-        }
-    }
+    // Every file is made in memory first; then all are written in one durable scope.
+    Sql desc(cs), user(cs), sala(cs);
+    write_desc(desc, m);
     std::vector<std::pair<stdfs::path, Sql*>> files{{desc_file(yymm), &desc}};
-
-    // User<yymm>.sql
-    Sql user(cs);
     if (request.parts.persons) {
-        user.reserve(rows.size() * 160 + 1024);
-        create_base_table(user, "bpuser");
-        const FieldReader title = bala.reader(bala.field("title"));
-        const FieldReader fname = bala.reader(bala.field("fname"));
-        const FieldReader lname = bala.reader(bala.field("lname"));
-        const std::string_view scode = cut(request.xscode, kCodeWidth);
-        const Counter count{progress, a1 + a2 + a3, total, total};
-        std::size_t position = 0;
-        for (RowId r : rows) {
-            user.raw("UPDATE bpuser SET scode=")
-                .text(scode, '\'')
-                .raw(", title=")
-                .text(cut(strip(title.text(r)), kCodeWidth), '\'')
-                .raw(", fname=")
-                .text(cut(strip(fname.text(r)), kNameWidth), '\'')
-                .raw(", lname=")
-                .text(cut(strip(lname.text(r)), kNameWidth), '\'')
-                .raw(", permiss='0', tmp='B' WHERE pcode=")
-                .text(bala.raw(r, pcode.field()), '\'')
-                .end();
-            count(++position);
-        }
+        write_users(user, m);
         files.push_back({user_file(yymm), &user});
     }
-
-    // Sala<yymm>.sql
-    Sql sala(cs);
     if (request.parts.ledger) {
-        std::vector<FieldReader> amounts;
-        for (const Column& c : cat.columns) {
-            std::optional<std::size_t> f = bala.find_field(c.name);
-            if (!f)
-                throw Error(
-                    ErrorKind::Layout,
-                    "แฟ้ม " + bala_path.filename().string() + " ไม่มีช่อง " + c.name + " โปรดคำนวณใหม่",
-                    bala_path);
-            amounts.push_back(bala.reader(*f));
-        }
-        sala.reserve(rows.size() * (40 + 14 * amounts.size()) + 1024);
-        sala.raw("DROP TABLE IF EXISTS ").raw(sala_name).end();
-        sala.raw("CREATE TABLE ").raw(sala_name).raw(" (pcode char(13), scode char(3)");
-        for (const Column& c : cat.columns)
-            sala.raw(", ").raw(c.name).raw(" double NOT NULL default '0'");
-        sala.create_end();
-        const std::string_view scode = cut(request.xscode, kCodeWidth);
-        const Counter count{progress, a1 + a2 + a3 + a4, total - 1, total};
-        std::size_t position = 0;
-        for (RowId r : rows) {
-            sala.raw("INSERT INTO ")
-                .raw(sala_name)
-                .raw(" VALUES (")
-                .text(bala.raw(r, pcode.field()), '\'')
-                .raw(",")
-                .text(scode, '\'');
-            for (const FieldReader& a : amounts) sala.raw(",").amount(a.money(r));
-            sala.raw(")").end();
-            count(++position);
-        }
+        write_ledger(sala, m, bala_path);
         files.push_back({sala_file(yymm), &sala});
     }
-
-    // The month's status and the outstanding amounts close the last file.
-    Sql& last = *files.back().second;
-    last.raw("UPDATE moncfg SET bstatus=")
-        .text("D", '"')
-        .raw(" WHERE monname=")
-        .text(yymm, '"')
-        .end();
-    if (request.outstanding) {
-        last.raw("DROP TABLE IF EXISTS ").raw(bbal_name).end();
-        if (!owed.empty()) {
-            last.raw("CREATE TABLE ")
-                .raw(bbal_name)
-                .raw(
-                    " (pcode char(13) default NULL, fitem char(4) default NULL, "
-                    "money double NOT NULL default 0");
-            last.create_end();
-            const Counter count{progress, a1 + a2 + a3 + a4 + a5, total - 1, total};
-            std::size_t position = 0;
-            for (const Outstanding& o : owed) {
-                last.raw("INSERT INTO ")
-                    .raw(bbal_name)
-                    .raw(" (pcode,fitem,money) VALUES (")
-                    .text(o.pcode, '"')
-                    .raw(",")
-                    .text(o.item, '"')
-                    .raw(",")
-                    .amount(o.amount)
-                    .raw(")")
-                    .end();
-                count(++position);
-            }
-        }
-    }
-    bala.close();
+    write_status(*files.back().second, m);
+    m.bala.close();
 
     store::FileScope scope;
     for (auto& [path, sql] : files) {

@@ -7,6 +7,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "store/store.h"
 
 namespace kelvara {
@@ -40,17 +41,8 @@ bool begins(const std::string& padded, std::string_view prefix) {
     return padded[0] == prefix[0] && padded.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string_view trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
-std::string_view rtrim(std::string_view s) {
-    std::size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string_view{} : s.substr(0, e + 1);
-}
+constexpr auto trim = text::trim_view;
+constexpr auto rtrim = text::trim_right;
 
 bool blank(const std::string& padded) { return padded.find_first_not_of(' ') == std::string::npos; }
 

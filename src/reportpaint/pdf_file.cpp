@@ -132,6 +132,10 @@ class Writer {
     void glyphs(std::string& c, Font& f, double size, double x, double y,
                 const std::vector<std::pair<quint32, QPointF>>& run);
     std::size_t object(std::string body);
+    std::size_t page(const reports::Page& p);
+    std::size_t embed(const Font& f);
+    static std::string to_unicode(const Font& f);
+    std::string file(std::size_t info) const;
 
     // Thai texts shaped once: captions and headings repeat on every page.
     struct Shaped {
@@ -320,109 +324,15 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
     object({});
     std::vector<std::size_t> pages;
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
-        const reports::Page& p = doc_.pages[i];
-        std::string c;
-        c.reserve(64 * 1024);
-        c += "0 g 0 G 1 J\n";
-        float width = -1;
-        for (const reports::Line& l : p.lines) {
-            if (l.width != width) {
-                num(c, l.width);
-                c += "w\n";
-                width = l.width;
-            }
-            num(c, l.x1);
-            num(c, doc_.height - l.y1);
-            c += "m ";
-            num(c, l.x2);
-            num(c, doc_.height - l.y2);
-            c += "l S\n";
-        }
-        for (const reports::Text& t : p.texts)
-            if (!t.text.empty()) text(c, t);
-        std::string z = deflate(c);
-        const std::size_t content =
-            object("<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" +
-                   z + "\nendstream");
-        std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-        num(page, doc_.width);
-        num(page, doc_.height);
-        page += "] /Resources 3 0 R /Contents " + std::to_string(content) + " 0 R >>";
-        pages.push_back(object(std::move(page)));
+        pages.push_back(page(doc_.pages[i]));
         if (progress && !progress(i + 1, doc_.pages.size())) {
             stopped = true;
             return {};
         }
     }
-    // The fonts, each embedded whole.
     std::string font_dict;
-    for (auto& [key, f] : fonts_) {
-        const std::string sfnt = sfnt_of(f.raw);
-        const std::string zf = deflate(sfnt);
-        const std::size_t file = object("<< /Length " + std::to_string(zf.size()) + " /Length1 " +
-                                        std::to_string(sfnt.size()) +
-                                        " /Filter /FlateDecode >>\nstream\n" + zf + "\nendstream");
-        std::string name = f.raw.familyName().remove(QChar(u' ')).toStdString() + "-" +
-                           f.raw.styleName().remove(QChar(u' ')).toStdString();
-        std::string desc = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
-        num(desc, -200);
-        num(desc, -f.descent);
-        num(desc, 1200);
-        num(desc, f.ascent);
-        desc += "] /ItalicAngle 0 /Ascent ";
-        num(desc, f.ascent);
-        desc += "/Descent ";
-        num(desc, -f.descent);
-        desc += "/CapHeight ";
-        num(desc, f.ascent * 0.7);
-        desc += "/StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>";
-        const std::size_t descriptor = object(std::move(desc));
-        std::string w = "[";
-        for (const auto& [g, adv] : f.widths) {
-            w += std::to_string(g) + " [";
-            num(w, adv);
-            w += "] ";
-        }
-        w += "]";
-        const std::size_t cid = object(
-            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-            "/FontDescriptor " +
-            std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + w + " >>");
-        // The printable ASCII characters back from their glyphs.
-        std::string cmap =
-            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
-            "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
-            "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-        std::map<quint32, unsigned> back;
-        for (unsigned ch = 32; ch < 127; ++ch)
-            if (f.ascii[ch] != 0) back.emplace(f.ascii[ch], ch);
-        std::size_t n = 0;
-        std::string block;
-        auto flush = [&] {
-            if (n == 0) return;
-            cmap += std::to_string(n) + " beginbfchar\n" + block + "endbfchar\n";
-            block.clear();
-            n = 0;
-        };
-        for (const auto& [g, ch] : back) {
-            block += '<';
-            hex4(block, g);
-            block += "> <";
-            hex4(block, ch);
-            block += ">\n";
-            if (++n == 100) flush();
-        }
-        flush();
-        cmap += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-        const std::size_t to_unicode = object("<< /Length " + std::to_string(cmap.size()) +
-                                              " >>\nstream\n" + cmap + "\nendstream");
-        const std::size_t type0 =
-            object("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                   " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cid) +
-                   " 0 R] /ToUnicode " + std::to_string(to_unicode) + " 0 R >>");
-        font_dict += "/F" + std::to_string(f.id) + " " + std::to_string(type0) + " 0 R ";
-    }
+    for (auto& [key, f] : fonts_)
+        font_dict += "/F" + std::to_string(f.id) + " " + std::to_string(embed(f)) + " 0 R ";
     objects_[0] = "<< /Type /Catalog /Pages 2 0 R >>";
     std::string kids;
     for (std::size_t p : pages) kids += std::to_string(p) + " 0 R ";
@@ -434,7 +344,115 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
     title += ">";
     const std::size_t info =
         object("<< /Title " + title + " /Creator (Kelvara) /Producer (Kelvara) >>");
+    return file(info);
+}
 
+// One page: its lines and texts in a compressed content stream, and the page object.
+std::size_t Writer::page(const reports::Page& p) {
+    std::string c;
+    c.reserve(64 * 1024);
+    c += "0 g 0 G 1 J\n";
+    float width = -1;
+    for (const reports::Line& l : p.lines) {
+        if (l.width != width) {
+            num(c, l.width);
+            c += "w\n";
+            width = l.width;
+        }
+        num(c, l.x1);
+        num(c, doc_.height - l.y1);
+        c += "m ";
+        num(c, l.x2);
+        num(c, doc_.height - l.y2);
+        c += "l S\n";
+    }
+    for (const reports::Text& t : p.texts)
+        if (!t.text.empty()) text(c, t);
+    std::string z = deflate(c);
+    const std::size_t content = object("<< /Length " + std::to_string(z.size()) +
+                                       " /Filter /FlateDecode >>\nstream\n" + z + "\nendstream");
+    std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+    num(page, doc_.width);
+    num(page, doc_.height);
+    page += "] /Resources 3 0 R /Contents " + std::to_string(content) + " 0 R >>";
+    return object(std::move(page));
+}
+
+// A font embedded whole: its file, descriptor, glyph widths and ToUnicode map. Returns the
+// object of the Type0 font the pages name.
+std::size_t Writer::embed(const Font& f) {
+    const std::string sfnt = sfnt_of(f.raw);
+    const std::string zf = deflate(sfnt);
+    const std::size_t file = object("<< /Length " + std::to_string(zf.size()) + " /Length1 " +
+                                    std::to_string(sfnt.size()) +
+                                    " /Filter /FlateDecode >>\nstream\n" + zf + "\nendstream");
+    std::string name = f.raw.familyName().remove(QChar(u' ')).toStdString() + "-" +
+                       f.raw.styleName().remove(QChar(u' ')).toStdString();
+    std::string desc = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
+    num(desc, -200);
+    num(desc, -f.descent);
+    num(desc, 1200);
+    num(desc, f.ascent);
+    desc += "] /ItalicAngle 0 /Ascent ";
+    num(desc, f.ascent);
+    desc += "/Descent ";
+    num(desc, -f.descent);
+    desc += "/CapHeight ";
+    num(desc, f.ascent * 0.7);
+    desc += "/StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>";
+    const std::size_t descriptor = object(std::move(desc));
+    std::string w = "[";
+    for (const auto& [g, adv] : f.widths) {
+        w += std::to_string(g) + " [";
+        num(w, adv);
+        w += "] ";
+    }
+    w += "]";
+    const std::size_t cid =
+        object("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+               "/FontDescriptor " +
+               std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + w + " >>");
+    const std::string cmap = to_unicode(f);
+    const std::size_t to_unicode = object("<< /Length " + std::to_string(cmap.size()) +
+                                          " >>\nstream\n" + cmap + "\nendstream");
+    return object("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                  " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cid) +
+                  " 0 R] /ToUnicode " + std::to_string(to_unicode) + " 0 R >>");
+}
+
+// The printable ASCII characters back from their glyphs.
+std::string Writer::to_unicode(const Font& f) {
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
+        "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
+        "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+    std::map<quint32, unsigned> back;
+    for (unsigned ch = 32; ch < 127; ++ch)
+        if (f.ascii[ch] != 0) back.emplace(f.ascii[ch], ch);
+    std::size_t n = 0;
+    std::string block;
+    auto flush = [&] {
+        if (n == 0) return;
+        cmap += std::to_string(n) + " beginbfchar\n" + block + "endbfchar\n";
+        block.clear();
+        n = 0;
+    };
+    for (const auto& [g, ch] : back) {
+        block += '<';
+        hex4(block, g);
+        block += "> <";
+        hex4(block, ch);
+        block += ">\n";
+        if (++n == 100) flush();
+    }
+    flush();
+    cmap += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    return cmap;
+}
+
+// The objects one after the other, their cross-reference table and the trailer.
+std::string Writer::file(std::size_t info) const {
     std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects_.size(); ++i) {

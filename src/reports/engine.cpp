@@ -6,6 +6,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "base/thaidate.h"
 #include "reports/report.h"
 
@@ -18,14 +19,7 @@ constexpr double kPadY = 1.5;
 constexpr float kThin = 0.5f;
 constexpr float kThick = 1.0f;
 
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+constexpr auto iequal = text::iequals;
 
 // The length of the UTF-8 sequence that starts with `c` (1 for a stray byte).
 std::size_t seq_length(unsigned char c) {
@@ -77,10 +71,7 @@ std::vector<std::size_t> cluster_ends(std::string_view s) {
     return ends;
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string rtrim(std::string_view s) { return std::string(text::trim_right(s)); }
 
 }  // namespace
 
@@ -211,6 +202,17 @@ class Builder {
     double line_h() const { return m_.line_height(size_); }
     double single_row() const { return line_h() + 2 * kPadY; }
 
+    // The passes of run().
+    void place_columns();
+    void spread_columns();
+    std::string group_value(const std::vector<Value>& row) const;
+    std::map<std::string, std::string> group_params(const std::string& value) const;
+    void open_page();
+    void start_group(std::string g);
+    void close_group();
+    void lay_row(const std::vector<Value>& row, std::size_t ri);
+    void number_pages();
+
     const Report& r_;
     const Layout& l_;
     const Measure& m_;
@@ -226,6 +228,13 @@ class Builder {
     std::vector<std::size_t> section_first_;
     std::vector<std::pair<std::size_t, std::size_t>> number_boxes_;  // page, text index
     std::vector<money::Satang> carried_;
+    std::vector<money::Satang> report_sums_, group_sums_;  // of total_cols_
+    std::optional<std::size_t> group_field_;
+    std::optional<std::string> current_group_;
+    bool page_open_ = false;
+    std::size_t seq_ = 0;                          // the row's number within its group
+    std::vector<std::vector<std::string>> cells_;  // lay_row()'s lines of each column
+    std::vector<money::Satang> row_totals_;
     std::string group_heading_;  // repeated at the head of each page of a group
     // Rows of the page whose first cell spans columns (group headings, the labels of total rows):
     // from, to, and the right edge of the spanning cell, left of which no column line runs.
@@ -434,7 +443,48 @@ Document Builder::run() {
     doc_.height = l_.page_height;
     doc_.landscape = l_.landscape;
 
-    // The columns that show, their fields, and their place across the page.
+    place_columns();
+    spread_columns();
+    const std::size_t nt = total_cols_.size();
+    report_sums_.assign(nt, 0);
+    group_sums_.assign(nt, 0);
+    carried_.assign(nt, 0);
+    if (l_.group) {
+        group_field_ = r_.data.find(l_.group->field);
+        if (!group_field_)
+            throw Error(ErrorKind::Layout,
+                        "รูปแบบรายงาน " + l_.file.filename().string() + ": ไม่มีช่อง " +
+                            l_.group->field + " ในข้อมูลของรายงาน",
+                        l_.file);
+    }
+
+    section_first_.push_back(0);
+    for (std::size_t ri = 0; ri < r_.data.rows.size(); ++ri) {
+        const std::vector<Value>& row = r_.data.rows[ri];
+        if (group_field_) {
+            std::string g = group_value(row);
+            if (!current_group_ || g != *current_group_) start_group(std::move(g));
+        }
+        open_page();
+        ++seq_;
+        lay_row(row, ri);
+    }
+    open_page();
+    close_group();
+    group_heading_.clear();
+    if (!l_.totals.empty()) {
+        fit(single_row());
+        sum_row(fill(l_.totals, r_.params), report_sums_, true);
+    }
+    finish_page(false);
+    number_pages();
+    doc_.totals.assign(cols_.size(), std::nullopt);
+    for (std::size_t k = 0; k < nt; ++k) doc_.totals[total_cols_[k]] = report_sums_[k];
+    return std::move(doc_);
+}
+
+// The columns that show, and the fields of their terms.
+void Builder::place_columns() {
     for (const Column& c : l_.columns) {
         if (!c.when.empty()) {
             auto it = r_.params.find(c.when);
@@ -457,6 +507,11 @@ Document Builder::run() {
         if (c.total) total_cols_.push_back(cols_.size());
         cols_.push_back(std::move(p));
     }
+}
+
+// The columns' place across the page: too wide a table is scaled down (its text with it), a
+// narrower one gives the room to its stretching columns or is centred.
+void Builder::spread_columns() {
     const double avail = l_.page_width - l_.margin_left - l_.margin_right;
     double sum = 0;
     std::size_t stretched = 0;
@@ -482,124 +537,101 @@ Document Builder::run() {
     }
     right_ = x;
     for (const Placed& p : cols_) doc_.columns.push_back(p.caption);
+}
 
-    const std::size_t nt = total_cols_.size();
-    std::vector<money::Satang> report_sums(nt, 0), group_sums(nt, 0);
-    carried_.assign(nt, 0);
+std::string Builder::group_value(const std::vector<Value>& row) const {
+    const Value& v = row[*group_field_];
+    if (const std::string* s = std::get_if<std::string>(&v)) return *s;
+    if (const money::Satang* a = std::get_if<money::Satang>(&v)) return money::format(*a);
+    return std::string();
+}
 
-    std::optional<std::size_t> group_field;
-    if (l_.group) {
-        group_field = r_.data.find(l_.group->field);
-        if (!group_field)
-            throw Error(ErrorKind::Layout,
-                        "รูปแบบรายงาน " + l_.file.filename().string() + ": ไม่มีช่อง " +
-                            l_.group->field + " ในข้อมูลของรายงาน",
-                        l_.file);
-    }
-    auto group_value = [&](const std::vector<Value>& row) {
-        const Value& v = row[*group_field];
-        if (const std::string* s = std::get_if<std::string>(&v)) return *s;
-        if (const money::Satang* a = std::get_if<money::Satang>(&v)) return money::format(*a);
-        return std::string();
-    };
-    auto group_params = [&](const std::string& value) {
-        std::map<std::string, std::string> p = r_.params;
-        p["group"] = value;
-        auto it = r_.group_names.find(value);
-        p["group_name"] = it == r_.group_names.end() ? std::string() : it->second;
-        return p;
-    };
+std::map<std::string, std::string> Builder::group_params(const std::string& value) const {
+    std::map<std::string, std::string> p = r_.params;
+    p["group"] = value;
+    auto it = r_.group_names.find(value);
+    p["group_name"] = it == r_.group_names.end() ? std::string() : it->second;
+    return p;
+}
 
-    section_first_.push_back(0);
-    bool page_open = false;
-    std::optional<std::string> current_group;
-    std::size_t seq = 0;
-    auto close_group = [&] {
-        if (!current_group || l_.group->subtotal.empty()) return;
-        fit(single_row());
-        sum_row(fill(l_.group->subtotal, group_params(*current_group)), group_sums, true);
-    };
+void Builder::open_page() {
+    if (page_open_) return;
+    start_page(false);
+    page_open_ = true;
+}
 
-    const double sh = m_.line_height(size_);
-    std::vector<std::vector<std::string>> cells(cols_.size());
-    std::vector<money::Satang> row_totals(nt);
-    for (std::size_t ri = 0; ri < r_.data.rows.size(); ++ri) {
-        const std::vector<Value>& row = r_.data.rows[ri];
-        if (group_field) {
-            std::string g = group_value(row);
-            if (!current_group || g != *current_group) {
-                close_group();
-                group_heading_.clear();
-                if (l_.group->new_page && page_open) {
-                    finish_page(false);
-                    section_first_.push_back(doc_.pages.size());
-                    page_open = false;
-                    std::fill(carried_.begin(), carried_.end(), 0);
-                }
-                if (!page_open) {
-                    start_page(false);
-                    page_open = true;
-                }
-                current_group = g;
-                std::fill(group_sums.begin(), group_sums.end(), 0);
-                seq = 0;
-                if (!l_.group->heading.empty()) {
-                    std::string heading = fill(l_.group->heading, group_params(g));
-                    fit(single_row() * 2);
-                    group_row(heading);
-                    if (l_.group->new_page) group_heading_ = heading;
-                }
-            }
-        }
-        if (!page_open) {
-            start_page(false);
-            page_open = true;
-        }
-        ++seq;
-        std::size_t most = 1;
-        for (std::size_t c = 0; c < cols_.size(); ++c) {
-            std::string t = cell_text(cols_[c], row, seq, ri);
-            if (cols_[c].column->wrap && !cols_[c].column->amount)
-                cells[c] = break_lines(t, cols_[c].w - 2 * kPadX, size_, false, m_);
-            else
-                cells[c] = {std::move(t)};
-            most = std::max(most, cells[c].size());
-        }
-        for (std::size_t k = 0; k < nt; ++k)
-            row_totals[k] = amount_of(cols_[total_cols_[k]], row, ri);
-        const double h = static_cast<double>(most) * sh + 2 * kPadY;
-        fit(h);
-        for (std::size_t c = 0; c < cols_.size(); ++c) {
-            double cy = y_ + kPadY;
-            if (cols_[c].column->amount) {
-                add_amount(cols_[c].x + kPadX, cy, cols_[c].w - 2 * kPadX, sh,
-                           std::move(cells[c].front()), false);
-                continue;
-            }
-            for (std::string& line : cells[c]) {
-                add_text(cols_[c].x + kPadX, cy, cols_[c].w - 2 * kPadX, sh, std::move(line), size_,
-                         cols_[c].column->align, false);
-                cy += sh;
-            }
-        }
-        y_ += h;
-        for (std::size_t k = 0; k < nt; ++k) {
-            report_sums[k] += row_totals[k];
-            group_sums[k] += row_totals[k];
-            carried_[k] += row_totals[k];
-        }
-        ++doc_.row_count;
-    }
-    if (!page_open) start_page(false);
+// The group before ends with its subtotal; a group may begin on a page (and a numbering) of its
+// own, and under its heading.
+void Builder::start_group(std::string g) {
     close_group();
     group_heading_.clear();
-    if (!l_.totals.empty()) {
-        fit(single_row());
-        sum_row(fill(l_.totals, r_.params), report_sums, true);
+    if (l_.group->new_page && page_open_) {
+        finish_page(false);
+        section_first_.push_back(doc_.pages.size());
+        page_open_ = false;
+        std::fill(carried_.begin(), carried_.end(), 0);
     }
-    finish_page(false);
+    open_page();
+    current_group_ = std::move(g);
+    std::fill(group_sums_.begin(), group_sums_.end(), 0);
+    seq_ = 0;
+    if (!l_.group->heading.empty()) {
+        std::string heading = fill(l_.group->heading, group_params(*current_group_));
+        fit(single_row() * 2);
+        group_row(heading);
+        if (l_.group->new_page) group_heading_ = heading;
+    }
+}
 
-    // Numbers: each page within its section.
+void Builder::close_group() {
+    if (!current_group_ || l_.group->subtotal.empty()) return;
+    fit(single_row());
+    sum_row(fill(l_.group->subtotal, group_params(*current_group_)), group_sums_, true);
+}
+
+// One data row: its cells (a wrapping column over as many lines as it needs), and its amounts
+// added to the report's, the group's and the page's sums.
+void Builder::lay_row(const std::vector<Value>& row, std::size_t ri) {
+    const std::size_t nt = total_cols_.size();
+    const double sh = m_.line_height(size_);
+    cells_.resize(cols_.size());
+    row_totals_.resize(nt);
+    std::size_t most = 1;
+    for (std::size_t c = 0; c < cols_.size(); ++c) {
+        std::string t = cell_text(cols_[c], row, seq_, ri);
+        if (cols_[c].column->wrap && !cols_[c].column->amount)
+            cells_[c] = break_lines(t, cols_[c].w - 2 * kPadX, size_, false, m_);
+        else
+            cells_[c] = {std::move(t)};
+        most = std::max(most, cells_[c].size());
+    }
+    for (std::size_t k = 0; k < nt; ++k) row_totals_[k] = amount_of(cols_[total_cols_[k]], row, ri);
+    const double h = static_cast<double>(most) * sh + 2 * kPadY;
+    fit(h);
+    for (std::size_t c = 0; c < cols_.size(); ++c) {
+        double cy = y_ + kPadY;
+        if (cols_[c].column->amount) {
+            add_amount(cols_[c].x + kPadX, cy, cols_[c].w - 2 * kPadX, sh,
+                       std::move(cells_[c].front()), false);
+            continue;
+        }
+        for (std::string& line : cells_[c]) {
+            add_text(cols_[c].x + kPadX, cy, cols_[c].w - 2 * kPadX, sh, std::move(line), size_,
+                     cols_[c].column->align, false);
+            cy += sh;
+        }
+    }
+    y_ += h;
+    for (std::size_t k = 0; k < nt; ++k) {
+        report_sums_[k] += row_totals_[k];
+        group_sums_[k] += row_totals_[k];
+        carried_[k] += row_totals_[k];
+    }
+    ++doc_.row_count;
+}
+
+// Numbers: each page within its section.
+void Builder::number_pages() {
     std::vector<std::size_t> section_size(section_first_.size(), 0);
     for (std::size_t s : section_of_) ++section_size[s];
     for (const auto& [page, text] : number_boxes_) {
@@ -607,9 +639,6 @@ Document Builder::run() {
         doc_.pages[page].texts[text].text =
             page_text(page - section_first_[s] + 1, section_size[s]);
     }
-    doc_.totals.assign(cols_.size(), std::nullopt);
-    for (std::size_t k = 0; k < nt; ++k) doc_.totals[total_cols_[k]] = report_sums[k];
-    return std::move(doc_);
 }
 
 }  // namespace

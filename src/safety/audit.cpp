@@ -13,6 +13,7 @@
 #include "base/thaidate.h"
 #include "store/catalogue.h"
 #include "store/undo.h"
+#include "table/field_reader.h"
 
 namespace kelvara::audit {
 
@@ -52,11 +53,7 @@ std::string cp874_of(std::string_view utf8) {
 
 std::string utf8_of(std::string_view cp874_text) { return cp874::to_utf8(cp874_text); }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using text::upper;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/money.h"
+#include "base/text.h"
 #include "safety/audit.h"
 #include "store/store.h"
 #include "table/table.h"
@@ -50,13 +51,11 @@ std::vector<std::string> backup_months() {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& dir : std::filesystem::directory_iterator(store::install_folder(), ec)) {
-        std::string name = dir.path().filename().string();
+        const std::string name = text::lower(dir.path().filename().string());
         if (!dir.is_directory(ec) || name.size() != 7) continue;
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (name.rfind("backb", 0) != 0 || !digits(name.substr(5))) continue;
         for (const auto& f : std::filesystem::directory_iterator(dir.path(), ec)) {
-            std::string file = f.path().filename().string();
-            for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string file = text::lower(f.path().filename().string());
             if (file.size() == 12 && file.rfind("bala", 0) == 0 && file.substr(8) == ".dbf" &&
                 store::is_month(file.substr(4, 4)) && file.substr(4, 2) == name.substr(5))
                 out.push_back(file.substr(4, 4));

@@ -20,11 +20,7 @@ bool all_digits(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string trim_utf8(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
+std::string trim_utf8(std::string_view s) { return std::string(text::trim_set(s, " \t")); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "base/fs.h"
 #include "base/money.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "ledger/ledger.h"
 #include "safety/audit.h"
 #include "store/catalogue.h"
@@ -24,18 +25,9 @@ namespace {
 
 constexpr const char* kBaht = "บาท";
 
-std::string trim(std::string s) {
-    const char* blanks = " \t\r\n";
-    s.erase(s.find_last_not_of(blanks) + 1);
-    s.erase(0, s.find_first_not_of(blanks));
-    return s;
-}
+std::string trim(std::string_view s) { return std::string(text::trim_space(s)); }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using text::upper;
 
 std::string code_of(const Table& bdesc, RowId row) {
     return upper(trim(bdesc.raw(row, bdesc.field("dcode"))));

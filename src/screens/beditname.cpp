@@ -12,6 +12,7 @@
 #include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 
 namespace kelvara::screens {
 
@@ -21,11 +22,7 @@ using table::Table;
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
+constexpr auto trimmed = text::trim_view;
 
 Table open_or_share(std::string_view name) {
     // A table the salary editing screen holds is that same open table.

@@ -2,17 +2,14 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "publish/web_address.h"
 
 namespace kelvara::screens {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
+std::string trimmed(std::string_view s) { return std::string(text::trim_space(s)); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "safety/undo.h"
 #include "store/store.h"
 #include "store/undo.h"
@@ -36,9 +37,7 @@ const std::vector<std::string>& AuditListing::columns() {
 }
 
 std::string AuditListing::trimmed(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+    return std::string(text::trim_set(s, " \t"));
 }
 
 bool AuditListing::refresh() {

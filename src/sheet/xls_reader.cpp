@@ -15,7 +15,9 @@
 #include "base/byte_cursor.h"
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "sheet/biff.h"
+#include "sheet/cell_rules.h"
 #include "sheet/compound_file.h"
 #include "sheet/xls_writer.h"
 #include "table/table.h"
@@ -26,15 +28,7 @@ namespace {
 
 std::string shown(const stdfs::path& path) { return path.string(); }
 
-std::string cell_name(std::size_t row, std::size_t col) {
-    std::string letters;
-    std::size_t c = col + 1;
-    while (c > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-        c = (c - 1) / 26;
-    }
-    return "แถว " + std::to_string(row + 1) + " คอลัมน์ " + letters;
-}
+using detail::cell_name;
 
 // ---- Text of the workbook ----
 
@@ -114,10 +108,7 @@ DateKind classify_format(std::string_view f) {
         } else if (c == '0') {
             if (i == 0 || f[i - 1] != '.') return DateKind::None;  // "ss.0" is a time
         } else if (lower == 'g' && f.size() - i >= 7) {
-            std::string word(f.substr(i, 7));
-            for (char& ch : word)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (word == "general") i += 6;
+            if (text::iequals(f.substr(i, 7), "general")) i += 6;
         } else if (lower == 'e' && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-')) {
             return DateKind::None;  // scientific
         } else if (lower == 'y' || lower == 'd' || lower == 'e' || lower == 'b') {
@@ -539,106 +530,125 @@ class WorkbookReader {
                 continue;
             }
             if (depth > 1) continue;
-            ByteCursor c = cursor(r);
-            switch (r.id) {
-                case kNumber: {
-                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
-                    add_number(row, col, xf, c.f64());
-                    break;
-                }
-                case kRk: {
-                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
-                    add_number(row, col, xf, rk_value(c.u32()));
-                    break;
-                }
-                case kMulRk: {
-                    const std::uint16_t row = c.u16(), first = c.u16();
-                    if (r.data.size() < 6 || (r.data.size() - 6) % 6 != 0)
-                        damaged("ระเบียนตัวเลขหลายเซลล์ (MULRK) ที่ตำแหน่ง " + std::to_string(r.at) +
-                                " มีขนาดไม่ถูกต้อง");
-                    const std::size_t n = (r.data.size() - 6) / 6;
-                    for (std::size_t i = 0; i < n; ++i) {
-                        const std::uint16_t xf = c.u16();
-                        add_number(row, first + static_cast<std::uint32_t>(i), xf,
-                                   rk_value(c.u32()));
-                    }
-                    break;
-                }
-                case kLabelSst: {
-                    const std::uint16_t row = c.u16(), col = c.u16();
-                    c.skip(2);
-                    const std::uint32_t index = c.u32();
-                    if (index >= sst_count_)
-                        damaged(cell_name(row, col) + " อ้างถึงข้อความที่ " + std::to_string(index) +
-                                " ซึ่งไม่มีในตารางข้อความ (SST)");
-                    add(row, col, Cell::Text, 0, index);
-                    break;
-                }
-                case kLabel:
-                case kRString: {
-                    const std::uint16_t row = c.u16(), col = c.u16();
-                    add_text(row, col, cell_string(r, 6, pos));
-                    break;
-                }
-                case kBoolErr: {
-                    const std::uint16_t row = c.u16(), col = c.u16();
-                    c.skip(2);
-                    const std::uint8_t value = c.u8();
-                    if (c.u8() == 0)
-                        add(row, col, Cell::Number, value);
-                    else
-                        add(row, col, Cell::Empty);  // an error value (#N/A, #DIV/0!) is no value
-                    break;
-                }
-                case kFormula: {
-                    const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
-                    const std::string_view result = c.bytes(8);
+            read_cell_record(r, pos, pending);
+        }
+    }
+
+    // One record of the worksheet's own substream; `pos` is where the next record starts (moved on
+    // past the CONTINUE records of a text), and
+    // `pending` the cell of a FORMULA whose text result is still to come.
+    void read_cell_record(const Record& r, std::size_t& pos,
+                          std::optional<std::pair<std::uint32_t, std::uint32_t>>& pending) {
+        ByteCursor c = cursor(r);
+        switch (r.id) {
+            case kNumber: {
+                const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+                add_number(row, col, xf, c.f64());
+                break;
+            }
+            case kRk: {
+                const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+                add_number(row, col, xf, rk_value(c.u32()));
+                break;
+            }
+            case kMulRk:
+                read_mulrk(r, c);
+                break;
+            case kLabelSst: {
+                const std::uint16_t row = c.u16(), col = c.u16();
+                c.skip(2);
+                const std::uint32_t index = c.u32();
+                if (index >= sst_count_)
+                    damaged(cell_name(row, col) + " อ้างถึงข้อความที่ " + std::to_string(index) +
+                            " ซึ่งไม่มีในตารางข้อความ (SST)");
+                add(row, col, Cell::Text, 0, index);
+                break;
+            }
+            case kLabel:
+            case kRString: {
+                const std::uint16_t row = c.u16(), col = c.u16();
+                add_text(row, col, cell_string(r, 6, pos));
+                break;
+            }
+            case kBoolErr: {
+                const std::uint16_t row = c.u16(), col = c.u16();
+                c.skip(2);
+                const std::uint8_t value = c.u8();
+                if (c.u8() == 0)
+                    add(row, col, Cell::Number, value);
+                else
+                    add(row, col, Cell::Empty);  // an error value (#N/A, #DIV/0!) is no value
+                break;
+            }
+            case kFormula:
+                read_formula(r, c, pending);
+                break;
+            case kString:
+                if (pending) {
+                    add_text(pending->first, pending->second, cell_string(r, 0, pos));
                     pending.reset();
-                    if (result[6] == '\xFF' && result[7] == '\xFF') {
-                        switch (static_cast<std::uint8_t>(result[0])) {
-                            case 0:  // text, in the STRING record that follows
-                                pending.emplace(row, col);
-                                add(row, col, Cell::Empty);
-                                break;
-                            case 1:  // boolean
-                                add(row, col, Cell::Number, static_cast<std::uint8_t>(result[2]));
-                                break;
-                            default:  // an error, or an empty text
-                                add(row, col, Cell::Empty);
-                                break;
-                        }
-                    } else {
-                        ByteCursor v(result, path_, short_record_, r.at + 10);
-                        add_number(row, col, xf, v.f64());
-                    }
-                    break;
                 }
-                case kString:
-                    if (pending) {
-                        add_text(pending->first, pending->second, cell_string(r, 0, pos));
-                        pending.reset();
-                    }
-                    break;
-                case kBlank: {
-                    const std::uint16_t row = c.u16(), col = c.u16();
+                break;
+            case kBlank: {
+                const std::uint16_t row = c.u16(), col = c.u16();
+                add(row, col, Cell::Empty);
+                break;
+            }
+            case kMulBlank:
+                read_mulblank(r, c);
+                break;
+            default:
+                // DIMENSIONS, ROW, formatting and the rest: a sheet's extent is told by its
+                // cells, not by what these records claim.
+                break;
+        }
+    }
+
+    void read_mulrk(const Record& r, ByteCursor& c) {
+        const std::uint16_t row = c.u16(), first = c.u16();
+        if (r.data.size() < 6 || (r.data.size() - 6) % 6 != 0)
+            damaged("ระเบียนตัวเลขหลายเซลล์ (MULRK) ที่ตำแหน่ง " + std::to_string(r.at) +
+                    " มีขนาดไม่ถูกต้อง");
+        const std::size_t n = (r.data.size() - 6) / 6;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t xf = c.u16();
+            add_number(row, first + static_cast<std::uint32_t>(i), xf, rk_value(c.u32()));
+        }
+    }
+
+    void read_mulblank(const Record& r, ByteCursor& c) {
+        const std::uint16_t row = c.u16(), first = c.u16();
+        if (r.data.size() < 6 || r.data.size() % 2 != 0)
+            damaged("ระเบียนเซลล์ว่างหลายเซลล์ (MULBLANK) ที่ตำแหน่ง " + std::to_string(r.at) +
+                    " มีขนาดไม่ถูกต้อง");
+        const std::size_t n = (r.data.size() - 6) / 2;
+        for (std::size_t i = 0; i < n; ++i)
+            add(row, first + static_cast<std::uint32_t>(i), Cell::Empty);
+    }
+
+    // A formula's last computed value: a number, a boolean, or text in the STRING record that
+    // follows.
+    void read_formula(const Record& r, ByteCursor& c,
+                      std::optional<std::pair<std::uint32_t, std::uint32_t>>& pending) {
+        const std::uint16_t row = c.u16(), col = c.u16(), xf = c.u16();
+        const std::string_view result = c.bytes(8);
+        pending.reset();
+        if (result[6] == '\xFF' && result[7] == '\xFF') {
+            switch (static_cast<std::uint8_t>(result[0])) {
+                case 0:  // text, in the STRING record that follows
+                    pending.emplace(row, col);
                     add(row, col, Cell::Empty);
                     break;
-                }
-                case kMulBlank: {
-                    const std::uint16_t row = c.u16(), first = c.u16();
-                    if (r.data.size() < 6 || r.data.size() % 2 != 0)
-                        damaged("ระเบียนเซลล์ว่างหลายเซลล์ (MULBLANK) ที่ตำแหน่ง " + std::to_string(r.at) +
-                                " มีขนาดไม่ถูกต้อง");
-                    const std::size_t n = (r.data.size() - 6) / 2;
-                    for (std::size_t i = 0; i < n; ++i)
-                        add(row, first + static_cast<std::uint32_t>(i), Cell::Empty);
+                case 1:  // boolean
+                    add(row, col, Cell::Number, static_cast<std::uint8_t>(result[2]));
                     break;
-                }
-                default:
-                    // DIMENSIONS, ROW, formatting and the rest: a sheet's extent is told by its
-                    // cells, not by what these records claim.
+                default:  // an error, or an empty text
+                    add(row, col, Cell::Empty);
                     break;
             }
+        } else {
+            ByteCursor v(result, path_, short_record_, r.at + 10);
+            add_number(row, col, xf, v.f64());
         }
     }
 
@@ -746,97 +756,6 @@ class Cp874Texts {
     std::vector<std::string> texts_;
 };
 
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A decimal number read exactly and rounded half away from zero to `decimals` decimals.
-struct Decimal {
-    bool ok = false;       // the text is a number
-    bool too_big = false;  // ... but one beyond 64 bits
-    std::int64_t value = 0;
-};
-
-// Optional blanks, an optional leading minus, digits with optional thousands commas between
-// them, an optional point and decimals (any number, rounded), optional blanks.
-Decimal parse_decimal(std::string_view s, int decimals) {
-    Decimal d;
-    // A no-break space in UTF-8 counts as a blank like the plain one.
-    for (bool trimmed = true; trimmed;) {
-        trimmed = false;
-        if (s.starts_with("\xC2\xA0")) s.remove_prefix(2), trimmed = true;
-        if (s.ends_with("\xC2\xA0")) s.remove_suffix(2), trimmed = true;
-        while (!s.empty() && is_blank(static_cast<unsigned char>(s.front())))
-            s.remove_prefix(1), trimmed = true;
-        while (!s.empty() && is_blank(static_cast<unsigned char>(s.back())))
-            s.remove_suffix(1), trimmed = true;
-    }
-    bool negative = false;
-    if (!s.empty() && s.front() == '-') negative = true, s.remove_prefix(1);
-    std::string digits;  // integer digits then exactly `decimals` decimals
-    std::size_t i = 0;
-    bool any_digit = false;
-    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ',')) {
-        if (s[i] == ',') {
-            if (i == 0 || !std::isdigit(static_cast<unsigned char>(s[i - 1])) ||
-                i + 1 >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i + 1])))
-                return d;
-        } else {
-            digits.push_back(s[i]);
-            any_digit = true;
-        }
-        ++i;
-    }
-    int round_digit = 0;
-    int kept = 0;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        std::size_t start = i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-            if (kept < decimals)
-                digits.push_back(s[i]), ++kept;
-            else if (i == start + decimals)
-                round_digit = s[i] - '0';
-            ++i;
-        }
-        any_digit = any_digit || i > start;
-    }
-    if (i != s.size() || !any_digit) return d;
-    for (; kept < decimals; ++kept) digits.push_back('0');
-    d.ok = true;
-    // Drop leading zeros before judging the size.
-    std::size_t nz = digits.find_first_not_of('0');
-    digits = nz == std::string::npos ? "0" : digits.substr(nz);
-    if (digits.size() > 18) {
-        d.too_big = true;
-        return d;
-    }
-    std::int64_t v = 0;
-    for (char c : digits) v = v * 10 + (c - '0');
-    if (round_digit >= 5) ++v;
-    d.value = negative ? -v : v;
-    return d;
-}
-
-// True when `value` (scaled by 10^decimals) fits a dBase number field of `width`, written with
-// its sign, at least one integer digit, and the point and decimals when there are any.
-bool fits(std::int64_t value, int width, int decimals) {
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
-    std::uint64_t scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    std::uint64_t integer = magnitude / scale;
-    int length = 1;
-    while (integer >= 10) integer /= 10, ++length;
-    if (value < 0) ++length;
-    if (decimals > 0) length += decimals + 1;
-    return length <= width;
-}
-
-// A cell's value, ready to be stored into a field of the table.
-struct Prepared {
-    enum Kind { None, Text, Scaled } kind = None;
-    std::string text;  // CP874
-    std::int64_t scaled = 0;
-};
-
 }  // namespace
 
 FileKind sniff(const stdfs::path& path) {
@@ -940,80 +859,20 @@ std::size_t read_into_table(const stdfs::path& xls, table::Table& t) {
 
     // Every value is converted and checked before the first row is appended, so that bad input
     // leaves the table as it was.
-    std::vector<std::vector<Prepared>> prepared(raw.size());
+    std::vector<std::vector<detail::Prepared>> prepared(raw.size());
     for (std::size_t r = 0; r < raw.size(); ++r) {
-        prepared[r].resize(raw[r].size());
+        prepared[r].reserve(raw[r].size());
         for (std::size_t c = 0; c < raw[r].size(); ++c) {
             const RawCell& cell = raw[r][c];
-            const table::Field& field = layout[c];
-            Prepared& p = prepared[r][c];
-            switch (field.type) {
-                case 'C':
-                    if (cell.kind == Cell::Text) {
-                        p.kind = Prepared::Text;
-                        p.text = texts.get(cell.text, r, c);
-                    } else if (cell.kind == Cell::Number) {
-                        p.kind = Prepared::Text;
-                        p.text = number_text(cell.number);
-                    }
-                    break;
-                case 'N':
-                case 'F': {
-                    Decimal d;
-                    if (cell.kind == Cell::Number)
-                        d = parse_decimal(number_text(cell.number), field.decimals);
-                    else if (cell.kind == Cell::Text)
-                        d = parse_decimal(grid.texts[cell.text], field.decimals);
-                    p.kind = Prepared::Scaled;
-                    p.scaled = d.ok ? d.value : 0;
-                    if (d.too_big || (d.ok && !fits(d.value, field.width, field.decimals))) {
-                        std::string value = cell.kind == Cell::Number ? number_text(cell.number)
-                                                                      : grid.texts[cell.text];
-                        throw Error(ErrorKind::TooWide,
-                                    "แฟ้ม " + shown(xls) + " " + cell_name(r, c) + ": ค่า " + value +
-                                        " เกินขนาดของช่อง " + field.name + " (" +
-                                        std::to_string(field.width) + "," +
-                                        std::to_string(field.decimals) + ") จึงไม่ได้นำข้อมูลเข้า",
-                                    xls);
-                    }
-                    break;
-                }
-                default:
-                    if (cell.kind != Cell::Empty)
-                        throw Error(ErrorKind::Layout,
-                                    "แฟ้ม " + shown(xls) + " " + cell_name(r, c) + ": ช่อง " +
-                                        field.name + " ของตารางรับค่าจากแฟ้ม Excel ไม่ได้",
-                                    xls);
-                    break;
-            }
+            const std::string_view text =
+                cell.kind == Cell::Text ? std::string_view(grid.texts[cell.text]) : "";
+            prepared[r].push_back(detail::prepare_cell(
+                layout[c], cell.kind, cell.number, text, detail::TextCode::Utf8,
+                [&]() -> const std::string& { return texts.get(cell.text, r, c); },
+                detail::CellPlace{xls, r, c}));
         }
     }
-
-    const bool had_pending = t.has_pending();
-    std::vector<table::RowId> appended;
-    appended.reserve(prepared.size());
-    try {
-        for (const auto& row : prepared) {
-            table::RowId id = t.append_blank();
-            appended.push_back(id);
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                const Prepared& p = row[c];
-                if (p.kind == Prepared::Text)
-                    t.set_text(id, c, p.text);
-                else if (p.kind == Prepared::Scaled)
-                    t.set_scaled(id, c, p.scaled, layout[c].decimals);
-            }
-        }
-    } catch (...) {
-        // The checks above should leave the engine nothing to refuse; should it refuse anyway,
-        // take the rows back out.
-        if (!had_pending)
-            t.revert();
-        else
-            for (table::RowId id : appended) t.delete_row(id);
-        throw;
-    }
-    return prepared.size();
+    return detail::append_prepared(t, prepared);
 }
 
 }  // namespace kelvara::sheet

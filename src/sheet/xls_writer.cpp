@@ -11,6 +11,7 @@
 #include "base/fs.h"
 #include "base/thaidate.h"
 #include "sheet/biff.h"
+#include "sheet/cell_rules.h"
 #include "table/table.h"
 
 namespace kelvara::sheet {
@@ -186,15 +187,7 @@ char* cell_record(Out& o, std::uint16_t id, std::uint16_t data_size, std::uint32
     return p + 10;
 }
 
-std::string cell_name(std::uint32_t row, std::uint32_t col) {
-    std::string letters;
-    std::uint32_t c = col + 1;
-    while (c > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-        c = (c - 1) / 26;
-    }
-    return "แถว " + std::to_string(row + 1) + " คอลัมน์ " + letters;
-}
+using detail::cell_name;
 
 // The number format of a cell with `decimals` decimals: a built-in index, or one of ours from 164.
 std::uint16_t format_index(int decimals) {
@@ -403,19 +396,39 @@ void XlsWriter::set_font_color(std::uint32_t row, std::uint32_t col, Rgb rgb) {
     colors_[(std::uint64_t{row} << 16) | col] = rgb;
 }
 
-std::string XlsWriter::build() const {
+// One run of build(): the cells in order, the looks they use, and the file as it is written.
+// The sections follow the file: the workbook globals (fonts, formats, XFs, palette, the sheet's
+// entry), the shared strings, the worksheet, and the compound file around the Workbook stream.
+class XlsWriter::Build {
+  public:
+    explicit Build(const XlsWriter& w) : w_(w), cells_(ordered_cells(w, sorted_)) {}
+
+    std::string run() {
+        choose_palette();
+        choose_xfs();
+        start_buffer();
+        write_globals();
+        write_shared_strings();
+        write_worksheet();
+        write_container();
+        return o_.take();
+    }
+
+  private:
     // The cells in row and column order, the last write of a cell winning, and coloured cells
-    // without a value as blanks. Cells written in order are used as they stand.
-    auto before = [](const CellRec& x, const CellRec& y) {
-        return x.row != y.row ? x.row < y.row : x.col < y.col;
-    };
-    bool in_order = colors_.empty();
-    for (std::size_t i = 1; in_order && i < cells_.size(); ++i)
-        in_order = before(cells_[i - 1], cells_[i]);
-    std::vector<CellRec> sorted;
-    if (!in_order) {
-        sorted.reserve(colors_.size() + cells_.size());
-        for (const auto& [key, rgb] : colors_) {
+    // without a value as blanks. Cells written in order are used as they stand; others are
+    // sorted into `sorted`.
+    static const std::vector<CellRec>& ordered_cells(const XlsWriter& w,
+                                                     std::vector<CellRec>& sorted) {
+        auto before = [](const CellRec& x, const CellRec& y) {
+            return x.row != y.row ? x.row < y.row : x.col < y.col;
+        };
+        bool in_order = w.colors_.empty();
+        for (std::size_t i = 1; in_order && i < w.cells_.size(); ++i)
+            in_order = before(w.cells_[i - 1], w.cells_[i]);
+        if (in_order) return w.cells_;
+        sorted.reserve(w.colors_.size() + w.cells_.size());
+        for (const auto& [key, rgb] : w.colors_) {
             CellRec rec{};
             rec.row = static_cast<std::uint32_t>(key >> 16);
             rec.col = static_cast<std::uint16_t>(key & 0xFFFF);
@@ -423,7 +436,7 @@ std::string XlsWriter::build() const {
             rec.decimals = -1;
             sorted.push_back(rec);
         }
-        sorted.insert(sorted.end(), cells_.begin(), cells_.end());  // after the blanks: they win
+        sorted.insert(sorted.end(), w.cells_.begin(), w.cells_.end());  // after the blanks: they win
         std::stable_sort(sorted.begin(), sorted.end(), before);
         std::size_t out = 0;
         for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -431,248 +444,295 @@ std::string XlsWriter::build() const {
             sorted[out++] = sorted[i];
         }
         sorted.resize(out);
+        return sorted;
     }
-    const std::vector<CellRec>& cells = in_order ? cells_ : sorted;
 
     // Palette: a colour of the standard palette keeps its index; any other takes a slot from
-    // the end of the palette that no colour in use needs.
-    std::array<Rgb, 56> palette = kDefaultPalette;
-    bool custom_palette = false;
-    std::map<Rgb, std::uint16_t> color_index;
-    std::vector<bool> slot_taken(56, false);
-    for (Rgb rgb : color_list_) {
-        auto it = std::find(kDefaultPalette.begin(), kDefaultPalette.end(), rgb);
-        if (it != kDefaultPalette.end()) {
-            auto slot = static_cast<std::size_t>(it - kDefaultPalette.begin());
-            color_index[rgb] = static_cast<std::uint16_t>(8 + slot);
-            slot_taken[slot] = true;
+    // the end of the palette that no colour in use needs. One font per colour, in the order the
+    // colours were first used.
+    void choose_palette() {
+        std::vector<bool> slot_taken(56, false);
+        for (Rgb rgb : w_.color_list_) {
+            auto it = std::find(kDefaultPalette.begin(), kDefaultPalette.end(), rgb);
+            if (it != kDefaultPalette.end()) {
+                auto slot = static_cast<std::size_t>(it - kDefaultPalette.begin());
+                color_index_[rgb] = static_cast<std::uint16_t>(8 + slot);
+                slot_taken[slot] = true;
+            }
         }
+        for (Rgb rgb : w_.color_list_) {
+            if (color_index_.count(rgb)) continue;
+            std::size_t slot = 55;
+            while (slot_taken[slot]) --slot;  // at most 56 colours, so a slot is always left
+            slot_taken[slot] = true;
+            palette_[slot] = rgb;
+            custom_palette_ = true;
+            color_index_[rgb] = static_cast<std::uint16_t>(8 + slot);
+        }
+        for (std::size_t i = 0; i < w_.color_list_.size(); ++i)
+            color_font_[w_.color_list_[i]] = static_cast<std::uint16_t>(kDefaultFonts + 1 + i);
     }
-    for (Rgb rgb : color_list_) {
-        if (color_index.count(rgb)) continue;
-        std::size_t slot = 55;
-        while (slot_taken[slot]) --slot;  // at most 56 colours, so a slot is always left
-        slot_taken[slot] = true;
-        palette[slot] = rgb;
-        custom_palette = true;
-        color_index[rgb] = static_cast<std::uint16_t>(8 + slot);
-    }
-    // One font per colour, in the order the colours were first used.
-    std::map<Rgb, std::uint16_t> color_font;
-    for (std::size_t i = 0; i < color_list_.size(); ++i)
-        color_font[color_list_[i]] = static_cast<std::uint16_t>(kDefaultFonts + 1 + i);
 
     // Cell XFs, one per look in use, numbered from 16.
-    std::map<Look, std::uint16_t> xf_of;
-    std::vector<Look> xf_list;
-    std::vector<std::uint16_t> cell_xf(cells.size(), kDefaultXf);
-    bool used_decimals[11] = {};
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const CellRec& c = cells[i];
-        std::uint16_t font = 0;
-        if (!colors_.empty()) {
-            auto found = colors_.find((std::uint64_t{c.row} << 16) | c.col);
-            if (found != colors_.end()) font = color_font[found->second];
+    void choose_xfs() {
+        std::map<Look, std::uint16_t> xf_of;
+        cell_xf_.assign(cells_.size(), kDefaultXf);
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            const CellRec& c = cells_[i];
+            std::uint16_t font = 0;
+            if (!w_.colors_.empty()) {
+                auto found = w_.colors_.find((std::uint64_t{c.row} << 16) | c.col);
+                if (found != w_.colors_.end()) font = color_font_[found->second];
+            }
+            Look look{font, c.decimals};
+            if (font == 0 && c.decimals < 0) continue;
+            auto [it, inserted] =
+                xf_of.emplace(look, static_cast<std::uint16_t>(16 + xf_list_.size()));
+            if (inserted) {
+                xf_list_.push_back(look);
+                if (look.decimals >= 0) used_decimals_[look.decimals] = true;
+            }
+            cell_xf_[i] = it->second;
         }
-        Look look{font, c.decimals};
-        if (font == 0 && c.decimals < 0) continue;
-        auto [it, inserted] = xf_of.emplace(look, static_cast<std::uint16_t>(16 + xf_list.size()));
-        if (inserted) {
-            xf_list.push_back(look);
-            if (look.decimals >= 0) used_decimals[look.decimals] = true;
-        }
-        cell_xf[i] = it->second;
     }
 
     // The compound file is written into one buffer: the header first (filled in at the end),
     // then the Workbook stream from sector 0 on.
-    Out o;
-    const std::uint64_t text_bytes = strings_.size() * 3 + arena_.size() * 2;
-    o.bytes.resize(kSector + 4096 + text_bytes + text_bytes / 8192 * 5 + cells.size() * 20 +
-                   (cells.empty() ? 0 : cells.back().row + 1) * 24 + 64 * 1024);
-    o.zeros(kSector);
-    const std::size_t base = o.pos();  // stream offsets count from here
+    void start_buffer() {
+        const std::uint64_t text_bytes = w_.strings_.size() * 3 + w_.arena_.size() * 2;
+        o_.bytes.resize(kSector + 4096 + text_bytes + text_bytes / 8192 * 5 + cells_.size() * 20 +
+                        (cells_.empty() ? 0 : cells_.back().row + 1) * 24 + 64 * 1024);
+        o_.zeros(kSector);
+        base_ = o_.pos();
+    }
 
     // Workbook globals.
-    write_bof(o, 0x0005);
-    {
-        auto r = o.begin(kCodepage);
-        o.u16(1200);  // text in UTF-16
-        o.end(r);
-    }
-    {
-        auto r = o.begin(kWindow1);
-        o.u16(0x01E0);
-        o.u16(0x005A);
-        o.u16(0x3FCF);
-        o.u16(0x2A4E);
-        o.u16(0x0038);  // visible, scroll bars and sheet tabs shown
-        o.u16(0);       // active sheet
-        o.u16(0);       // first visible tab
-        o.u16(1);       // selected sheets
-        o.u16(0x0258);  // tab bar width
-        o.end(r);
-    }
-    {
-        auto r = o.begin(kDatemode);
-        o.u16(0);  // 1900 date system
-        o.end(r);
-    }
-    for (int i = 0; i < kDefaultFonts; ++i) write_font(o, 0x7FFF);  // automatic colour
-    for (Rgb rgb : color_list_) write_font(o, color_index[rgb]);
-    for (int d = 1; d <= 10; ++d) {
-        if (!used_decimals[d] || d == 2) continue;
-        std::u16string code = u"0." + std::u16string(static_cast<std::size_t>(d), u'0');
-        auto r = o.begin(kFormat);
-        o.u16(format_index(d));
-        o.u16(static_cast<std::uint16_t>(code.size()));
-        o.u8(0);
-        o.chars(code, false);
-        o.end(r);
-    }
-    write_xf(o, 0, 0, true);
-    for (int i = 1; i < 15; ++i) write_xf(o, 0, 0, true);
-    write_xf(o, 0, 0, false);
-    for (const Look& look : xf_list) write_xf(o, look.font, format_index(look.decimals), false);
-    {
-        auto r = o.begin(kStyle);
-        o.u16(0x8000);  // built-in style of XF 0
-        o.u8(0);        // Normal
-        o.u8(0xFF);
-        o.end(r);
-    }
-    if (custom_palette) {
-        auto r = o.begin(kPalette);
-        o.u16(56);
-        for (Rgb rgb : palette) {
-            o.u8(static_cast<std::uint8_t>(rgb >> 16));
-            o.u8(static_cast<std::uint8_t>(rgb >> 8));
-            o.u8(static_cast<std::uint8_t>(rgb));
-            o.u8(0);
+    void write_globals() {
+        Out& o = o_;
+        write_bof(o, 0x0005);
+        {
+            auto r = o.begin(kCodepage);
+            o.u16(1200);  // text in UTF-16
+            o.end(r);
         }
-        o.end(r);
-    }
-    std::size_t sheet_pos_at;
-    {
-        std::u16string name = cp874::to_utf16(sheet_name_);
-        auto r = o.begin(kBoundsheet);
-        sheet_pos_at = o.pos();
-        o.u32(0);  // stream offset of the sheet's BOF, filled in below
-        o.u8(0);   // visible
-        o.u8(0);   // worksheet
-        o.u8(static_cast<std::uint8_t>(name.size()));
-        o.u8(1);
-        o.chars(name, true);
-        o.end(r);
-    }
-
-    // Shared strings. A string's header (length and flags) stays in one record; its characters may
-    // run on into the next CONTINUE record, which then starts with a flags byte of its own.
-    std::uint32_t label_count = 0;
-    for (const auto& c : cells) label_count += c.kind == Kind::Text;
-    const std::size_t bucket = std::max<std::size_t>(8, (strings_.size() + 127) / 128);
-    std::vector<std::pair<std::uint32_t, std::uint16_t>>
-        buckets;  // stream offset, in-record offset
-    {
-        std::size_t rec = o.begin(kSst);
-        o.u32(label_count);
-        o.u32(static_cast<std::uint32_t>(strings_.size()));
-        std::size_t room = kMaxRecordData - 8;
-        auto next_record = [&] {
-            o.end(rec);
-            rec = o.begin(kContinue);
-            room = kMaxRecordData;
-        };
-        const auto& to_u16 = cp874_table();
-        for (std::size_t i = 0; i < strings_.size(); ++i) {
-            std::string_view s =
-                std::string_view(arena_).substr(strings_[i].first, strings_[i].second);
-            // Thai needs 16-bit characters; text whose every character is below U+0100 goes in 8.
-            const bool ascii = all_ascii(s);
-            const bool wide = !ascii && std::any_of(s.begin(), s.end(), [&](char c) {
-                return to_u16[static_cast<unsigned char>(c)] > 0xFF;
-            });
-            const std::size_t char_size = wide ? 2 : 1;
-            if (room < 3 + (s.empty() ? 0 : char_size)) next_record();
-            if (i % bucket == 0)
-                buckets.emplace_back(static_cast<std::uint32_t>(o.pos() - base),
-                                     static_cast<std::uint16_t>(o.pos() - rec));
-            o.u16(static_cast<std::uint16_t>(s.size()));
-            o.u8(wide ? 1 : 0);
-            room -= 3;
-            while (!s.empty()) {
-                std::size_t fit = room / char_size;
-                if (fit == 0) {
-                    next_record();
-                    o.u8(wide ? 1 : 0);
-                    room -= 1;
-                    fit = room / char_size;
-                }
-                std::size_t n = std::min(fit, s.size());
-                char* p = o.raw(n * char_size);
-                const auto* in = reinterpret_cast<const unsigned char*>(s.data());
-                if (ascii) {
-                    std::memcpy(p, in, n);  // ASCII is the same in CP874 and UTF-16
-                } else if (wide) {
-                    for (std::size_t k = 0; k < n; ++k) {
-                        const char16_t u = to_u16[in[k]];
-                        p[2 * k] = static_cast<char>(u & 0xFF);
-                        p[2 * k + 1] = static_cast<char>(u >> 8);
-                    }
-                } else {
-                    for (std::size_t k = 0; k < n; ++k)
-                        p[k] = static_cast<char>(to_u16[in[k]] & 0xFF);
-                }
-                room -= n * char_size;
-                s.remove_prefix(n);
-            }
+        {
+            auto r = o.begin(kWindow1);
+            o.u16(0x01E0);
+            o.u16(0x005A);
+            o.u16(0x3FCF);
+            o.u16(0x2A4E);
+            o.u16(0x0038);  // visible, scroll bars and sheet tabs shown
+            o.u16(0);       // active sheet
+            o.u16(0);       // first visible tab
+            o.u16(1);       // selected sheets
+            o.u16(0x0258);  // tab bar width
+            o.end(r);
         }
-        o.end(rec);
-    }
-    {
-        auto r = o.begin(kExtSst);
-        o.u16(static_cast<std::uint16_t>(bucket));
-        for (auto [stream_pos, in_record] : buckets) {
-            o.u32(stream_pos);
-            o.u16(in_record);
-            o.u16(0);
+        {
+            auto r = o.begin(kDatemode);
+            o.u16(0);  // 1900 date system
+            o.end(r);
         }
-        o.end(r);
-    }
-    {
-        auto r = o.begin(kEof);
-        o.end(r);
-    }
-
-    // The worksheet.
-    o.patch_u32(sheet_pos_at, static_cast<std::uint32_t>(o.pos() - base));
-    write_bof(o, 0x0010);
-    {
-        std::vector<std::pair<std::uint32_t, std::uint16_t>> widths(widths_.begin(), widths_.end());
-        std::sort(widths.begin(), widths.end());
-        for (auto [col, width] : widths) {
-            auto r = o.begin(kColinfo);
-            o.u16(static_cast<std::uint16_t>(col));
-            o.u16(static_cast<std::uint16_t>(col));
-            o.u16(width);
-            o.u16(kDefaultXf);
-            o.u16(0);
-            o.u16(0);
+        write_fonts_formats_xfs();
+        {
+            std::u16string name = cp874::to_utf16(w_.sheet_name_);
+            auto r = o.begin(kBoundsheet);
+            sheet_pos_at_ = o.pos();
+            o.u32(0);  // stream offset of the sheet's BOF, filled in by write_worksheet()
+            o.u8(0);   // visible
+            o.u8(0);   // worksheet
+            o.u8(static_cast<std::uint8_t>(name.size()));
+            o.u8(1);
+            o.chars(name, true);
             o.end(r);
         }
     }
-    {
+
+    // Fonts (the default ones, then one per colour), the number formats of our own, the XFs, the
+    // Normal style, and the palette when a colour needed a slot of its own.
+    void write_fonts_formats_xfs() {
+        Out& o = o_;
+        for (int i = 0; i < kDefaultFonts; ++i) write_font(o, 0x7FFF);  // automatic colour
+        for (Rgb rgb : w_.color_list_) write_font(o, color_index_[rgb]);
+        for (int d = 1; d <= 10; ++d) {
+            if (!used_decimals_[d] || d == 2) continue;
+            std::u16string code = u"0." + std::u16string(static_cast<std::size_t>(d), u'0');
+            auto r = o.begin(kFormat);
+            o.u16(format_index(d));
+            o.u16(static_cast<std::uint16_t>(code.size()));
+            o.u8(0);
+            o.chars(code, false);
+            o.end(r);
+        }
+        write_xf(o, 0, 0, true);
+        for (int i = 1; i < 15; ++i) write_xf(o, 0, 0, true);
+        write_xf(o, 0, 0, false);
+        for (const Look& look : xf_list_) write_xf(o, look.font, format_index(look.decimals), false);
+        {
+            auto r = o.begin(kStyle);
+            o.u16(0x8000);  // built-in style of XF 0
+            o.u8(0);        // Normal
+            o.u8(0xFF);
+            o.end(r);
+        }
+        if (custom_palette_) {
+            auto r = o.begin(kPalette);
+            o.u16(56);
+            for (Rgb rgb : palette_) {
+                o.u8(static_cast<std::uint8_t>(rgb >> 16));
+                o.u8(static_cast<std::uint8_t>(rgb >> 8));
+                o.u8(static_cast<std::uint8_t>(rgb));
+                o.u8(0);
+            }
+            o.end(r);
+        }
+    }
+
+    // Shared strings, their index for readers (EXTSST: where every `bucket`-th string starts),
+    // and the end of the globals.
+    void write_shared_strings() {
+        Out& o = o_;
+        std::uint32_t label_count = 0;
+        for (const auto& c : cells_) label_count += c.kind == Kind::Text;
+        const std::size_t bucket = std::max<std::size_t>(8, (w_.strings_.size() + 127) / 128);
+        std::vector<std::pair<std::uint32_t, std::uint16_t>>
+            buckets;  // stream offset, in-record offset
+        rec_ = o.begin(kSst);
+        o.u32(label_count);
+        o.u32(static_cast<std::uint32_t>(w_.strings_.size()));
+        room_ = kMaxRecordData - 8;
+        for (std::size_t i = 0; i < w_.strings_.size(); ++i) {
+            std::string_view s =
+                std::string_view(w_.arena_).substr(w_.strings_[i].first, w_.strings_[i].second);
+            write_string(s, [&] {
+                if (i % bucket == 0)
+                    buckets.emplace_back(static_cast<std::uint32_t>(o.pos() - base_),
+                                         static_cast<std::uint16_t>(o.pos() - rec_));
+            });
+        }
+        o.end(rec_);
+        {
+            auto r = o.begin(kExtSst);
+            o.u16(static_cast<std::uint16_t>(bucket));
+            for (auto [stream_pos, in_record] : buckets) {
+                o.u32(stream_pos);
+                o.u16(in_record);
+                o.u16(0);
+            }
+            o.end(r);
+        }
+        {
+            auto r = o.begin(kEof);
+            o.end(r);
+        }
+    }
+
+    // Ends the SST or CONTINUE record being written and starts a CONTINUE record.
+    void next_record() {
+        o_.end(rec_);
+        rec_ = o_.begin(kContinue);
+        room_ = kMaxRecordData;
+    }
+
+    // One shared string. Its header (length and flags) stays in one record; its characters may
+    // run on into the next CONTINUE record, which then starts with a flags byte of its own.
+    // `at_header` is called where the header is about to be written.
+    template <class AtHeader>
+    void write_string(std::string_view s, AtHeader&& at_header) {
+        Out& o = o_;
+        const auto& to_u16 = cp874_table();
+        // Thai needs 16-bit characters; text whose every character is below U+0100 goes in 8.
+        const bool ascii = all_ascii(s);
+        const bool wide = !ascii && std::any_of(s.begin(), s.end(), [&](char c) {
+            return to_u16[static_cast<unsigned char>(c)] > 0xFF;
+        });
+        const std::size_t char_size = wide ? 2 : 1;
+        if (room_ < 3 + (s.empty() ? 0 : char_size)) next_record();
+        at_header();
+        o.u16(static_cast<std::uint16_t>(s.size()));
+        o.u8(wide ? 1 : 0);
+        room_ -= 3;
+        while (!s.empty()) {
+            std::size_t fit = room_ / char_size;
+            if (fit == 0) {
+                next_record();
+                o.u8(wide ? 1 : 0);
+                room_ -= 1;
+                fit = room_ / char_size;
+            }
+            std::size_t n = std::min(fit, s.size());
+            char* p = o.raw(n * char_size);
+            const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+            if (ascii) {
+                std::memcpy(p, in, n);  // ASCII is the same in CP874 and UTF-16
+            } else if (wide) {
+                for (std::size_t k = 0; k < n; ++k) {
+                    const char16_t u = to_u16[in[k]];
+                    p[2 * k] = static_cast<char>(u & 0xFF);
+                    p[2 * k + 1] = static_cast<char>(u >> 8);
+                }
+            } else {
+                for (std::size_t k = 0; k < n; ++k) p[k] = static_cast<char>(to_u16[in[k]] & 0xFF);
+            }
+            room_ -= n * char_size;
+            s.remove_prefix(n);
+        }
+    }
+
+    // The worksheet: its BOF (whose offset the globals' sheet entry gets), column widths, the
+    // used range, the rows, the window.
+    void write_worksheet() {
+        Out& o = o_;
+        o.patch_u32(sheet_pos_at_, static_cast<std::uint32_t>(o.pos() - base_));
+        write_bof(o, 0x0010);
+        {
+            std::vector<std::pair<std::uint32_t, std::uint16_t>> widths(w_.widths_.begin(),
+                                                                       w_.widths_.end());
+            std::sort(widths.begin(), widths.end());
+            for (auto [col, width] : widths) {
+                auto r = o.begin(kColinfo);
+                o.u16(static_cast<std::uint16_t>(col));
+                o.u16(static_cast<std::uint16_t>(col));
+                o.u16(width);
+                o.u16(kDefaultXf);
+                o.u16(0);
+                o.u16(0);
+                o.end(r);
+            }
+        }
+        write_dimensions();
+        write_rows();
+        {
+            auto r = o.begin(kWindow2);
+            o.u16(0x06B6);  // grid, headers, zeros, outline symbols shown; sheet selected and active
+            o.u16(0);       // first visible row
+            o.u16(0);       // first visible column
+            o.u16(0x40);    // grid colour: automatic
+            o.u16(0);
+            o.u16(0);  // page break preview magnification: default
+            o.u16(0);  // normal magnification: default
+            o.u32(0);
+            o.end(r);
+        }
+        {
+            auto r = o.begin(kEof);
+            o.end(r);
+        }
+    }
+
+    void write_dimensions() {
+        Out& o = o_;
         std::uint32_t last_row = 0, first_col = 0xFFFF, last_col = 0;
-        for (const auto& c : cells) {
+        for (const auto& c : cells_) {
             first_col = std::min<std::uint32_t>(first_col, c.col);
             last_col = std::max<std::uint32_t>(last_col, c.col);
         }
-        if (!cells.empty()) last_row = cells.back().row;
+        if (!cells_.empty()) last_row = cells_.back().row;
         auto r = o.begin(kDimensions);
-        if (cells.empty()) {
+        if (cells_.empty()) {
             o.u32(0), o.u32(0), o.u16(0), o.u16(0);
         } else {
-            o.u32(cells.front().row);
+            o.u32(cells_.front().row);
             o.u32(last_row + 1);
             o.u16(static_cast<std::uint16_t>(first_col));
             o.u16(static_cast<std::uint16_t>(last_col + 1));
@@ -682,143 +742,158 @@ std::string XlsWriter::build() const {
     }
 
     // Rows in blocks of 32: the block's ROW records, then its cells.
-    std::size_t i = 0;
-    while (i < cells.size()) {
-        const std::uint32_t block = cells[i].row / 32;
-        std::size_t block_end = i;
-        while (block_end < cells.size() && cells[block_end].row / 32 == block) ++block_end;
-        for (std::size_t j = i; j < block_end;) {
-            std::size_t k = j;
-            while (k < block_end && cells[k].row == cells[j].row) ++k;
-            char* p = o.raw(20);
-            put16(p, kRow);
-            put16(p + 2, 16);
-            put16(p + 4, static_cast<std::uint16_t>(cells[j].row));
-            put16(p + 6, cells[j].col);
-            put16(p + 8, static_cast<std::uint16_t>(cells[k - 1].col + 1));
-            put16(p + 10, 0x00FF);  // default height
-            put32(p + 12, 0);
-            put32(p + 16, 0x000F0100);  // no special flags, row XF 15
-            j = k;
-        }
-        for (std::size_t j = i; j < block_end; ++j) {
-            const CellRec& c = cells[j];
-            switch (c.kind) {
-                case Kind::Text:
-                    put32(cell_record(o, kLabelSst, 10, c.row, c.col, cell_xf[j]), c.sst);
-                    break;
-                case Kind::Number: {
-                    // Whole numbers that fit 30 bits go into the compact RK form, others as
-                    // doubles.
-                    const double v = c.number;
-                    if (v == std::floor(v) && v >= -536870912.0 && v <= 536870911.0) {
-                        auto n = static_cast<std::int32_t>(v);
-                        put32(cell_record(o, kRk, 10, c.row, c.col, cell_xf[j]),
-                              (static_cast<std::uint32_t>(n) << 2) | 0x2);
-                    } else {
-                        std::uint64_t bits;
-                        std::memcpy(&bits, &v, 8);
-                        char* p = cell_record(o, kNumber, 14, c.row, c.col, cell_xf[j]);
-                        put32(p, static_cast<std::uint32_t>(bits));
-                        put32(p + 4, static_cast<std::uint32_t>(bits >> 32));
-                    }
-                    break;
-                }
-                case Kind::Blank:
-                    cell_record(o, kBlank, 6, c.row, c.col, cell_xf[j]);
-                    break;
+    void write_rows() {
+        Out& o = o_;
+        std::size_t i = 0;
+        while (i < cells_.size()) {
+            const std::uint32_t block = cells_[i].row / 32;
+            std::size_t block_end = i;
+            while (block_end < cells_.size() && cells_[block_end].row / 32 == block) ++block_end;
+            for (std::size_t j = i; j < block_end;) {
+                std::size_t k = j;
+                while (k < block_end && cells_[k].row == cells_[j].row) ++k;
+                char* p = o.raw(20);
+                put16(p, kRow);
+                put16(p + 2, 16);
+                put16(p + 4, static_cast<std::uint16_t>(cells_[j].row));
+                put16(p + 6, cells_[j].col);
+                put16(p + 8, static_cast<std::uint16_t>(cells_[k - 1].col + 1));
+                put16(p + 10, 0x00FF);  // default height
+                put32(p + 12, 0);
+                put32(p + 16, 0x000F0100);  // no special flags, row XF 15
+                j = k;
             }
+            for (std::size_t j = i; j < block_end; ++j) write_cell(cells_[j], cell_xf_[j]);
+            i = block_end;
         }
-        i = block_end;
-    }
-    {
-        auto r = o.begin(kWindow2);
-        o.u16(0x06B6);  // grid, headers, zeros, outline symbols shown; sheet selected and active
-        o.u16(0);       // first visible row
-        o.u16(0);       // first visible column
-        o.u16(0x40);    // grid colour: automatic
-        o.u16(0);
-        o.u16(0);  // page break preview magnification: default
-        o.u16(0);  // normal magnification: default
-        o.u32(0);
-        o.end(r);
-    }
-    {
-        auto r = o.begin(kEof);
-        o.end(r);
     }
 
-    // Streams under the mini stream cut-off would belong in the mini stream; the Workbook stream
-    // is padded to the cut-off instead, which keeps the container to one kind of sector.
-    std::size_t stream_size = std::max<std::size_t>(o.pos() - base, kMiniStreamCutoff);
-    if (stream_size > 0xFFFFFFFFu - kSector * 4)
-        throw Error(ErrorKind::Invalid, "ข้อมูลมากเกินกว่าที่แฟ้ม Excel จะเก็บได้");
-    o.zeros(base + stream_size - o.pos());
-    o.zeros((kSector - (o.pos() - base) % kSector) % kSector);
-
-    const auto stream_sectors = static_cast<std::uint32_t>((o.pos() - base) / kSector);
-    const std::uint32_t dir_sector = stream_sectors;
-    std::uint32_t fat_sectors = 0, difat_sectors = 0;
-    for (;;) {
-        std::uint32_t total = stream_sectors + 1 + fat_sectors + difat_sectors;
-        std::uint32_t need_fat = (total + kPerFatSector - 1) / kPerFatSector;
-        std::uint32_t need_difat =
-            need_fat > kHeaderDifat
-                ? (need_fat - kHeaderDifat + kPerDifatSector - 1) / kPerDifatSector
-                : 0;
-        if (need_fat == fat_sectors && need_difat == difat_sectors) break;
-        fat_sectors = need_fat;
-        difat_sectors = need_difat;
-    }
-    const std::uint32_t first_fat = dir_sector + 1;
-    const std::uint32_t first_difat = first_fat + fat_sectors;
-
-    // Directory: the root and the Workbook stream; the sector's two other entries are unused.
-    write_dir_entry(o, u"Root Entry", 5, 1, kEndOfChain, 0);
-    write_dir_entry(o, u"Workbook", 2, kNoStream, 0, static_cast<std::uint32_t>(stream_size));
-    write_empty_dir_entry(o);
-    write_empty_dir_entry(o);
-
-    // FAT.
-    const std::size_t fat_at = o.pos();
-    for (std::uint32_t s = 0; s < stream_sectors; ++s)
-        o.u32(s + 1 < stream_sectors ? s + 1 : kEndOfChain);
-    o.u32(kEndOfChain);  // the directory's one sector
-    for (std::uint32_t s = 0; s < fat_sectors; ++s) o.u32(kFatSect);
-    for (std::uint32_t s = 0; s < difat_sectors; ++s) o.u32(kDifSect);
-    while (o.pos() < fat_at + std::size_t{fat_sectors} * kSector) o.u32(kFreeSect);
-
-    // DIFAT sectors: the FAT sectors beyond the header's 109, each sector linking the next.
-    for (std::uint32_t d = 0; d < difat_sectors; ++d) {
-        for (std::uint32_t k = 0; k < kPerDifatSector; ++k) {
-            std::uint32_t n = kHeaderDifat + d * kPerDifatSector + k;
-            o.u32(n < fat_sectors ? first_fat + n : kFreeSect);
+    void write_cell(const CellRec& c, std::uint16_t xf) {
+        Out& o = o_;
+        switch (c.kind) {
+            case Kind::Text:
+                put32(cell_record(o, kLabelSst, 10, c.row, c.col, xf), c.sst);
+                break;
+            case Kind::Number: {
+                // Whole numbers that fit 30 bits go into the compact RK form, others as doubles.
+                const double v = c.number;
+                if (v == std::floor(v) && v >= -536870912.0 && v <= 536870911.0) {
+                    auto n = static_cast<std::int32_t>(v);
+                    put32(cell_record(o, kRk, 10, c.row, c.col, xf),
+                          (static_cast<std::uint32_t>(n) << 2) | 0x2);
+                } else {
+                    std::uint64_t bits;
+                    std::memcpy(&bits, &v, 8);
+                    char* p = cell_record(o, kNumber, 14, c.row, c.col, xf);
+                    put32(p, static_cast<std::uint32_t>(bits));
+                    put32(p + 4, static_cast<std::uint32_t>(bits >> 32));
+                }
+                break;
+            }
+            case Kind::Blank:
+                cell_record(o, kBlank, 6, c.row, c.col, xf);
+                break;
         }
-        o.u32(d + 1 < difat_sectors ? first_difat + d + 1 : kEndOfChain);
     }
 
-    // Header.
-    static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::memcpy(o.bytes.data(), signature, 8);
-    o.patch_u16(24, 0x003E);  // minor version
-    o.patch_u16(26, 0x0003);  // major version 3
-    o.patch_u16(28, 0xFFFE);  // little-endian
-    o.patch_u16(30, 9);       // 512-byte sectors
-    o.patch_u16(32, 6);       // 64-byte mini sectors
-    o.patch_u32(40, 0);       // directory sectors: not counted in version 3
-    o.patch_u32(44, fat_sectors);
-    o.patch_u32(48, dir_sector);
-    o.patch_u32(52, 0);
-    o.patch_u32(56, kMiniStreamCutoff);
-    o.patch_u32(60, kEndOfChain);  // no mini FAT
-    o.patch_u32(64, 0);
-    o.patch_u32(68, difat_sectors ? first_difat : kEndOfChain);
-    o.patch_u32(72, difat_sectors);
-    for (std::uint32_t k = 0; k < kHeaderDifat; ++k)
-        o.patch_u32(76 + 4 * k, k < fat_sectors ? first_fat + k : kFreeSect);
+    // The compound file around the Workbook stream written so far: the stream padded to whole
+    // sectors, then the directory, the FAT and DIFAT sectors, and the header in sector -1.
+    void write_container() {
+        Out& o = o_;
+        // Streams under the mini stream cut-off would belong in the mini stream; the Workbook
+        // stream is padded to the cut-off instead, which keeps the container to one kind of sector.
+        std::size_t stream_size = std::max<std::size_t>(o.pos() - base_, kMiniStreamCutoff);
+        if (stream_size > 0xFFFFFFFFu - kSector * 4)
+            throw Error(ErrorKind::Invalid, "ข้อมูลมากเกินกว่าที่แฟ้ม Excel จะเก็บได้");
+        o.zeros(base_ + stream_size - o.pos());
+        o.zeros((kSector - (o.pos() - base_) % kSector) % kSector);
 
-    return o.take();
-}
+        const auto stream_sectors = static_cast<std::uint32_t>((o.pos() - base_) / kSector);
+        const std::uint32_t dir_sector = stream_sectors;
+        std::uint32_t fat_sectors = 0, difat_sectors = 0;
+        // The FAT covers its own sectors and the DIFAT's: grow both until they cover everything.
+        for (;;) {
+            std::uint32_t total = stream_sectors + 1 + fat_sectors + difat_sectors;
+            std::uint32_t need_fat = (total + kPerFatSector - 1) / kPerFatSector;
+            std::uint32_t need_difat =
+                need_fat > kHeaderDifat
+                    ? (need_fat - kHeaderDifat + kPerDifatSector - 1) / kPerDifatSector
+                    : 0;
+            if (need_fat == fat_sectors && need_difat == difat_sectors) break;
+            fat_sectors = need_fat;
+            difat_sectors = need_difat;
+        }
+        const std::uint32_t first_fat = dir_sector + 1;
+        const std::uint32_t first_difat = first_fat + fat_sectors;
+
+        // Directory: the root and the Workbook stream; the sector's two other entries are unused.
+        write_dir_entry(o, u"Root Entry", 5, 1, kEndOfChain, 0);
+        write_dir_entry(o, u"Workbook", 2, kNoStream, 0, static_cast<std::uint32_t>(stream_size));
+        write_empty_dir_entry(o);
+        write_empty_dir_entry(o);
+
+        // FAT.
+        const std::size_t fat_at = o.pos();
+        for (std::uint32_t s = 0; s < stream_sectors; ++s)
+            o.u32(s + 1 < stream_sectors ? s + 1 : kEndOfChain);
+        o.u32(kEndOfChain);  // the directory's one sector
+        for (std::uint32_t s = 0; s < fat_sectors; ++s) o.u32(kFatSect);
+        for (std::uint32_t s = 0; s < difat_sectors; ++s) o.u32(kDifSect);
+        while (o.pos() < fat_at + std::size_t{fat_sectors} * kSector) o.u32(kFreeSect);
+
+        // DIFAT sectors: the FAT sectors beyond the header's 109, each sector linking the next.
+        for (std::uint32_t d = 0; d < difat_sectors; ++d) {
+            for (std::uint32_t k = 0; k < kPerDifatSector; ++k) {
+                std::uint32_t n = kHeaderDifat + d * kPerDifatSector + k;
+                o.u32(n < fat_sectors ? first_fat + n : kFreeSect);
+            }
+            o.u32(d + 1 < difat_sectors ? first_difat + d + 1 : kEndOfChain);
+        }
+        write_header(dir_sector, fat_sectors, first_fat, difat_sectors, first_difat);
+    }
+
+    // The header, in the buffer's first 512 bytes.
+    void write_header(std::uint32_t dir_sector, std::uint32_t fat_sectors, std::uint32_t first_fat,
+                      std::uint32_t difat_sectors, std::uint32_t first_difat) {
+        Out& o = o_;
+        static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+        std::memcpy(o.bytes.data(), signature, 8);
+        o.patch_u16(24, 0x003E);  // minor version
+        o.patch_u16(26, 0x0003);  // major version 3
+        o.patch_u16(28, 0xFFFE);  // little-endian
+        o.patch_u16(30, 9);       // 512-byte sectors
+        o.patch_u16(32, 6);       // 64-byte mini sectors
+        o.patch_u32(40, 0);       // directory sectors: not counted in version 3
+        o.patch_u32(44, fat_sectors);
+        o.patch_u32(48, dir_sector);
+        o.patch_u32(52, 0);
+        o.patch_u32(56, kMiniStreamCutoff);
+        o.patch_u32(60, kEndOfChain);  // no mini FAT
+        o.patch_u32(64, 0);
+        o.patch_u32(68, difat_sectors ? first_difat : kEndOfChain);
+        o.patch_u32(72, difat_sectors);
+        for (std::uint32_t k = 0; k < kHeaderDifat; ++k)
+            o.patch_u32(76 + 4 * k, k < fat_sectors ? first_fat + k : kFreeSect);
+    }
+
+    const XlsWriter& w_;
+    std::vector<CellRec> sorted_;          // the cells when they were not written in order
+    const std::vector<CellRec>& cells_;    // in row and column order
+    std::array<Rgb, 56> palette_ = kDefaultPalette;
+    bool custom_palette_ = false;
+    std::map<Rgb, std::uint16_t> color_index_;  // colour -> palette index
+    std::map<Rgb, std::uint16_t> color_font_;   // colour -> font index
+    std::vector<Look> xf_list_;                 // the cell XFs from 16 on
+    std::vector<std::uint16_t> cell_xf_;        // XF of cells_[i]
+    bool used_decimals_[11] = {};
+    Out o_;
+    std::size_t base_ = 0;          // stream offsets count from here
+    std::size_t sheet_pos_at_ = 0;  // where the sheet entry's stream offset goes
+    std::size_t rec_ = 0;           // the shared-string record being written
+    std::size_t room_ = 0;          // data bytes left in it
+};
+
+std::string XlsWriter::build() const { return Build(*this).run(); }
 
 void XlsWriter::save(const stdfs::path& path) const { fs::write_atomic(path, build()); }
 

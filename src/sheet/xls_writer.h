@@ -70,6 +70,8 @@ class XlsWriter {
         };
     };
 
+    class Build;  // one run of build(), in the source file
+
     void check_cell(std::uint32_t row, std::uint32_t col) const;
     std::uint32_t intern(std::string_view cp874);
 

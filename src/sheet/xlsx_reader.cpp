@@ -13,6 +13,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "sheet/cell_rules.h"
 
 namespace kelvara::sheet {
 
@@ -26,15 +27,7 @@ constexpr zip_uint64_t kMaxPartBytes = 512ull << 20;
 
 std::string shown(const stdfs::path& path) { return path.string(); }
 
-std::string cell_name(std::size_t row, std::size_t col) {
-    std::string letters;
-    std::size_t c = col + 1;
-    while (c > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-        c = (c - 1) / 26;
-    }
-    return "แถว " + std::to_string(row + 1) + " คอลัมน์ " + letters;
-}
+using detail::cell_name;
 
 [[noreturn]] void damaged(const stdfs::path& path, const std::string& what) {
     throw Error(ErrorKind::Corrupt,
@@ -290,156 +283,204 @@ struct Found {
     Cell cell;
 };
 
-}  // namespace
+// Where the parts of the workbook are: the workbook itself (from the package's relationships),
+// the first sheet, the shared strings and the styles (from the workbook's relationships, with
+// the usual names where none is given).
+struct Parts {
+    std::string workbook = "xl/workbook.xml";
+    std::string sheet, strings, styles;
+};
 
-std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
-    Archive zip(xlsx);
-    if (!zip.has("[Content_Types].xml") && !zip.has("xl/workbook.xml")) not_a_workbook(xlsx);
-
-    // The workbook, the first sheet's relationship, and the shared strings' part.
-    std::string workbook_part = "xl/workbook.xml";
+Parts find_parts(const Archive& zip, const stdfs::path& xlsx, pugi::xml_document& workbook) {
+    Parts parts;
     if (std::optional<std::string> root_rels = zip.read("_rels/.rels")) {
         pugi::xml_document rels;
         parse(rels, *root_rels, xlsx, "_rels/.rels");
         for (pugi::xml_node r : child(rels, "Relationships").children()) {
             std::string_view type = attribute(r, "Type");
             if (type.size() >= 14 && type.substr(type.size() - 14) == "officeDocument")
-                workbook_part = resolve("", attribute(r, "Target"));
+                parts.workbook = resolve("", attribute(r, "Target"));
         }
     }
-    std::optional<std::string> workbook_bytes = zip.read(workbook_part);
+    std::optional<std::string> workbook_bytes = zip.read(parts.workbook);
     if (!workbook_bytes) not_a_workbook(xlsx);
-    pugi::xml_document workbook;
-    parse(workbook, *workbook_bytes, xlsx, workbook_part);
+    parse(workbook, *workbook_bytes, xlsx, parts.workbook);
     pugi::xml_node sheet = child(child(child(workbook, "workbook"), "sheets"), "sheet");
     if (!sheet)
         throw Error(ErrorKind::Layout, "แฟ้ม " + shown(xlsx) + " ไม่มีแผ่นงาน (worksheet)", xlsx);
     const std::string sheet_id(attribute(sheet, "id"));
 
-    const std::size_t slash = workbook_part.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : workbook_part.substr(0, slash + 1);
-    const std::string rels_part = folder + "_rels/" + workbook_part.substr(folder.size()) + ".rels";
-    std::string sheet_part, strings_part, styles_part;
+    const std::size_t slash = parts.workbook.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "" : parts.workbook.substr(0, slash + 1);
+    const std::string rels_part =
+        folder + "_rels/" + parts.workbook.substr(folder.size()) + ".rels";
     if (std::optional<std::string> rels_bytes = zip.read(rels_part)) {
         pugi::xml_document rels;
         parse(rels, *rels_bytes, xlsx, rels_part);
         for (pugi::xml_node r : child(rels, "Relationships").children()) {
             std::string_view type = attribute(r, "Type");
             if (attribute(r, "Id") == sheet_id)
-                sheet_part = resolve(folder, attribute(r, "Target"));
+                parts.sheet = resolve(folder, attribute(r, "Target"));
             if (type.size() >= 13 && type.substr(type.size() - 13) == "sharedStrings")
-                strings_part = resolve(folder, attribute(r, "Target"));
+                parts.strings = resolve(folder, attribute(r, "Target"));
             if (type.size() >= 6 && type.substr(type.size() - 6) == "styles")
-                styles_part = resolve(folder, attribute(r, "Target"));
+                parts.styles = resolve(folder, attribute(r, "Target"));
         }
     }
-    if (sheet_part.empty()) sheet_part = folder + "worksheets/sheet1.xml";
-    if (strings_part.empty()) strings_part = folder + "sharedStrings.xml";
+    if (parts.sheet.empty()) parts.sheet = folder + "worksheets/sheet1.xml";
+    if (parts.strings.empty()) parts.strings = folder + "sharedStrings.xml";
+    if (parts.styles.empty()) parts.styles = folder + "styles.xml";
+    return parts;
+}
 
-    if (styles_part.empty()) styles_part = folder + "styles.xml";
+// The styles that make a number a date or time, and the workbook's date system.
+DateStyles read_date_styles(const Archive& zip, const stdfs::path& xlsx, const std::string& part,
+                            const pugi::xml_document& workbook) {
     DateStyles styles;
-    if (std::optional<std::string> bytes = zip.read(styles_part)) {
+    if (std::optional<std::string> bytes = zip.read(part)) {
         pugi::xml_document doc;
-        parse(doc, *bytes, xlsx, styles_part);
+        parse(doc, *bytes, xlsx, part);
         styles = read_styles(child(doc, "styleSheet"));
     }
-    {
-        const std::string_view d1904 =
-            attribute(child(child(workbook, "workbook"), "workbookPr"), "date1904");
-        styles.date1904 = d1904 == "1" || d1904 == "true";
-    }
+    const std::string_view d1904 =
+        attribute(child(child(workbook, "workbook"), "workbookPr"), "date1904");
+    styles.date1904 = d1904 == "1" || d1904 == "true";
+    return styles;
+}
 
+// The shared strings in UTF-8; none when the part is missing.
+std::vector<std::string> read_shared_strings(const Archive& zip, const stdfs::path& xlsx,
+                                             const std::string& part) {
     std::vector<std::string> strings;
-    if (std::optional<std::string> bytes = zip.read(strings_part)) {
+    if (std::optional<std::string> bytes = zip.read(part)) {
         pugi::xml_document sst;
-        parse(sst, *bytes, xlsx, strings_part);
+        parse(sst, *bytes, xlsx, part);
         for (pugi::xml_node si : child(sst, "sst").children())
             if (si.type() == pugi::node_element && local(si) == "si")
                 strings.push_back(item_text(si));
     }
+    return strings;
+}
 
-    std::optional<std::string> sheet_bytes = zip.read(sheet_part);
-    if (!sheet_bytes) damaged(xlsx, sheet_part);
-    pugi::xml_document ws;
-    parse(ws, *sheet_bytes, xlsx, sheet_part);
-    sheet_bytes.reset();
+// Reads the cells of one worksheet part.
+class SheetCells {
+  public:
+    SheetCells(const stdfs::path& xlsx, const std::vector<std::string>& strings,
+               const DateStyles& styles)
+        : xlsx_(xlsx), strings_(strings), styles_(styles) {}
 
-    std::vector<Found> found;
-    std::size_t rows = 0, width = 0;
-    std::size_t next_row = 0;
-    for (pugi::xml_node row : child(child(ws, "worksheet"), "sheetData").children()) {
-        if (row.type() != pugi::node_element || local(row) != "row") continue;
-        std::size_t r = next_row;
-        if (std::string_view rr = attribute(row, "r"); !rr.empty() && !parse_index(rr, kMaxRows, r))
-            damaged(xlsx, "row " + std::string(rr));
-        next_row = r + 1;
-        std::size_t next_col = 0;
-        for (pugi::xml_node c : row.children()) {
-            if (c.type() != pugi::node_element || local(c) != "c") continue;
-            std::size_t cr = r, cc = next_col;
-            if (std::string_view ref = attribute(c, "r"); !ref.empty()) {
-                if (!parse_reference(ref, cr, cc)) damaged(xlsx, "cell " + std::string(ref));
-                cr = r;  // a cell belongs to the row it stands in
-            }
-            if (cc >= kMaxColumns) damaged(xlsx, "column");
-            next_col = cc + 1;
-
-            const std::string_view type = attribute(c, "t");
-            const pugi::xml_node v = child(c, "v");
-            Cell cell;
-            std::string utf8;
-            if (type == "inlineStr") {
-                if (pugi::xml_node is = child(c, "is")) {
-                    cell.kind = Cell::Text;
-                    utf8 = item_text(is);
+    // The cells with a value, each at its row and column; `rows` and `width` cover them all.
+    std::vector<Found> read(const pugi::xml_document& ws) {
+        std::vector<Found> found;
+        std::size_t next_row = 0;
+        for (pugi::xml_node row : child(child(ws, "worksheet"), "sheetData").children()) {
+            if (row.type() != pugi::node_element || local(row) != "row") continue;
+            std::size_t r = next_row;
+            if (std::string_view rr = attribute(row, "r");
+                !rr.empty() && !parse_index(rr, kMaxRows, r))
+                damaged(xlsx_, "row " + std::string(rr));
+            next_row = r + 1;
+            std::size_t next_col = 0;
+            for (pugi::xml_node c : row.children()) {
+                if (c.type() != pugi::node_element || local(c) != "c") continue;
+                std::size_t cr = r, cc = next_col;
+                if (std::string_view ref = attribute(c, "r"); !ref.empty()) {
+                    if (!parse_reference(ref, cr, cc)) damaged(xlsx_, "cell " + std::string(ref));
+                    cr = r;  // a cell belongs to the row it stands in
                 }
-            } else if (!v) {
-                // no value: an empty (perhaps only formatted) cell
-            } else if (type == "s") {
-                std::size_t k = 0;
-                std::string_view idx = v.text().get();
-                auto [p, ec] = std::from_chars(idx.data(), idx.data() + idx.size(), k);
-                if (ec != std::errc() || p != idx.data() + idx.size() || k >= strings.size())
-                    damaged(xlsx, "shared string " + std::string(idx) + " at " + cell_name(cr, cc));
-                cell.kind = Cell::Text;
-                utf8 = strings[k];
-            } else if (type == "str" || type == "e" || type == "d") {
-                cell.kind = Cell::Text;
-                utf8 = v.text().get();
-            } else {
-                // "n", "b" or no type: a number.
-                std::string_view num = v.text().get();
-                while (!num.empty() && (num.front() == ' ' || num.front() == '+'))
-                    num.remove_prefix(1);
-                while (!num.empty() && num.back() == ' ') num.remove_suffix(1);
-                double d = 0;
-                auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), d);
-                if (ec != std::errc() || p != num.data() + num.size())
-                    damaged(xlsx, "number at " + cell_name(cr, cc));
-                cell.kind = Cell::Number;
-                cell.number = d;
-                // A date or time reads as its text, as the legacy reader gives it.
-                if (type != "b")
-                    if (const char kind = styles.of(attribute(c, "s"))) {
-                        cell.kind = Cell::Text;
-                        utf8 = date_text(d, kind, styles.date1904);
-                    }
+                if (cc >= kMaxColumns) damaged(xlsx_, "column");
+                next_col = cc + 1;
+                Cell cell = read_cell(c, cr, cc);
+                if (cell.kind == Cell::Empty) continue;
+                rows = std::max(rows, cr + 1);
+                width = std::max(width, cc + 1);
+                found.push_back({cr, cc, std::move(cell)});
             }
-            if (cell.kind == Cell::Text) {
-                try {
-                    cell.text = cp874::from_utf8(utf8);
-                } catch (const Error& e) {
-                    throw Error(ErrorKind::Encoding,
-                                "แฟ้ม " + shown(xlsx) + " " + cell_name(cr, cc) + ": " + e.message(),
-                                xlsx);
-                }
-            }
-            if (cell.kind == Cell::Empty) continue;
-            rows = std::max(rows, cr + 1);
-            width = std::max(width, cc + 1);
-            found.push_back({cr, cc, std::move(cell)});
         }
+        return found;
     }
+
+    std::size_t rows = 0, width = 0;
+
+  private:
+    Cell read_cell(pugi::xml_node c, std::size_t cr, std::size_t cc) const {
+        const std::string_view type = attribute(c, "t");
+        const pugi::xml_node v = child(c, "v");
+        Cell cell;
+        std::string utf8;
+        if (type == "inlineStr") {
+            if (pugi::xml_node is = child(c, "is")) {
+                cell.kind = Cell::Text;
+                utf8 = item_text(is);
+            }
+        } else if (!v) {
+            // no value: an empty (perhaps only formatted) cell
+        } else if (type == "s") {
+            std::size_t k = 0;
+            std::string_view idx = v.text().get();
+            auto [p, ec] = std::from_chars(idx.data(), idx.data() + idx.size(), k);
+            if (ec != std::errc() || p != idx.data() + idx.size() || k >= strings_.size())
+                damaged(xlsx_, "shared string " + std::string(idx) + " at " + cell_name(cr, cc));
+            cell.kind = Cell::Text;
+            utf8 = strings_[k];
+        } else if (type == "str" || type == "e" || type == "d") {
+            cell.kind = Cell::Text;
+            utf8 = v.text().get();
+        } else {
+            // "n", "b" or no type: a number.
+            std::string_view num = v.text().get();
+            while (!num.empty() && (num.front() == ' ' || num.front() == '+')) num.remove_prefix(1);
+            while (!num.empty() && num.back() == ' ') num.remove_suffix(1);
+            double d = 0;
+            auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), d);
+            if (ec != std::errc() || p != num.data() + num.size())
+                damaged(xlsx_, "number at " + cell_name(cr, cc));
+            cell.kind = Cell::Number;
+            cell.number = d;
+            // A date or time reads as its text, as the legacy reader gives it.
+            if (type != "b")
+                if (const char kind = styles_.of(attribute(c, "s"))) {
+                    cell.kind = Cell::Text;
+                    utf8 = date_text(d, kind, styles_.date1904);
+                }
+        }
+        if (cell.kind == Cell::Text) {
+            try {
+                cell.text = cp874::from_utf8(utf8);
+            } catch (const Error& e) {
+                throw Error(ErrorKind::Encoding,
+                            "แฟ้ม " + shown(xlsx_) + " " + cell_name(cr, cc) + ": " + e.message(),
+                            xlsx_);
+            }
+        }
+        return cell;
+    }
+
+    const stdfs::path& xlsx_;
+    const std::vector<std::string>& strings_;
+    const DateStyles& styles_;
+};
+
+}  // namespace
+
+std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
+    Archive zip(xlsx);
+    if (!zip.has("[Content_Types].xml") && !zip.has("xl/workbook.xml")) not_a_workbook(xlsx);
+
+    pugi::xml_document workbook;
+    const Parts parts = find_parts(zip, xlsx, workbook);
+    const DateStyles styles = read_date_styles(zip, xlsx, parts.styles, workbook);
+    const std::vector<std::string> strings = read_shared_strings(zip, xlsx, parts.strings);
+
+    std::optional<std::string> sheet_bytes = zip.read(parts.sheet);
+    if (!sheet_bytes) damaged(xlsx, parts.sheet);
+    pugi::xml_document ws;
+    parse(ws, *sheet_bytes, xlsx, parts.sheet);
+    sheet_bytes.reset();
+    SheetCells cells(xlsx, strings, styles);
+    std::vector<Found> found = cells.read(ws);
+    const std::size_t rows = cells.rows, width = cells.width;
 
     // The grid is bounded by the cells the file holds, not by the references it names: two cells
     // at opposite corners must not cost a grid of millions (as the legacy reader does).

@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "ledger/ledger.h"
+#include "ledger/persons.h"
 #include "register/bsettitle2.h"
 #include "sheet/any_sheet.h"
 #include "sheet/workbook.h"
@@ -41,22 +42,13 @@ void remove_if_exists(const stdfs::path& p) {
     if (file_there(p)) fs::current().remove(p);
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using text::upper;
 
 bool is_id_number(std::string_view s) {
     if (s.size() != 13) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-std::string seq_text(std::size_t n) {
-    std::string s = std::to_string(n);
-    return std::string(s.size() < 5 ? 5 - s.size() : 0, '0') + s;
 }
 
 std::string name_key(std::string_view title, std::string_view fname, std::string_view lname) {
@@ -416,6 +408,70 @@ Satang compute(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
     return total;
 }
 
+namespace {
+
+// The item table becomes the rows of the sheet that carry an amount and a name. Returns the sum
+// of the amounts of the rows that have a person code.
+Satang fill_item_table(Table& item_table, const Table& tmpfox) {
+    item_table.empty();
+    item_table.append_from(tmpfox);
+    const std::size_t money = item_table.field("money"), full = item_table.field("mon_full"),
+                      name = item_table.field("name");
+    for (RowId r : item_table.rows())
+        if (item_table.money(r, money) + item_table.money(r, full) == 0 ||
+            trim(item_table.text_view(r, name)).empty())
+            item_table.delete_row(r);
+    item_table.pack();
+    const std::size_t pcode = item_table.field("pcode");
+    Satang imported = 0;
+    for (RowId r : item_table.rows())
+        if (!without_code(item_table, r, pcode)) imported += item_table.money(r, money);
+    return imported;
+}
+
+// New persons: rows that found no person by their name but were given a code since, split
+// again from the name as the sheet gave it, so that hand edits of the name do not reach the
+// register. Returns how many were added to the register.
+std::size_t register_new_persons(Table& tmpfox) {
+    const std::size_t pcode = tmpfox.field("pcode"), title = tmpfox.field("title"),
+                      fname = tmpfox.field("fname"), tmp = tmpfox.field("tmp");
+    auto candidate = [&](RowId r) {
+        return tmpfox.text_view(r, tmp) == "1" && !trim(tmpfox.text_view(r, title)).empty() &&
+               !trim(tmpfox.text_view(r, fname)).empty() && !without_code(tmpfox, r, pcode);
+    };
+    bool any = false;
+    for (RowId r : tmpfox.rows()) any = any || candidate(r);
+    if (!any) return 0;
+    const std::size_t name = tmpfox.field("name"), name3 = tmpfox.field("name3");
+    for (RowId r : tmpfox.rows()) tmpfox.set_text(r, name, tmpfox.text_view(r, name3));
+    split_names(tmpfox);
+    Table reg = store::open_table("SalaCode", OpenMode::Exclusive);
+    std::unordered_set<std::string> held;
+    const std::size_t r_pcode = reg.field("pcode");
+    for (RowId r : reg.rows()) held.insert(trim(reg.text_view(r, r_pcode)));
+    const std::size_t lname = tmpfox.field("lname"), person_id = tmpfox.field("person_id");
+    std::size_t added = 0;
+    for (RowId r : tmpfox.rows()) {
+        if (!candidate(r)) continue;
+        std::string code = trim(tmpfox.text_view(r, pcode));
+        if (!held.insert(code).second) continue;
+        const RowId n = reg.append_blank();
+        reg.set_text(n, r_pcode, code);
+        reg.set_text(n, "title", tmpfox.text_view(r, title));
+        reg.set_text(n, "fname", tmpfox.text_view(r, fname));
+        reg.set_text(n, "lname", tmpfox.text_view(r, lname));
+        reg.set_text(n, "name", tmpfox.text_view(r, name));
+        if (reg.has_field("person_id"))
+            reg.set_text(n, "person_id", tmpfox.text_view(r, person_id));
+        if (reg.has_field("tmp")) reg.set_text(n, "tmp", "1");
+        ++added;
+    }
+    if (reg.has_pending()) reg.save();
+    return added;
+}
+
+}  // namespace
+
 ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Table& ledger,
                          Table& bdesc, std::string_view yymm) {
     if (tmpfox.rows().size() > kMaxItemRows)
@@ -439,21 +495,7 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(ledger);
 
     ImportResult result;
-    // The item table becomes the rows of the sheet.
-    item_table.empty();
-    item_table.append_from(tmpfox);
-    {
-        const std::size_t money = item_table.field("money"), full = item_table.field("mon_full"),
-                          name = item_table.field("name");
-        for (RowId r : item_table.rows())
-            if (item_table.money(r, money) + item_table.money(r, full) == 0 ||
-                trim(item_table.text_view(r, name)).empty())
-                item_table.delete_row(r);
-        item_table.pack();
-        const std::size_t pcode = item_table.field("pcode");
-        for (RowId r : item_table.rows())
-            if (!without_code(item_table, r, pcode)) result.imported += item_table.money(r, money);
-    }
+    result.imported = fill_item_table(item_table, tmpfox);
     if (!item_table.has_field("seq_id")) {
         // An item table of an older release: seq_id is added, and the copy that a restructuring
         // in the table program of that release left beside the table goes.
@@ -462,58 +504,12 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
         item_table.restructure(layout);
         remove_if_exists(bak);
     }
-    {
-        const std::size_t seq = item_table.field("seq_id");
-        std::size_t n = 0;
-        for (RowId r : item_table.rows()) {
-            const std::string s = seq_text(++n);
-            if (item_table.text_view(r, seq) != s) item_table.set_text(r, seq, s);
-        }
-        if (item_table.has_pending()) item_table.save();
-        result.rows = n;
-    }
+    ledger::renumber_seq_id(item_table);  // at most 99,999 rows: the numbers never wrap
+    if (item_table.has_pending()) item_table.save();
+    result.rows = item_table.rows().size();
 
     result.total = compute_steps(item, item_table, ledger, bdesc, yymm, ComputeForm::ItemImport);
-
-    // New persons: rows that found no person by their name but were given a code since, split
-    // again from the name as the sheet gave it, so that hand edits of the name do not reach the
-    // register.
-    {
-        const std::size_t pcode = tmpfox.field("pcode"), title = tmpfox.field("title"),
-                          fname = tmpfox.field("fname"), tmp = tmpfox.field("tmp");
-        auto candidate = [&](RowId r) {
-            return tmpfox.text_view(r, tmp) == "1" && !trim(tmpfox.text_view(r, title)).empty() &&
-                   !trim(tmpfox.text_view(r, fname)).empty() && !without_code(tmpfox, r, pcode);
-        };
-        bool any = false;
-        for (RowId r : tmpfox.rows()) any = any || candidate(r);
-        if (any) {
-            const std::size_t name = tmpfox.field("name"), name3 = tmpfox.field("name3");
-            for (RowId r : tmpfox.rows()) tmpfox.set_text(r, name, tmpfox.text_view(r, name3));
-            split_names(tmpfox);
-            Table reg = store::open_table("SalaCode", OpenMode::Exclusive);
-            std::unordered_set<std::string> held;
-            const std::size_t r_pcode = reg.field("pcode");
-            for (RowId r : reg.rows()) held.insert(trim(reg.text_view(r, r_pcode)));
-            const std::size_t lname = tmpfox.field("lname"), person_id = tmpfox.field("person_id");
-            for (RowId r : tmpfox.rows()) {
-                if (!candidate(r)) continue;
-                std::string code = trim(tmpfox.text_view(r, pcode));
-                if (!held.insert(code).second) continue;
-                const RowId n = reg.append_blank();
-                reg.set_text(n, r_pcode, code);
-                reg.set_text(n, "title", tmpfox.text_view(r, title));
-                reg.set_text(n, "fname", tmpfox.text_view(r, fname));
-                reg.set_text(n, "lname", tmpfox.text_view(r, lname));
-                reg.set_text(n, "name", tmpfox.text_view(r, name));
-                if (reg.has_field("person_id"))
-                    reg.set_text(n, "person_id", tmpfox.text_view(r, person_id));
-                if (reg.has_field("tmp")) reg.set_text(n, "tmp", "1");
-                ++result.added_persons;
-            }
-            if (reg.has_pending()) reg.save();
-        }
-    }
+    result.added_persons = register_new_persons(tmpfox);
 
     tmpfox.revert();
     tmpfox.close();

@@ -27,6 +27,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "store/store.h"
 #include "store/undo_journal.h"
 #include "table/file_lock.h"
@@ -167,9 +168,7 @@ std::string undo(const stdfs::path& dir, const std::vector<Entry>& entries) {
 }
 
 std::string lower_extension(const stdfs::path& p) {
-    std::string ext = p.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return text::lower(p.extension().string());
 }
 
 // A table or one of its memo files.

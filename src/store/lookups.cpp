@@ -19,10 +19,7 @@ namespace {
 
 using text::trim;
 
-std::string_view trim_right(std::string_view s) {
-    size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
-}
+using text::trim_right;
 
 bool begins_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;

@@ -31,6 +31,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/thaidate.h"
+#include "base/text.h"
 #include "store/store.h"
 #include "store/undo_journal.h"
 #include "table/table.h"
@@ -331,10 +332,7 @@ std::string undo_last_operation(const std::vector<stdfs::path>& leave,
     std::vector<stdfs::path> tables, others;
     for (const UndoFile& u : record->files) {
         if (listed(leave, u.path)) continue;
-        std::string ext = u.path.extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        (ext == ".dbf" ? tables : others).push_back(u.path);
+        (text::iequals(u.path.extension().string(), ".dbf") ? tables : others).push_back(u.path);
     }
     FileScope scope;
     scope.forget_undo();

@@ -1,6 +1,6 @@
 // Reading field values a machine word at a time: the helpers behind the value accessors of
-// Table and the inline readers of FieldReader (table.h), which every loop over many rows goes
-// through. Private to the table engine; in a header only so that those readers can be inline.
+// Table and the inline readers of FieldReader (field_reader.h), which every loop over many rows
+// goes through. Private to the table engine; in a header only so that those readers can be inline.
 #pragma once
 
 #include <bit>

@@ -12,7 +12,9 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/text.h"
 #include "table/dbf_format.h"
+#include "table/field_reader.h"
 #include "table/file_lock.h"
 
 namespace kelvara::table {
@@ -25,14 +27,8 @@ constexpr std::size_t kMaxFields = 255;
 constexpr std::size_t kMaxRecordLength = 65535;
 constexpr int kMaxDecimals = 15;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
+using text::upper;
+constexpr auto same_name = text::iequals;
 
 // Bytes of a file shown in a Thai message: ASCII as is, Thai through the code page, everything
 // else as \xNN so that a damaged value is visible exactly.
@@ -311,11 +307,8 @@ bool convertible(const Field& from, const Field& to) {
     return false;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
+// A number, date or logical field's bytes without blank or NUL padding at either end.
+std::string_view trim(std::string_view s) { return text::trim_set(s, std::string_view(" \0", 2)); }
 
 // `src` holds the source bytes of a field of kind `from`; `out` receives `to.width` bytes.
 Conv convert(Kind from, std::string_view src, const Field& to, char* out) {
@@ -610,9 +603,7 @@ std::optional<stdfs::path> memo_file(const stdfs::path& table, std::uint8_t vers
     const VersionInfo* v = version_info(version);
     if (!v || !v->memo_ext) return std::nullopt;
     std::string ext = v->memo_ext;
-    std::string up = ext;
-    for (char& c : up) c = upper(c);
-    for (const std::string& e : {ext, up}) {
+    for (const std::string& e : {ext, text::upper(ext)}) {
         stdfs::path p = table;
         p.replace_extension(e);
         std::error_code ec;
@@ -636,13 +627,10 @@ void write_new_table(const stdfs::path& target, const Structure& s, std::string_
         if (auto memo = memo_file(source, s.version())) {
             // The memo pointers are copied as they are, so the whole memo file goes with them.
             stdfs::path to = target;
-            std::string ext = memo->extension().string();
+            const std::string ext = memo->extension().string();
             bool lower_target =
                 !target.extension().empty() && target.extension().string()[1] >= 'a';
-            for (char& c : ext)
-                c = lower_target ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
-                                 : upper(c);
-            to.replace_extension(ext);
+            to.replace_extension(lower_target ? text::lower(ext) : text::upper(ext));
             fs::write_atomic(to, fs::current().read_file(*memo));
         }
     }

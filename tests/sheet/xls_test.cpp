@@ -13,6 +13,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "sheet/sample_workbooks.h"
 #include "sheet/xls_reader.h"
 #include "sheet/xls_writer.h"
 #include "support/fault_fs.h"
@@ -167,15 +168,7 @@ TEST_F(SheetTest, SharedStringsLongerThanOneRecordContinue) {
 }
 
 TEST_F(SheetTest, FullSheetNeedsDifatSectorsAndStillReads) {
-    XlsWriter w("big");
-    for (std::uint32_t r = 0; r <= max_row; ++r) {
-        w.set_text(r, 0, "P" + std::to_string(r));
-        w.set_text(r, 1, tis("นาย") + std::to_string(r % 1000));
-        w.set_scaled(r, 2, static_cast<std::int64_t>(r) * 101, 2);
-        w.set_number(r, 3, r);
-        w.set_text(r, 4, tis("บำนาญปกติ ประจำเดือน") + std::to_string(r));
-        w.set_number(r, 5, 3101700000000.0 + r);
-    }
+    XlsWriter w = samples::full_sheet();
     EXPECT_EQ(error_of([&] { w.set_text(max_row + 1, 0, "x"); }).kind(), ErrorKind::Invalid);
     EXPECT_EQ(error_of([&] { w.set_number(0, max_col + 1, 1); }).kind(), ErrorKind::Invalid);
     const stdfs::path file = dir_ / "big.xls";

@@ -10,6 +10,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "table/dbf_format.h"
+#include "table/field_reader.h"
 #include "table/table.h"
 #include "table_test_support.h"
 
