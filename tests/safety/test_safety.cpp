@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/money.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
@@ -294,32 +295,82 @@ TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
     EXPECT_TRUE(store::last_operation().has_value());  // still there, still refused
 }
 
-// Two month backups that differ by a changed amount, a person gone and a person new.
-TEST_F(SafetyTest, TheHistoryComparesTwoKnownMonths) {
-    store::ensure_month_backup_folder("6902");
-    stdfs::copy_file(store::table_file("BSala"), store::ledger_backup_file("6902"));
-    {
-        table::Table t = table::Table::open(store::ledger_backup_file("6902"));
-        t.sort_into(store::ledger_backup_file("6903"), {{"pcode"}});
-    }
-    {
+// Two month backups 6902 and 6903 that differ by a changed amount, a person gone and a person
+// new (the ledger as the fixture imported it, then changed); the catalogue backed up with 6903.
+class HistoryTest : public SafetyTest {
+  protected:
+    void SetUp() override {
+        SafetyTest::SetUp();
+        store::ensure_month_backup_folder("6902");
+        stdfs::copy_file(store::table_file("BSala"), store::ledger_backup_file("6902"));
+        stdfs::copy_file(store::table_file("BDesc"), store::catalogue_backup_file("6903"));
+        {
+            table::Table t = table::Table::open(store::ledger_backup_file("6902"));
+            t.sort_into(store::ledger_backup_file("6903"), {{"pcode"}});
+        }
         table::Table t = table::Table::open(store::ledger_backup_file("6903"));
         t.set_money(*ledger::find_person(t, kSomchai), "p03", 100000);
         t.delete_row(*ledger::find_person(t, kBoonmee));
         const table::RowId r = t.append_blank();
         t.set_text(r, "pcode", kNew);
+        t.set_text(r, "name", "x  y");
         t.set_money(r, "d01", 50000);
         t.save();
+        table::Table::close_all();
     }
-    table::Table::close_all();
+};
+
+TEST_F(HistoryTest, TheModelComparesTwoKnownMonths) {
     EXPECT_EQ(safety::backup_months(), (std::vector<std::string>{"6902", "6903"}));
+    const safety::MonthComparison c = safety::compare_months("6902", "6903");
+    std::vector<std::string> totals;
+    for (const safety::ItemTotal& t : c.totals)
+        if (t.changed())
+            totals.push_back(t.item + " " + money::format_plain(t.before) + " " +
+                             money::format_plain(t.after));
+    EXPECT_EQ(totals, (std::vector<std::string>{"D01 132430.50 117180.00", "D04 2500.00 0.00",
+                                                "P02 12.00 0.00", "P03 6500.00 6000.00"}));
+    EXPECT_EQ(c.totals.front().name, "บำนาญ");  // from the catalogue backup
+    ASSERT_EQ(c.persons_new.size(), 1u);
+    EXPECT_EQ(c.persons_new[0].pcode, kNew);
+    EXPECT_EQ(c.persons_new[0].name, "x  y");
+    ASSERT_EQ(c.persons_gone.size(), 1u);
+    EXPECT_EQ(c.persons_gone[0].pcode, kBoonmee);
+    EXPECT_EQ(c.persons_gone[0].name, "นางสาวบุญมี  ศรีสวัสดิ์");
+    ASSERT_EQ(c.changed.size(), 1u);  // the person gone and the person new change nothing else
+    EXPECT_EQ(c.changed[0].pcode, kSomchai);
+    EXPECT_EQ(c.changed[0].item, "P03");
+    EXPECT_EQ(c.changed[0].before, 150000);
+    EXPECT_EQ(c.changed[0].after, 100000);
+
+    // The same month twice: nothing differs.
+    const safety::MonthComparison same = safety::compare_months("6903", "6903");
+    EXPECT_TRUE(same.persons_new.empty() && same.persons_gone.empty() && same.changed.empty());
+    for (const safety::ItemTotal& t : same.totals) EXPECT_FALSE(t.changed()) << t.item;
+
+    const safety::PersonHistory h = safety::person_history(kSomchai, "69");
+    EXPECT_EQ(h.name, "นายสมชาย  ใจดี");
+    ASSERT_EQ(h.months.size(), 2u);
+    const auto p03 = std::find(h.items.begin(), h.items.end(), "P03") - h.items.begin();
+    ASSERT_LT(p03, static_cast<long>(h.items.size()));
+    EXPECT_EQ(h.months[0].month, "6902");
+    EXPECT_EQ(h.months[0].amounts[p03], 150000);
+    EXPECT_EQ(h.months[1].amounts[p03], 100000);
+    EXPECT_EQ(std::find(h.items.begin(), h.items.end(), "P02"), h.items.end());  // 0 in both
+    EXPECT_TRUE(safety::person_history(kSomchai, "68").months.empty());
+    EXPECT_EQ(safety::person_history(kBoonmee).months.size(), 1u);
+    EXPECT_THROW(safety::person_history(kSomchai, "2569"), Error);
+}
+
+// The command prints the model's CSV.
+TEST_F(HistoryTest, TheCommandPrintsTheComparisonAsCsv) {
     const std::string expected = std::string("kind,person,item,before,after\n") +
                                  "total,,D01,132430.50,117180.00\n" + "total,,D04,2500.00,0.00\n" +
                                  "total,,P02,12.00,0.00\n" + "total,,P03,6500.00,6000.00\n" +
                                  "new," + kNew + ",,,\n" + "changed," + kSomchai +
                                  ",P03,1500.00,1000.00\n" + "gone," + kBoonmee + ",,,\n";
-    EXPECT_EQ(safety::compare_months("6902", "6903"), expected);
-    const std::string person = safety::person_history(kSomchai, "69");
+    EXPECT_EQ(command(cli::run_history, {"6902", "6903"}).out, expected);
+    const std::string person = command(cli::run_history, {"--person", kSomchai, "69"}).out;
     EXPECT_NE(person.find("6902,P03,1500.00\n"), std::string::npos) << person;
     EXPECT_NE(person.find("6903,P03,1000.00\n"), std::string::npos) << person;
     EXPECT_EQ(person.find(",P02,"), std::string::npos) << person;  // amounts of 0 left out
