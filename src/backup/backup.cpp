@@ -351,6 +351,7 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     }
 
     store::FileScope scope;
+    scope.name("นำข้อมูลสำรองกลับมาใช้");
     std::set<stdfs::path> touched;
     for (const stdfs::path& f : folders) store::ensure_folder(f);
     for (const Move& m : moves) {
