@@ -229,32 +229,63 @@ TEST_F(SafetyTest, AChangeAndItsRecordCommitTogether) {
     }
 }
 
-// Undo of each kind of operation puts every table back byte for byte; the audit trail keeps the
+// Every file of the root (data folder, working files, month folders, month backups, report
+// layouts) but the journal's own, the lock files, the audit table (which only grows) and the
+// item sheet screen's scratch tables (the sheet as read, rebuilt whenever the screen reads one).
+Files every_file(const stdfs::path& root) {
+    table::Table::close_all();
+    Files out;
+    for (auto& [name, bytes] : files_under(root))
+        if (name.rfind("Salary/journal/", 0) != 0 && name != "Salary/Bdat/Audit.dbf" &&
+            name != "Salary/TmpExcel.dbf" && name != "Salary/TmpFox.dbf")
+            out[name] = std::move(bytes);
+    return out;
+}
+
+// Undo of each kind of operation puts every file back byte for byte; the audit trail keeps the
 // operation's records and gains the undo's; a second undo is refused.
 TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
     const stdfs::path xls = write_xls("p02.xls", {{1.0, std::string("นายสมชาย ใจดี"), 150.5}});
+    // A backup of the month as it is now, restored once an amount has changed since.
+    const stdfs::path archives = root_ / "archives";
+    stdfs::create_directories(archives);
+    ASSERT_EQ(command(cli::run_backup, {archives.string()}).status, 0);
+    stdfs::path bd;
+    for (const auto& e : stdfs::directory_iterator(archives))
+        if (e.path().filename().string().rfind("BD", 0) == 0) bd = e.path();
+    ASSERT_FALSE(bd.empty());
+
     struct Case {
         const char* what;
+        std::function<void()> before;  // run first, not undone
         int (*run)(const cli::Args&);
         cli::Args args;
         std::string operation;
     };
     const std::vector<Case> cases = {
-        {"per-person save", cli::run_amount, {"P03", kSomchai, "1,000.00"}, "บันทึกจำนวนเงิน"},
-        {"sheet import", cli::run_sheet, {"P02", xls.string()}, "นำเข้าแฟ้มรายการ P02"},
-        {"item added", cli::run_item, {"add", "P", "--name", "หนี้"}, "บันทึกรายการ"},
+        {"per-person save", {}, cli::run_amount, {"P03", kSomchai, "1,000.00"}, "บันทึกจำนวนเงิน"},
+        {"sheet import", {}, cli::run_sheet, {"P02", xls.string()}, "นำเข้าแฟ้มรายการ P02"},
+        {"clear of an item", {}, cli::run_sheet, {"P03", "--clear"}, "ล้างรายการ P03"},
+        {"item added", {}, cli::run_item, {"add", "P", "--name", "หนี้"}, "บันทึกรายการ"},
         {"register import",
+         {},
          cli::run_convert,
          {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string(), "--kind", "2"},
          "นำเข้าทะเบียนจ่าย"},
-        {"compute-all", cli::run_salary, {"--compute-all"}, "การทำงาน"},
+        {"compute-all", {}, cli::run_salary, {"--compute-all"}, "คำนวณทุกรายการ"},
+        {"restore from backup",
+         [] { ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "900.00"}).status, 0); },
+         cli::run_restore,
+         {bd.string()},
+         "นำข้อมูลสำรองกลับมาใช้"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Files before = data();
+        if (c.before) c.before();
+        const Files before = every_file(root_);
         const CliRun r = command(c.run, c.args);
         ASSERT_EQ(r.status, 0) << r.out;
-        ASSERT_NE(data(), before);
+        ASSERT_TRUE(every_file(root_) != before);
         const std::size_t records = audit_lines().size();
 
         const CliRun named = command(cli::run_undo, {});
@@ -262,14 +293,15 @@ TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
         EXPECT_NE(named.out.find(c.operation), std::string::npos) << named.out;
         const CliRun undone = command(cli::run_undo, {"--yes"});
         ASSERT_EQ(undone.status, 0) << undone.out;
-        EXPECT_EQ(data(), before) << differences(before, data());
+        const Files after = every_file(root_);
+        EXPECT_TRUE(after == before) << "changed:" << differences(before, after);
         const std::vector<std::string> all = audit_lines();
         ASSERT_EQ(all.size(), records + 1);
         EXPECT_EQ(all.back().rfind("ย้อนการทำงาน|", 0), 0u) << all.back();
 
         EXPECT_EQ(command(cli::run_undo, {"--yes"}).status, 1);
         EXPECT_THROW(safety::undo_last(), Error);
-        EXPECT_EQ(data(), before);
+        EXPECT_TRUE(every_file(root_) == before);
     }
 }
 
