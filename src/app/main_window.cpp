@@ -28,6 +28,7 @@
 #include "app/pidcom.h"
 #include "app/qt_text.h"
 #include "app/audit_screen.h"
+#include "app/history_screen.h"
 #include "screens/safety.h"
 #include "store/store.h"
 
@@ -157,6 +158,9 @@ void MainWindow::open(screens::Opens screen) {
             return;
         case screens::Opens::audit_trail:
             w = new AuditScreen(dialogs_, this);
+            break;
+        case screens::Opens::month_history:
+            w = new HistoryScreen(dialogs_, this);
             break;
         case screens::Opens::accounts: {
             auto* accounts = new AccountScreen(session_, dialogs_, this);
