@@ -22,6 +22,7 @@
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/fault_fs.h"
+#include "two_months.h"
 #include "table/table.h"
 
 namespace kelvara {
@@ -327,28 +328,11 @@ TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
     EXPECT_TRUE(store::last_operation().has_value());  // still there, still refused
 }
 
-// Two month backups 6902 and 6903 that differ by a changed amount, a person gone and a person
-// new (the ledger as the fixture imported it, then changed); the catalogue backed up with 6903.
 class HistoryTest : public SafetyTest {
   protected:
     void SetUp() override {
         SafetyTest::SetUp();
-        store::ensure_month_backup_folder("6902");
-        stdfs::copy_file(store::table_file("BSala"), store::ledger_backup_file("6902"));
-        stdfs::copy_file(store::table_file("BDesc"), store::catalogue_backup_file("6903"));
-        {
-            table::Table t = table::Table::open(store::ledger_backup_file("6902"));
-            t.sort_into(store::ledger_backup_file("6903"), {{"pcode"}});
-        }
-        table::Table t = table::Table::open(store::ledger_backup_file("6903"));
-        t.set_money(*ledger::find_person(t, kSomchai), "p03", 100000);
-        t.delete_row(*ledger::find_person(t, kBoonmee));
-        const table::RowId r = t.append_blank();
-        t.set_text(r, "pcode", kNew);
-        t.set_text(r, "name", "x  y");
-        t.set_money(r, "d01", 50000);
-        t.save();
-        table::Table::close_all();
+        write_two_month_backups();
     }
 };
 
