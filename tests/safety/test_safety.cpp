@@ -378,7 +378,7 @@ TEST_F(HistoryTest, TheModelComparesTwoKnownMonths) {
     EXPECT_THROW(safety::person_history(kSomchai, "2569"), Error);
 }
 
-// The command prints the model's CSV.
+// The command prints the model's CSV, or the printed comparison and listing to PDF files.
 TEST_F(HistoryTest, TheCommandPrintsTheComparisonAsCsv) {
     const std::string expected = std::string("kind,person,item,before,after\n") +
                                  "total,,D01,132430.50,117180.00\n" + "total,,D04,2500.00,0.00\n" +
@@ -395,6 +395,19 @@ TEST_F(HistoryTest, TheCommandPrintsTheComparisonAsCsv) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("ไม่มีข้อมูลสำรองของเดือน 6904"), std::string::npos) << missing.out;
     EXPECT_EQ(command(cli::run_history, {}).out, "month\n6902\n6903\n");
+
+    for (const cli::Args& args : {cli::Args{"6902", "6903", "--pdf"}, cli::Args{"--pdf"}}) {
+        const stdfs::path pdf = root_ / (args[0] + ".pdf");
+        cli::Args with = args;
+        with.push_back(pdf.string());
+        const CliRun r = command(args.size() == 3 ? cli::run_history : cli::run_audit, with);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("เรียบร้อยแล้ว"), std::string::npos) << r.out;
+        EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
+    }
+    EXPECT_EQ(command(cli::run_history, {"6902", "6904", "--pdf", "x.pdf"}).status, 1);
+    EXPECT_EQ(command(cli::run_audit, {"--person", "0", "--pdf", "x.pdf"}).status, 1);
+    EXPECT_FALSE(stdfs::exists("x.pdf"));
 }
 
 }  // namespace
