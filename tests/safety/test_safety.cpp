@@ -243,8 +243,9 @@ Files every_file(const stdfs::path& root) {
     return out;
 }
 
-// Undo of each kind of operation puts every file back byte for byte; the audit trail keeps the
-// operation's records and gains the undo's; a second undo is refused.
+// Undo of each kind of operation puts every file back byte for byte; the audit trail only grows
+// (a restore keeps it too), keeps the operation's records and gains the undo's; a second undo is
+// refused.
 TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
     const stdfs::path xls = write_xls("p02.xls", {{1.0, std::string("นายสมชาย ใจดี"), 150.5}});
     // A backup of the month as it is now, restored once an amount has changed since.
@@ -284,10 +285,13 @@ TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
         SCOPED_TRACE(c.what);
         if (c.before) c.before();
         const Files before = every_file(root_);
+        const std::vector<std::string> trail = audit_lines();
         const CliRun r = command(c.run, c.args);
         ASSERT_EQ(r.status, 0) << r.out;
         ASSERT_TRUE(every_file(root_) != before);
         const std::size_t records = audit_lines().size();
+        ASSERT_GE(records, trail.size());
+        EXPECT_TRUE(std::equal(trail.begin(), trail.end(), audit_lines().begin()));
 
         const CliRun named = command(cli::run_undo, {});
         EXPECT_EQ(named.status, 0);
