@@ -17,6 +17,15 @@ printf 'demo-pass-1' >"$pw"
 "$cli" --root "$root" setup --admin-password-file "$pw" >/dev/null
 "$cli" --root "$root" start >/dev/null
 "$cli" --root "$root" convert "$root/Salary/Download/PNSR_demo.txt" >/dev/null
+# Two month backups for the month history: the salary screen closed in this month and, after an
+# amount changed, in the next one (which stays the working month).
+month=$("$cli" --root "$root" start | tail -1)
+"$cli" --root "$root" salary >/dev/null
+yy=$((10#${month:0:2})); mm=$((10#${month:2:2} + 1))
+if [ $mm = 13 ]; then mm=1; yy=$((yy + 1)); fi
+"$cli" --root "$root" month "$(printf %02d%02d $yy $mm)" >/dev/null
+"$cli" --root "$root" amount P03 3100100000011 2,000.00 >/dev/null
+"$cli" --root "$root" salary >/dev/null
 
 openbox >/dev/null 2>&1 &
 sleep 1
@@ -53,5 +62,6 @@ backup ctrl+d Down Down Down Down Down Down Right Return
 restore ctrl+d Down Down Down Down Down Down Right Down Return
 undo ctrl+m Down Down Down Down Down Down Return
 audit ctrl+m Down Down Down Down Down Down Down Return
+history ctrl+m Down Down Down Down Down Down Down Down Return
 SCREENS
 echo "screenshots in $out"

@@ -51,11 +51,14 @@ AuditScreen::AuditScreen(screens::Dialogs& dialogs, QWidget* parent)
     grid_->setMinimumSize(900, 360);
 
     count_ = new QLabel(this);
+    print_ = new QPushButton(qs("พิมพ์"), this);
+    print_->setAutoDefault(false);
     auto* close = new QPushButton(qs("ปิด"), this);
     close->setAutoDefault(false);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(count_);
     bottom->addStretch();
+    bottom->addWidget(print_);
     bottom->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
@@ -64,6 +67,7 @@ AuditScreen::AuditScreen(screens::Dialogs& dialogs, QWidget* parent)
     layout->addLayout(bottom);
 
     connect(show, &QPushButton::clicked, this, &AuditScreen::show_records);
+    connect(print_, &QPushButton::clicked, this, &AuditScreen::print);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     show_records();
 }
@@ -86,6 +90,12 @@ void AuditScreen::show_records() {
     grid_->setSortingEnabled(true);
     fit_columns(grid_);
     count_->setText(qs("จำนวน " + std::to_string(records.size()) + " รายการ"));
+    print_->setEnabled(!records.empty());
+    print_->setToolTip(records.empty() ? qs("ไม่มีรายการที่จะพิมพ์") : QString());
+}
+
+void AuditScreen::print() {
+    if (!model_.records().empty()) model_.print(screens::ReportOutput::Screen);
 }
 
 }  // namespace kelvara::app

@@ -9,6 +9,7 @@
 class QLineEdit;
 class QTableWidget;
 class QLabel;
+class QPushButton;
 
 namespace kelvara::app {
 
@@ -23,9 +24,11 @@ class AuditScreen : public QDialog {
     QLineEdit* item_box() const { return item_; }
     QLineEdit* account_box() const { return account_; }
     QTableWidget* grid() const { return grid_; }
+    QPushButton* print_button() const { return print_; }
 
   public slots:
     void show_records();  // "แสดง"
+    void print();         // "พิมพ์": the records listed, to the report preview
 
   private:
     screens::AuditListing model_;
@@ -35,6 +38,7 @@ class AuditScreen : public QDialog {
     QLineEdit* account_;
     QTableWidget* grid_;
     QLabel* count_;
+    QPushButton* print_;
 };
 
 }  // namespace kelvara::app

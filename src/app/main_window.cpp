@@ -28,6 +28,7 @@
 #include "app/pidcom.h"
 #include "app/qt_text.h"
 #include "app/audit_screen.h"
+#include "app/history_screen.h"
 #include "screens/safety.h"
 #include "store/store.h"
 
@@ -178,6 +179,8 @@ QWidget* MainWindow::make_screen(screens::Opens screen) {
             return new AboutBox(session_, this);
         case screens::Opens::audit_trail:
             return new AuditScreen(dialogs_, this);
+        case screens::Opens::month_history:
+            return new HistoryScreen(dialogs_, this);
         case screens::Opens::accounts:
             return opened_or_none<AccountScreen>(session_, dialogs_, this);
         case screens::Opens::item_maintenance:

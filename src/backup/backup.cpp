@@ -19,6 +19,7 @@
 #include "base/paths.h"
 #include "base/thaidate.h"
 #include "base/text.h"
+#include "safety/audit.h"
 #include "store/store.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -292,6 +293,8 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     };
     std::vector<Move> moves;
     std::vector<stdfs::path> folders;
+    const std::string audit_path = lower(audit::audit_file().generic_string());
+    const bool trail_here = store::table_exists("Audit");
     std::set<std::string> seen;
     std::uint64_t total = 0;
     for (const Entry& e : reader.entries()) {
@@ -311,6 +314,10 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
         }
         if (stdfs::is_directory(target, ec)) refuse(e.name, "ที่ในเครื่องเป็นโฟลเดอร์");
         if (!seen.insert(lower(target.generic_string())).second) refuse(e.name, "ซ้ำกันสองครั้ง");
+        // The audit trail only grows: the one of this machine stays (it holds what was done
+        // since the backup, and the restore itself); an archive's trail comes in only where there
+        // is none yet.
+        if (lower(target.generic_string()) == audit_path && trail_here) continue;
         moves.push_back({&e, target, {}});
         total += e.size;
     }
@@ -351,6 +358,7 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     }
 
     store::FileScope scope;
+    scope.name("นำข้อมูลสำรองกลับมาใช้");
     std::set<stdfs::path> touched;
     for (const stdfs::path& f : folders) store::ensure_folder(f);
     for (const Move& m : moves) {
@@ -360,6 +368,9 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
         touched.insert(m.target.parent_path());
     }
     for (const stdfs::path& dir : touched) fs::current().sync_dir(dir);
+    const std::u8string archive = zip.filename().u8string();
+    audit::append(scope, {{"นำข้อมูลสำรองกลับมาใช้", "", "", "", "",
+                           std::string(archive.begin(), archive.end())}});
     scope.commit();
     return moves.size();
 }

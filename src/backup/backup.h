@@ -12,7 +12,9 @@
 // extracted and its CRC and size checked into a folder of its own inside the root), and only then
 // are the files moved into place, in one store::FileScope that keeps each file it replaces or
 // creates. A damaged or truncated archive, or one whose names would lead outside the root, changes
-// nothing. Files that the archive does not hold stay as they were.
+// nothing. Files that the archive does not hold stay as they were. The audit trail of the data
+// folder only grows: where there is one, an archive's copy of it is left out, and the restore
+// appends its own record to it in the same scope.
 #pragma once
 
 #include <cstdint>

@@ -280,7 +280,8 @@ const std::vector<Command>& commands() {
          "  --join ITEM=MAIN  deduct ITEM together with the main creditor MAIN (creditor)",
          "report detail P03 --xls\nreport summary --per-unit --pdf /tmp/summary.pdf\n"
          "report negative --pdf /tmp/negative.pdf\nreport creditor --join P05=P03 --plain-names"},
-        {"audit", "audit [--person PCODE] [--item CODE] [--month YYMM] [--account TEXT]",
+        {"audit",
+         "audit [--person PCODE] [--item CODE] [--month YYMM] [--account TEXT] [--pdf FILE]",
          "the audit trail of saved changes to amounts, persons and items, as CSV",
          "Prints the records of the audit table Bdat/Audit.dbf, oldest first: when (Buddhist era),\n"
          "the working month, the account (the login, or \"command line\" and the machine user),\n"
@@ -291,7 +292,9 @@ const std::vector<Command>& commands() {
          "  --person PCODE   only the records of this person\n"
          "  --item CODE      only the records of this item (D01, P05, ...)\n"
          "  --month YYMM     only the changes made in this working month\n"
-         "  --account TEXT   only the accounts whose name begins with TEXT",
+         "  --account TEXT   only the accounts whose name begins with TEXT\n"
+         "  --pdf FILE       the records listed, newest first, as the printed listing (report\n"
+         "                   baudit) to FILE instead of the CSV",
          "audit --person 3100100012345\naudit --item P05 --month 6903"},
         {"undo", "undo [--yes]",
          "names the last operation that changed the month; with --yes undoes it, once",
@@ -304,7 +307,8 @@ const std::vector<Command>& commands() {
          run_undo,
          "  --yes   undo it (without: only name it)",
          "undo\nundo --yes"},
-        {"history", "history | history YYMM YYMM | history --person PCODE [YY]",
+        {"history",
+         "history | history YYMM YYMM [--pdf FILE] | history --person PCODE [YY]",
          "the month history over the month backups: the months kept, two months compared, one "
          "person across the months",
          "Reads the month backups Salary/BackB<yy>/Bala<yymm>.dbf that the salary screen writes\n"
@@ -312,8 +316,10 @@ const std::vector<Command>& commands() {
          "CSV kind,person,item,before,after: a total line per item whose total differs, then the\n"
          "persons new and gone, and per person the items whose amount changed. --person: the\n"
          "person's amounts that are not 0, month by month (only the months of year YY when\n"
-         "given). A month without a backup is refused (exit 1). Only reads.",
-         run_history, nullptr, "history\nhistory 6902 6903\nhistory --person 3100100000011 69"},
+         "given). A month without a backup is refused (exit 1). Only reads. --pdf FILE: the two\n"
+         "months' comparison as the printed report (bhistory) to FILE instead of the CSV.",
+         run_history, "  --pdf FILE   the comparison printed to a PDF file",
+         "history\nhistory 6902 6903\nhistory 6902 6903 --pdf h.pdf\nhistory --person 3100100000011 69"},
     };
     return list;
 }

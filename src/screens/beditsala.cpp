@@ -402,6 +402,7 @@ void SalaryEditing::compute_all(const Progress& progress) {
     // Everything the action writes is kept, so that a failure at any item leaves the ledger, the
     // catalogue, the item tables and the month spreadsheets as they were before it started.
     store::FileScope scope;
+    scope.name("คำนวณทุกรายการ");
     try {
         std::vector<stdfs::path> tables = {ledger_.path(), bdesc_.path()};
         std::vector<stdfs::path> sheets;

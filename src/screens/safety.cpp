@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "safety/undo.h"
+#include "screens/report_data.h"
 #include "store/store.h"
 #include "store/undo.h"
 
@@ -58,6 +59,35 @@ bool AuditListing::refresh() {
 std::vector<std::string> AuditListing::cells(std::size_t row) const {
     const audit::Record& r = records_.at(row);
     return {r.when, r.month, r.account, r.operation, r.table, r.person, r.item, r.before, r.after};
+}
+
+reports::Report AuditListing::report() const {
+    reports::Rows rows;
+    rows.fields = {"WHEN",   "MONTH", "ACCOUNT", "OPERATION", "TABLE",
+                   "PERSON", "ITEM",  "BEFORE",  "AFTER"};
+    for (std::size_t r = 0; r < records_.size(); ++r) {
+        std::vector<reports::Value> row;
+        for (std::string& cell : cells(r)) row.emplace_back(std::move(cell));
+        rows.rows.push_back(std::move(row));
+    }
+    std::string filters;
+    if (!filter_.month.empty()) filters += " เดือน " + filter_.month;
+    if (!filter_.person.empty()) filters += " เลขประจำตัว " + filter_.person;
+    if (!filter_.item.empty()) filters += " รายการ " + filter_.item;
+    if (!filter_.account.empty()) filters += " ผู้ใช้ระบบ " + filter_.account;
+    return make_report("baudit", std::move(rows), {{"filters", filters}}, {});
+}
+
+void AuditListing::print(ReportOutput output) {
+    if (records_.empty()) {
+        dialogs_.notice("ไม่มีรายการที่จะพิมพ์");
+        return;
+    }
+    try {
+        dialogs_.preview_report(report(), output);
+    } catch (const Error& e) {
+        dialogs_.error_box(e.message());
+    }
 }
 
 }  // namespace kelvara::screens

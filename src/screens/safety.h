@@ -34,6 +34,11 @@ class AuditListing {
     // The cells of a row, in the columns' order.
     std::vector<std::string> cells(std::size_t row) const;
 
+    // "พิมพ์": the records listed (newest first) as the report baudit (its heading names
+    // the filters), to the preview or the printer.
+    void print(ReportOutput output);
+    reports::Report report() const;
+
   private:
     static std::string trimmed(const std::string& s);
     Dialogs& dialogs_;

@@ -36,6 +36,7 @@ constexpr std::array kBuiltScreens = {
     Opens::shutdown,
     Opens::undo_last,
     Opens::audit_trail,
+    Opens::month_history,
 };
 
 std::vector<MenuPad> make_pads() {
@@ -51,6 +52,7 @@ std::vector<MenuPad> make_pads() {
              {"เตรียมข้อมูลสู่อินเทอร์เน็ต", Opens::publication, {}},
              {"ย้อนการทำงานล่าสุด", Opens::undo_last, {}},
              {"ประวัติการแก้ไขข้อมูล", Opens::audit_trail, {}},
+             {"ประวัติเดือน", Opens::month_history, {}},
          }},
         {"งานพิมพ์เอกสาร",
          "CTRL+P",

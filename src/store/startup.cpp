@@ -327,8 +327,9 @@ void apply_school_name_rule(FileScope& scope) {
 }
 
 // Steps 12 and 13: drop the rows that have neither a 13-character code nor a name, and pack.
-// A table without one of the fields the rule reads is left alone rather than guessed at.
-void clean_persons(Table& t) {
+// A table without one of the fields the rule reads is left alone rather than guessed at. The table
+// is kept in `scope` before it is written, and only then.
+void clean_persons(Table& t, FileScope& scope) {
     std::optional<std::size_t> pcode = t.find_field("pcode"), fname = t.find_field("fname"),
                                lname = t.find_field("lname");
     if (!pcode || !fname || !lname) return;
@@ -338,7 +339,10 @@ void clean_persons(Table& t) {
             t.delete_row(r);
     }
     // Packing a table without deleted rows would only rewrite it unchanged.
-    if (t.all_row_count() != t.rows().size()) t.pack();
+    if (t.all_row_count() != t.rows().size()) {
+        scope.keep_table(t.path());
+        t.pack();
+    }
 }
 
 }  // namespace
@@ -387,20 +391,29 @@ StartupResult run_startup() {
     result.has_datecfg = table_exists("DateCfg");
     if (result.has_datecfg) result.xmonth = read_xmonth().value_or(std::string());
 
-    if (table_exists("SalaCode")) {
-        Table t = open_table("SalaCode", OpenMode::Exclusive);
-        clean_persons(t);
-    }
-    if (table_exists("BSala")) {
-        Table t = open_table("BSala", OpenMode::Exclusive);
-        if (!t.has_field("m01")) {
-            Layout layout = t.layout();
-            layout.push_back(Field::C("m01", 1));
-            t.restructure(layout);
+    // The person tables' repairs are one operation under the journal too, so that the command
+    // they start belongs to can be undone to the tables as they were before it. A table is kept
+    // only when it is about to change: a start that changes nothing records nothing, and the undo
+    // record of the last operation stays.
+    {
+        FileScope scope;
+        if (table_exists("SalaCode")) {
+            Table t = open_table("SalaCode", OpenMode::Exclusive);
+            clean_persons(t, scope);
         }
-        clean_persons(t);
+        if (table_exists("BSala")) {
+            Table t = open_table("BSala", OpenMode::Exclusive);
+            if (!t.has_field("m01")) {
+                scope.keep_table(t.path());
+                Layout layout = t.layout();
+                layout.push_back(Field::C("m01", 1));
+                t.restructure(layout);
+            }
+            clean_persons(t, scope);
+        }
+        Table::close_all();
+        scope.commit();
     }
-    Table::close_all();
     return result;
 }
 

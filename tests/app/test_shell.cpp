@@ -30,7 +30,7 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
          "CTRL+M",
          'M',
          {"แก้ไขเงินเดือน", "แก้ไขรายการ", "แก้ไขบุคลากร", "แปลงข้อมูล", "เตรียมข้อมูลสู่อินเทอร์เน็ต",
-          "ย้อนการทำงานล่าสุด", "ประวัติการแก้ไขข้อมูล"}},
+          "ย้อนการทำงานล่าสุด", "ประวัติการแก้ไขข้อมูล", "ประวัติเดือน"}},
         {"งานพิมพ์เอกสาร",
          "CTRL+P",
          'P',
@@ -66,7 +66,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         "เตรียมข้อมูลสู่อินเทอร์เน็ต", "พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6",
         "กำหนดเดือน",            "กำหนดผู้ใช้ระบบ",        "กำหนดสำนักงาน",     "กำหนดธนาคาร",
         "กำหนดรายการวิกฤต",     "สำรองข้อมูล",           "นำกลับมาใช้",       "เกี่ยวกับโปรแกรม",
-        "ปิดโปรแกรม",            "ย้อนการทำงานล่าสุด",      "ประวัติการแก้ไขข้อมูล"};
+        "ปิดโปรแกรม",            "ย้อนการทำงานล่าสุด",      "ประวัติการแก้ไขข้อมูล", "ประวัติเดือน"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -86,6 +86,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"นำกลับมาใช้", Opens::restore},
         {"ย้อนการทำงานล่าสุด", Opens::undo_last},
         {"ประวัติการแก้ไขข้อมูล", Opens::audit_trail},
+        {"ประวัติเดือน", Opens::month_history},
     };
     int seen = 0;
     auto check = [&](const MenuEntry& e, auto& self) -> void {
@@ -106,7 +107,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     };
     for (const MenuPad& pad : menu_pads())
         for (const MenuEntry& e : pad.entries) check(e, check);
-    EXPECT_EQ(seen, 20);
+    EXPECT_EQ(seen, 21);
 }
 
 TEST(MainMenu, CriticalEntryDoesNothingAndBankEntryOpensTheBankScreen) {

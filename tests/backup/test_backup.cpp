@@ -50,6 +50,16 @@ std::map<std::string, std::pair<std::size_t, std::size_t>> snapshot(const stdfs:
     return out;
 }
 
+// A snapshot without the audit trail, which a restore appends its record to rather than replacing
+// (the data folder's trail only grows).
+std::map<std::string, std::pair<std::size_t, std::size_t>> without_trail(
+    std::map<std::string, std::pair<std::size_t, std::size_t>> files) {
+    std::erase_if(files, [](const auto& f) {
+        return f.first == "Audit.dbf" || f.first.ends_with("/Audit.dbf");
+    });
+    return files;
+}
+
 void put(const stdfs::path& p, const std::string& bytes) {
     stdfs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
@@ -238,7 +248,7 @@ TEST_F(Backup, ArchivesOfOtherToolsAreRestored) {
     for (const stdfs::path& zip : {deflated, stored}) {
         change_data();
         EXPECT_GT(backup::restore(zip), 20u);
-        EXPECT_EQ(snapshot(root_ / "Salary"), before) << zip;
+        EXPECT_EQ(without_trail(snapshot(root_ / "Salary")), before) << zip;
     }
     // Names are matched without regard to letter case, as on Windows: the table is replaced,
     // not doubled.
@@ -392,7 +402,8 @@ TEST_F(Backup, AFailureAtAnyStepLeavesTheDataAsItWas) {
     }
     // Done once it says so (a failure after the commit, tidying the journal, changes nothing).
     ASSERT_TRUE(completed);
-    EXPECT_EQ(snapshot(root_ / "Salary" / "Bdat"), backed_up);
+    EXPECT_EQ(without_trail(snapshot(root_ / "Salary" / "Bdat")), backed_up);
+    EXPECT_TRUE(stdfs::exists(root_ / "Salary" / "Bdat" / "Audit.dbf"));  // the restore's record
     EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-restore"));
 }
 
@@ -458,11 +469,11 @@ TEST_F(Backup, AKillDuringTheRestoreIsRolledBackAtTheNextStart) {
         table::Table::close_all();
         const auto now = snapshot(root_ / "Salary" / "Bdat");
         if (WIFEXITED(status)) {
-            EXPECT_EQ(now, backed_up);
+            EXPECT_EQ(without_trail(now), backed_up);
             break;
         }
         // After the commit only the undo record of the restore is still being made.
-        ASSERT_TRUE(now == before || now == backed_up) << "killed at rename " << at;
+        ASSERT_TRUE(now == before || without_trail(now) == backed_up) << "killed at rename " << at;
     }
 }
 

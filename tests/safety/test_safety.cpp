@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/money.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
@@ -21,6 +22,7 @@
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/fault_fs.h"
+#include "two_months.h"
 #include "table/table.h"
 
 namespace kelvara {
@@ -228,47 +230,83 @@ TEST_F(SafetyTest, AChangeAndItsRecordCommitTogether) {
     }
 }
 
-// Undo of each kind of operation puts every table back byte for byte; the audit trail keeps the
-// operation's records and gains the undo's; a second undo is refused.
+// Every file of the root (data folder, working files, month folders, month backups, report
+// layouts) but the journal's own, the lock files, the audit table (which only grows) and the
+// item sheet screen's scratch tables (the sheet as read, rebuilt whenever the screen reads one).
+Files every_file(const stdfs::path& root) {
+    table::Table::close_all();
+    Files out;
+    for (auto& [name, bytes] : files_under(root))
+        if (name.rfind("Salary/journal/", 0) != 0 && name != "Salary/Bdat/Audit.dbf" &&
+            name != "Salary/TmpExcel.dbf" && name != "Salary/TmpFox.dbf")
+            out[name] = std::move(bytes);
+    return out;
+}
+
+// Undo of each kind of operation puts every file back byte for byte; the audit trail only grows
+// (a restore keeps it too), keeps the operation's records and gains the undo's; a second undo is
+// refused.
 TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
     const stdfs::path xls = write_xls("p02.xls", {{1.0, std::string("นายสมชาย ใจดี"), 150.5}});
+    // A backup of the month as it is now, restored once an amount has changed since.
+    const stdfs::path archives = root_ / "archives";
+    stdfs::create_directories(archives);
+    ASSERT_EQ(command(cli::run_backup, {archives.string()}).status, 0);
+    stdfs::path bd;
+    for (const auto& e : stdfs::directory_iterator(archives))
+        if (e.path().filename().string().rfind("BD", 0) == 0) bd = e.path();
+    ASSERT_FALSE(bd.empty());
+
     struct Case {
         const char* what;
+        std::function<void()> before;  // run first, not undone
         int (*run)(const cli::Args&);
         cli::Args args;
         std::string operation;
     };
     const std::vector<Case> cases = {
-        {"per-person save", cli::run_amount, {"P03", kSomchai, "1,000.00"}, "บันทึกจำนวนเงิน"},
-        {"sheet import", cli::run_sheet, {"P02", xls.string()}, "นำเข้าแฟ้มรายการ P02"},
-        {"item added", cli::run_item, {"add", "P", "--name", "หนี้"}, "บันทึกรายการ"},
+        {"per-person save", {}, cli::run_amount, {"P03", kSomchai, "1,000.00"}, "บันทึกจำนวนเงิน"},
+        {"sheet import", {}, cli::run_sheet, {"P02", xls.string()}, "นำเข้าแฟ้มรายการ P02"},
+        {"clear of an item", {}, cli::run_sheet, {"P03", "--clear"}, "ล้างรายการ P03"},
+        {"item added", {}, cli::run_item, {"add", "P", "--name", "หนี้"}, "บันทึกรายการ"},
         {"register import",
+         {},
          cli::run_convert,
          {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string(), "--kind", "2"},
          "นำเข้าทะเบียนจ่าย"},
-        {"compute-all", cli::run_salary, {"--compute-all"}, "การทำงาน"},
+        {"compute-all", {}, cli::run_salary, {"--compute-all"}, "คำนวณทุกรายการ"},
+        {"restore from backup",
+         [] { ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "900.00"}).status, 0); },
+         cli::run_restore,
+         {bd.string()},
+         "นำข้อมูลสำรองกลับมาใช้"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Files before = data();
+        if (c.before) c.before();
+        const Files before = every_file(root_);
+        const std::vector<std::string> trail = audit_lines();
         const CliRun r = command(c.run, c.args);
         ASSERT_EQ(r.status, 0) << r.out;
-        ASSERT_NE(data(), before);
+        ASSERT_TRUE(every_file(root_) != before);
         const std::size_t records = audit_lines().size();
+        ASSERT_GE(records, trail.size());
+        EXPECT_TRUE(std::equal(trail.begin(), trail.end(), audit_lines().begin()));
 
         const CliRun named = command(cli::run_undo, {});
         EXPECT_EQ(named.status, 0);
         EXPECT_NE(named.out.find(c.operation), std::string::npos) << named.out;
         const CliRun undone = command(cli::run_undo, {"--yes"});
         ASSERT_EQ(undone.status, 0) << undone.out;
-        EXPECT_EQ(data(), before) << differences(before, data());
+        const Files after = every_file(root_);
+        EXPECT_TRUE(after == before) << "changed:" << differences(before, after);
         const std::vector<std::string> all = audit_lines();
         ASSERT_EQ(all.size(), records + 1);
         EXPECT_EQ(all.back().rfind("ย้อนการทำงาน|", 0), 0u) << all.back();
 
         EXPECT_EQ(command(cli::run_undo, {"--yes"}).status, 1);
         EXPECT_THROW(safety::undo_last(), Error);
-        EXPECT_EQ(data(), before);
+        EXPECT_TRUE(every_file(root_) == before);
     }
 }
 
@@ -294,32 +332,65 @@ TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
     EXPECT_TRUE(store::last_operation().has_value());  // still there, still refused
 }
 
-// Two month backups that differ by a changed amount, a person gone and a person new.
-TEST_F(SafetyTest, TheHistoryComparesTwoKnownMonths) {
-    store::ensure_month_backup_folder("6902");
-    stdfs::copy_file(store::table_file("BSala"), store::ledger_backup_file("6902"));
-    {
-        table::Table t = table::Table::open(store::ledger_backup_file("6902"));
-        t.sort_into(store::ledger_backup_file("6903"), {{"pcode"}});
+class HistoryTest : public SafetyTest {
+  protected:
+    void SetUp() override {
+        SafetyTest::SetUp();
+        write_two_month_backups();
     }
-    {
-        table::Table t = table::Table::open(store::ledger_backup_file("6903"));
-        t.set_money(*ledger::find_person(t, kSomchai), "p03", 100000);
-        t.delete_row(*ledger::find_person(t, kBoonmee));
-        const table::RowId r = t.append_blank();
-        t.set_text(r, "pcode", kNew);
-        t.set_money(r, "d01", 50000);
-        t.save();
-    }
-    table::Table::close_all();
+};
+
+TEST_F(HistoryTest, TheModelComparesTwoKnownMonths) {
     EXPECT_EQ(safety::backup_months(), (std::vector<std::string>{"6902", "6903"}));
+    const safety::MonthComparison c = safety::compare_months("6902", "6903");
+    std::vector<std::string> totals;
+    for (const safety::ItemTotal& t : c.totals)
+        if (t.changed())
+            totals.push_back(t.item + " " + money::format_plain(t.before) + " " +
+                             money::format_plain(t.after));
+    EXPECT_EQ(totals, (std::vector<std::string>{"D01 132430.50 117180.00", "D04 2500.00 0.00",
+                                                "P02 12.00 0.00", "P03 6500.00 6000.00"}));
+    EXPECT_EQ(c.totals.front().name, "บำนาญ");  // from the catalogue backup
+    ASSERT_EQ(c.persons_new.size(), 1u);
+    EXPECT_EQ(c.persons_new[0].pcode, kNew);
+    EXPECT_EQ(c.persons_new[0].name, "x  y");
+    ASSERT_EQ(c.persons_gone.size(), 1u);
+    EXPECT_EQ(c.persons_gone[0].pcode, kBoonmee);
+    EXPECT_EQ(c.persons_gone[0].name, "นางสาวบุญมี  ศรีสวัสดิ์");
+    ASSERT_EQ(c.changed.size(), 1u);  // the person gone and the person new change nothing else
+    EXPECT_EQ(c.changed[0].pcode, kSomchai);
+    EXPECT_EQ(c.changed[0].item, "P03");
+    EXPECT_EQ(c.changed[0].before, 150000);
+    EXPECT_EQ(c.changed[0].after, 100000);
+
+    // The same month twice: nothing differs.
+    const safety::MonthComparison same = safety::compare_months("6903", "6903");
+    EXPECT_TRUE(same.persons_new.empty() && same.persons_gone.empty() && same.changed.empty());
+    for (const safety::ItemTotal& t : same.totals) EXPECT_FALSE(t.changed()) << t.item;
+
+    const safety::PersonHistory h = safety::person_history(kSomchai, "69");
+    EXPECT_EQ(h.name, "นายสมชาย  ใจดี");
+    ASSERT_EQ(h.months.size(), 2u);
+    const auto p03 = std::find(h.items.begin(), h.items.end(), "P03") - h.items.begin();
+    ASSERT_LT(p03, static_cast<long>(h.items.size()));
+    EXPECT_EQ(h.months[0].month, "6902");
+    EXPECT_EQ(h.months[0].amounts[p03], 150000);
+    EXPECT_EQ(h.months[1].amounts[p03], 100000);
+    EXPECT_EQ(std::find(h.items.begin(), h.items.end(), "P02"), h.items.end());  // 0 in both
+    EXPECT_TRUE(safety::person_history(kSomchai, "68").months.empty());
+    EXPECT_EQ(safety::person_history(kBoonmee).months.size(), 1u);
+    EXPECT_THROW(safety::person_history(kSomchai, "2569"), Error);
+}
+
+// The command prints the model's CSV, or the printed comparison and listing to PDF files.
+TEST_F(HistoryTest, TheCommandPrintsTheComparisonAsCsv) {
     const std::string expected = std::string("kind,person,item,before,after\n") +
                                  "total,,D01,132430.50,117180.00\n" + "total,,D04,2500.00,0.00\n" +
                                  "total,,P02,12.00,0.00\n" + "total,,P03,6500.00,6000.00\n" +
                                  "new," + kNew + ",,,\n" + "changed," + kSomchai +
                                  ",P03,1500.00,1000.00\n" + "gone," + kBoonmee + ",,,\n";
-    EXPECT_EQ(safety::compare_months("6902", "6903"), expected);
-    const std::string person = safety::person_history(kSomchai, "69");
+    EXPECT_EQ(command(cli::run_history, {"6902", "6903"}).out, expected);
+    const std::string person = command(cli::run_history, {"--person", kSomchai, "69"}).out;
     EXPECT_NE(person.find("6902,P03,1500.00\n"), std::string::npos) << person;
     EXPECT_NE(person.find("6903,P03,1000.00\n"), std::string::npos) << person;
     EXPECT_EQ(person.find(",P02,"), std::string::npos) << person;  // amounts of 0 left out
@@ -328,6 +399,19 @@ TEST_F(SafetyTest, TheHistoryComparesTwoKnownMonths) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("ไม่มีข้อมูลสำรองของเดือน 6904"), std::string::npos) << missing.out;
     EXPECT_EQ(command(cli::run_history, {}).out, "month\n6902\n6903\n");
+
+    for (const cli::Args& args : {cli::Args{"6902", "6903", "--pdf"}, cli::Args{"--pdf"}}) {
+        const stdfs::path pdf = root_ / (args[0] + ".pdf");
+        cli::Args with = args;
+        with.push_back(pdf.string());
+        const CliRun r = command(args.size() == 3 ? cli::run_history : cli::run_audit, with);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("เรียบร้อยแล้ว"), std::string::npos) << r.out;
+        EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
+    }
+    EXPECT_EQ(command(cli::run_history, {"6902", "6904", "--pdf", "x.pdf"}).status, 1);
+    EXPECT_EQ(command(cli::run_audit, {"--person", "0", "--pdf", "x.pdf"}).status, 1);
+    EXPECT_FALSE(stdfs::exists("x.pdf"));
 }
 
 }  // namespace
