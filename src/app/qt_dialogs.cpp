@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/busy.h"
+#include "app/import_preview.h"
 #include "app/qt_text.h"
 #include "base/paths.h"
 #include "app/report_preview.h"
@@ -151,6 +152,11 @@ std::optional<std::string> QtDialogs::input(const std::string& caption,
 
 void QtDialogs::preview_report(const reports::Report& report, screens::ReportOutput output) {
     show_report(report, output == screens::ReportOutput::Printer, parent());
+}
+
+bool QtDialogs::preview_import(const preview::Preview& preview, const std::string& what) {
+    ImportPreviewDialog dialog(preview, what, *this, parent());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace kelvara::app

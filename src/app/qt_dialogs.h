@@ -30,6 +30,8 @@ class QtDialogs : public screens::Dialogs {
                                      const std::string& initial) override;
     // Qt's own file dialog with Thai labels, modal over the screen, opening in `start`.
     void preview_report(const reports::Report& report, screens::ReportOutput output) override;
+    // The import preview window (ImportPreviewDialog), modal over the screen.
+    bool preview_import(const preview::Preview& preview, const std::string& what) override;
 
   private:
     QWidget* parent() const;

@@ -33,8 +33,9 @@ std::string preview_summary(const preview::Preview& p) {
 reports::Report preview_report(const preview::Preview& p, const std::string& what) {
     reports::Rows rows;
     rows.fields = {"KIND", "BASIS", "PCODE", "NAME", "ITEM", "BEFORE", "AFTER", "SHARE"};
+    // Amounts as their text: a finding without an amount shows nothing, an amount of 0 shows 0.00.
     auto amount = [](const std::optional<money::Satang>& v) {
-        return v ? reports::Value(*v) : reports::Value();
+        return reports::Value(v ? money::format(*v) : std::string());
     };
     for (const preview::Finding& f : p.findings)
         rows.rows.push_back({preview::kind_text(f.kind), preview::basis_text(f.basis, p.last_month),
@@ -43,12 +44,12 @@ reports::Report preview_report(const preview::Preview& p, const std::string& wha
                                             : reports::Value()});
     for (const preview::ItemTotal& t : p.totals) {
         rows.rows.push_back({std::string("ยอดรวม"), std::string("เดือนปัจจุบัน"), std::string(),
-                             t.name, t.item, reports::Value(t.month), reports::Value(t.after),
+                             t.name, t.item, amount(t.month), amount(t.after),
                              reports::Value()});
         if (t.last_month)
             rows.rows.push_back({std::string("ยอดรวม"), "เดือนก่อน " + p.last_month,
-                                 std::string(), t.name, t.item, reports::Value(*t.last_month),
-                                 reports::Value(t.after), reports::Value()});
+                                 std::string(), t.name, t.item, amount(t.last_month),
+                                 amount(t.after), reports::Value()});
     }
     return make_report("bprevimp", std::move(rows),
                        {{"what", what}, {"basis", preview_summary(p)}}, month_text(p.month));
