@@ -69,7 +69,8 @@ int run_convert(const Args& args) {
     const std::filesystem::path path(*file);
     const std::string ext = lower_extension(path);
     if (ext != ".txt" && ext != ".xls") return usage_error(cmd, "FILE must end in .txt or .xls");
-    if (!startup_checks()) return 1;
+    // A preview only reads: the start-up's cleaning, which may rewrite the ledger, is not run.
+    if (!(preview ? month_set() : startup_checks())) return 1;
 
     screens::ScriptedDialogs dialogs;
     screens::Session session;

@@ -49,9 +49,11 @@ std::string csv(const std::string& utf8) {
 // Runs `job` on the child screen for ITEM, as the salary editing screen opens it with ITEM
 // selected (session.fmoney). The messages said are printed in order; the job's status is
 // returned. Nothing else of the salary editing screen runs, so that a refused file writes nothing.
+// `read_only`: the job only reads (a preview), and the start-up's cleaning, which may rewrite
+// the ledger, is not run.
 template <typename Job>
-int on_item_screen(const std::string& code, Job&& job) {
-    if (!startup_checks()) return 1;
+int on_item_screen(const std::string& code, Job&& job, bool read_only = false) {
+    if (!(read_only ? month_set() : startup_checks())) return 1;
     screens::ScriptedDialogs dialogs;
     screens::Session session;
     session.xmonth = store::read_xmonth().value_or("");
@@ -151,7 +153,8 @@ int run_sheet(const Args& args) {
             on_item_screen(*item, [&](screens::Dialogs&, screens::Session& session) {
                 out = sheet_preview(*item, *file, keep_zero, share.value_or(""), session.xmonth);
                 return 0;
-            });
+            },
+            true);
         std::cout << out;
         return status;
     }

@@ -31,6 +31,12 @@ bool startup_checks() {
     return false;
 }
 
+bool month_set() {
+    if (store::read_xmonth()) return true;
+    std::cout << kNoDateCfg << "\n";
+    return false;
+}
+
 int run_start(const Args& args) {
     if (!args.empty()) return usage_error(find_command("start"), "start takes no arguments");
     screens::Session session;

@@ -39,6 +39,10 @@ int usage_error(const Command& command, const std::string& what);
 // working-month setting yet (the program would open the first-run restore screen).
 bool startup_checks();
 
+// What a command that only reads checks instead: the data folder holds a working month. False,
+// with the same message printed, when it does not. Nothing is written.
+bool month_set();
+
 int run_dump(const Args& args);
 int run_demo(const Args& args);
 int run_start(const Args& args);

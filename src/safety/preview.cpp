@@ -207,6 +207,24 @@ Preview compare(const std::vector<Incoming>& rows, const std::vector<std::string
         }
     }
     for (Finding& f : now) out.findings.push_back(std::move(f));
+    // A ledger row may have lost its name (the salary screen rebuilds names from their parts):
+    // the person's name from the other lists, else from the person register.
+    std::map<std::string, std::string> known;
+    for (const Persons* list : {&file, &month, &last})
+        for (const auto& [code, p] : *list)
+            if (!p.name.empty()) known.emplace(code, p.name);
+    bool missing = false;
+    for (Finding& f : out.findings) {
+        if (!f.name.empty()) continue;
+        if (auto it = known.find(f.pcode); it != known.end()) f.name = it->second;
+        missing = missing || f.name.empty();
+    }
+    if (missing && store::table_exists("SalaCode")) {
+        const Persons registered = ledger_persons(store::open_table("SalaCode", OpenMode::Shared), {});
+        for (Finding& f : out.findings)
+            if (auto it = registered.find(f.pcode); f.name.empty() && it != registered.end())
+                f.name = it->second.name;
+    }
     std::stable_sort(out.findings.begin(), out.findings.end(),
                      [](const Finding& a, const Finding& b) {
                          return std::tie(a.kind, a.pcode, a.item, a.basis) <
@@ -340,7 +358,8 @@ Preview of_sheet(const Table& tmpfox, const sheetimport::Item& item, const std::
 std::string csv(const Preview& p) {
     std::string out = "kind,person,name,item,before,after,share\n";
     for (const Finding& f : p.findings)
-        out += std::string(kind_token(f.kind)) + basis_token(f.basis) + "," + f.pcode + "," +
+        out += std::string(kind_token(f.kind)) +
+               (f.kind == Kind::NotInLedger ? "" : basis_token(f.basis)) + "," + f.pcode + "," +
                csv_field(f.name) + "," + f.item + "," + amount_field(f.before) + "," +
                amount_field(f.after) + "," + (f.share_tenths ? share_text(*f.share_tenths) : "") +
                "\n";
