@@ -62,19 +62,19 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
     auto* summary = new QLabel(qs(screens::preview_summary(preview)), this);
     summary->setWordWrap(true);
 
-    findings_ = make_grid(this, {qs("ประเภท"), qs("เทียบกับ"), qs("เลขประจำตัวประชาชน"),
-                                 qs("ชื่อ - นามสกุล"), qs("รายการ"), qs("ก่อน"), qs("หลัง"),
-                                 qs("ร้อยละ")});
+    findings_ =
+        make_grid(this, {qs("ประเภท"), qs("เทียบกับ"), qs("เลขประจำตัวประชาชน"), qs("ชื่อ - นามสกุล"),
+                         qs("รายการ"), qs("ก่อน"), qs("หลัง"), qs("ร้อยละ")});
     findings_->setRowCount(static_cast<int>(preview.findings.size()));
     for (std::size_t i = 0; i < preview.findings.size(); ++i) {
         const preview::Finding& f = preview.findings[i];
         const int r = static_cast<int>(i);
         // The kind sorts in the order the list gives, not by its Thai words.
-        findings_->setItem(r, 0, new NumberItem(qs(preview::kind_text(f.kind)),
-                                                static_cast<long long>(f.kind)));
+        findings_->setItem(
+            r, 0, new NumberItem(qs(preview::kind_text(f.kind)), static_cast<long long>(f.kind)));
         findings_->item(r, 0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        findings_->setItem(r, 1,
-                           new QTableWidgetItem(qs(preview::basis_text(f.basis, preview.last_month))));
+        findings_->setItem(
+            r, 1, new QTableWidgetItem(qs(preview::basis_text(f.basis, preview.last_month))));
         findings_->setItem(r, 2, new QTableWidgetItem(qs(f.pcode)));
         findings_->setItem(r, 3, new QTableWidgetItem(qs(f.name)));
         findings_->setItem(r, 4, new QTableWidgetItem(qs(f.item)));
@@ -88,11 +88,11 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
     findings_->setSortingEnabled(true);
     fit_columns(findings_);
     findings_->setMinimumSize(860, 260);
-    auto* count = new QLabel(
-        qs(preview.findings.empty() ? std::string("ไม่พบรายการที่ต้องตรวจสอบ")
-                                    : "พบ " + std::to_string(preview.findings.size()) +
-                                          " รายการที่ควรตรวจสอบ (คลิกหัวคอลัมน์เพื่อเรียงลำดับ)"),
-        this);
+    auto* count =
+        new QLabel(qs(preview.findings.empty() ? std::string("ไม่พบรายการที่ต้องตรวจสอบ")
+                                               : "พบ " + std::to_string(preview.findings.size()) +
+                                                     " รายการที่ควรตรวจสอบ (คลิกหัวคอลัมน์เพื่อเรียงลำดับ)"),
+                   this);
 
     const bool last = !preview.last_month.empty();
     QStringList total_headings = {qs("รายการ"), qs("ชื่อรายการ")};

@@ -64,7 +64,8 @@ int run_convert(const Args& args) {
         }
     }
     if (!file) return usage_error(cmd, "FILE is missing");
-    if (preview && export_instead) return usage_error(cmd, "--preview and --export exclude each other");
+    if (preview && export_instead)
+        return usage_error(cmd, "--preview and --export exclude each other");
     if (!share.empty() && !preview) return usage_error(cmd, "--share goes with --preview");
     const std::filesystem::path path(*file);
     const std::string ext = lower_extension(path);

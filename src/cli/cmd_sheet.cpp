@@ -22,9 +22,9 @@
 #include "screens/dialogs.h"
 #include "screens/import_preview.h"
 #include "screens/session.h"
+#include "sheetimport/sheetimport.h"
 #include "store/catalogue.h"
 #include "store/store.h"
-#include "sheetimport/sheetimport.h"
 
 namespace kelvara::cli {
 
@@ -85,7 +85,8 @@ std::string sheet_preview(const std::string& code, const std::string& file, bool
     }
     std::string out;
     try {
-        table::Table excel = sheetimport::read_sheet(file, !keep_zero && !item.has_rate(), item.prate);
+        table::Table excel =
+            sheetimport::read_sheet(file, !keep_zero && !item.has_rate(), item.prate);
         table::Table fox;
         sheetimport::check(excel, fox, 1);
         out = preview::csv(preview::of_sheet(fox, item, xmonth, share_tenths));
@@ -149,8 +150,9 @@ int run_sheet(const Args& args) {
 
     if (preview) {
         std::string out;
-        const int status =
-            on_item_screen(*item, [&](screens::Dialogs&, screens::Session& session) {
+        const int status = on_item_screen(
+            *item,
+            [&](screens::Dialogs&, screens::Session& session) {
                 out = sheet_preview(*item, *file, keep_zero, share.value_or(""), session.xmonth);
                 return 0;
             },

@@ -25,7 +25,7 @@ using table::Table;
 
 // One row of the file as the import takes it.
 struct Incoming {
-    std::string pcode, name;              // UTF-8
+    std::string pcode, name;                // UTF-8
     std::map<std::string, Satang> amounts;  // item -> amount
 };
 
@@ -137,9 +137,7 @@ std::vector<Finding> against(const Persons& basis, Basis which, const Persons& f
     return out;
 }
 
-auto key(const Finding& f) {
-    return std::tie(f.kind, f.pcode, f.item, f.before, f.after);
-}
+auto key(const Finding& f) { return std::tie(f.kind, f.pcode, f.item, f.before, f.after); }
 
 // Everything but the file's rows: the two months, the findings, the totals.
 Preview compare(const std::vector<Incoming>& rows, const std::vector<std::string>& items,
@@ -173,8 +171,8 @@ Preview compare(const std::vector<Incoming>& rows, const std::vector<std::string
 
     for (const auto& [code, n] : seen)
         if (n > 1) {
-            Finding f{Kind::Twice, Basis::File, code, file[code].name, {}, std::nullopt,
-                      std::nullopt, {}};
+            Finding f{Kind::Twice, Basis::File,  code,         file[code].name,
+                      {},          std::nullopt, std::nullopt, {}};
             if (!whole_month && items.size() == 1) {
                 f.item = items.front();
                 f.after = amount_of(file[code], f.item);
@@ -182,15 +180,22 @@ Preview compare(const std::vector<Incoming>& rows, const std::vector<std::string
             out.findings.push_back(std::move(f));
         }
     for (const std::string& code : not_posted) {
-        Finding f{Kind::NotInLedger, Basis::Month, code, file[code].name, items.front(),
-                  std::nullopt, amount_of(file[code], items.front()), {}};
+        Finding f{Kind::NotInLedger,
+                  Basis::Month,
+                  code,
+                  file[code].name,
+                  items.front(),
+                  std::nullopt,
+                  amount_of(file[code], items.front()),
+                  {}};
         out.findings.push_back(std::move(f));
     }
     // Those persons are no part of what the import posts.
     Persons posted = file;
     for (const std::string& code : not_posted) posted.erase(code);
 
-    std::vector<Finding> now = against(month, Basis::Month, posted, items, whole_month, share_tenths);
+    std::vector<Finding> now =
+        against(month, Basis::Month, posted, items, whole_month, share_tenths);
     if (!out.last_month.empty()) {
         std::vector<Finding> before =
             against(last, Basis::LastMonth, posted, items, whole_month, share_tenths);
@@ -220,7 +225,8 @@ Preview compare(const std::vector<Incoming>& rows, const std::vector<std::string
         missing = missing || f.name.empty();
     }
     if (missing && store::table_exists("SalaCode")) {
-        const Persons registered = ledger_persons(store::open_table("SalaCode", OpenMode::Shared), {});
+        const Persons registered =
+            ledger_persons(store::open_table("SalaCode", OpenMode::Shared), {});
         for (Finding& f : out.findings)
             if (auto it = registered.find(f.pcode); f.name.empty() && it != registered.end())
                 f.name = it->second.name;
@@ -263,21 +269,30 @@ std::string amount_field(const std::optional<Satang>& v) {
 
 const char* kind_token(Kind k) {
     switch (k) {
-        case Kind::Twice: return "twice";
-        case Kind::New: return "new";
-        case Kind::Gone: return "gone";
-        case Kind::Changed: return "changed";
-        case Kind::NotInLedger: return "not_in_ledger";
+        case Kind::Twice:
+            return "twice";
+        case Kind::New:
+            return "new";
+        case Kind::Gone:
+            return "gone";
+        case Kind::Changed:
+            return "changed";
+        case Kind::NotInLedger:
+            return "not_in_ledger";
     }
     return "";
 }
 
 const char* basis_token(Basis b) {
     switch (b) {
-        case Basis::File: return "";
-        case Basis::Month: return "/month";
-        case Basis::LastMonth: return "/last";
-        case Basis::Both: return "/both";
+        case Basis::File:
+            return "";
+        case Basis::Month:
+            return "/month";
+        case Basis::LastMonth:
+            return "/last";
+        case Basis::Both:
+            return "/both";
     }
     return "";
 }
@@ -325,7 +340,8 @@ Preview of_register(const Table& tmpfox, const std::string& xmonth, int share_te
     std::vector<Incoming> rows;
     for (RowId r : tmpfox.rows()) {
         Incoming in{text::trim(tmpfox.text(r, pcode)),
-                    cp874::to_utf8(text::trim(tmpfox.text(r, name))), {}};
+                    cp874::to_utf8(text::trim(tmpfox.text(r, name))),
+                    {}};
         for (std::size_t k = 0; k < items.size(); ++k) {
             // The item tables take the amounts above 0 only.
             const Satang a = tmpfox.money(r, columns[k]);
@@ -375,21 +391,30 @@ std::string csv(const Preview& p) {
 
 std::string kind_text(Kind k) {
     switch (k) {
-        case Kind::Twice: return "ซ้ำในแฟ้ม";
-        case Kind::New: return "รายใหม่";
-        case Kind::Gone: return "หายไป";
-        case Kind::Changed: return "ยอดเปลี่ยน";
-        case Kind::NotInLedger: return "ไม่มีรายชื่อในเดือน";
+        case Kind::Twice:
+            return "ซ้ำในแฟ้ม";
+        case Kind::New:
+            return "รายใหม่";
+        case Kind::Gone:
+            return "หายไป";
+        case Kind::Changed:
+            return "ยอดเปลี่ยน";
+        case Kind::NotInLedger:
+            return "ไม่มีรายชื่อในเดือน";
     }
     return "";
 }
 
 std::string basis_text(Basis b, const std::string& last_month) {
     switch (b) {
-        case Basis::File: return "ในแฟ้มนำเข้า";
-        case Basis::Month: return "เดือนปัจจุบัน";
-        case Basis::LastMonth: return "เดือนก่อน " + last_month;
-        case Basis::Both: return "เดือนปัจจุบันและเดือนก่อน " + last_month;
+        case Basis::File:
+            return "ในแฟ้มนำเข้า";
+        case Basis::Month:
+            return "เดือนปัจจุบัน";
+        case Basis::LastMonth:
+            return "เดือนก่อน " + last_month;
+        case Basis::Both:
+            return "เดือนปัจจุบันและเดือนก่อน " + last_month;
     }
     return "";
 }

@@ -79,12 +79,11 @@ Preview of_register(const table::Table& tmpfox, const std::string& xmonth,
 
 // The item sheet import: the rows of the sheet import's TmpFox that it would post to `item`
 // (sheetimport::postings: with a code and a name, money + mon_full not 0, the item's rate
-// applied), summed per person, against the item's ledger column. A person is in a month when the item's
-// amount of the person is not 0. Rows whose code the ledger lacks are listed as NotInLedger and
-// are no part of the totals after.
+// applied), summed per person, against the item's ledger column. A person is in a month when the
+// item's amount of the person is not 0. Rows whose code the ledger lacks are listed as NotInLedger
+// and are no part of the totals after.
 Preview of_sheet(const table::Table& tmpfox, const sheetimport::Item& item,
-                 const std::string& xmonth,
-                 int share_tenths = kDefaultShareTenths);
+                 const std::string& xmonth, int share_tenths = kDefaultShareTenths);
 
 // The newest month with a ledger backup before `xmonth`, empty when none.
 std::string last_closed_month(const std::string& xmonth);

@@ -120,9 +120,9 @@ class RegisterConversion {
     // reads.
     std::optional<preview::Preview> import_preview(int share_tenths);
     // "นำเข้าสู่ระบบ": first the import preview (Dialogs::preview_import); cancelled there, nothing
-    // is imported and Import stays enabled. Then carries TmpFox into the month with the kind and the replace flag and shows the
-    // import's message. On success Receive, Check, Show all and Import stay disabled and TmpExcel
-    // is deleted; a refused import leaves Import enabled.
+    // is imported and Import stays enabled. Then carries TmpFox into the month with the kind and
+    // the replace flag and shows the import's message. On success Receive, Check, Show all and
+    // Import stay disabled and TmpExcel is deleted; a refused import leaves Import enabled.
     bool import();
     // "ส่งออกไฟล์ Excel": writes the register's workbooks into the month's Convert folder and shows
     // the export's message. May be pressed any number of times.

@@ -43,16 +43,15 @@ reports::Report preview_report(const preview::Preview& p, const std::string& wha
                              f.share_tenths ? reports::Value(preview::share_text(*f.share_tenths))
                                             : reports::Value()});
     for (const preview::ItemTotal& t : p.totals) {
-        rows.rows.push_back({std::string("ยอดรวม"), std::string("เดือนปัจจุบัน"), std::string(),
-                             t.name, t.item, amount(t.month), amount(t.after),
-                             reports::Value()});
+        rows.rows.push_back({std::string("ยอดรวม"), std::string("เดือนปัจจุบัน"), std::string(), t.name,
+                             t.item, amount(t.month), amount(t.after), reports::Value()});
         if (t.last_month)
-            rows.rows.push_back({std::string("ยอดรวม"), "เดือนก่อน " + p.last_month,
-                                 std::string(), t.name, t.item, amount(t.last_month),
-                                 amount(t.after), reports::Value()});
+            rows.rows.push_back({std::string("ยอดรวม"), "เดือนก่อน " + p.last_month, std::string(),
+                                 t.name, t.item, amount(t.last_month), amount(t.after),
+                                 reports::Value()});
     }
-    return make_report("bprevimp", std::move(rows),
-                       {{"what", what}, {"basis", preview_summary(p)}}, month_text(p.month));
+    return make_report("bprevimp", std::move(rows), {{"what", what}, {"basis", preview_summary(p)}},
+                       month_text(p.month));
 }
 
 bool preview_before_import(Dialogs& dialogs, const std::function<preview::Preview()>& build,

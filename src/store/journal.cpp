@@ -412,7 +412,8 @@ void FileScope::commit() {
     const bool outermost = active_slots().size() == 1 && !detail::grouping();
     // The record of the last operation stays the last one unless this one changes the month: an
     // operation that only rewrote working tables (a register's reading, a preview) leaves it.
-    if (active_slots().size() == 1 && (changed_month_file(j.dir, j.entries) || detail::undo_pending()))
+    if (active_slots().size() == 1 &&
+        (changed_month_file(j.dir, j.entries) || detail::undo_pending()))
         detail::drop_undo_manifest();
     // The changes reach the disk before the journal leaves it. Every save flushed its file and
     // its folder; a removal did not flush its folder, so the folders of the kept files that are
@@ -436,8 +437,8 @@ void FileScope::commit() {
     std::vector<detail::KeptFile> kept;
     for (const Entry& e : j.entries)
         if (!is_working_table(e.path))
-            kept.push_back({e.tag == 'K', e.path,
-                            e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(), e.seq});
+            kept.push_back(
+                {e.tag == 'K', e.path, e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(), e.seq});
     detail::keep_for_undo(kept, operation_, forget_undo_, outermost);
     empty_journal_folder(j.dir);
     j.release();

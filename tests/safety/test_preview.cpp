@@ -170,13 +170,12 @@ TEST_F(PreviewTest, TheRegisterPreviewListsExactlyWhatDiffersAndChangesNothing) 
     const auto before = month_files();
 
     const std::string expected =
-        "twice," + std::string(kSomsri) + ",นางสมศรี  มีสุข,,,,\n" +
-        "new/month," + kBoonmee + ",นางสาวบุญมี  ศรีสวัสดิ์,,,,\n" +
-        "new/last," + kPrasert + ",นายประเสริฐ  วงศ์ไทย,,,,\n" +
-        "gone/both," + kNew + ",นายทดสอบ  ลาออก,,,,\n" +
-        "changed/month," + kSomchai + ",นายสมชาย  ใจดี,P03,1000.00,1500.00,50\n" +
-        "changed/both," + kSomsri + ",นางสมศรี  มีสุข,D07,0.00,100.00,\n" +
-        "changed/last," + kWilai + ",นางวิไล  รักเรียน,D01,11500.00,12880.00,12\n";
+        "twice," + std::string(kSomsri) + ",นางสมศรี  มีสุข,,,,\n" + "new/month," + kBoonmee +
+        ",นางสาวบุญมี  ศรีสวัสดิ์,,,,\n" + "new/last," + kPrasert + ",นายประเสริฐ  วงศ์ไทย,,,,\n" +
+        "gone/both," + kNew + ",นายทดสอบ  ลาออก,,,,\n" + "changed/month," + kSomchai +
+        ",นายสมชาย  ใจดี,P03,1000.00,1500.00,50\n" + "changed/both," + kSomsri +
+        ",นางสมศรี  มีสุข,D07,0.00,100.00,\n" + "changed/last," + kWilai +
+        ",นางวิไล  รักเรียน,D01,11500.00,12880.00,12\n";
 
     screens::ScriptedDialogs dialogs;
     screens::Session session;
@@ -229,19 +228,17 @@ TEST_F(PreviewTest, TheSheetPreviewComparesTheItemsColumn) {
         salacode.set_text(r, "name", cp874::tis("นายทดสอบ  ใหม่"));
         salacode.save();
     }
-    close_last_month([&](table::Table& t) {
-        t.set_money(*ledger::find_person(t, kWilai), "p02", 10000);
-    });
+    close_last_month(
+        [&](table::Table& t) { t.set_money(*ledger::find_person(t, kWilai), "p02", 10000); });
     const stdfs::path xls =
         write_xls("p02.xls", {{std::string(kSomchai), std::string("นายสมชาย ใจดี"), 150.5},
                               {std::string(kSomchai), std::string("นายสมชาย ใจดี"), 10.0},
                               {kNew, std::string("นายทดสอบ ใหม่"), 40.0}});
-    const std::string expected = "twice," + std::string(kSomchai) +
-                                 ",นายสมชาย  ใจดี,P02,,160.50,\n" + "new/both," + kSomchai +
-                                 ",นายสมชาย  ใจดี,P02,,160.50,\n" + "gone/both," + kBoonmee +
-                                 ",นางสาวบุญมี  ศรีสวัสดิ์,P02,12.00,,\n" + "gone/last," + kWilai +
-                                 ",นางวิไล  รักเรียน,P02,100.00,,\n" + "not_in_ledger," + kNew +
-                                 ",นายทดสอบ  ใหม่,P02,,40.00,\n";
+    const std::string expected =
+        "twice," + std::string(kSomchai) + ",นายสมชาย  ใจดี,P02,,160.50,\n" + "new/both," +
+        kSomchai + ",นายสมชาย  ใจดี,P02,,160.50,\n" + "gone/both," + kBoonmee +
+        ",นางสาวบุญมี  ศรีสวัสดิ์,P02,12.00,,\n" + "gone/last," + kWilai +
+        ",นางวิไล  รักเรียน,P02,100.00,,\n" + "not_in_ledger," + kNew + ",นายทดสอบ  ใหม่,P02,,40.00,\n";
 
     screens::ScriptedDialogs dialogs;
     screens::Session session;

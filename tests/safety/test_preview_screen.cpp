@@ -32,8 +32,8 @@ class PreviewScreenTest : public SheetRoot {
         p.findings = {
             {Kind::Twice, Basis::File, kSomsri, "นางสมศรี  มีสุข", "", {}, {}, {}},
             {Kind::Changed, Basis::Both, kSomchai, "นายสมชาย  ใจดี", "P03", 100000, 150000, 500},
-            {Kind::Changed, Basis::LastMonth, kPrasert, "นายประเสริฐ  วงศ์ไทย", "P03", 90000,
-             500000, 4556},
+            {Kind::Changed, Basis::LastMonth, kPrasert, "นายประเสริฐ  วงศ์ไทย", "P03", 90000, 500000,
+             4556},
         };
         p.totals = {{"P03", "หนี้", 600000, 590000, 650000}};
     }
@@ -81,7 +81,8 @@ TEST_F(PreviewScreenTest, TheQtDialogsAnswerWithTheButtonPressed) {
     app::QtDialogs qt;
     for (const bool go_on : {true, false}) {
         QTimer::singleShot(0, [&] {
-            auto* window = qobject_cast<app::ImportPreviewDialog*>(QApplication::activeModalWidget());
+            auto* window =
+                qobject_cast<app::ImportPreviewDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(window, nullptr);
             QTest::mouseClick(go_on ? window->import_button() : window->cancel_button(),
                               Qt::LeftButton);
