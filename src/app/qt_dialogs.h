@@ -33,6 +33,9 @@ class QtDialogs : public screens::Dialogs {
     // The import preview window (ImportPreviewDialog), modal over the screen.
     bool preview_import(const preview::Preview& preview, const std::string& what) override;
 
+    // The window a box opens over: the open screen (the active modal window), else the parent.
+    QWidget* owner() const { return parent(); }
+
   private:
     QWidget* parent() const;
     QString start_at(const std::filesystem::path& start_folder) const;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
+#include "app/busy.h"
 #include "app/import_preview.h"
 #include "app/qt_dialogs.h"
 #include "qt_app.h"
@@ -89,6 +91,27 @@ TEST_F(PreviewScreenTest, TheQtDialogsAnswerWithTheButtonPressed) {
         });
         EXPECT_EQ(qt.preview_import(p, "รายการ P03 หนี้"), go_on);
     }
+}
+
+// A message said while a wait box shows (the import's own messages once the preview let it go
+// on) opens over the screen, not inside the wait box that is taken down for it.
+TEST_F(PreviewScreenTest, ABoxSaidDuringTheWaitOpensOverTheScreen) {
+    QDialog screen;
+    screen.setWindowModality(Qt::ApplicationModal);
+    screen.show();
+    app::QtDialogs qt(&screen);
+    QWidget* owner = nullptr;
+    {
+        app::Busy busy(&screen, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ ..."));
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            owner = box->parentWidget();
+            box->accept();
+        });
+        qt.notice("นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว");
+    }
+    EXPECT_EQ(owner, &screen);
 }
 
 }  // namespace
