@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/busy.h"
+#include "app/import_preview.h"
 #include "app/qt_text.h"
 #include "base/paths.h"
 #include "app/report_preview.h"
@@ -17,12 +18,14 @@ namespace kelvara::app {
 
 namespace {
 
-void show_ok_box(QWidget* parent, std::string_view title, const std::string& text,
+// `parent` is asked for after the wait box is down: a box owned by the wait box would be
+// deleted with it (a crash), and the wait box is the active modal window while it shows.
+void show_ok_box(const QtDialogs& dialogs, std::string_view title, const std::string& text,
                  QMessageBox::Icon icon) {
-    QMessageBox box(icon, qs(std::string(title)), qs(screens::padded(text)), QMessageBox::Ok,
-                    parent);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("ตกลง"));
     Busy::suspend();
+    QMessageBox box(icon, qs(std::string(title)), qs(screens::padded(text)), QMessageBox::Ok,
+                    dialogs.owner());
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ตกลง"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
@@ -78,20 +81,20 @@ void use_thai_labels(QFileDialog& dialog) {
 }
 
 void QtDialogs::notice(const std::string& text) {
-    show_ok_box(parent(), screens::kNoticeTitle, text, QMessageBox::Information);
+    show_ok_box(*this, screens::kNoticeTitle, text, QMessageBox::Information);
 }
 
 void QtDialogs::error_box(const std::string& text) {
-    show_ok_box(parent(), screens::kErrorTitle, text, QMessageBox::Critical);
+    show_ok_box(*this, screens::kErrorTitle, text, QMessageBox::Critical);
 }
 
 bool QtDialogs::confirm(const std::string& text) {
+    Busy::suspend();  // first, as for show_ok_box
     QMessageBox box(QMessageBox::Question, qs(std::string(screens::kConfirmTitle)),
                     qs(screens::padded(text)), QMessageBox::Yes | QMessageBox::No, parent());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("ใช่"));
     box.button(QMessageBox::No)->setText(QStringLiteral("ไม่ใช่"));
     box.setDefaultButton(QMessageBox::Yes);
-    Busy::suspend();
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;
 }
@@ -151,6 +154,14 @@ std::optional<std::string> QtDialogs::input(const std::string& caption,
 
 void QtDialogs::preview_report(const reports::Report& report, screens::ReportOutput output) {
     show_report(report, output == screens::ReportOutput::Printer, parent());
+}
+
+bool QtDialogs::preview_import(const preview::Preview& preview, const std::string& what) {
+    // The wait box of the work that built the preview goes first: the window belongs to the
+    // screen, not to a box that is taken down under it.
+    Busy::suspend();
+    ImportPreviewDialog dialog(preview, what, *this, parent());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace kelvara::app

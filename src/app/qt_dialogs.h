@@ -30,6 +30,11 @@ class QtDialogs : public screens::Dialogs {
                                      const std::string& initial) override;
     // Qt's own file dialog with Thai labels, modal over the screen, opening in `start`.
     void preview_report(const reports::Report& report, screens::ReportOutput output) override;
+    // The import preview window (ImportPreviewDialog), modal over the screen.
+    bool preview_import(const preview::Preview& preview, const std::string& what) override;
+
+    // The window a box opens over: the open screen (the active modal window), else the parent.
+    QWidget* owner() const { return parent(); }
 
   private:
     QWidget* parent() const;

@@ -71,6 +71,9 @@ class SheetScreenDialogs : public screens::Dialogs {
                                      const std::string& initial) override {
         return inner_.input(caption, initial);
     }
+    bool preview_import(const preview::Preview& preview, const std::string& what) override {
+        return inner_.preview_import(preview, what);
+    }
 
   private:
     screens::Dialogs& inner_;

@@ -1,13 +1,18 @@
 // kelvara-cli convert: the register conversion screen from choosing the file to Import (or Export),
 // then Close. The format option follows the file's extension, as the user would pick it before
 // browsing; every message the screen shows is printed, and so is the count label when it is set.
+// With --preview the screen goes up to Show all and the import preview is printed as CSV instead
+// of importing: only the working tables are written, and the screen's closing deletes them.
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "cli/commands.h"
+#include "preview/preview.h"
 #include "screens/bconvert.h"
 #include "screens/dialogs.h"
+#include "screens/import_preview.h"
 #include "screens/session.h"
 
 namespace kelvara::cli {
@@ -33,9 +38,17 @@ int run_convert(const Args& args) {
     const Command& cmd = find_command("convert");
     std::optional<std::string> file;
     PaymentKind kind = PaymentKind::Pension;
-    bool keep = false, export_instead = false;
+    bool keep = false, export_instead = false, preview = false;
+    std::string share;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--kind") {
+        if (args[i] == "--preview") {
+            preview = true;
+        } else if (args[i] == "--share") {
+            if (i + 1 >= args.size()) return usage_error(cmd, "--share needs a percent");
+            share = args[++i];
+            if (!preview::parse_share(share))
+                return usage_error(cmd, "--share is a percent from 0 to 1000, at most one decimal");
+        } else if (args[i] == "--kind") {
             if (i + 1 >= args.size()) return usage_error(cmd, "--kind needs 1 or 2");
             std::optional<PaymentKind> chosen = payment_kind_of(args[++i]);
             if (!chosen) return usage_error(cmd, "--kind is 1 or 2");
@@ -51,10 +64,14 @@ int run_convert(const Args& args) {
         }
     }
     if (!file) return usage_error(cmd, "FILE is missing");
+    if (preview && export_instead)
+        return usage_error(cmd, "--preview and --export exclude each other");
+    if (!share.empty() && !preview) return usage_error(cmd, "--share goes with --preview");
     const std::filesystem::path path(*file);
     const std::string ext = lower_extension(path);
     if (ext != ".txt" && ext != ".xls") return usage_error(cmd, "FILE must end in .txt or .xls");
-    if (!startup_checks()) return 1;
+    // A preview only reads: the start-up's cleaning, which may rewrite the ledger, is not run.
+    if (!(preview ? month_set() : startup_checks())) return 1;
 
     screens::ScriptedDialogs dialogs;
     screens::Session session = working_session();
@@ -67,6 +84,22 @@ int run_convert(const Args& args) {
     dialogs.file_answers.push_back(std::filesystem::absolute(path));
     screen.browse();
 
+    if (preview) {
+        std::string out;
+        bool done = screen.receive() && screen.show_all();
+        if (done) {
+            try {
+                out = preview::csv(*screen.import_preview(screens::preview_share(share)));
+            } catch (const Error& e) {
+                dialogs.notice(e.message());
+                done = false;
+            }
+        }
+        screen.close();
+        for (const std::string& text : dialogs.texts()) std::cout << trimmed(text) << "\n";
+        std::cout << out;
+        return done ? 0 : 1;
+    }
     bool done = screen.receive() && screen.check() && screen.show_all() &&
                 (export_instead ? screen.export_workbooks() : screen.import());
     if (!screen.count_label().empty()) std::cout << screen.count_label() << "\n";

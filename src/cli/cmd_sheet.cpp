@@ -2,6 +2,10 @@
 // ITEM, each opened as the salary editing screen opens it for its current item.
 //   sheet ITEM FILE [--keep-zero]: "...", "รับข้อมูล" (with the first check), "ดูข้อมูลทั้งหมด",
 //     "นำเข้าสู่ระบบ" (which computes), "ปิด".
+//   sheet ITEM FILE --preview [--share PERCENT]: what "นำเข้าสู่ระบบ" would bring, against the
+//     month and the last closed month, as CSV. The sheet is read and matched as "รับข้อมูล" does
+//     (into the working tables alone, which are deleted again); the item table is not seeded and
+//     the list of rows without a code is not written, so that nothing of the month changes.
 //   sheet ITEM --compute / --clear [--for-good]: "คำนวณเงิน" / "Clear" answered Yes.
 //   check ITEM: "ตรวจสอบรหัส", "คำนวณเงิน", then the rows still without a code as CSV.
 #include <iostream>
@@ -13,10 +17,13 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
+#include "preview/preview.h"
 #include "screens/bexcel.h"
 #include "screens/bexcel2.h"
 #include "screens/dialogs.h"
+#include "screens/import_preview.h"
 #include "screens/session.h"
+#include "sheetimport/sheetimport.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -36,9 +43,11 @@ std::string upper(std::string s) {
 // Runs `job` on the child screen for ITEM, as the salary editing screen opens it with ITEM
 // selected (session.fmoney). The messages said are printed in order; the job's status is
 // returned. Nothing else of the salary editing screen runs, so that a refused file writes nothing.
+// `read_only`: the job only reads (a preview), and the start-up's cleaning, which may rewrite
+// the ledger, is not run.
 template <typename Job>
-int on_item_screen(const std::string& code, Job&& job) {
-    if (!startup_checks()) return 1;
+int on_item_screen(const std::string& code, Job&& job, bool read_only = false) {
+    if (!(read_only ? month_set() : startup_checks())) return 1;
     screens::ScriptedDialogs dialogs;
     screens::Session session = working_session();
     session.fmoney = code;
@@ -57,6 +66,33 @@ int on_item_screen(const std::string& code, Job&& job) {
     return status;
 }
 
+// The import preview of `file` for the item, as CSV.
+std::string sheet_preview(const std::string& code, const std::string& file, bool keep_zero,
+                          const std::string& share, const std::string& xmonth) {
+    const int share_tenths = screens::preview_share(share);
+    table::Table::close_all();
+    sheetimport::Item item;
+    {
+        const table::Table bdesc = store::open_table("BDesc", table::OpenMode::Shared);
+        item = sheetimport::find_item(bdesc, code);
+    }
+    std::string out;
+    try {
+        table::Table excel =
+            sheetimport::read_sheet(file, !keep_zero && !item.has_rate(), item.prate);
+        table::Table fox;
+        sheetimport::check(excel, fox, 1);
+        out = preview::csv(preview::of_sheet(fox, item, xmonth, share_tenths));
+    } catch (...) {
+        table::Table::close_all();
+        sheetimport::delete_working_tables();
+        throw;
+    }
+    table::Table::close_all();
+    sheetimport::delete_working_tables();
+    return out;
+}
+
 int not_found_line(const std::string& count) {
     std::cout << screens::SheetTexts::kNotFound << " " << count << " "
               << screens::SheetTexts::kPersons << "\n";
@@ -68,30 +104,55 @@ int not_found_line(const std::string& count) {
 int run_sheet(const Args& args) {
     const Command& cmd = find_command("sheet");
     std::optional<std::string> item, file;
-    bool keep_zero = false, compute = false, clear = false, for_good = false;
-    for (const std::string& a : args) {
-        if (a == "--keep-zero")
+    bool keep_zero = false, compute = false, clear = false, for_good = false, preview = false;
+    std::optional<std::string> share;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--preview") {
+            preview = true;
+        } else if (a == "--share") {
+            if (i + 1 >= args.size()) return usage_error(cmd, "--share needs a percent");
+            share = args[++i];
+            if (!preview::parse_share(*share))
+                return usage_error(cmd, "--share is a percent from 0 to 1000, at most one decimal");
+        } else if (a == "--keep-zero") {
             keep_zero = true;
-        else if (a == "--compute")
+        } else if (a == "--compute") {
             compute = true;
-        else if (a == "--clear")
+        } else if (a == "--clear") {
             clear = true;
-        else if (a == "--for-good")
+        } else if (a == "--for-good") {
             for_good = true;
-        else if (!a.empty() && a[0] == '-')
+        } else if (!a.empty() && a[0] == '-') {
             return usage_error(cmd, "unknown option " + a);
-        else if (!item)
+        } else if (!item) {
             item = upper(text::trim(a));
-        else if (!file)
+        } else if (!file) {
             file = a;
-        else
+        } else {
             return usage_error(cmd, "unexpected argument " + a);
+        }
     }
+    if (preview && !file) return usage_error(cmd, "--preview goes with FILE");
+    if (share && !preview) return usage_error(cmd, "--share goes with --preview");
     if (!item) return usage_error(cmd, "ITEM is missing");
     const int actions = (file ? 1 : 0) + (compute ? 1 : 0) + (clear ? 1 : 0);
     if (actions != 1) return usage_error(cmd, "give FILE, --compute or --clear (one of them)");
     if (for_good && !clear) return usage_error(cmd, "--for-good goes with --clear");
     if (keep_zero && !file) return usage_error(cmd, "--keep-zero goes with FILE");
+
+    if (preview) {
+        std::string out;
+        const int status = on_item_screen(
+            *item,
+            [&](screens::Dialogs&, screens::Session& session) {
+                out = sheet_preview(*item, *file, keep_zero, share.value_or(""), session.xmonth);
+                return 0;
+            },
+            true);
+        std::cout << out;
+        return status;
+    }
 
     std::string found;
     int status = on_item_screen(*item, [&](screens::Dialogs& dialogs, screens::Session& session) {

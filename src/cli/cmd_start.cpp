@@ -37,6 +37,12 @@ screens::Session working_session() {
     return session;
 }
 
+bool month_set() {
+    if (store::read_xmonth()) return true;
+    std::cout << kNoDateCfg << "\n";
+    return false;
+}
+
 int run_start(const Args& args) {
     if (!args.empty()) return usage_error(find_command("start"), "start takes no arguments");
     store::StartupResult result = store::run_startup();

@@ -62,7 +62,7 @@ const std::vector<Command>& commands() {
          run_login,
          "  --password-file F   the file whose first line is the password",
          "login administrator --password-file pw.txt"},
-        {"convert", "convert FILE [--kind 1|2] [--keep] | convert FILE --export",
+        {"convert", "convert FILE [--kind 1|2] [--keep] | convert FILE --export | convert FILE --preview [--share PERCENT]",
          "the register conversion screen: reads a payment register, checks it and imports it (or "
          "exports it with --export)",
          "FILE: the payment register downloaded from the pension website, a text file (.txt) or a\n"
@@ -73,12 +73,22 @@ const std::vector<Command>& commands() {
          "ledger's rows are kept; otherwise they are removed first). --export writes the register's\n"
          "workbooks to b<yymm>/Convert instead of importing. Prints the count label of incomplete\n"
          "records and the screen's message. A file that cannot be read or is no register is\n"
-         "refused with a message (exit 1) and nothing is changed. Runs the start-up checks first.",
+         "refused with a message (exit 1) and nothing is changed. Runs the start-up checks first.\n"
+         "--preview imports nothing: it prints what the import would bring as CSV (UTF-8, a header\n"
+         "row kind,person,name,item,before,after,share), compared with the month as it stands\n"
+         "(BSala) and with the last closed month (the newest Salary/BackB<yy>/Bala<yymm>.dbf\n"
+         "before the working month): kind twice (a person on more than one row of the file),\n"
+         "new/..., gone/... and changed/... (an item's amount changed by more than the share, or\n"
+         "from 0) against /month, /last or /both, then total/month and total/last per item\n"
+         "(before, after). --share PERCENT sets the share (default: the setting\n"
+         "preview_share_percent of Salary/settings.ini, else 10).",
          run_convert,
-         "  --kind 1|2   payment kind: 1 บำนาญ (default), 2 บำเหน็จ\n"
-         "  --keep       keeps the ledger's rows (unticks ลบข้อมูลเดิมก่อนนำเข้า)\n"
-         "  --export     writes the register's workbooks instead of importing",
-         "convert Salary/Download/PNSR_6912.txt\nconvert Salary/Download/PNSR_6912.xls --kind 2 --keep\nconvert Salary/Download/PNSR_6912.txt --export"},
+         "  --kind 1|2       payment kind: 1 บำนาญ (default), 2 บำเหน็จ\n"
+         "  --keep           keeps the ledger's rows (unticks ลบข้อมูลเดิมก่อนนำเข้า)\n"
+         "  --export         writes the register's workbooks instead of importing\n"
+         "  --preview        prints the import preview as CSV and changes nothing\n"
+         "  --share PERCENT  with --preview: the change that counts (default 10)",
+         "convert Salary/Download/PNSR_6912.txt\nconvert Salary/Download/PNSR_6912.xls --kind 2 --keep\nconvert Salary/Download/PNSR_6912.txt --export\nconvert Salary/Download/PNSR_6912.txt --preview --share 5"},
         {"salary", "salary [--compute-all]",
          "the salary editing screen: opens it, optionally computes every deduction item, and "
          "closes it with every closing step",
@@ -218,7 +228,7 @@ const std::vector<Command>& commands() {
          "this screen instead of the login. Accepts only an SD archive; otherwise as restore. The\n"
          "next start takes the reference tables over from the restored Salary/Dat.",
          run_first_restore},
-        {"sheet", "sheet ITEM FILE [--keep-zero] | sheet ITEM --compute | sheet ITEM --clear [--for-good]",
+        {"sheet", "sheet ITEM FILE [--keep-zero] [--preview [--share PERCENT]] | sheet ITEM --compute | sheet ITEM --clear [--for-good]",
          "the item spreadsheet import screen: loads one item's amounts from a spreadsheet, or "
          "computes or clears the item",
          "Opens the screen \"รับไฟล์ Excel\" for ITEM (as \"คำนวณ/รับไฟล์ Excel\" of the salary editing\n"
@@ -235,7 +245,12 @@ const std::vector<Command>& commands() {
          "stored; --clear presses \"Clear\" answering Yes (the item's column and total become 0;\n"
          "--for-good ticks \"เคลียร์แบบไม่คืนค่า\", which also empties the item table). A file that is\n"
          "no workbook is refused with a message (exit 1) and nothing is changed. Closing the\n"
-         "screen recomputes every person's totals. Runs the start-up checks first.",
+         "screen recomputes every person's totals. Runs the start-up checks first.\n"
+         "--preview imports nothing: it reads and matches FILE as \"รับข้อมูล\" does and prints what\n"
+         "the import would post to ITEM as CSV (kind,person,name,item,before,after,share), against\n"
+         "the item's column of the month as it stands and of the last closed month: twice, new,\n"
+         "gone, changed (by more than the share), not_in_ledger (a code BSala lacks: nothing is\n"
+         "posted), total/month and total/last. --share PERCENT as for convert --preview.",
          run_sheet},
         {"check", "check ITEM",
          "the code check screen: matches the item table's rows without a code by name, computes, "

@@ -44,6 +44,10 @@ bool startup_checks();
 // (empty without one).
 screens::Session working_session();
 
+// What a command that only reads checks instead: the data folder holds a working month. False,
+// with the same message printed, when it does not. Nothing is written.
+bool month_set();
+
 int run_dump(const Args& args);
 int run_demo(const Args& args);
 int run_start(const Args& args);

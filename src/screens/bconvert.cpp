@@ -5,6 +5,7 @@
 #include "base/fs.h"
 #include "register/distribution.h"
 #include "register/reading.h"
+#include "screens/import_preview.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -198,8 +199,16 @@ std::string RegisterConversion::month() {
     return session_.xmonth;
 }
 
+std::optional<preview::Preview> RegisterConversion::import_preview(int share_tenths) {
+    if (!import_enabled()) return std::nullopt;
+    return preview::of_register(tmpfox_, month(), share_tenths);
+}
+
 bool RegisterConversion::import() {
     if (!import_enabled()) return false;
+    if (!preview_before_import(
+            dialogs_, [&] { return *import_preview(preview_share()); }, kPreviewWhat))
+        return false;
     import_ = false;
     ImportResult result = import_register(tmpfox_, payment_kind_code(kind_), replace_, month(),
                                           reading::tmpexcel_file());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "register/payment_kind.h"
+#include "preview/preview.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -43,6 +44,8 @@ class RegisterConversion {
     static constexpr const char* kExportCaption = "ส่งออกไฟล์ Excel";
     static constexpr const char* kReplaceCaption = "ลบข้อมูลเดิมก่อนนำเข้า";
     static constexpr const char* kCloseCaption = "ปิด";
+    // What the import preview names.
+    static constexpr const char* kPreviewWhat = "ทะเบียนจ่ายตรง";
     // The person grid's column captions.
     static constexpr const char* kPcodeColumn = "เลขประจำตัวประชาชน";
     static constexpr const char* kNameColumn = "ชื่อ - นามสกุล";
@@ -121,9 +124,14 @@ class RegisterConversion {
     bool check();
     // "ดูข้อมูลทั้งหมด": lists every row; enables Import and Export.
     bool show_all();
-    // "นำเข้าสู่ระบบ": carries TmpFox into the month with the kind and the replace flag and shows the
-    // import's message. On success Receive, Check, Show all and Import stay disabled and TmpExcel
-    // is deleted; a refused import leaves Import enabled.
+    // The import preview of the register received (against the month and the last closed
+    // month, with the share in tenths of a percent); std::nullopt while Import is disabled. Only
+    // reads.
+    std::optional<preview::Preview> import_preview(int share_tenths);
+    // "นำเข้าสู่ระบบ": first the import preview (Dialogs::preview_import); cancelled there, nothing
+    // is imported and Import stays enabled. Then carries TmpFox into the month with the kind and
+    // the replace flag and shows the import's message. On success Receive, Check, Show all and
+    // Import stay disabled and TmpExcel is deleted; a refused import leaves Import enabled.
     bool import();
     // "ส่งออกไฟล์ Excel": writes the register's workbooks into the month's Convert folder and shows
     // the export's message. May be pressed any number of times.

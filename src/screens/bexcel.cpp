@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "ledger/ledger.h"
+#include "screens/import_preview.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -307,8 +308,20 @@ void ItemSheetImport::reopen() {
         tmpfox_ = Table::open(sheetimport::tmpfox_file());
 }
 
+std::optional<preview::Preview> ItemSheetImport::import_preview(int share_tenths) {
+    if (!import_enabled()) return std::nullopt;
+    return preview::of_sheet(tmpfox_, item_, month(), share_tenths);
+}
+
+std::string ItemSheetImport::preview_what() const {
+    return "รายการ " + item_.code + " " + cp874::to_utf8(item_.name);
+}
+
 bool ItemSheetImport::import() {
     if (!import_enabled()) return false;
+    if (!preview_before_import(
+            dialogs_, [&] { return *import_preview(preview_share()); }, preview_what()))
+        return false;
     sheetimport::ImportResult result;
     try {
         const std::string yymm = month();

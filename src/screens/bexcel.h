@@ -164,7 +164,9 @@ class ItemSheetImport {
     bool receive();
     bool check();     // "ตรวจสอบรหัส"
     bool show_all();  // "ดูข้อมูลทั้งหมด"
-    bool import();    // "นำเข้าสู่ระบบ"
+    // "นำเข้าสู่ระบบ": first the import preview (Dialogs::preview_import); cancelled there,
+    // nothing is imported and the button stays enabled.
+    bool import();
     bool compute();   // "คำนวณเงิน"
     bool clear();     // "Clear"
     // "ปิด" and every other way out: deletes the working tables, recomputes every person's totals
@@ -173,6 +175,12 @@ class ItemSheetImport {
     void close();
 
     const table::Table& tmpfox() const { return tmpfox_; }
+    // The import preview of the rows the import would post (against the item's ledger column
+    // and the last closed month, with the share in tenths of a percent); std::nullopt while
+    // "นำเข้าสู่ระบบ" is disabled. Only reads.
+    std::optional<preview::Preview> import_preview(int share_tenths);
+    // "รายการ P05 <name>", what the preview names.
+    std::string preview_what() const;
 
   private:
     void run_check();

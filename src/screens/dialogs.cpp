@@ -68,6 +68,16 @@ void ScriptedDialogs::preview_report(const reports::Report& report, ReportOutput
     reports.push_back({report, output});
 }
 
+bool Dialogs::preview_import(const preview::Preview&, const std::string&) { return true; }
+
+bool ScriptedDialogs::preview_import(const preview::Preview& preview, const std::string&) {
+    previews.push_back(preview);
+    if (preview_answers.empty()) return true;
+    const bool go_on = preview_answers.front();
+    preview_answers.pop_front();
+    return go_on;
+}
+
 std::vector<std::string> ScriptedDialogs::texts() const {
     std::vector<std::string> out;
     for (const Said& s : said) out.push_back(s.text);

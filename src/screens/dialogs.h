@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reports/report.h"
+#include "preview/preview.h"
 
 namespace kelvara::screens {
 
@@ -54,6 +55,11 @@ public:
     // then the printer. Returns when the preview is closed or the pages are printed. The base
     // refuses with a message, for faces that have no way of showing one.
     virtual void preview_report(const reports::Report& report, ReportOutput output);
+    // The import preview shown before an import ("นำเข้าสู่ระบบ"): its findings and totals, with
+    // printing; true to go on with the import, false to cancel it. `what` names the import
+    // ("ทะเบียนจ่ายตรง", "รายการ P05 เงินกู้"). The base goes on: a face without a window
+    // imports as it was told.
+    virtual bool preview_import(const preview::Preview& preview, const std::string& what);
 };
 
 // Dialogs without a window: every message is recorded (in order, unpadded), confirmations and
@@ -92,6 +98,10 @@ public:
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
     void preview_report(const reports::Report& report, ReportOutput output) override;
+    // Every import preview shown, in order; answered from `preview_answers` (empty: go on).
+    std::vector<preview::Preview> previews;
+    std::deque<bool> preview_answers;
+    bool preview_import(const preview::Preview& preview, const std::string& what) override;
 
     // The texts said so far, in order.
     std::vector<std::string> texts() const;

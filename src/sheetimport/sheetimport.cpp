@@ -133,35 +133,69 @@ Satang rate_of(Satang base, std::int64_t prate) {
     return negative ? -v : v;
 }
 
+}  // namespace
+
+RateRule::RateRule(const Item& item, const Table& ledger) {
+    if (!item.has_rate()) return;
+    const std::string unit = upper(item.unit);
+    if (item.unit == cp874::tis("บาท")) {
+        kind_ = Kind::Baht;
+        prate_ = item.prate;
+    } else if (store::is_item_code(unit) && unit[0] == 'D' &&
+               ledger.has_field(store::item_column(unit))) {
+        kind_ = Kind::Percent;
+        prate_ = item.prate;
+        const std::size_t base_f = ledger.field(store::item_column(unit));
+        const std::size_t l_pcode = ledger.field("pcode");
+        for (RowId r : ledger.rows()) {
+            std::string key = trim(ledger.text_view(r, l_pcode));
+            if (!key.empty()) base_.emplace(std::move(key), ledger.money(r, base_f));
+        }
+    }
+}
+
+std::optional<Satang> RateRule::amount(std::string_view pcode) const {
+    switch (kind_) {
+        case Kind::None:
+            return std::nullopt;
+        case Kind::Baht:
+            return prate_;
+        case Kind::Percent: {
+            auto it = base_.find(trim(pcode));
+            return it == base_.end() ? 0 : rate_of(it->second, prate_);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Posting> postings(const Item& item, const Table& tmpfox, const Table& ledger) {
+    const RateRule rate(item, ledger);
+    const std::size_t pcode_f = tmpfox.field("pcode"), name_f = tmpfox.field("name"),
+                      money_f = tmpfox.field("money"), full_f = tmpfox.field("mon_full");
+    std::vector<Posting> out;
+    for (RowId r : tmpfox.rows()) {
+        const Satang money = tmpfox.money(r, money_f);
+        std::string name = trim(tmpfox.text_view(r, name_f));
+        std::string pcode = trim(tmpfox.text_view(r, pcode_f));
+        if (money + tmpfox.money(r, full_f) == 0 || name.empty() || pcode.empty()) continue;
+        const Satang amount = rate.amount(pcode).value_or(money);
+        out.push_back({std::move(pcode), std::move(name), amount});
+    }
+    return out;
+}
+
+namespace {
+
 // The rate and the raising of the full amounts (ItemImport form), left pending on the item table.
 void apply_rate(const Item& item, Table& item_table, const Table& ledger) {
     const std::size_t money_f = item_table.field("money"), full_f = item_table.field("mon_full"),
                       pcode_f = item_table.field("pcode");
     const std::vector<RowId> rows = item_table.rows();
-    if (item.has_rate()) {
-        const std::string in_baht = cp874::tis("บาท");
-        const std::string unit = upper(item.unit);
-        if (item.unit == in_baht) {
-            for (RowId r : rows)
-                if (item_table.money(r, money_f) != item.prate)
-                    item_table.set_money(r, money_f, item.prate);
-        } else if (store::is_item_code(unit) && unit[0] == 'D' &&
-                   ledger.has_field(store::item_column(unit))) {
-            const std::size_t base_f = ledger.field(store::item_column(unit));
-            const std::size_t l_pcode = ledger.field("pcode");
-            std::unordered_map<std::string, RowId> person;
-            for (RowId r : ledger.rows()) {
-                std::string key = trim(ledger.text_view(r, l_pcode));
-                if (!key.empty()) person.emplace(std::move(key), r);
-            }
-            for (RowId r : rows) {
-                auto it = person.find(trim(item_table.text_view(r, pcode_f)));
-                const Satang amount =
-                    it == person.end() ? 0 : rate_of(ledger.money(it->second, base_f), item.prate);
-                if (item_table.money(r, money_f) != amount)
-                    item_table.set_money(r, money_f, amount);
-            }
-        }
+    const RateRule rate(item, ledger);
+    for (RowId r : rows) {
+        const std::optional<Satang> amount = rate.amount(item_table.text_view(r, pcode_f));
+        if (amount && item_table.money(r, money_f) != *amount)
+            item_table.set_money(r, money_f, *amount);
     }
     for (RowId r : rows) {
         const Satang amount = item_table.money(r, money_f);

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/money.h"
@@ -112,6 +113,32 @@ enum class ComputeForm {
 // (BDesc.money).
 money::Satang compute(const Item& item, table::Table& item_table, table::Table& ledger,
                       table::Table& bdesc, std::string_view yymm, ComputeForm form);
+
+// The rate of an item as the compute (ItemImport form) sets each row's amount: with a rate in baht
+// the rate itself; with a rate whose unit is an income item's code the rate's percentage of the
+// person's amount in that item's ledger column, rounded half away from zero to the satang (0 for a
+// person not in the ledger); without a rate (or with a unit the ledger has no column of) none.
+class RateRule {
+  public:
+    RateRule(const Item& item, const table::Table& ledger);
+    // The amount for the person of `pcode`, std::nullopt when the row keeps its own.
+    std::optional<money::Satang> amount(std::string_view pcode) const;
+
+  private:
+    enum class Kind { None, Baht, Percent } kind_ = Kind::None;
+    std::int64_t prate_ = 0;
+    std::unordered_map<std::string, money::Satang> base_;  // pcode -> the unit item's amount
+};
+
+// One row the import would post to the item: a row of TmpFox that the import keeps (a name, money
+// + mon_full not 0) and that has a code, with its amount after the rate.
+struct Posting {
+    std::string pcode, name;  // CP874, trimmed
+    money::Satang amount = 0;
+};
+// The rows of `tmpfox` the import would post, in table order; only reads.
+std::vector<Posting> postings(const Item& item, const table::Table& tmpfox,
+                              const table::Table& ledger);
 
 struct ImportResult {
     money::Satang imported = 0;     // money over the imported rows that have a code

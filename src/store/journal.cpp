@@ -193,6 +193,22 @@ bool changed_table(const stdfs::path& dir, const std::vector<Entry>& entries) {
     return false;
 }
 
+// True when a file of the journal that is part of the month (no working table) is no longer as
+// it was kept.
+bool changed_month_file(const stdfs::path& dir, const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        if (is_working_table(e.path)) continue;
+        if (e.tag == 'A') {
+            if (present(e.path)) return true;
+            continue;
+        }
+        const stdfs::path keep = kept_copy(dir, e);
+        std::error_code ec;
+        if (!present(keep) || !present(e.path) || !stdfs::equivalent(keep, e.path, ec)) return true;
+    }
+    return false;
+}
+
 // Empties a journal folder whose list is gone (committed or rolled back); the folder stays for
 // the next operation of its slot. Nothing reads what is left after a failure here, and the next
 // use of the slot or the next recovery removes it, so nothing is flushed.
@@ -393,7 +409,11 @@ void FileScope::commit() {
     fs::FileSystem& f = fs::current();
     Journal& j = *journal_;
     const bool outermost = active_slots().size() == 1 && !detail::grouping();
-    if (active_slots().size() == 1 && !j.entries.empty()) detail::drop_undo_manifest();
+    // The record of the last operation stays the last one unless this one changes the month: an
+    // operation that only rewrote working tables (a register's reading, a preview) leaves it.
+    if (active_slots().size() == 1 &&
+        (changed_month_file(j.dir, j.entries) || detail::undo_pending()))
+        detail::drop_undo_manifest();
     // The changes reach the disk before the journal leaves it. Every save flushed its file and
     // its folder; a removal did not flush its folder, so the folders of the kept files that are
     // gone are flushed here (a memo file that is not there was, as a rule, never made).
@@ -412,10 +432,12 @@ void FileScope::commit() {
     f.sync_dir(j.dir);
     // Done: what follows only tidies up.
     done_ = true;
+    // Working tables are scratch: the undo record never holds them (nor refuses for them).
     std::vector<detail::KeptFile> kept;
     for (const Entry& e : j.entries)
-        kept.push_back({e.tag == 'K', e.path, e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(),
-                        e.seq});
+        if (!is_working_table(e.path))
+            kept.push_back(
+                {e.tag == 'K', e.path, e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(), e.seq});
     detail::keep_for_undo(kept, operation_, forget_undo_, outermost);
     empty_journal_folder(j.dir);
     j.release();

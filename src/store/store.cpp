@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include <cctype>
 #include <system_error>
 
 #include "base/error.h"
@@ -77,6 +78,17 @@ std::string month_of(const Date& day) {
     const int yy = buddhist_year(day.year) % 100;
     return {char('0' + yy / 10), char('0' + yy % 10), char('0' + day.month / 10),
             char('0' + day.month % 10)};
+}
+
+bool is_working_table(const stdfs::path& file) {
+    std::string ext = file.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != ".dbf" && ext != ".fpt" && ext != ".dbt") return false;
+    std::error_code ec;
+    const stdfs::path dir = stdfs::absolute(file, ec).lexically_normal().parent_path();
+    stdfs::path root = stdfs::absolute(install_folder(), ec).lexically_normal();
+    if (root.filename().empty()) root = root.parent_path();
+    return dir == root;
 }
 
 bool is_month(std::string_view yymm) {

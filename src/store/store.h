@@ -45,6 +45,11 @@ table::Table create_table(std::string_view name, const table::Layout& layout);
 // A working file in C:\Salary, by its full name ("TmpFox.dbf", "Tsort.dbf").
 stdfs::path working_file(std::string_view file_name);
 
+// True for a table (or its memo file) that lies in C:\Salary itself: the screens' working tables
+// (TmpFox, TmpExcel, Tsort, TBank, ...), scratch that is made anew and deleted again, no part of
+// the month. An operation that only rewrites them is no operation for the undo record.
+bool is_working_table(const stdfs::path& file);
+
 // The parts of a month work folder C:\b<yymm>.
 enum class MonthPart { Convert, School, NET, BANK, BackUp, Temp };
 

@@ -196,6 +196,17 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
             drop_pending_undo();
             return;
         }
+        // Nothing changed: the record of the operation before is still the last one's.
+        const bool any_change = std::any_of(all.begin(), all.end(), [](const auto& entry) {
+            const KeptFile& k = entry.second;
+            const bool now = present(k.path);
+            std::error_code ec;
+            return k.existed ? !now || !stdfs::equivalent(k.kept, k.path, ec) : now;
+        });
+        if (!any_change) {
+            drop_pending_undo();
+            return;
+        }
         remove_folder(new_folder());
         f.create_dirs(new_folder());
         std::string manifest = "kelvara-undo 1\n";
@@ -236,6 +247,8 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
 }
 
 bool grouping() noexcept { return group().depth > 0; }
+
+bool undo_pending() noexcept { return !handed().empty(); }
 
 }  // namespace detail
 

@@ -22,10 +22,15 @@ void drop_undo_manifest();
 
 // After a commit: an operation inside another of this process (`outermost` false) hands its kept
 // originals to the outer one; the outermost makes the record of its own and of those it was
-// handed (or, with `forget`, only removes the record). Never throws: an undo record that cannot
-// be made is no record.
+// handed (or, with `forget`, only removes the record). When none of these files was changed the
+// record of the operation before stays as it is. Never throws: an undo record that cannot be
+// made is no record.
 void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operation, bool forget,
                    bool outermost) noexcept;
+
+// True when inner operations of this process handed over originals that are not in a record
+// yet.
+bool undo_pending() noexcept;
 
 // True while an OperationGroup lives.
 bool grouping() noexcept;

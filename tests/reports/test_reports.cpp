@@ -68,7 +68,7 @@ TEST(ReportLayouts, EveryLayoutTheProgramBringsIsReadable) {
         names.insert(std::string(f.name));
     EXPECT_EQ(names, (std::set<std::string>{"bbabb6.json", "bcritical.json", "babbp1.json",
                                             "pbabb1.json", "pbabb1s.json", "pbabbd.json",
-                                            "bhistory.json", "baudit.json"}));
+                                            "bhistory.json", "baudit.json", "bprevimp.json"}));
     for (const store::ReportLayoutFile& f : store::report_layouts()) {
         SCOPED_TRACE(std::string(f.name));
         Layout l = parse_layout(f.bytes, std::string(f.name));

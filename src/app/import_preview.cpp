@@ -1,0 +1,153 @@
+#include "app/import_preview.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/grid_columns.h"
+#include "app/qt_text.h"
+#include "base/error.h"
+#include "screens/import_preview.h"
+
+namespace kelvara::app {
+
+namespace {
+
+// A cell that sorts by a number (an amount in satang, a share in tenths) rather than its text;
+// an empty cell sorts first.
+class NumberItem : public QTableWidgetItem {
+  public:
+    NumberItem(const QString& text, std::optional<long long> key)
+        : QTableWidgetItem(text), key_(key) {
+        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    bool operator<(const QTableWidgetItem& other) const override {
+        const auto* n = dynamic_cast<const NumberItem*>(&other);
+        if (!n) return QTableWidgetItem::operator<(other);
+        if (!key_ || !n->key_) return !key_ && n->key_;
+        return *key_ < *n->key_;
+    }
+
+  private:
+    std::optional<long long> key_;
+};
+
+QTableWidgetItem* amount_item(const std::optional<money::Satang>& v) {
+    return new NumberItem(v ? qs(money::format(*v)) : QString(), v);
+}
+
+QTableWidget* make_grid(QWidget* parent, const QStringList& headings) {
+    auto* grid = new QTableWidget(parent);
+    grid->setColumnCount(static_cast<int>(headings.size()));
+    grid->setHorizontalHeaderLabels(headings);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    return grid;
+}
+
+}  // namespace
+
+ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const std::string& what,
+                                         screens::Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), preview_(preview), what_(what), dialogs_(dialogs) {
+    setWindowTitle(qs("ตรวจสอบข้อมูลก่อนนำเข้าสู่ระบบ"));
+    auto* heading = new QLabel(qs("ตรวจสอบข้อมูลก่อนนำเข้าสู่ระบบ " + what), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    auto* summary = new QLabel(qs(screens::preview_summary(preview)), this);
+    summary->setWordWrap(true);
+
+    findings_ =
+        make_grid(this, {qs("ประเภท"), qs("เทียบกับ"), qs("เลขประจำตัวประชาชน"), qs("ชื่อ - นามสกุล"),
+                         qs("รายการ"), qs("ก่อน"), qs("หลัง"), qs("ร้อยละ")});
+    findings_->setRowCount(static_cast<int>(preview.findings.size()));
+    for (std::size_t i = 0; i < preview.findings.size(); ++i) {
+        const preview::Finding& f = preview.findings[i];
+        const int r = static_cast<int>(i);
+        // The kind sorts in the order the list gives, not by its Thai words.
+        findings_->setItem(
+            r, 0, new NumberItem(qs(preview::kind_text(f.kind)), static_cast<long long>(f.kind)));
+        findings_->item(r, 0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        findings_->setItem(
+            r, 1, new QTableWidgetItem(qs(preview::basis_text(f.basis, preview.last_month))));
+        findings_->setItem(r, 2, new QTableWidgetItem(qs(f.pcode)));
+        findings_->setItem(r, 3, new QTableWidgetItem(qs(f.name)));
+        findings_->setItem(r, 4, new QTableWidgetItem(qs(f.item)));
+        findings_->setItem(r, 5, amount_item(f.before));
+        findings_->setItem(r, 6, amount_item(f.after));
+        findings_->setItem(
+            r, 7,
+            new NumberItem(f.share_tenths ? qs(preview::share_text(*f.share_tenths)) : QString(),
+                           f.share_tenths));
+    }
+    findings_->setSortingEnabled(true);
+    fit_columns(findings_);
+    findings_->setMinimumSize(860, 260);
+    auto* count =
+        new QLabel(qs(preview.findings.empty() ? std::string("ไม่พบรายการที่ต้องตรวจสอบ")
+                                               : "พบ " + std::to_string(preview.findings.size()) +
+                                                     " รายการที่ควรตรวจสอบ (คลิกหัวคอลัมน์เพื่อเรียงลำดับ)"),
+                   this);
+
+    const bool last = !preview.last_month.empty();
+    QStringList total_headings = {qs("รายการ"), qs("ชื่อรายการ")};
+    if (last) total_headings << qs("เดือนก่อน " + preview.last_month);
+    total_headings << qs("เดือนปัจจุบัน") << qs("หลังนำเข้า");
+    totals_ = make_grid(this, total_headings);
+    totals_->setRowCount(static_cast<int>(preview.totals.size()));
+    for (std::size_t i = 0; i < preview.totals.size(); ++i) {
+        const preview::ItemTotal& t = preview.totals[i];
+        const int r = static_cast<int>(i);
+        int c = 0;
+        totals_->setItem(r, c++, new QTableWidgetItem(qs(t.item)));
+        totals_->setItem(r, c++, new QTableWidgetItem(qs(t.name)));
+        if (last) totals_->setItem(r, c++, amount_item(t.last_month));
+        totals_->setItem(r, c++, amount_item(t.month));
+        totals_->setItem(r, c++, amount_item(t.after));
+    }
+    totals_->setSortingEnabled(true);
+    fit_columns(totals_);
+    show_rows_whole(totals_, std::min<int>(static_cast<int>(preview.totals.size()), 11), 520);
+
+    print_ = new QPushButton(qs("พิมพ์"), this);
+    print_->setToolTip(qs("แสดงรายการตรวจสอบเป็นรายงาน เพื่อพิมพ์หรือบันทึกเป็น PDF"));
+    import_ = new QPushButton(qs("นำเข้าสู่ระบบ"), this);
+    import_->setToolTip(qs("นำข้อมูลเข้าสู่ระบบต่อไป"));
+    cancel_ = new QPushButton(qs("ยกเลิก"), this);
+    cancel_->setToolTip(qs("ไม่นำเข้า ข้อมูลในระบบไม่มีการเปลี่ยนแปลง"));
+    for (QPushButton* b : {print_, import_, cancel_}) b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(count);
+    buttons->addStretch();
+    buttons->addWidget(print_);
+    buttons->addWidget(import_);
+    buttons->addWidget(cancel_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(summary);
+    layout->addWidget(findings_, 1);
+    layout->addWidget(new QLabel(qs("ยอดรวมรายการ"), this));
+    layout->addWidget(totals_);
+    layout->addLayout(buttons);
+
+    connect(print_, &QPushButton::clicked, this, &ImportPreviewDialog::print);
+    connect(import_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ImportPreviewDialog::print() {
+    try {
+        dialogs_.preview_report(screens::preview_report(preview_, what_),
+                                screens::ReportOutput::Screen);
+    } catch (const Error& e) {
+        dialogs_.notice(e.message());
+    }
+}
+
+}  // namespace kelvara::app
