@@ -2,7 +2,35 @@
 // platform file (platform_posix.cpp, platform_windows.cpp).
 #include "base/fs.h"
 
+#include <cstring>
+#include <system_error>
+
+#include "base/error.h"
+#include "base/fs_os.h"
+
 namespace kelvara::fs {
+
+namespace detail {
+
+void io_error(const char* what, const stdfs::path& path, int err) {
+    std::string msg = std::string(what);
+    if (err != 0) msg += " (" + std::string(std::strerror(err)) + ")";
+    throw Error(ErrorKind::Io, msg, path);
+}
+
+void remove_file(const stdfs::path& path) {
+    std::error_code ec;
+    stdfs::remove(path, ec);
+    if (ec) io_error("ลบแฟ้มไม่สำเร็จ", path, ec.value());
+}
+
+void make_dirs(const stdfs::path& dir) {
+    std::error_code ec;
+    stdfs::create_directories(dir, ec);
+    if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec.value());
+}
+
+}  // namespace detail
 
 namespace {
 

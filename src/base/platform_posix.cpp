@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/fs_os.h"
 #include "base/platform.h"
 
 namespace kelvara {
@@ -22,11 +23,7 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void io_error(const char* what, const stdfs::path& path, int err) {
-    std::string msg = std::string(what);
-    if (err != 0) msg += " (" + std::string(std::strerror(err)) + ")";
-    throw Error(ErrorKind::Io, msg, path);
-}
+using fs::detail::io_error;
 
 class PosixFile : public fs::WritableFile {
   public:
@@ -62,7 +59,7 @@ class PosixFile : public fs::WritableFile {
     stdfs::path path_;
 };
 
-class PosixFileSystem : public fs::FileSystem {
+class PosixFileSystem : public fs::detail::OsFileSystem<PosixFileSystem> {
   public:
     std::unique_ptr<fs::WritableFile> create(const stdfs::path& path) override {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -70,26 +67,8 @@ class PosixFileSystem : public fs::FileSystem {
         return std::make_unique<PosixFile>(fd, path);
     }
 
-    std::string read_file(const stdfs::path& path) override {
-        std::string data;
-        read_whole(path, data, [&data](std::size_t n) { data.resize(n); });
-        return data;
-    }
-
-    fs::Bytes read_bytes(const stdfs::path& path) override {
-        fs::Bytes data;
-        read_whole(path, data, [&data](std::size_t n) { data.resize_for_overwrite(n); });
-        return data;
-    }
-
     void rename(const stdfs::path& from, const stdfs::path& to) override {
         if (::rename(from.c_str(), to.c_str()) != 0) io_error("เปลี่ยนชื่อแฟ้มไม่สำเร็จ", to, errno);
-    }
-
-    void remove(const stdfs::path& path) override {
-        std::error_code ec;
-        stdfs::remove(path, ec);
-        if (ec) io_error("ลบแฟ้มไม่สำเร็จ", path, ec.value());
     }
 
     void sync_dir(const stdfs::path& dir) override {
@@ -101,12 +80,6 @@ class PosixFileSystem : public fs::FileSystem {
         if (rc != 0) io_error("บันทึกโฟลเดอร์ลงดิสก์ไม่สำเร็จ", dir, err);
     }
 
-    void create_dirs(const stdfs::path& dir) override {
-        std::error_code ec;
-        stdfs::create_directories(dir, ec);
-        if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec.value());
-    }
-
     bool link(const stdfs::path& from, const stdfs::path& to) override {
         if (::link(from.c_str(), to.c_str()) == 0) return true;
         const int err = errno;
@@ -115,7 +88,6 @@ class PosixFileSystem : public fs::FileSystem {
         io_error("สร้างลิงก์ของแฟ้มไม่สำเร็จ", to, err);
     }
 
-  private:
     // Reads the whole file into `data` (a std::string or a Bytes), sized through `resize`. One
     // read into the final buffer: tables are read whole on every open, and a stream would add a
     // buffer and a pass of its own.

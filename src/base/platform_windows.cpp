@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/fs_os.h"
 #include "base/platform.h"
 
 namespace kelvara {
@@ -21,11 +22,7 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void io_error(const char* what, const stdfs::path& path, int err) {
-    std::string msg = std::string(what);
-    if (err != 0) msg += " (" + std::string(std::strerror(err)) + ")";
-    throw Error(ErrorKind::Io, msg, path);
-}
+using fs::detail::io_error;
 
 class WinFile : public fs::WritableFile {
   public:
@@ -53,24 +50,12 @@ class WinFile : public fs::WritableFile {
     stdfs::path path_;
 };
 
-class WinFileSystem : public fs::FileSystem {
+class WinFileSystem : public fs::detail::OsFileSystem<WinFileSystem> {
   public:
     std::unique_ptr<fs::WritableFile> create(const stdfs::path& path) override {
         std::FILE* f = _wfopen(path.c_str(), L"wb");
         if (!f) io_error("สร้างแฟ้มไม่สำเร็จ", path, errno);
         return std::make_unique<WinFile>(f, path);
-    }
-
-    std::string read_file(const stdfs::path& path) override {
-        std::string data;
-        read_whole(path, data, [&data](std::size_t n) { data.resize(n); });
-        return data;
-    }
-
-    fs::Bytes read_bytes(const stdfs::path& path) override {
-        fs::Bytes data;
-        read_whole(path, data, [&data](std::size_t n) { data.resize_for_overwrite(n); });
-        return data;
     }
 
     void rename(const stdfs::path& from, const stdfs::path& to) override {
@@ -81,27 +66,14 @@ class WinFileSystem : public fs::FileSystem {
             io_error("เปลี่ยนชื่อแฟ้มไม่สำเร็จ", to, 0);
     }
 
-    void remove(const stdfs::path& path) override {
-        std::error_code ec;
-        stdfs::remove(path, ec);
-        if (ec) io_error("ลบแฟ้มไม่สำเร็จ", path, ec.value());
-    }
-
     void sync_dir(const stdfs::path& dir) override {
         (void)dir;  // NTFS commits the rename with MOVEFILE_WRITE_THROUGH
-    }
-
-    void create_dirs(const stdfs::path& dir) override {
-        std::error_code ec;
-        stdfs::create_directories(dir, ec);
-        if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec.value());
     }
 
     bool link(const stdfs::path& from, const stdfs::path& to) override {
         return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != 0;
     }
 
-  private:
     // Reads the whole file into `data` (a std::string or a Bytes), sized through `resize`.
     template <typename Buffer, typename Resize>
     static void read_whole(const stdfs::path& path, Buffer& data, Resize resize) {
