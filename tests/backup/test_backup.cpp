@@ -592,10 +592,8 @@ TEST_F(Backup, RestoreScreenShowsTheArchiveThenRestoresIt) {
 // takes the sibling system's SD archive, its "ปิด" ends the program, and the next start takes the
 // reference tables over from what was restored.
 TEST(FirstRestore, SdArchiveSeedsANewMachine) {
-    clock::set_today(Date{2026, 12, 20});
-    std::string tmpl = (stdfs::temp_directory_path() / "kelvara-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    const stdfs::path base = tmpl;
+    testing::RootFolder folder("restore", Date{2026, 12, 20});
+    const stdfs::path base = folder.path();
     const stdfs::path sibling = base / "sibling", fresh = base / "fresh";
     // The sibling machine's Salary\Dat, archived as Velmira would (Info-ZIP, folder paths).
     paths::set_root(sibling);
@@ -630,10 +628,6 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     store::StartupResult next = store::run_startup(session);
     EXPECT_TRUE(next.first_run);
     EXPECT_TRUE(next.has_datecfg);
-    table::Table::close_all();
-    paths::set_root({});
-    clock::set_today(std::nullopt);
-    stdfs::remove_all(base);
 }
 
 // The commands: what they print and their exit status.

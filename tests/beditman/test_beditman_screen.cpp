@@ -140,7 +140,7 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
     EXPECT_FALSE(f.close_button->isEnabled());
     QTest::mouseClick(f.save_button, Qt::LeftButton);
     EXPECT_EQ(f.result_list->model()->rowCount(), 0);
-    EXPECT_TRUE(column("P03", "pcode").empty());
+    EXPECT_TRUE(table_column("P03", "pcode").empty());
     QTest::mouseClick(f.close_button, Qt::LeftButton);
     EXPECT_FALSE(screen.model().is_open());
     EXPECT_FALSE(session.menu_locked);

@@ -164,7 +164,7 @@ TEST_F(AmountWindowTest, AddLeadsToTheInsertWindowAndShowsTheNewRow) {
     EXPECT_EQ(view_column(f.result_list, 3), (QStringList{"0.00"}));
     EXPECT_TRUE(f.save_button->isEnabled());
     screen.reject();
-    EXPECT_EQ(column("P03", "pcode").back(), kBoonmee);
+    EXPECT_EQ(table_column("P03", "pcode").back(), kBoonmee);
     EXPECT_FALSE(stdfs::exists(month_xls("P03")));  // nothing was saved: no posting
 }
 

@@ -23,6 +23,7 @@
 #include "screens/dialogs.h"
 #include "store/startup.h"
 #include "store/store.h"
+#include "support/data_folder.h"
 #include "table/table.h"
 #include "ui_beditsala.h"
 
@@ -31,19 +32,12 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class SalaryWindowTest : public ::testing::Test {
+class SalaryWindowTest : public testing::FirstRunFolder {
   protected:
     void SetUp() override {
         testing::qt_app();
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-salaw-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-        clock::set_today(Date{2026, 3, 15});
-        ::testing::internal::CaptureStdout();
-        cli::run_demo({});
-        ::testing::internal::GetCapturedStdout();
-        store::run_startup(session);
+        FirstRunFolder::SetUp();
+        session = started_;
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         table::Table t = store::open_table("BSala");
         table::RowId r = t.append_blank();
@@ -52,13 +46,6 @@ class SalaryWindowTest : public ::testing::Test {
         t.set_money(r, "p02", 2000000);
         t.save();
     }
-    void TearDown() override {
-        table::Table::close_all();
-        clock::set_today(std::nullopt);
-        paths::set_root({});
-        stdfs::remove_all(root_);
-    }
-    stdfs::path root_;
     screens::Session session;
     screens::ScriptedDialogs dialogs;
 };

@@ -14,6 +14,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "sheet/xls_writer.h"
+#include "support/temp_folder.h"
 
 namespace kelvara::sheet {
 namespace {
@@ -49,16 +50,8 @@ std::string openpyxl_dump(const stdfs::path& xlsx, const std::string& cells) {
 
 class WorkbookTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = stdfs::temp_directory_path() /
-               ("kelvara-workbook-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        stdfs::remove_all(dir_);
-        stdfs::create_directories(dir_);
-    }
-    void TearDown() override { stdfs::remove_all(dir_); }
-    stdfs::path dir_;
+    testing::TempFolder folder_{"workbook"};
+    stdfs::path dir_ = folder_.path();
 };
 
 // Fills both writers alike: a header, `rows` data rows of a text, an amount and a plain number,

@@ -16,6 +16,7 @@
 #include "sheet/xls_reader.h"
 #include "sheet/xls_writer.h"
 #include "support/fault_fs.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara::sheet {
@@ -79,16 +80,9 @@ Error error_of(F&& f) {
 
 class SheetTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kelvara-sheet-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        table::Table::close_all();
-        stdfs::remove_all(dir_);
-    }
-    stdfs::path dir_;
+    void TearDown() override { table::Table::close_all(); }
+    testing::TempFolder folder_{"sheet"};
+    stdfs::path dir_ = folder_.path();
 };
 
 TEST_F(SheetTest, WrittenCellsReadBackByXlrdAndOurReader) {
