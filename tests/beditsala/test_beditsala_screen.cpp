@@ -55,10 +55,11 @@ TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
     ASSERT_TRUE(screen.opened());
     Ui::SalaryEditingScreen& ui = screen.form();
     EXPECT_EQ(screen.windowTitle(), "แก้ไขจำนวนเงิน 26 มีนาคม 2569");
-    EXPECT_EQ(ui.income_box->title(), "รายรับ");
-    EXPECT_EQ(ui.deduction_box->title(), "รายจ่าย");
-    EXPECT_EQ(ui.income_list->horizontalHeaderItem(0)->text(), "รายการ");
-    EXPECT_EQ(ui.income_list->horizontalHeaderItem(1)->text(), "จำนวนเงิน");
+    testing::expect_captions(
+        {{ui.income_box->title(), screens::SalaryEditing::kIncomeTitle},
+         {ui.deduction_box->title(), screens::SalaryEditing::kDeductionTitle},
+         {ui.income_list->horizontalHeaderItem(0)->text(), screens::SalaryEditing::kItemColumn},
+         {ui.income_list->horizontalHeaderItem(1)->text(), screens::SalaryEditing::kAmountColumn}});
     ASSERT_EQ(ui.income_list->rowCount(), 7);
     ASSERT_EQ(ui.deduction_list->rowCount(), 4);
     EXPECT_EQ(ui.income_list->item(0, 0)->text(), "D01=บำนาญ");
