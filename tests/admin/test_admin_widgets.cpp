@@ -29,15 +29,7 @@ void type(QWidget* w, const QString& text) {
     }
 }
 
-class AdminWidgets : public testing::AdminRoot {
-  protected:
-    void SetUp() override {
-        AdminRoot::SetUp();
-        testing::qt_app();
-    }
-    screens::ScriptedDialogs dialogs;
-    screens::Session session;
-};
+using AdminWidgets = testing::WindowTest<testing::AdminRoot>;
 
 TEST_F(AdminWidgets, WorkingMonthScreen) {
     set_month("5810", "5902", "26/02/2016");

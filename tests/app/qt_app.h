@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "app/desktop_habits.h"
+#include "screens/dialogs.h"
+#include "screens/session.h"
 
 namespace kelvara::testing {
 
@@ -25,6 +27,19 @@ inline QApplication& qt_app() {
     }();
     return *app;
 }
+
+// A window test on a data-folder fixture: the one QApplication, the fixture's folder, and a
+// session and scripted dialogs for the window under test.
+template <class Folder>
+class WindowTest : public Folder {
+  protected:
+    void SetUp() override {
+        qt_app();
+        Folder::SetUp();
+    }
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+};
 
 // The fixed captions a window shows, each against its model's text for it (UTF-8). The texts
 // themselves are checked once, in tests/screens/test_captions.cpp; a window test only shows that

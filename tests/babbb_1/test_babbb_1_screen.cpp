@@ -17,15 +17,7 @@
 namespace kelvara::app {
 namespace {
 
-class SummaryWindowTest : public testing::ReportMonth {
-  protected:
-    void SetUp() override {
-        testing::qt_app();
-        testing::ReportMonth::SetUp();
-    }
-    screens::Session session;
-    screens::ScriptedDialogs dialogs;
-};
+using SummaryWindowTest = testing::WindowTest<testing::ReportMonth>;
 
 TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
     SummaryScreen screen(session, dialogs);

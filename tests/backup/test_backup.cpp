@@ -21,6 +21,7 @@
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "support/fault_fs.h"
+#include "support/outside.h"
 #include "support/table_rows.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -56,13 +57,9 @@ void put(const stdfs::path& p, const std::string& bytes) {
 
 // Runs a shell command; its exit status and standard output.
 std::pair<int, std::string> sh(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    int status = -1;
+    std::string out = testing::run_output(cmd, &status);
+    return {status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 std::string q(const stdfs::path& p) { return "'" + p.string() + "'"; }

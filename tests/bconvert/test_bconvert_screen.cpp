@@ -16,15 +16,7 @@
 namespace kelvara::app {
 namespace {
 
-class ConversionBinding : public testing::RegisterRoot {
-  protected:
-    void SetUp() override {
-        testing::RegisterRoot::SetUp();
-        testing::qt_app();
-    }
-    screens::ScriptedDialogs dialogs;
-    screens::Session session;
-};
+using ConversionBinding = testing::WindowTest<testing::RegisterRoot>;
 
 TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
     auto file = write_cp874("PNSR.txt", testing::kTextRegister);

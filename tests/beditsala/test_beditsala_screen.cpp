@@ -32,11 +32,10 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class SalaryWindowTest : public testing::FirstRunFolder {
+class SalaryWindowTest : public testing::WindowTest<testing::FirstRunFolder> {
   protected:
     void SetUp() override {
-        testing::qt_app();
-        FirstRunFolder::SetUp();
+        WindowTest::SetUp();
         session = started_;
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         table::Table t = store::open_table("BSala");
@@ -46,8 +45,6 @@ class SalaryWindowTest : public testing::FirstRunFolder {
         t.set_money(r, "p02", 2000000);
         t.save();
     }
-    screens::Session session;
-    screens::ScriptedDialogs dialogs;
 };
 
 TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {

@@ -12,6 +12,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "support/outside.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
 
@@ -113,11 +114,8 @@ TEST_F(CliTest, DumpShowsDeletedRowsOnlyWhenAsked) {
 TEST(CliProgram, VersionAndTheThreeWaysToAskForHelp) {
     auto program = [](const std::string& args) {
         std::string command = std::string(KELVARA_CLI) + " " + args + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        int status = ::pclose(pipe);
+        int status = 0;
+        std::string out = testing::run_output(command, &status);
         return CliRun{WEXITSTATUS(status), out};
     };
     CliRun version = program("--version");

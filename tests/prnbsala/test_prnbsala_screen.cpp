@@ -25,15 +25,7 @@
 namespace kelvara::app {
 namespace {
 
-class DetailWindowTest : public testing::ReportMonth {
-  protected:
-    void SetUp() override {
-        testing::qt_app();
-        testing::ReportMonth::SetUp();
-    }
-    screens::Session session;
-    screens::ScriptedDialogs dialogs;
-};
+using DetailWindowTest = testing::WindowTest<testing::ReportMonth>;
 
 TEST_F(DetailWindowTest, ShowsTheModelAndPrintsThroughIt) {
     DetailListingScreen screen(session, dialogs, screens::DetailListing::Opener::Menu);

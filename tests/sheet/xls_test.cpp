@@ -16,6 +16,8 @@
 #include "sheet/xls_reader.h"
 #include "sheet/xls_writer.h"
 #include "support/fault_fs.h"
+#include "support/outside.h"
+#include "support/table_rows.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
 
@@ -24,11 +26,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using cp874::tis;
-
-std::string read_bytes(const stdfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::run_checked;
+using testing::slurp;
 
 void write_bytes(const stdfs::path& p, std::string_view bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -42,22 +41,11 @@ std::uint32_t u32(const std::string& f, std::size_t at) {
 }
 
 // Runs a command and returns its standard output; fails the test on a non-zero exit.
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    int rc = pclose(pipe.release());
-    EXPECT_EQ(rc, 0) << command;
-    return out;
-}
-
 const std::string probe = std::string(KELVARA_SOURCE_DIR) + "/tests/sheet/xls_probe.py";
 
 // The xlrd reading of a workbook as JSON text.
 std::string xlrd_dump(const stdfs::path& xls) {
-    return run(std::string(KELVARA_PYTHON) + " " + probe + " dump '" + xls.string() + "'");
+    return run_checked(std::string(KELVARA_PYTHON) + " " + probe + " dump '" + xls.string() + "'");
 }
 
 // True when `json` holds `fragment` (python's json.dumps spacing, UTF-8).
@@ -147,7 +135,7 @@ TEST_F(SheetTest, SharedStringsLongerThanOneRecordContinue) {
     texts.push_back(std::string(9000, 'L'));
     const stdfs::path file = dir_ / "sst.xls";
     w.save(file);
-    const std::string bytes = read_bytes(file);
+    const std::string bytes = slurp(file);
     ASSERT_NE(bytes.find(std::string("\x3C\x00", 2)), std::string::npos);
 
     const auto rows = read_first_sheet(file);
@@ -174,7 +162,7 @@ TEST_F(SheetTest, FullSheetNeedsDifatSectorsAndStillReads) {
     EXPECT_EQ(error_of([&] { w.set_number(0, max_col + 1, 1); }).kind(), ErrorKind::Invalid);
     const stdfs::path file = dir_ / "big.xls";
     w.save(file);
-    const std::string bytes = read_bytes(file);
+    const std::string bytes = slurp(file);
     EXPECT_GT(u32(bytes, 44), 109u) << "FAT sectors";
     EXPECT_GT(u32(bytes, 72), 0u) << "DIFAT sectors";
 
@@ -211,7 +199,7 @@ TEST_F(SheetTest, SavingIsAtomic) {
     XlsWriter old_one("old");
     old_one.set_text(0, 0, "old");
     old_one.save(file);
-    const std::string old_bytes = read_bytes(file);
+    const std::string old_bytes = slurp(file);
 
     XlsWriter w("new");
     w.set_text(0, 0, "new");
@@ -228,7 +216,7 @@ TEST_F(SheetTest, SavingIsAtomic) {
                 EXPECT_EQ(e.kind(), ErrorKind::Io);
             }
         }
-        const std::string now = read_bytes(file);
+        const std::string now = slurp(file);
         if (!threw) {
             EXPECT_EQ(now, w.build());
             break;
@@ -245,7 +233,7 @@ class XlwtFixture : public SheetTest {
     void SetUp() override {
         SheetTest::SetUp();
         file_ = dir_ / "register.xls";
-        run(std::string(KELVARA_PYTHON) + " " + probe + " make '" + file_.string() + "'");
+        run_checked(std::string(KELVARA_PYTHON) + " " + probe + " make '" + file_.string() + "'");
     }
     stdfs::path file_;
 };
@@ -312,7 +300,7 @@ stdfs::path xlwt_column(const stdfs::path& dir, const std::string& name,
                     "    [s.write(r, c, v) for c in (1, 2) if v is not None]\n"
                     "b.save('" +
                     file.string() + "')\n");
-    run(std::string(KELVARA_PYTHON) + " '" + script + "'");
+    run_checked(std::string(KELVARA_PYTHON) + " '" + script + "'");
     return file;
 }
 
@@ -496,7 +484,7 @@ TEST_F(SheetTest, TableOverTheRowLimitIsRefusedAndNothingWritten) {
     Error e = error_of([&] { write_table(file, t); });
     EXPECT_EQ(e.kind(), ErrorKind::Invalid);
     EXPECT_NE(e.message().find("65,535"), std::string::npos) << e.message();
-    EXPECT_EQ(read_bytes(file), "keep");
+    EXPECT_EQ(slurp(file), "keep");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // run through the shell) and a workbook's first sheet as text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,15 +15,26 @@
 
 namespace kelvara::testing {
 
-// The standard output of a shell command ("" when it cannot be started).
-inline std::string run_output(const std::string& cmd) {
+// The standard output of a shell command ("" when it cannot be started); with `status`, its exit
+// status as pclose() gives it (-1 when it could not be started).
+inline std::string run_output(const std::string& cmd, int* status = nullptr) {
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
+    if (status) *status = -1;
     if (!p) return out;
-    char buf[4096];
+    char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
+    const int rc = ::pclose(p);
+    if (status) *status = rc;
+    return out;
+}
+
+// The same for a command that must succeed: a test failure naming the command otherwise.
+inline std::string run_checked(const std::string& cmd) {
+    int status = 0;
+    std::string out = run_output(cmd, &status);
+    EXPECT_EQ(status, 0) << cmd;
     return out;
 }
 
