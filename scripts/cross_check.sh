@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the core library for Windows with the MinGW-w64 cross compiler: every source file below
 # src/ that needs no third-party header (Qt, libsodium, libzip, FreeXL, ...; none of them is
-# packaged for Windows here) is compiled and the objects archived. A POSIX call outside the
-# Windows branches fails here.
+# packaged for Windows here) is compiled and the objects archived, with the Windows platform file
+# in place of the POSIX one. A POSIX call outside the platform file fails here.
 #   bash scripts/cross_check.sh BUILD_DIR    (a configured build, for its generated headers)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +18,7 @@ compiled=0; skipped=0; failed=0
 cd "$here/src"
 for f in $(find base table sheet store ledger register accounts screens reports sheetimport creditor \
              publish admin backup -name '*.cpp' 2>/dev/null | sort); do
+  case "$f" in *_posix.cpp) continue ;; esac  # the POSIX platform file; its Windows twin builds here
   if grep -qE "$third_party" "$f"; then skipped=$((skipped + 1)); continue; fi
   obj="$out/$(echo "$f" | tr / _).o"
   if $cxx -std=c++20 -O0 -w "${includes[@]}" -c "$f" -o "$obj" 2>"$obj.err"; then

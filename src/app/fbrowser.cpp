@@ -9,13 +9,11 @@
 
 #include "app/qt_text.h"
 #include "app/reported.h"
+#include "base/platform.h"
 #include "ui_fbrowser.h"
 
 #ifdef KELVARA_WEBENGINE
 #include <QWebEngineView>
-#endif
-#ifndef _WIN32
-#include <unistd.h>
 #endif
 
 namespace kelvara::app {
@@ -23,9 +21,8 @@ namespace kelvara::app {
 void prepare_browser_engine() {
 #ifdef KELVARA_WEBENGINE
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#ifndef _WIN32
-    if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-#endif
+    if (platform::running_as_superuser())
+        platform::set_env_default("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
 }
 

@@ -11,11 +11,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "base/platform.h"
 
 namespace kelvara::backup {
 
@@ -74,11 +70,7 @@ std::string zip_error_text(zip_error_t* e) {
 }
 
 std::uint32_t file_crc(const stdfs::path& file, std::uint64_t& size) {
-#ifdef _WIN32
-    std::FILE* raw = ::_wfopen(file.c_str(), L"rb");
-#else
-    std::FILE* raw = std::fopen(file.c_str(), "rb");
-#endif
+    std::FILE* raw = platform::open_for_reading(file);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(raw, &std::fclose);
     if (!f) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(file) + " ไม่ได้", file);
     std::vector<unsigned char> buf(kChunk);
@@ -100,14 +92,8 @@ std::uint32_t file_crc(const stdfs::path& file, std::uint64_t& size) {
 }
 
 void flush_file(const stdfs::path& file) {
-#ifndef _WIN32
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok) throw Error(ErrorKind::Io, "บันทึกแฟ้ม " + shown(file) + " ลงดิสก์ไม่สำเร็จ", file);
-#else
-    (void)file;
-#endif
+    if (!platform::sync_file(file))
+        throw Error(ErrorKind::Io, "บันทึกแฟ้ม " + shown(file) + " ลงดิสก์ไม่สำเร็จ", file);
 }
 
 struct ProgressState {

@@ -1,12 +1,5 @@
 #include "backup/backup.h"
 
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -20,6 +13,7 @@
 #include "base/thaidate.h"
 #include "base/text.h"
 #include "safety/audit.h"
+#include "base/platform.h"
 #include "store/store.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -112,7 +106,7 @@ class StagingFolder {
 std::optional<std::string> month_in_datecfg(ZipReader& reader, const Entry& entry) {
     static std::atomic<int> counter{0};
     const stdfs::path dir = stdfs::temp_directory_path();
-    const stdfs::path file = dir / ("kelvara-datecfg-" + std::to_string(::getpid()) + "-" +
+    const stdfs::path file = dir / ("kelvara-datecfg-" + std::to_string(platform::process_id()) + "-" +
                                     std::to_string(counter++) + ".dbf");
     std::optional<std::string> out;
     try {
@@ -377,12 +371,7 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
 
 std::string when_text(std::time_t t) {
     if (t <= 0) return {};
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &t);
-#else
-    localtime_r(&t, &tm);
-#endif
+    const std::tm tm = platform::local_time(t);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", tm.tm_mday, tm.tm_mon + 1,
                   buddhist_year(tm.tm_year + 1900), tm.tm_hour, tm.tm_min);

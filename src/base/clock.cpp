@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/platform.h"
+
 namespace kelvara::clock {
 
 namespace {
@@ -11,25 +13,13 @@ std::optional<Date> fixed_today;
 
 Date today() {
     if (fixed_today) return *fixed_today;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = platform::local_time(std::time(nullptr));
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 std::string time_of_day() {
     if (fixed_today) return "00:00:00";
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = platform::local_time(std::time(nullptr));
     char out[16];
     std::snprintf(out, sizeof out, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     return out;

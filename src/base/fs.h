@@ -129,7 +129,7 @@ class FileSystem {
     }
 };
 
-// The operating system's file system.
+// The operating system's file system (defined in the platform file of the system).
 FileSystem& real();
 
 // The file system in use: real() unless a test has put another in place.

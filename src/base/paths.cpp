@@ -1,12 +1,12 @@
 #include "base/paths.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "base/error.h"
+#include "base/platform.h"
 
 namespace kelvara::paths {
 
@@ -60,17 +60,7 @@ std::vector<std::string> split(std::string_view path) {
 
 }  // namespace
 
-stdfs::path default_root() {
-#ifdef _WIN32
-    return stdfs::path("C:\\");
-#else
-    if (const char* r = std::getenv("KELVARA_ROOT"); r && *r) return stdfs::path(r);
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return stdfs::path(x) / "kelvara";
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return stdfs::path(h) / ".local" / "share" / "kelvara";
-    return stdfs::current_path() / "kelvara";
-#endif
-}
+stdfs::path default_root() { return platform::default_root(); }
 
 stdfs::path root() { return chosen_root ? *chosen_root : default_root(); }
 
@@ -87,9 +77,7 @@ void ensure_root() {
     if (stdfs::exists(r, ec)) return;
     stdfs::create_directories(r, ec);
     if (ec) throw Error(ErrorKind::Io, "สร้างโฟลเดอร์ข้อมูลไม่สำเร็จ", r);
-#ifndef _WIN32
-    stdfs::permissions(r, stdfs::perms::owner_all, stdfs::perm_options::replace, ec);
-#endif
+    platform::restrict_to_owner(r);
 }
 
 stdfs::path child(const stdfs::path& dir, std::string_view name) {

@@ -1,17 +1,15 @@
 #include "store/lookups.h"
 
+#include <optional>
 #include <system_error>
 
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/text.h"
 #include "store/store.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace kelvara::store {
 
@@ -109,16 +107,11 @@ Lookups& lookups() {
 }
 
 std::filesystem::path GetSysDir() {
-#ifdef _WIN32
-    wchar_t buf[256];
-    UINT n = GetSystemDirectoryW(buf, 255);
-    if (n == 0 || n > 255) return {};
-    return std::filesystem::path(std::wstring(buf, n));
-#else
+    if (std::optional<stdfs::path> dir = platform::system_folder()) return *dir;
+    // No system folder of its own: the one under the root, made on first use.
     stdfs::path dir = paths::map("C:\\Windows\\System32");
     ensure_folder(dir);
     return dir;
-#endif
 }
 
 void shutdown_cleanup() {

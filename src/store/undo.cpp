@@ -21,17 +21,13 @@
 #include <system_error>
 #include <utility>
 
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/thaidate.h"
 #include "base/text.h"
+#include "base/platform.h"
 #include "store/store.h"
 #include "store/undo_journal.h"
 #include "table/table.h"
@@ -119,13 +115,8 @@ void set_account(std::string utf8) { account_text() = std::move(utf8); }
 
 const std::string& account() {
     if (account_text().empty()) {
-        const char* user = std::getenv("USER");
-        if (!user || !*user) user = std::getenv("USERNAME");
-#ifndef _WIN32
-        if (!user || !*user)
-            if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
-#endif
-        account_text() = std::string("command line ") + (user && *user ? user : "?");
+        const std::string user = platform::machine_user();
+        account_text() = "command line " + (user.empty() ? std::string("?") : user);
     }
     return account_text();
 }

@@ -1,20 +1,11 @@
 #include "table/file_lock.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 
 #include "base/error.h"
-
-#ifdef _WIN32
-#include <process.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "base/platform.h"
 
 namespace kelvara::table::detail {
 
@@ -27,97 +18,11 @@ std::filesystem::path lock_file_for(const std::filesystem::path& table) {
 
 namespace {
 
-#ifndef _WIN32
-using Handle = int;
-constexpr Handle kNoHandle = -1;
-int current_process() { return static_cast<int>(::getpid()); }
-
-// Open-file-description locks: owned by the descriptor rather than by the process, so they are
-// not dropped when some other descriptor of the same file is closed (as classic fcntl locks
-// are), and a shared lock converts to exclusive atomically (flock may drop it on the way).
-bool set_lock(Handle fd, short type) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;  // the whole file
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-        if (errno == EINTR) continue;
-        return false;
-    }
-}
-
-Handle open_lock_file(const std::filesystem::path& lock_file) {
-    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        int err = errno;
-        throw Error(ErrorKind::Io,
-                    "เปิดแฟ้มล็อกของตารางไม่สำเร็จ (" + std::string(std::strerror(err)) + ")",
-                    lock_file);
-    }
-    return fd;
-}
-
-// Takes the lock anew; false when another process holds one that conflicts.
-bool lock_first(Handle fd, bool exclusive, const std::filesystem::path& lock_file) {
-    if (set_lock(fd, exclusive ? F_WRLCK : F_RDLCK)) return true;
-    int err = errno;
-    if (err == EAGAIN || err == EACCES) return false;
-    throw Error(ErrorKind::Io, "ล็อกตารางไม่สำเร็จ (" + std::string(std::strerror(err)) + ")",
-                lock_file);
-}
-
-bool raise_lock(Handle fd) { return set_lock(fd, F_WRLCK); }
-void lower_lock(Handle fd) { set_lock(fd, F_RDLCK); }
-void close_handle(Handle fd) { ::close(fd); }  // closing the descriptor releases its lock
-
-#else
-using Handle = void*;
-constexpr Handle kNoHandle = nullptr;
-int current_process() { return static_cast<int>(_getpid()); }
-
-bool lock_range(HANDLE h, bool exclusive) {
-    OVERLAPPED ov{};
-    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    return LockFileEx(h, flags, 0, 1, 0, &ov) != 0;
-}
-void unlock_range(HANDLE h) {
-    OVERLAPPED ov{};
-    UnlockFileEx(h, 0, 1, 0, &ov);
-}
-
-Handle open_lock_file(const std::filesystem::path& lock_file) {
-    HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        throw Error(ErrorKind::Io, "เปิดแฟ้มล็อกของตารางไม่สำเร็จ", lock_file);
-    return h;
-}
-
-bool lock_first(Handle h, bool exclusive, const std::filesystem::path&) {
-    return lock_range(static_cast<HANDLE>(h), exclusive);
-}
-
-// Windows cannot convert a lock in place: it is released and taken anew. When the exclusive lock
-// is refused, the shared one is taken again; only another process upgrading at the same instant
-// could slip in between.
-bool raise_lock(Handle h) {
-    HANDLE w = static_cast<HANDLE>(h);
-    unlock_range(w);
-    if (lock_range(w, true)) return true;
-    lock_range(w, false);
-    return false;
-}
-void lower_lock(Handle h) {
-    HANDLE w = static_cast<HANDLE>(h);
-    unlock_range(w);
-    lock_range(w, false);
-}
-void close_handle(Handle h) { CloseHandle(static_cast<HANDLE>(h)); }
-#endif
+using platform::close_lock;
+using platform::LockHandle;
+using platform::lower_lock;
+using platform::process_id;
+using platform::raise_lock;
 
 std::string key_of(const std::filesystem::path& p) {
     std::error_code ec;
@@ -133,13 +38,13 @@ std::string key_of(const std::filesystem::path& p) {
 // process want it shared or exclusive.
 struct FileLock::Shared {
     std::string key;
-    Handle handle = kNoHandle;
+    LockHandle handle = platform::kNoLock;
     int shared = 0;
     int exclusive = 0;
     bool os_exclusive = false;
 
     ~Shared() {
-        if (handle != kNoHandle) close_handle(handle);
+        if (handle != platform::kNoLock) close_lock(handle);
     }
 };
 
@@ -154,12 +59,12 @@ struct Registry {
 // them its locks, which the child does not own: it starts with none of its own.
 Registry& registry() {
     static Registry r;
-    const int pid = current_process();
+    const int pid = process_id();
     if (r.process != pid) {
         for (auto& [key, weak] : r.locks)
             if (auto s = weak.lock()) {
-                close_handle(s->handle);
-                s->handle = kNoHandle;
+                close_lock(s->handle);
+                s->handle = platform::kNoLock;
             }
         r.locks.clear();
         r.process = pid;
@@ -189,18 +94,18 @@ bool FileLock::acquire(const std::filesystem::path& lock_file, bool exclusive) {
     const std::string key = key_of(lock_file);
     std::shared_ptr<Shared> s;
     if (auto it = r.locks.find(key); it != r.locks.end()) s = it->second.lock();
-    if (s && s->handle == kNoHandle) s.reset();
+    if (s && s->handle == platform::kNoLock) s.reset();
     if (!s) {
-        Handle h = open_lock_file(lock_file);
+        LockHandle h = platform::open_lock_file(lock_file);
         bool taken = false;
         try {
-            taken = lock_first(h, exclusive, lock_file);
+            taken = platform::try_lock(h, exclusive, lock_file);
         } catch (...) {
-            close_handle(h);
+            close_lock(h);
             throw;
         }
         if (!taken) {
-            close_handle(h);
+            close_lock(h);
             return false;
         }
         s = std::make_shared<Shared>();
@@ -246,19 +151,19 @@ void FileLock::release() {
     std::shared_ptr<Shared> s = std::move(shared_);
     (exclusive_ ? s->exclusive : s->shared) -= 1;
     exclusive_ = false;
-    if (s->handle == kNoHandle) return;
+    if (s->handle == platform::kNoLock) return;
     if (s->exclusive + s->shared == 0) {
         Registry& r = registry();
         if (auto it = r.locks.find(s->key); it != r.locks.end() && it->second.lock() == s)
             r.locks.erase(it);
-        close_handle(s->handle);
-        s->handle = kNoHandle;
+        close_lock(s->handle);
+        s->handle = platform::kNoLock;
     } else if (s->exclusive == 0 && s->os_exclusive) {
         lower_lock(s->handle);
         s->os_exclusive = false;
     }
 }
 
-bool FileLock::held() const { return shared_ && shared_->handle != kNoHandle; }
+bool FileLock::held() const { return shared_ && shared_->handle != platform::kNoLock; }
 
 }  // namespace kelvara::table::detail

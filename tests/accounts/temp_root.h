@@ -1,32 +1,29 @@
-// A fresh root folder for one test, removed afterwards; every table is closed in between.
+// A fresh root folder for one test, with \Salary\Bdat made, removed afterwards; every table is
+// closed in between.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <string>
+#include <optional>
 
 #include "base/paths.h"
-#include "table/table.h"
+#include "support/temp_folder.h"
 
 namespace kelvara::testing {
 
 class TempRoot : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kelvara-acc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
+        folder_.emplace("acc");
+        root_ = folder_->path();
         std::filesystem::create_directories(paths::map("\\Salary\\Bdat"));
     }
-    void TearDown() override {
-        table::Table::close_all();
-        paths::set_root({});
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { folder_.reset(); }
     std::filesystem::path root_;
+
+  private:
+    std::optional<RootFolder> folder_;
 };
 
 }  // namespace kelvara::testing

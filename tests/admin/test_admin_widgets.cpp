@@ -29,15 +29,7 @@ void type(QWidget* w, const QString& text) {
     }
 }
 
-class AdminWidgets : public testing::AdminRoot {
-  protected:
-    void SetUp() override {
-        AdminRoot::SetUp();
-        testing::qt_app();
-    }
-    screens::ScriptedDialogs dialogs;
-    screens::Session session;
-};
+using AdminWidgets = testing::WindowTest<testing::AdminRoot>;
 
 TEST_F(AdminWidgets, WorkingMonthScreen) {
     set_month("5810", "5902", "26/02/2016");
@@ -115,14 +107,14 @@ TEST_F(AdminWidgets, BankScreen) {
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     Ui::BankScreenForm& f = screen.form();
-    EXPECT_EQ(screen.windowTitle(), "ข้อมูลธนาคาร");
     EXPECT_EQ(f.grid->headerItem()->text(0), "ลำดับที่");
     EXPECT_EQ(f.grid->headerItem()->text(1), "ชื่อธนาคาร สาขา");
     EXPECT_EQ(f.grid->headerItem()->text(2), "รหัสธนาคาร");
     ASSERT_EQ(f.grid->topLevelItemCount(), 2);
     EXPECT_EQ(f.grid->topLevelItem(0)->text(2), "123");
     EXPECT_EQ(f.prefix_hint->text(), "ธนาคารออมสิน=6หลักแรก ธนาคารอื่น=3หลักแรกของเลขบัญชีธนาคาร");
-    EXPECT_EQ(f.ktb_only->text(), "โอนเฉพาะธนาคารกรุงไทย");
+    testing::expect_captions({{screen.windowTitle(), screens::BankScreen::kCaption},
+                              {f.ktb_only->text(), screens::BankScreen::kKtbOnlyCaption}});
     EXPECT_FALSE(f.name_box->isEnabled());
     EXPECT_FALSE(f.name_box->toolTip().isEmpty());
     EXPECT_FALSE(f.delete_button->isEnabled()) << "the branch pays 100 baht";

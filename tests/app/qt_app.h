@@ -1,9 +1,16 @@
 // The one QApplication of a widget test program.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QString>
+#include <initializer_list>
+#include <utility>
 
 #include "app/desktop_habits.h"
+#include "screens/dialogs.h"
+#include "screens/session.h"
 
 namespace kelvara::testing {
 
@@ -19,6 +26,26 @@ inline QApplication& qt_app() {
         return a;
     }();
     return *app;
+}
+
+// A window test on a data-folder fixture: the one QApplication, the fixture's folder, and a
+// session and scripted dialogs for the window under test.
+template <class Folder>
+class WindowTest : public Folder {
+  protected:
+    void SetUp() override {
+        qt_app();
+        Folder::SetUp();
+    }
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+};
+
+// The fixed captions a window shows, each against its model's text for it (UTF-8). The texts
+// themselves are checked once, in tests/screens/test_captions.cpp; a window test only shows that
+// the form takes them from the model.
+inline void expect_captions(std::initializer_list<std::pair<QString, const char*>> shown) {
+    for (const auto& [text, caption] : shown) EXPECT_EQ(text, QString::fromUtf8(caption));
 }
 
 }  // namespace kelvara::testing

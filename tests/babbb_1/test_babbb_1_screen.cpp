@@ -17,15 +17,7 @@
 namespace kelvara::app {
 namespace {
 
-class SummaryWindowTest : public testing::ReportMonth {
-  protected:
-    void SetUp() override {
-        testing::qt_app();
-        testing::ReportMonth::SetUp();
-    }
-    screens::Session session;
-    screens::ScriptedDialogs dialogs;
-};
+using SummaryWindowTest = testing::WindowTest<testing::ReportMonth>;
 
 TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
     SummaryScreen screen(session, dialogs);
@@ -35,8 +27,9 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
     EXPECT_EQ(ui.heading->text(), "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1");
     QTableWidget* grid = ui.column_grid;
     ASSERT_EQ(grid->rowCount(), 11);
-    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "เลือก");
-    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), "จำนวนเงิน");
+    testing::expect_captions(
+        {{grid->horizontalHeaderItem(0)->text(), screens::IncomeExpenseSummary::kTickColumn},
+         {grid->horizontalHeaderItem(3)->text(), screens::IncomeExpenseSummary::kAmountColumn}});
     EXPECT_EQ(grid->item(2, 1)->text(), "D01");
     EXPECT_EQ(grid->item(2, 3)->text(), "64,450.50");
     EXPECT_EQ(grid->item(0, 0)->checkState(), Qt::Checked);

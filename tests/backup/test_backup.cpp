@@ -22,6 +22,7 @@
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "support/fault_fs.h"
+#include "support/outside.h"
 #include "support/table_rows.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -67,13 +68,9 @@ void put(const stdfs::path& p, const std::string& bytes) {
 
 // Runs a shell command; its exit status and standard output.
 std::pair<int, std::string> sh(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    int status = -1;
+    std::string out = testing::run_output(cmd, &status);
+    return {status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 std::string q(const stdfs::path& p) { return "'" + p.string() + "'"; }
@@ -602,10 +599,8 @@ TEST_F(Backup, RestoreScreenShowsTheArchiveThenRestoresIt) {
 // takes the sibling system's SD archive, its "ปิด" ends the program, and the next start takes the
 // reference tables over from what was restored.
 TEST(FirstRestore, SdArchiveSeedsANewMachine) {
-    clock::set_today(Date{2026, 12, 20});
-    std::string tmpl = (stdfs::temp_directory_path() / "kelvara-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    const stdfs::path base = tmpl;
+    testing::RootFolder folder("restore", Date{2026, 12, 20});
+    const stdfs::path base = folder.path();
     const stdfs::path sibling = base / "sibling", fresh = base / "fresh";
     // The sibling machine's Salary\Dat, archived as Velmira would (Info-ZIP, folder paths).
     paths::set_root(sibling);
@@ -641,10 +636,6 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     session.start(next);
     EXPECT_TRUE(next.first_run);
     EXPECT_TRUE(next.has_datecfg);
-    table::Table::close_all();
-    paths::set_root({});
-    clock::set_today(std::nullopt);
-    stdfs::remove_all(base);
 }
 
 // The commands: what they print and their exit status.

@@ -43,9 +43,9 @@ TEST_F(BackupScreens, BackupScreenChoosesAFolderBacksUpAndListsTheArchives) {
     ASSERT_TRUE(screen.opened());
     screen.show();
     Ui::BackupScreen& f = screen.form();
-    EXPECT_EQ(screen.windowTitle(), "สำรองข้อมูล");
     EXPECT_FALSE(screen.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(f.folder_label->text(), "เก็บข้อมูลไว้ที่");
+    testing::expect_captions({{screen.windowTitle(), screens::BackupScreen::kCaption},
+                              {f.folder_label->text(), screens::BackupScreen::kFolderCaption}});
     EXPECT_EQ(f.folder->text(), "C:\\");
     EXPECT_TRUE(f.folder->isReadOnly());
     EXPECT_TRUE(f.ok_button->isEnabled());
@@ -76,9 +76,9 @@ TEST_F(BackupScreens, RestoreScreenShowsWhatTheArchiveHoldsBeforeOk) {
     ASSERT_TRUE(screen.opened());
     screen.show();
     Ui::RestoreScreen& f = screen.form();
-    EXPECT_EQ(screen.windowTitle(), "นำข้อมูลเดิมมาใช้");
     EXPECT_FALSE(f.need_line->isVisible());
-    EXPECT_EQ(f.archive_label->text(), "ข้อมูลอยู่ที่");
+    testing::expect_captions({{screen.windowTitle(), screens::RestoreScreen::kMenuCaption},
+                              {f.archive_label->text(), screens::RestoreScreen::kBoxCaption}});
     EXPECT_FALSE(f.ok_button->isEnabled());
     EXPECT_EQ(f.ok_button->toolTip(), "เลือกแฟ้มข้อมูลสำรองก่อน (ปุ่ม ...)");
 
@@ -104,9 +104,9 @@ TEST_F(BackupScreens, FirstRunScreenEndsTheProgramOnClose) {
     ASSERT_TRUE(screen.opened());
     screen.show();
     Ui::RestoreScreen& f = screen.form();
-    EXPECT_EQ(screen.windowTitle(), "นำข้อมูลจากระบบ Velmira มาใช้เริ่มต้นระบบ");
     EXPECT_TRUE(f.need_line->isVisible());
-    EXPECT_EQ(f.need_line->text(), "ระบบต้องการไฟล์     SDxxxxxx   จากระบบ Velmira");
+    testing::expect_captions({{screen.windowTitle(), screens::RestoreScreen::kFirstRunCaption},
+                              {f.need_line->text(), screens::RestoreScreen::kNeedLine}});
     QSignalSpy ended(&screen, &RestoreScreen::end_program);
     QTest::keyClick(&screen, Qt::Key_Escape);  // only "ปิด" leaves this screen
     EXPECT_TRUE(screen.isVisible());

@@ -6,6 +6,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "support/outside.h"
 
 namespace kelvara {
 namespace {
@@ -13,13 +14,7 @@ namespace {
 // Runs the interpreter and gives back what it printed.
 std::string run_python(const std::string& script) {
     std::string cmd = std::string(KELVARA_PYTHON) + " -c \"" + script + "\"";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return {};
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    return out;
+    return testing::run_output(cmd);
 }
 
 std::string all_bytes() {

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
@@ -16,23 +17,14 @@ namespace stdfs = std::filesystem;
 
 class PathsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root_ = stdfs::temp_directory_path() /
-                ("kelvara-paths-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        stdfs::remove_all(root_);
-        stdfs::create_directories(root_);
-        paths::set_root(root_);
-    }
-    void TearDown() override {
-        paths::set_root({});
-        stdfs::remove_all(root_);
-    }
+    void SetUp() override { paths::set_root(root_); }
+    void TearDown() override { paths::set_root({}); }
     void touch(const stdfs::path& p) {
         stdfs::create_directories(p.parent_path());
         std::ofstream(p) << "x";
     }
-    stdfs::path root_;
+    testing::TempFolder folder_{"paths"};
+    stdfs::path root_ = folder_.path();
 };
 
 TEST_F(PathsTest, SystemSpellingsNameTheSameFolder) {

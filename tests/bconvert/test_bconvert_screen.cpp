@@ -16,15 +16,7 @@
 namespace kelvara::app {
 namespace {
 
-class ConversionBinding : public testing::RegisterRoot {
-  protected:
-    void SetUp() override {
-        testing::RegisterRoot::SetUp();
-        testing::qt_app();
-    }
-    screens::ScriptedDialogs dialogs;
-    screens::Session session;
-};
+using ConversionBinding = testing::WindowTest<testing::RegisterRoot>;
 
 TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
     auto file = write_cp874("PNSR.txt", testing::kTextRegister);
@@ -33,26 +25,27 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         ASSERT_TRUE(screen.opened());
         screen.show();
         Ui::RegisterConversionScreen& f = screen.form();
-        EXPECT_EQ(screen.windowTitle(), "แปลงข้อมูลที่โหลดจากเว็บบำนาญ");
         EXPECT_EQ(f.step1_label->text(), "1");
         EXPECT_EQ(f.step5_label->text(), "5");
-        EXPECT_EQ(f.format_label->text(), "รูปแบบของไฟล์นำเข้า");
         EXPECT_EQ(f.format_txt->text(), "ไฟล์เท็กซ์ (txt)");
         EXPECT_TRUE(f.format_xls->isChecked());
         EXPECT_EQ(f.kind_list->currentText(), "บำนาญ");
-        EXPECT_EQ(f.file_label->text(), "ที่เก็บข้อมูลไฟล์นำเข้า");
-        EXPECT_EQ(f.browse_button->text(), "...");
-        EXPECT_EQ(f.receive_button->text(), "รับข้อมูล");
-        EXPECT_EQ(f.check_button->text(), "ตรวจสอบรหัส");
-        EXPECT_EQ(f.show_all_button->text(), "ดูข้อมูลทั้งหมด");
-        EXPECT_EQ(f.import_button->text(), "นำเข้าสู่ระบบ");
-        EXPECT_EQ(f.export_button->text(), "ส่งออกไฟล์ Excel");
-        EXPECT_EQ(f.replace_box->text(), "ลบข้อมูลเดิมก่อนนำเข้า");
         EXPECT_TRUE(f.replace_box->isChecked());
-        EXPECT_EQ(f.close_button->text(), "ปิด");
-        EXPECT_EQ(f.person_grid->headerItem()->text(0), "เลขประจำตัวประชาชน");
-        EXPECT_EQ(f.person_grid->headerItem()->text(1), "ชื่อ - นามสกุล");
-        EXPECT_EQ(f.person_grid->headerItem()->text(2), "เลขบัญชีธนาคาร");
+        testing::expect_captions(
+            {{screen.windowTitle(), screens::RegisterConversion::kCaption},
+             {f.format_label->text(), screens::RegisterConversion::kFormatCaption},
+             {f.file_label->text(), screens::RegisterConversion::kFileCaption},
+             {f.browse_button->text(), screens::RegisterConversion::kBrowseCaption},
+             {f.receive_button->text(), screens::RegisterConversion::kReceiveCaption},
+             {f.check_button->text(), screens::RegisterConversion::kCheckCaption},
+             {f.show_all_button->text(), screens::RegisterConversion::kShowAllCaption},
+             {f.import_button->text(), screens::RegisterConversion::kImportCaption},
+             {f.export_button->text(), screens::RegisterConversion::kExportCaption},
+             {f.replace_box->text(), screens::RegisterConversion::kReplaceCaption},
+             {f.close_button->text(), screens::RegisterConversion::kCloseCaption},
+             {f.person_grid->headerItem()->text(0), screens::RegisterConversion::kPcodeColumn},
+             {f.person_grid->headerItem()->text(1), screens::RegisterConversion::kNameColumn},
+             {f.person_grid->headerItem()->text(2), screens::RegisterConversion::kBankColumn}});
         EXPECT_FALSE(f.receive_button->isEnabled());
         // A disabled step names the step that enables it; an enabled one has nothing to say.
         EXPECT_TRUE(f.receive_button->toolTip().contains("..."));

@@ -38,6 +38,15 @@ class ItemScreen : public testing::ItemRoot {
     ScriptedDialogs dialogs;
     Session session;
 
+    // A ledger row for `pcode` with one amount (satang) in the column `field`.
+    static void add_ledger_row(const std::string& pcode, const char* field, money::Satang satang) {
+        Table ledger = store::open_table("BSala");
+        RowId r = ledger.append_blank();
+        ledger.set_text(r, "pcode", pcode);
+        ledger.set_money(r, field, satang);
+        ledger.save();
+    }
+
     std::unique_ptr<ItemMaintenance> open_screen() {
         auto m = std::make_unique<ItemMaintenance>(dialogs, session);
         m->open();
@@ -236,13 +245,7 @@ TEST_F(ItemScreen, DeletionSavedErasesTheTableAndDropsTheLedgerColumnCancelledCh
 // Saving gives the selected item its missing table; amounts its ledger column still holds go
 // into it rather than being lost to an empty table.
 TEST_F(ItemScreen, SavingWithAnItemWhoseTableIsMissingKeepsItsLedgerAmounts) {
-    {
-        Table ledger = store::open_table("BSala");
-        RowId r = ledger.append_blank();
-        ledger.set_text(r, "pcode", "1000000000001");
-        ledger.set_money(r, "p03", 12345);
-        ledger.save();
-    }
+    add_ledger_row("1000000000001", "p03", 12345);
     stdfs::remove(bdat() / "P03.dbf");
     auto m = open_screen();
     ASSERT_TRUE(pick(*m, "P03"));
@@ -397,13 +400,7 @@ TEST_F(ItemScreen, ClosingPutsCatalogueLedgerAndItemTablesInLine) {
 // A failure at any write of the closing steps leaves every table whole: the catalogue holds the
 // same records (in the old order or the new), the ledger its rows; closing again finishes the job.
 TEST_F(ItemScreen, ClosingFailingAtAnyWriteLosesNothingAndARepeatFinishes) {
-    {
-        Table ledger = store::open_table("BSala");
-        RowId r = ledger.append_blank();
-        ledger.set_text(r, "pcode", "1000000000001");
-        ledger.set_money(r, "d02", 4200);
-        ledger.save();
-    }
+    add_ledger_row("1000000000001", "d02", 4200);
     append_items('P', 9, 9);
     {
         auto m = open_screen();  // a deletion saved but not yet packed away

@@ -16,15 +16,7 @@
 namespace kelvara::app {
 namespace {
 
-class ItemScreenBinding : public testing::ItemRoot {
-  protected:
-    void SetUp() override {
-        testing::ItemRoot::SetUp();
-        testing::qt_app();
-    }
-    screens::ScriptedDialogs dialogs;
-    screens::Session session;
-};
+using ItemScreenBinding = testing::WindowTest<testing::ItemRoot>;
 
 QStringList column(QTreeWidget* list, int c) {
     QStringList out;

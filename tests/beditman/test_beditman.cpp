@@ -155,7 +155,7 @@ TEST_F(RegisterTest, EditWritesTheLedgerRowOnlyAndCancelDiscards) {
     EXPECT_EQ(ledger_value(kSomchai, "title"), "006");
     EXPECT_EQ(ledger_value(kSomchai, "bankid"), "9876543210");
     EXPECT_EQ(ledger_value(kSomchai, "name"), "นายสมชาย  ใจดี");  // rebuilt by the salary screen
-    EXPECT_EQ(column("SalaCode", "fname")[0], "เดิม");
+    EXPECT_EQ(table_column("SalaCode", "fname")[0], "เดิม");
 
     ASSERT_TRUE(s.edit());
     ASSERT_TRUE(s.set_fname("อื่น"));
@@ -187,8 +187,8 @@ TEST_F(RegisterTest, DeletingRemovesThePersonFromEveryItemAndTheLedgerOnClosing)
     ASSERT_TRUE(s.remove());
     ASSERT_TRUE(s.save());
     EXPECT_EQ(codes(s), (std::vector<std::string>{kSomsri}));
-    EXPECT_EQ(column("D01", "pcode"), (std::vector<std::string>{kSomsri}));
-    EXPECT_EQ(column("P03", "pcode"), (std::vector<std::string>{kBoonmee}));
+    EXPECT_EQ(table_column("D01", "pcode"), (std::vector<std::string>{kSomsri}));
+    EXPECT_EQ(table_column("P03", "pcode"), (std::vector<std::string>{kBoonmee}));
     {
         Table p03 = Table::open(store::table_file("P03"), table::OpenMode::Shared);
         EXPECT_EQ(p03.all_row_count(), 1u);  // removed for good
@@ -201,7 +201,7 @@ TEST_F(RegisterTest, DeletingRemovesThePersonFromEveryItemAndTheLedgerOnClosing)
     s.close();
     Table ledger = Table::open(store::table_file("BSala"), table::OpenMode::Shared);
     EXPECT_EQ(ledger.all_row_count(), 2u);
-    EXPECT_EQ(column("SalaCode", "pcode").size(), 3u);  // the person stays known
+    EXPECT_EQ(table_column("SalaCode", "pcode").size(), 3u);  // the person stays known
 }
 
 TEST_F(RegisterTest, AFailedDeletionLeavesEveryTableAndKeepsItPending) {
@@ -237,17 +237,17 @@ TEST_F(RegisterTest, TwoPassAddGivesTheLedgerRowAndOneRowPerItem) {
                       std::string::npos,
                   false);
     }
-    EXPECT_EQ(column("D01", "pcode"), (std::vector<std::string>{kNew}));
-    EXPECT_EQ(column("D01", "tmp"), (std::vector<std::string>{"Y"}));
-    EXPECT_EQ(column("D01", "mon_full"), (std::vector<std::string>{"500.00"}));
-    EXPECT_EQ(column("D01", "seq_id"), (std::vector<std::string>{"00001"}));
-    EXPECT_EQ(column("P03", "name"), (std::vector<std::string>{"นายทดสอบ  ระบบดี"}));
-    EXPECT_EQ(column("P03", "tmp"), (std::vector<std::string>{"Y"}));
+    EXPECT_EQ(table_column("D01", "pcode"), (std::vector<std::string>{kNew}));
+    EXPECT_EQ(table_column("D01", "tmp"), (std::vector<std::string>{"Y"}));
+    EXPECT_EQ(table_column("D01", "mon_full"), (std::vector<std::string>{"500.00"}));
+    EXPECT_EQ(table_column("D01", "seq_id"), (std::vector<std::string>{"00001"}));
+    EXPECT_EQ(table_column("P03", "name"), (std::vector<std::string>{"นายทดสอบ  ระบบดี"}));
+    EXPECT_EQ(table_column("P03", "tmp"), (std::vector<std::string>{"Y"}));
     for (const char* other : {"D02", "D03", "D04", "D05", "D06", "D07", "P01", "P02", "P04"})
-        EXPECT_TRUE(column(other, "pcode").empty()) << other;
-    std::vector<std::string> register_codes = column("SalaCode", "pcode");
+        EXPECT_TRUE(table_column(other, "pcode").empty()) << other;
+    std::vector<std::string> register_codes = table_column("SalaCode", "pcode");
     EXPECT_EQ(register_codes.back(), kNew);
-    EXPECT_EQ(column("SalaCode", "person_id").back(), kNew);
+    EXPECT_EQ(table_column("SalaCode", "person_id").back(), kNew);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{PersonAdding::kReady, PersonAdding::kSaved,
                                                          PersonAdding::kSaved}));
 }
@@ -281,16 +281,16 @@ TEST_F(RegisterTest, SavingAnExistingPersonsAmountsReplacesThem) {
         EXPECT_EQ(ledger_value(kSomchai, "p03"), "400.00");
         EXPECT_EQ(ledger_value(kSomchai, "d02"), "30.00");
         EXPECT_EQ(ledger_value(kSomchai, "d01"), "20000.00");
-        EXPECT_EQ(column("P03", "pcode"), (std::vector<std::string>{kSomsri, kSomchai}));
-        EXPECT_EQ(column("P03", "money"), (std::vector<std::string>{"200.00", "400.00"}));
-        EXPECT_EQ(column("D02", "money"), (std::vector<std::string>{"30.00"}));
+        EXPECT_EQ(table_column("P03", "pcode"), (std::vector<std::string>{kSomsri, kSomchai}));
+        EXPECT_EQ(table_column("P03", "money"), (std::vector<std::string>{"200.00", "400.00"}));
+        EXPECT_EQ(table_column("D02", "money"), (std::vector<std::string>{"30.00"}));
     }
     // 0 removes the person's rows.
     ASSERT_TRUE(a.check());
     ASSERT_TRUE(a.set_amount(9, "0"));
     ASSERT_TRUE(a.save());
     EXPECT_EQ(ledger_value(kSomchai, "p03"), "0.00");
-    EXPECT_EQ(column("P03", "pcode"), (std::vector<std::string>{kSomsri}));
+    EXPECT_EQ(table_column("P03", "pcode"), (std::vector<std::string>{kSomsri}));
 }
 
 TEST_F(RegisterTest, AmountsThatCannotBeStoredAreRefusedBeforeAnythingIsWritten) {
@@ -338,11 +338,11 @@ TEST_F(RegisterTest, AddingAPersonKnownOnlyToTheRegisterKeepsItsIdentityNumber) 
         t.save();
     }
     add_new(kNew, {});
-    std::vector<std::string> codes = column("SalaCode", "pcode");
+    std::vector<std::string> codes = table_column("SalaCode", "pcode");
     EXPECT_EQ(std::count(codes.begin(), codes.end(), kNew), 1);
-    EXPECT_EQ(column("SalaCode", "person_id").back(), "OLD-ID");
-    EXPECT_EQ(column("SalaCode", "fname").back(), "ทดสอบ");
-    EXPECT_EQ(column("SalaCode", "name").back(), "นายทดสอบ  ระบบดี");
+    EXPECT_EQ(table_column("SalaCode", "person_id").back(), "OLD-ID");
+    EXPECT_EQ(table_column("SalaCode", "fname").back(), "ทดสอบ");
+    EXPECT_EQ(table_column("SalaCode", "name").back(), "นายทดสอบ  ระบบดี");
     EXPECT_EQ(ledger_value(kNew, "fname"), "ทดสอบ");
 }
 
@@ -436,7 +436,7 @@ TEST_F(RegisterTest, PersonCommandFindsAddsEditsAndDeletes) {
     // Again, with the same amounts: nothing is added twice.
     added = person({"add", kNew, "--amount", "D01=500.00", "--amount", "P03=100"});
     EXPECT_EQ(added.status, 0) << added.out;
-    EXPECT_EQ(column("D01", "money"), (std::vector<std::string>{"500.00"}));
+    EXPECT_EQ(table_column("D01", "money"), (std::vector<std::string>{"500.00"}));
     EXPECT_EQ(person({"add", kNew, "--first", "อื่น"}).status, 1);
     EXPECT_EQ(person({"add", "123", "--title", "003", "--first", "ก", "--last", "ข"}).status, 1);
 
@@ -448,7 +448,7 @@ TEST_F(RegisterTest, PersonCommandFindsAddsEditsAndDeletes) {
     CliRun deleted = person({"delete", kNew});
     EXPECT_EQ(deleted.status, 0) << deleted.out;
     EXPECT_EQ(ledger_value(kNew, "pcode"), "");
-    EXPECT_TRUE(column("D01", "pcode").empty());
+    EXPECT_TRUE(table_column("D01", "pcode").empty());
     EXPECT_EQ(person({"delete", kNew}).status, 1);
 }
 

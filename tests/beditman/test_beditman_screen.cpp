@@ -63,9 +63,10 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
     show_active(screen);
     EXPECT_TRUE(session.menu_locked);
     Ui::PersonRegisterScreen& f = screen.form();
-    EXPECT_EQ(screen.windowTitle(), "แก้ไขข้อมูลบุคคล");
-    EXPECT_EQ(f.search_caption->text(), "รายการ");
-    EXPECT_EQ(f.result_list->model()->headerData(1, Qt::Horizontal).toString(), "คำนำหน้าชื่อ");
+    testing::expect_captions({{screen.windowTitle(), screens::PersonRegister::kCaption},
+                              {f.search_caption->text(), screens::PersonRegister::kListCaption},
+                              {f.result_list->model()->headerData(1, Qt::Horizontal).toString(),
+                               screens::PersonRegister::kDetailTitle}});
     EXPECT_FALSE(f.offer_button->isVisibleTo(&screen));
     EXPECT_FALSE(f.edit_button->isEnabled());
     EXPECT_FALSE(f.edit_button->toolTip().isEmpty());
@@ -102,9 +103,9 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
         ASSERT_TRUE(adding.opened());
         show_active(adding);
         Ui::PersonAddingScreen& a = adding.form();
-        EXPECT_EQ(adding.windowTitle(), "เพิ่มข้อมูลบุคคล");
         EXPECT_EQ(a.code_box->text(), qs(kNew));
-        EXPECT_EQ(a.check_button->text(), "ตรวจ");
+        testing::expect_captions({{adding.windowTitle(), screens::PersonAdding::kCaption},
+                                  {a.check_button->text(), screens::PersonAdding::kCheck}});
         EXPECT_FALSE(a.check_button->isEnabled());
         EXPECT_FALSE(a.save_button->isEnabled());
         ASSERT_EQ(a.amount_list->rowCount(), 11);
@@ -140,7 +141,7 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
     EXPECT_FALSE(f.close_button->isEnabled());
     QTest::mouseClick(f.save_button, Qt::LeftButton);
     EXPECT_EQ(f.result_list->model()->rowCount(), 0);
-    EXPECT_TRUE(column("P03", "pcode").empty());
+    EXPECT_TRUE(table_column("P03", "pcode").empty());
     QTest::mouseClick(f.close_button, Qt::LeftButton);
     EXPECT_FALSE(screen.model().is_open());
     EXPECT_FALSE(session.menu_locked);

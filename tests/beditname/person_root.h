@@ -18,6 +18,7 @@
 #include "store/catalogue.h"
 #include "store/store.h"
 #include "support/data_folder.h"
+#include "support/outside.h"
 #include "support/table_rows.h"
 #include "table/table.h"
 
@@ -76,50 +77,21 @@ class PersonRoot : public FirstRunFolder {
         t.close();
     }
 
-    // A field of every row of a table, in stored order (UTF-8; amounts plain).
-    static std::vector<std::string> column(const std::string& table, const std::string& field) {
-        table::Table t = store::open_table(table, table::OpenMode::Shared);
-        std::vector<std::string> out;
-        const std::size_t f = t.field(field);
-        for (table::RowId r : t.rows())
-            out.push_back(t.layout()[f].type == 'N' ? money::format_plain(t.money(r, f))
-                                                    : cp874::to_utf8(t.text(r, f)));
-        return out;
-    }
-
     // A person's value in the ledger ("" when the person is not there).
     static std::string ledger_value(const std::string& pcode, const std::string& field) {
-        std::vector<std::string> codes = column("BSala", "pcode");
-        std::vector<std::string> values = column("BSala", field);
+        std::vector<std::string> codes = table_column("BSala", "pcode");
+        std::vector<std::string> values = table_column("BSala", field);
         for (std::size_t i = 0; i < codes.size(); ++i)
             if (codes[i] == pcode) return values[i];
         return "";
     }
 
     static std::string catalogue_money(const std::string& code) {
-        std::vector<std::string> codes = column("BDesc", "dcode");
-        std::vector<std::string> money = column("BDesc", "money");
+        std::vector<std::string> codes = table_column("BDesc", "dcode");
+        std::vector<std::string> money = table_column("BDesc", "money");
         for (std::size_t i = 0; i < codes.size(); ++i)
             if (codes[i] == code) return money[i];
         return "";
-    }
-
-    // A sheet's cells as text (UTF-8), numbers as plain numbers.
-    static std::vector<std::vector<std::string>> sheet_text(const stdfs::path& xls) {
-        std::vector<std::vector<std::string>> out;
-        for (const sheet::Row& row : sheet::read_first_sheet(xls)) {
-            std::vector<std::string> cells;
-            for (const sheet::Cell& c : row) {
-                if (c.kind == sheet::Cell::Text)
-                    cells.push_back(cp874::to_utf8(c.text));
-                else if (c.kind == sheet::Cell::Number)
-                    cells.push_back(sheet::number_text(c.number));
-                else
-                    cells.emplace_back();
-            }
-            out.push_back(std::move(cells));
-        }
-        return out;
     }
 
     stdfs::path month_xls(const std::string& code) const {

@@ -16,6 +16,7 @@ namespace {
 using testing::kBoonmee;
 using testing::kSomchai;
 using testing::kSomsri;
+using testing::sheet_text;
 using Field = PersonAmounts::Field;
 using table::Table;
 namespace stdfs = std::filesystem;
@@ -74,7 +75,7 @@ TEST_F(AmountScreenTest, SearchesListTheItemRowsOfLedgerPersons) {
     EXPECT_EQ(s.row_count(), 0u);
     EXPECT_FALSE(s.save_enabled());
     // Opening renumbers seq_id to the row positions.
-    EXPECT_EQ(column("P03", "seq_id"),
+    EXPECT_EQ(table_column("P03", "seq_id"),
               (std::vector<std::string>{"00001", "00002", "00003", "00004"}));
 
     // One character cannot be searched.
@@ -131,7 +132,7 @@ TEST_F(AmountScreenTest, ARegisterRowLoweredKeepsItsRequestAndPostsAsDiffering) 
         // Closing posts: Somchai's two rows add up, the outsider's row adds nothing.
         EXPECT_EQ(s.close(), money::Satang{30000});
     }
-    EXPECT_EQ(column("P03", "tmp"), (std::vector<std::string>{"D", "Y", "N", "C"}));
+    EXPECT_EQ(table_column("P03", "tmp"), (std::vector<std::string>{"D", "Y", "N", "C"}));
     EXPECT_EQ(ledger_value(kSomchai, "p03"), "100.00");
     EXPECT_EQ(ledger_value(kSomsri, "p03"), "200.00");
     EXPECT_EQ(catalogue_money("P03"), "300.00");
@@ -151,7 +152,7 @@ TEST_F(AmountScreenTest, ZeroGivesCAndSavingUnchangedStillPosts) {
         save_first(s, Field::Surname, "มีสุข", "0");
         s.close();
     }
-    EXPECT_EQ(column("P03", "tmp")[1], "C");
+    EXPECT_EQ(table_column("P03", "tmp")[1], "C");
     EXPECT_EQ(ledger_value(kSomsri, "p03"), "0.00");
     EXPECT_EQ(sheet_text(month_xls("P03"))[2][2], "0");
 
@@ -212,11 +213,11 @@ TEST_F(AmountScreenTest, AnInsertedPersonIsShownAtZeroAndPostsInFull) {
         EXPECT_EQ(session.xspcode, kBoonmee);
     }
     // The row is in the table at 0, its name split, every seq_id renumbered.
-    EXPECT_EQ(column("P03", "seq_id").back(), "00005");
-    EXPECT_EQ(column("P03", "title").back(), "004");
-    EXPECT_EQ(column("P03", "fname").back(), "บุญมี");
-    EXPECT_EQ(column("P03", "lname").back(), "ศรีสมชาย");
-    EXPECT_EQ(column("P03", "tmp").back(), "");
+    EXPECT_EQ(table_column("P03", "seq_id").back(), "00005");
+    EXPECT_EQ(table_column("P03", "title").back(), "004");
+    EXPECT_EQ(table_column("P03", "fname").back(), "บุญมี");
+    EXPECT_EQ(table_column("P03", "lname").back(), "ศรีสมชาย");
+    EXPECT_EQ(table_column("P03", "tmp").back(), "");
 
     s.after_insert();
     EXPECT_EQ(s.list_caption(), "ค้นตาม  รหัสบุคคล  =  " + kBoonmee);
@@ -226,7 +227,7 @@ TEST_F(AmountScreenTest, AnInsertedPersonIsShownAtZeroAndPostsInFull) {
     ASSERT_TRUE(s.save());
     EXPECT_EQ(listed(s)[0], kBoonmee + " 1250.50/1250.50 00005");
     s.close();
-    EXPECT_EQ(column("P03", "tmp").back(), "Y");
+    EXPECT_EQ(table_column("P03", "tmp").back(), "Y");
     EXPECT_EQ(ledger_value(kBoonmee, "p03"), "1250.50");
 }
 
@@ -238,7 +239,7 @@ TEST_F(AmountScreenTest, InsertClosedWithoutAddingChangesNothing) {
     EXPECT_FALSE(insert.add_enabled());
     insert.close();
     EXPECT_EQ(session.xspcode, "");
-    EXPECT_EQ(column("P03", "pcode").size(), 4u);
+    EXPECT_EQ(table_column("P03", "pcode").size(), 4u);
 }
 
 TEST_F(AmountScreenTest, AmountsThatCannotBeReadOrStoredAreRefused) {
@@ -254,7 +255,7 @@ TEST_F(AmountScreenTest, AmountsThatCannotBeReadOrStoredAreRefused) {
         EXPECT_EQ(dialogs.said.size(), 1u);
     }
     EXPECT_EQ(s.save_count(), 0);
-    EXPECT_EQ(column("P03", "money")[0], "150.00");
+    EXPECT_EQ(table_column("P03", "money")[0], "150.00");
     // A negative amount is taken as typed (a refund).
     s.set_new_amount("-5");
     EXPECT_TRUE(s.save());
@@ -321,7 +322,7 @@ TEST_F(AmountScreenTest, AmountCommandSavesOneRowAndPosts) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("P03 1,150.00"), std::string::npos) << out;
     EXPECT_EQ(ledger_value(kSomsri, "p03"), "1000.00");
-    EXPECT_EQ(column("P03", "tmp")[1], "D");
+    EXPECT_EQ(table_column("P03", "tmp")[1], "D");
 
     ::testing::internal::CaptureStdout();
     status = cli::run_amount({"P03", kBoonmee, "5.00"});  // no row in P03

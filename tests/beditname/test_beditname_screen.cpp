@@ -87,8 +87,8 @@ TEST_F(AmountWindowTest, SalaryWindowOpensTheAmountWindowAndShowsThePostedTotal)
         opened = true;
         Ui::PersonAmountsScreen& f = screen.form();
         EXPECT_EQ(screen.windowTitle(), "แก้ไขรายการ P03=หนี้");
-        EXPECT_EQ(f.code_label->text(), "เลขประจำตัวประชาชน");
-        EXPECT_EQ(f.list_caption->text(), "รายการ");
+        testing::expect_captions({{f.code_label->text(), screens::PersonAmounts::kCodeBox},
+                                  {f.list_caption->text(), screens::PersonAmounts::kListCaption}});
         EXPECT_EQ(f.result_list->model()->headerData(2, Qt::Horizontal).toString(), "ยอดส่งหัก");
         EXPECT_EQ(f.result_list->model()->headerData(3, Qt::Horizontal).toString(), "ยอดหัก");
         EXPECT_FALSE(f.save_button->isEnabled());
@@ -164,7 +164,7 @@ TEST_F(AmountWindowTest, AddLeadsToTheInsertWindowAndShowsTheNewRow) {
     EXPECT_EQ(view_column(f.result_list, 3), (QStringList{"0.00"}));
     EXPECT_TRUE(f.save_button->isEnabled());
     screen.reject();
-    EXPECT_EQ(column("P03", "pcode").back(), kBoonmee);
+    EXPECT_EQ(table_column("P03", "pcode").back(), kBoonmee);
     EXPECT_FALSE(stdfs::exists(month_xls("P03")));  // nothing was saved: no posting
 }
 

@@ -28,7 +28,9 @@
 #include "store/catalogue.h"
 #include "store/startup.h"
 #include "store/store.h"
+#include "support/data_folder.h"
 #include "support/fault_fs.h"
+#include "support/outside.h"
 #include "support/table_rows.h"
 #include "table/table.h"
 
@@ -40,21 +42,11 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 
-using testing::Values;
 using testing::add_row;
+using testing::run_output;
+using testing::sheet_text;
 using testing::slurp;
-
-// The output of a shell command.
-std::string run_output(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
+using testing::Values;
 
 // A table as dbfread sees it: one line per record, "FIELD=value" joined by "|".
 std::string dbfread_dump(const stdfs::path& dbf, const std::string& fields) {
@@ -70,43 +62,14 @@ std::string dbfread_dump(const stdfs::path& dbf, const std::string& fields) {
     return out;
 }
 
-// A sheet's cells as text (UTF-8), numbers as plain amounts, empty cells as "".
-std::vector<std::vector<std::string>> sheet_text(const stdfs::path& xls) {
-    std::vector<std::vector<std::string>> out;
-    for (const sheet::Row& row : sheet::read_first_sheet(xls)) {
-        std::vector<std::string> cells;
-        for (const sheet::Cell& c : row) {
-            if (c.kind == sheet::Cell::Text)
-                cells.push_back(cp874::to_utf8(c.text));
-            else if (c.kind == sheet::Cell::Number)
-                cells.push_back(sheet::number_text(c.number));
-            else
-                cells.emplace_back();
-        }
-        out.push_back(std::move(cells));
-    }
-    return out;
-}
-
-class SalaryScreenTest : public ::testing::Test {
+class SalaryScreenTest : public testing::FirstRunFolder {
   protected:
     void SetUp() override {
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-sala-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-        clock::set_today(Date{2026, 3, 15});  // working month 6903
-        ASSERT_TRUE(demo::write_office().written);
-        session.start(store::run_startup());
+        FirstRunFolder::SetUp();
+        session = started_;
         ASSERT_EQ(session.xmonth, "6903");
         // The ledger as the salary editing screen leaves it (with scode), for add_person().
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
-    }
-    void TearDown() override {
-        Table::close_all();
-        clock::set_today(std::nullopt);
-        paths::set_root({});
-        stdfs::remove_all(root_);
     }
 
     // A new catalogue item, stored last as the item screen appends it; with `column` the ledger
@@ -135,16 +98,6 @@ class SalaryScreenTest : public ::testing::Test {
             t.set_text(t.rows().front(), "n0" + std::to_string(k + 1), slots[k]);
         t.save();
     }
-    // A field of every ledger row, in stored order (UTF-8; amounts plain).
-    std::vector<std::string> column(const std::string& table, const std::string& field) {
-        Table t = store::open_table(table, OpenMode::Shared);
-        std::vector<std::string> out;
-        const std::size_t f = t.field(field);
-        for (RowId r : t.rows())
-            out.push_back(t.layout()[f].type == 'N' ? money::format_plain(t.money(r, f))
-                                                     : cp874::to_utf8(t.text(r, f)));
-        return out;
-    }
     std::vector<std::string> codes(const std::vector<SalaryItemRow>& rows) {
         std::vector<std::string> out;
         for (const SalaryItemRow& r : rows) out.push_back(r.dcode);
@@ -168,7 +121,6 @@ class SalaryScreenTest : public ::testing::Test {
         return out;
     }
 
-    stdfs::path root_;
     Session session;
     ScriptedDialogs dialogs;
 };
@@ -222,13 +174,13 @@ TEST_F(SalaryScreenTest, AnAddedItemGetsItsRowAndALedgerColumnAndTheCatalogueIsP
     EXPECT_EQ(screen.deduction_total(), 3000);
     EXPECT_EQ(screen.balance_total(), 7000);
 
-    EXPECT_EQ(column("BSala", "p05"), (std::vector<std::string>{"0.00"}));
-    EXPECT_EQ(column("BSala", "balance"), (std::vector<std::string>{"70.00"}));
-    std::vector<std::string> order = column("BDesc", "dcode");
+    EXPECT_EQ(table_column("BSala", "p05"), (std::vector<std::string>{"0.00"}));
+    EXPECT_EQ(table_column("BSala", "balance"), (std::vector<std::string>{"70.00"}));
+    std::vector<std::string> order = table_column("BDesc", "dcode");
     EXPECT_EQ(order.back(), "ZAB");
     EXPECT_EQ(order[order.size() - 2], "P05");
-    EXPECT_EQ(column("BDesc", "ddesc")[order.size() - 2], "รายการจ่ายP05");
-    EXPECT_EQ(column("BDesc", "money")[0], "100.00");  // D01's total from the ledger
+    EXPECT_EQ(table_column("BDesc", "ddesc")[order.size() - 2], "รายการจ่ายP05");
+    EXPECT_EQ(table_column("BDesc", "money")[0], "100.00");  // D01's total from the ledger
 }
 
 TEST_F(SalaryScreenTest, SelectingARowMakesItCurrentAndEnablesByItsTotal) {
@@ -300,14 +252,14 @@ TEST_F(SalaryScreenTest, ComputeAllPostsTheDeductionsExceptP01) {
     EXPECT_EQ(visible, (std::vector<bool>(4, true)));
     EXPECT_FALSE(screen.progress_visible());
 
-    EXPECT_EQ(column("BSala", "d01"), (std::vector<std::string>{"10000.00", "8000.00"}));
-    EXPECT_EQ(column("BSala", "p01"), (std::vector<std::string>{"500.00", "0.00"}));
-    EXPECT_EQ(column("BSala", "p02"), (std::vector<std::string>{"150.00", "0.00"}));
-    EXPECT_EQ(column("BSala", "p03"), (std::vector<std::string>{"200.00", "0.00"}));
-    EXPECT_EQ(column("BSala", "p04"), (std::vector<std::string>{"0.00", "0.00"}));
-    EXPECT_EQ(column("BSala", "p05"), (std::vector<std::string>{"50.00", "0.00"}));
-    EXPECT_EQ(column("P02", "tmp"), (std::vector<std::string>{"D", "N"}));
-    EXPECT_EQ(column("P01", "tmp"), (std::vector<std::string>{""}));
+    EXPECT_EQ(table_column("BSala", "d01"), (std::vector<std::string>{"10000.00", "8000.00"}));
+    EXPECT_EQ(table_column("BSala", "p01"), (std::vector<std::string>{"500.00", "0.00"}));
+    EXPECT_EQ(table_column("BSala", "p02"), (std::vector<std::string>{"150.00", "0.00"}));
+    EXPECT_EQ(table_column("BSala", "p03"), (std::vector<std::string>{"200.00", "0.00"}));
+    EXPECT_EQ(table_column("BSala", "p04"), (std::vector<std::string>{"0.00", "0.00"}));
+    EXPECT_EQ(table_column("BSala", "p05"), (std::vector<std::string>{"50.00", "0.00"}));
+    EXPECT_EQ(table_column("P02", "tmp"), (std::vector<std::string>{"D", "N"}));
+    EXPECT_EQ(table_column("P01", "tmp"), (std::vector<std::string>{""}));
 
     // Lists and totals follow the catalogue; the highlight stays.
     std::map<std::string, money::Satang> totals;
@@ -316,7 +268,7 @@ TEST_F(SalaryScreenTest, ComputeAllPostsTheDeductionsExceptP01) {
                           {"P01", 50000}, {"P02", 15000}, {"P03", 20000}, {"P04", 0}, {"P05", 5000}}));
     EXPECT_EQ(screen.deduction_total(), 90000);
     EXPECT_TRUE(screen.deductions()[1].highlighted);
-    EXPECT_EQ(column("BDesc", "money")[8], "150.00");  // P02 in the catalogue
+    EXPECT_EQ(table_column("BDesc", "money")[8], "150.00");  // P02 in the catalogue
 
     // The month spreadsheets, every field with amounts as stored; no backup copies.
     EXPECT_FALSE(stdfs::exists(month("P016903.xls")));
@@ -361,8 +313,8 @@ TEST_F(SalaryScreenTest, AFailedComputeAllLeavesEveryFileAsBefore) {
         }
     }
     EXPECT_TRUE(completed);
-    EXPECT_EQ(column("BSala", "p02"), (std::vector<std::string>{"0.00"}));
-    EXPECT_EQ(column("BSala", "p03"), (std::vector<std::string>{"20.00"}));
+    EXPECT_EQ(table_column("BSala", "p02"), (std::vector<std::string>{"0.00"}));
+    EXPECT_EQ(table_column("BSala", "p03"), (std::vector<std::string>{"20.00"}));
 }
 
 // --- Closing ---------------------------------------------------------------------------------
@@ -418,12 +370,12 @@ TEST_F(SalaryScreenTest, ClosingSetsNamesAndUnitCodes) {
     SalaryEditing screen(dialogs, session);
     screen.open();
     screen.close();
-    std::vector<std::string> names = column("BSala", "name");
+    std::vector<std::string> names = table_column("BSala", "name");
     EXPECT_EQ(names[0], "สมชาย  ใจดี");
     EXPECT_EQ(names[1], "นางสมศรี  มีสุข");
     EXPECT_EQ(cp874::from_utf8(names[2]), std::string(30, '\xa1') + "  " + std::string(8, '\xa2'));
     // Three units: only blank unit codes take the first unit's code.
-    EXPECT_EQ(column("BSala", "scode"), (std::vector<std::string>{"000", "101", "000"}));
+    EXPECT_EQ(table_column("BSala", "scode"), (std::vector<std::string>{"000", "101", "000"}));
 }
 
 TEST_F(SalaryScreenTest, WithOneUnitEveryRowTakesItsCode) {
@@ -439,7 +391,7 @@ TEST_F(SalaryScreenTest, WithOneUnitEveryRowTakesItsCode) {
     SalaryEditing screen(dialogs, session);
     screen.open();
     screen.close();
-    EXPECT_EQ(column("BSala", "scode"), (std::vector<std::string>{"000", "000"}));
+    EXPECT_EQ(table_column("BSala", "scode"), (std::vector<std::string>{"000", "000"}));
 }
 
 TEST(CriticalItems, SlotsKeepTheirItemsAndTheRestTakeTheHighestCodes) {
@@ -487,9 +439,9 @@ TEST_F(SalaryScreenTest, ClosingChoosesTheCriticalItemsAndWidensTheirFields) {
     }
     EXPECT_EQ(slots, (std::vector<std::string>{"P02", "P03", "P05", "P04", "P01", "P00"}));
     EXPECT_EQ(listing.slot_codes, (std::array<std::string, 6>{"P02", "P03", "P05", "P04", "P01", ""}));
-    EXPECT_EQ(column("BDesc", "tmp"),
-              (std::vector<std::string>{"D", "D", "D", "D", "D", "D", "D", "P", "P", "P", "P", "P",
-                                        ""}));
+    EXPECT_EQ(
+        table_column("BDesc", "tmp"),
+        (std::vector<std::string>{"D", "D", "D", "D", "D", "D", "D", "P", "P", "P", "P", "P", ""}));
 }
 
 TEST_F(SalaryScreenTest, NegativeBalancesAreListedAndTheListingErasedWhenThereAreNone) {
@@ -558,7 +510,7 @@ TEST_F(SalaryScreenTest, AFailedCloseLeavesEveryFileAsItWas) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(step, 10);
-    EXPECT_EQ(column("BSala", "name")[0], "นางก");
+    EXPECT_EQ(table_column("BSala", "name")[0], "นางก");
 }
 
 // --- The command -----------------------------------------------------------------------------
@@ -575,7 +527,7 @@ TEST_F(SalaryScreenTest, CommandComputesAndCloses) {
                    "ยอดคงเหลือติดลบ 1 ราย  " + (root_ / "TmpxSal.xls").string() + "\n");
     EXPECT_TRUE(stdfs::exists(backup("Bala6903.dbf")));
     EXPECT_TRUE(stdfs::exists(month("P026903.xls")));
-    EXPECT_EQ(column("BSala", "balance"), (std::vector<std::string>{"-1000.00"}));
+    EXPECT_EQ(table_column("BSala", "balance"), (std::vector<std::string>{"-1000.00"}));
 
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();

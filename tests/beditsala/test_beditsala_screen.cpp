@@ -23,6 +23,7 @@
 #include "screens/dialogs.h"
 #include "store/startup.h"
 #include "store/store.h"
+#include "support/data_folder.h"
 #include "table/table.h"
 #include "ui_beditsala.h"
 
@@ -31,17 +32,11 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class SalaryWindowTest : public ::testing::Test {
+class SalaryWindowTest : public testing::WindowTest<testing::FirstRunFolder> {
   protected:
     void SetUp() override {
-        testing::qt_app();
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-salaw-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-        clock::set_today(Date{2026, 3, 15});
-        demo::write_office();
-        session.start(store::run_startup());
+        WindowTest::SetUp();
+        session = started_;
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         table::Table t = store::open_table("BSala");
         table::RowId r = t.append_blank();
@@ -50,15 +45,6 @@ class SalaryWindowTest : public ::testing::Test {
         t.set_money(r, "p02", 2000000);
         t.save();
     }
-    void TearDown() override {
-        table::Table::close_all();
-        clock::set_today(std::nullopt);
-        paths::set_root({});
-        stdfs::remove_all(root_);
-    }
-    stdfs::path root_;
-    screens::Session session;
-    screens::ScriptedDialogs dialogs;
 };
 
 TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
@@ -66,10 +52,11 @@ TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
     ASSERT_TRUE(screen.opened());
     Ui::SalaryEditingScreen& ui = screen.form();
     EXPECT_EQ(screen.windowTitle(), "แก้ไขจำนวนเงิน 26 มีนาคม 2569");
-    EXPECT_EQ(ui.income_box->title(), "รายรับ");
-    EXPECT_EQ(ui.deduction_box->title(), "รายจ่าย");
-    EXPECT_EQ(ui.income_list->horizontalHeaderItem(0)->text(), "รายการ");
-    EXPECT_EQ(ui.income_list->horizontalHeaderItem(1)->text(), "จำนวนเงิน");
+    testing::expect_captions(
+        {{ui.income_box->title(), screens::SalaryEditing::kIncomeTitle},
+         {ui.deduction_box->title(), screens::SalaryEditing::kDeductionTitle},
+         {ui.income_list->horizontalHeaderItem(0)->text(), screens::SalaryEditing::kItemColumn},
+         {ui.income_list->horizontalHeaderItem(1)->text(), screens::SalaryEditing::kAmountColumn}});
     ASSERT_EQ(ui.income_list->rowCount(), 7);
     ASSERT_EQ(ui.deduction_list->rowCount(), 4);
     EXPECT_EQ(ui.income_list->item(0, 0)->text(), "D01=บำนาญ");

@@ -1,17 +1,19 @@
 // kelvara-cli's own commands: demo, start, dump.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
-#include <cstdio>
-#include <sys/wait.h>
 
 #include "base/clock.h"
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "support/outside.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara::cli {
@@ -25,20 +27,7 @@ struct CliRun {
 };
 
 class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-        clock::set_today(Date{2026, 12, 22});
-    }
-    void TearDown() override {
-        table::Table::close_all();
-        clock::set_today(std::nullopt);
-        paths::set_root({});
-        stdfs::remove_all(root_);
-    }
+  protected:
     CliRun run(int (*command)(const Args&), const Args& args) {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
@@ -47,7 +36,8 @@ protected:
         ::testing::internal::GetCapturedStderr();
         return {status, out};
     }
-    stdfs::path root_;
+    testing::RootFolder folder_{"cli", Date{2026, 12, 22}};
+    stdfs::path root_ = folder_.path();
 };
 
 TEST_F(CliTest, DemoThenStartThenDumpShowsTheTitlesInUtf8) {
@@ -124,11 +114,8 @@ TEST_F(CliTest, DumpShowsDeletedRowsOnlyWhenAsked) {
 TEST(CliProgram, VersionAndTheThreeWaysToAskForHelp) {
     auto program = [](const std::string& args) {
         std::string command = std::string(KELVARA_CLI) + " " + args + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        int status = ::pclose(pipe);
+        int status = 0;
+        std::string out = testing::run_output(command, &status);
         return CliRun{WEXITSTATUS(status), out};
     };
     CliRun version = program("--version");

@@ -16,41 +16,12 @@
 #include "sheet/xls_reader.h"
 #include "store/store.h"
 #include "support/data_folder.h"
+#include "support/outside.h"
 #include "support/table_rows.h"
 
 namespace kelvara::testing {
 
 namespace stdfs = std::filesystem;
-
-inline std::string run_output(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-// A sheet's cells as text (UTF-8), numbers as plain amounts, empty cells as "".
-inline std::vector<std::vector<std::string>> sheet_text(const stdfs::path& xls) {
-    std::vector<std::vector<std::string>> out;
-    for (const sheet::Row& row : sheet::read_first_sheet(xls)) {
-        std::vector<std::string> cells;
-        for (const sheet::Cell& c : row) {
-            if (c.kind == sheet::Cell::Text)
-                cells.push_back(cp874::to_utf8(c.text));
-            else if (c.kind == sheet::Cell::Number)
-                cells.push_back(sheet::number_text(c.number));
-            else
-                cells.emplace_back();
-        }
-        while (!cells.empty() && cells.back().empty()) cells.pop_back();
-        out.push_back(std::move(cells));
-    }
-    return out;
-}
 
 using Rows = std::vector<std::vector<std::string>>;
 

@@ -50,17 +50,17 @@ TEST_F(CreditorFormTest, MainAndJoinedCreditorsFillTheThreeWorkbooks) {
     EXPECT_EQ(form.items()[1].colour(), CreditorForm::kJoinedColour);
     ASSERT_TRUE(form.prepare()) << dialogs.last();
 
-    EXPECT_EQ(sheet_text(month_file("BDesc_6903.xls")),
+    EXPECT_EQ(sheet_text(month_file("BDesc_6903.xls"), true),
               (Rows{{"SEQ_ID", "NAME", "PCODE", "CHANAME", "CREDIT", "N01", "N02"},
                     {"ลำดับที่", "ชื่อ - นามสกุล", "เลขประจำตัวประชาชน", "จังหวัด", "รวมเป็นเงิน",
                      "เจ้าหนี้รายที่1", "เจ้าหนี้รายที่2"},
                     {"", "", "", "", "", "เบิกหักฯ", "บำเหน็จค้ำประกัน"}}));
-    EXPECT_EQ(sheet_text(month_file("BSala_6903.xls")),
+    EXPECT_EQ(sheet_text(month_file("BSala_6903.xls"), true),
               (Rows{{"SEQ_ID", "NAME", "PCODE", "CHANAME", "CREDIT", "N01", "N02"},
                     {"1", "นายหนึ่ง  ทดสอบ", "3100100000011", "นครทดสอบ", "150", "150", "0"},
                     {"3", "นายสาม  ทดสอบ", "3100100000033", "นครทดสอบ", "30.25", "0", "30.25"}}));
 
-    Rows f = sheet_text(month_file("สรจ6_6903.xls"));
+    Rows f = sheet_text(month_file("สรจ6_6903.xls"), true);
     ASSERT_EQ(f.size(), 12u);
     EXPECT_EQ(f[0][0], "แบบแจ้งรายการเจ้าหนี้ของผู้รับเบี้ยหวัดบำนาญปกติ ของส่วนราชการผู้เบิก");
     EXPECT_EQ(f[0][15], "(แบบ สรจ.6)");
@@ -171,7 +171,7 @@ TEST_F(CreditorFormTest, NumberingAndJoiningFollowTheCatalogue) {
     EXPECT_EQ(numbers, (std::vector<std::string>{"N01=P02+P08", "N02=P03+P06*", "N03=P04+"}));
     ASSERT_EQ(l.owing().size(), 1u);
     EXPECT_EQ(l.owing()[0]->credit, 1200);  // P03 10.00 + P06 2.00
-    Rows f = sheet_text(month_file("สรจ6_6903.xls"));
+    Rows f = sheet_text(month_file("สรจ6_6903.xls"), true);
     EXPECT_EQ(f[5][5], "เจ้าหนี้รายที่1");
     EXPECT_EQ(f[5][6], "หนี้");
     EXPECT_EQ(f[6][4], "12");
@@ -247,10 +247,10 @@ TEST_F(CreditorFormTest, CreditorsBeyondTenAreNamedInANotice) {
     ASSERT_TRUE(form.prepare());
     EXPECT_NE(dialogs.last().find("P12"), std::string::npos) << dialogs.last();
     EXPECT_NE(dialogs.last().find("P13"), std::string::npos);
-    Rows list = sheet_text(month_file("BSala_6903.xls"));
+    Rows list = sheet_text(month_file("BSala_6903.xls"), true);
     EXPECT_EQ(list[0].size(), 5u + 12u);
     EXPECT_EQ(list[1][4], "12");
-    Rows f = sheet_text(month_file("สรจ6_6903.xls"));
+    Rows f = sheet_text(month_file("สรจ6_6903.xls"), true);
     EXPECT_EQ(f[6][4], "12");
     EXPECT_EQ(f[6].size(), 15u);  // F..O: ten creditors
 }
@@ -262,9 +262,9 @@ TEST_F(CreditorFormTest, NoCreditorWithMoney) {
     form.open();
     EXPECT_TRUE(form.items().empty());
     ASSERT_TRUE(form.prepare());
-    EXPECT_EQ(sheet_text(month_file("BDesc_6903.xls"))[0].size(), 5u);
-    EXPECT_EQ(sheet_text(month_file("BSala_6903.xls")).size(), 1u);
-    Rows f = sheet_text(month_file("สรจ6_6903.xls"));
+    EXPECT_EQ(sheet_text(month_file("BDesc_6903.xls"), true)[0].size(), 5u);
+    EXPECT_EQ(sheet_text(month_file("BSala_6903.xls"), true).size(), 1u);
+    Rows f = sheet_text(month_file("สรจ6_6903.xls"), true);
     ASSERT_EQ(f.size(), 10u);
     EXPECT_EQ(f[5][5], "เจ้าหนี้รายที่1");
     EXPECT_EQ(f[5][14], "เจ้าหนี้รายที่10");
@@ -294,7 +294,7 @@ TEST_F(CreditorFormTest, CommandJoinsThenPrepares) {
     EXPECT_NE(text.find("นครทดสอบ"), std::string::npos) << text;
     EXPECT_NE(text.find("20004"), std::string::npos) << text;
     EXPECT_NE(out.find("ไฟล์ สรจ.6=  "), std::string::npos) << out;
-    Rows list = sheet_text(month_file("BSala_6903.xls"));
+    Rows list = sheet_text(month_file("BSala_6903.xls"), true);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1],
               (std::vector<std::string>{"1", "หนึ่ง  ทดสอบ", "3100100000011", "นครทดสอบ", "3", "3"}));

@@ -14,6 +14,7 @@
 #include "sheet/compound_file.h"
 #include "sheet/xls_reader.h"
 #include "sheet/xls_writer.h"
+#include "support/temp_folder.h"
 
 namespace kelvara::fuzz {
 namespace {
@@ -52,8 +53,8 @@ TEST(FuzzReplay, AWrappedWorkbookStreamReadsAsItsWorkbook) {
     w.set_text(0, 0, cp874::tis("ชื่อ"));
     w.set_number(3, 2, -12.5);
     const std::string file = w.build();
-    const stdfs::path dir = stdfs::temp_directory_path();
-    const stdfs::path a = dir / "kelvara-wrap-a.xls", b = dir / "kelvara-wrap-b.xls";
+    const testing::TempFolder dir("wrap");
+    const stdfs::path a = dir / "a.xls", b = dir / "b.xls";
     std::ofstream(a, std::ios::binary) << file;
     const auto stream = sheet::read_root_stream(file, {u"Workbook"}, a);
     ASSERT_TRUE(stream);
@@ -64,8 +65,6 @@ TEST(FuzzReplay, AWrappedWorkbookStreamReadsAsItsWorkbook) {
     EXPECT_EQ(rows[0][0].text, cp874::tis("ชื่อ"));
     EXPECT_EQ(rows[3][2].number, -12.5);
     EXPECT_EQ(sheet::read_first_sheet(a).size(), rows.size());
-    stdfs::remove(a);
-    stdfs::remove(b);
 }
 
 }  // namespace

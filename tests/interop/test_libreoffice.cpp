@@ -12,6 +12,7 @@
 
 #include "base/cp874.h"
 #include "sheet/xls_writer.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara {
@@ -24,13 +25,12 @@ class LibreOffice : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!stdfs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-lo-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        folder_.emplace("lo");
+        dir_ = folder_->path();
     }
     void TearDown() override {
         table::Table::close_all();
-        if (!dir_.empty()) stdfs::remove_all(dir_);
+        folder_.reset();
     }
 
     // Converts `file` to CSV in UTF-8 with LibreOffice and returns the CSV; `infilter` may name
@@ -48,6 +48,7 @@ protected:
         return s.str();
     }
 
+    std::optional<testing::TempFolder> folder_;
     stdfs::path dir_;
 };
 

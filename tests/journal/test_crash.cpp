@@ -59,13 +59,12 @@ class CrashTest : public testing::FirstRunFolder {
             ::setenv("TMPDIR", "/dev/shm", 1);
         }
         FirstRunFolder::SetUp();
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-crash-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        work_ = tmpl;
+        work_folder_.emplace("crash");
+        work_ = work_folder_->path();
     }
     void TearDown() override {
         FirstRunFolder::TearDown();
-        stdfs::remove_all(work_);
+        work_folder_.reset();
         if (had_tmpdir_)
             ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
         else
@@ -170,6 +169,7 @@ class CrashTest : public testing::FirstRunFolder {
         restore(pristine);
     }
 
+    std::optional<testing::TempFolder> work_folder_;
     stdfs::path work_;
     std::string saved_tmpdir_;
     bool had_tmpdir_ = false;

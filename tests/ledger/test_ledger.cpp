@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "support/table_rows.h"
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/money.h"
@@ -20,6 +19,8 @@
 #include "store/store.h"
 #include "store/temp_root.h"
 #include "support/fault_fs.h"
+#include "support/outside.h"
+#include "support/table_rows.h"
 
 namespace kelvara::ledger {
 namespace {
@@ -605,10 +606,7 @@ TEST_F(LedgerMonthFiles, AnItemPastTheLegacyRowLimitGivesAnXlsxThatOpenpyxlAndLi
                               "rows=list(s.iter_rows(values_only=True)); "
                               "print(len(rows), rows[0], rows[70000][:3])\" '" +
                               written.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(probe.c_str(), "r"), pclose);
-    char line[4096] = {};
-    ASSERT_NE(fgets(line, sizeof line, pipe.get()), nullptr);
-    EXPECT_EQ(std::string(line),
+    EXPECT_EQ(testing::run_output(probe),
               "70001 ('PCODE', 'NAME', 'MONEY', 'MON_FULL', 'TMP', 'TITLE', 'FNAME', 'LNAME', "
               "'SEQ_ID') ('3100000070000', 'นายทดสอบ 70000', 70000.25)\n");
 

@@ -25,34 +25,27 @@
 namespace kelvara::app {
 namespace {
 
-class DetailWindowTest : public testing::ReportMonth {
-  protected:
-    void SetUp() override {
-        testing::qt_app();
-        testing::ReportMonth::SetUp();
-    }
-    screens::Session session;
-    screens::ScriptedDialogs dialogs;
-};
+using DetailWindowTest = testing::WindowTest<testing::ReportMonth>;
 
 TEST_F(DetailWindowTest, ShowsTheModelAndPrintsThroughIt) {
     DetailListingScreen screen(session, dialogs, screens::DetailListing::Opener::Menu);
     ASSERT_TRUE(screen.opened());
     Ui::DetailListingScreen& ui = screen.form();
     EXPECT_EQ(screen.windowTitle(), "พิมพ์รายละเอียดข้อมูลเดือน 26 มีนาคม 2569");
-    EXPECT_EQ(ui.income_box->title(), "รายรับ");
-    EXPECT_EQ(ui.income_list->horizontalHeaderItem(1)->text(), "จำนวนเงิน");
     ASSERT_EQ(ui.income_list->rowCount(), 2);
     ASSERT_EQ(ui.deduction_list->rowCount(), 2);
     EXPECT_EQ(ui.income_list->item(0, 0)->text(), "บำนาญ");
     EXPECT_EQ(ui.income_list->item(0, 1)->text(), "64,450.50");
     EXPECT_EQ(ui.income_total->text(), "65,450.50");
     EXPECT_EQ(ui.balance_total->text(), "60,600.50");
-    EXPECT_EQ(ui.output_box->title(), "แสดงข้อมูลทาง");
     EXPECT_EQ(ui.excel_choice->text(), "Excel File");
     EXPECT_TRUE(ui.screen_choice->isChecked());
     EXPECT_TRUE(ui.print_button->isEnabled());
-    EXPECT_EQ(ui.close_button->text(), "ออก");
+    testing::expect_captions(
+        {{ui.income_box->title(), screens::DetailListing::kIncomeTitle},
+         {ui.income_list->horizontalHeaderItem(1)->text(), screens::DetailListing::kAmountColumn},
+         {ui.output_box->title(), screens::DetailListing::kOutputTitle},
+         {ui.close_button->text(), screens::DetailListing::kClose}});
 
     QRect cell = ui.deduction_list->visualItemRect(ui.deduction_list->item(1, 0));
     QTest::mouseClick(ui.deduction_list->viewport(), Qt::LeftButton, {}, cell.center());

@@ -12,6 +12,7 @@
 #include "screens/data2cfg.h"
 #include "screens/fbrowser.h"
 #include "support/table_rows.h"
+#include "support/temp_folder.h"
 
 namespace kelvara::screens {
 namespace {
@@ -20,16 +21,6 @@ namespace stdfs = std::filesystem;
 
 class WebAddress : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-web-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-    }
-    void TearDown() override {
-        paths::set_root({});
-        stdfs::remove_all(root_);
-    }
     stdfs::path config() const { return root_ / "Salary" / "config.txt"; }
     void write_config(const std::string& bytes) {
         stdfs::create_directories(config().parent_path());
@@ -41,7 +32,8 @@ class WebAddress : public ::testing::Test {
         return l + "\r\n";
     }
 
-    stdfs::path root_;
+    testing::RootFolder folder_{"web"};
+    stdfs::path root_ = folder_.path();
     ScriptedDialogs dialogs;
     Session session;
 };

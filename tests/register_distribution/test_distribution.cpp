@@ -23,7 +23,9 @@
 #include "store/catalogue.h"
 #include "store/startup.h"
 #include "store/store.h"
+#include "support/data_folder.h"
 #include "support/fault_fs.h"
+#include "support/outside.h"
 #include "support/table_rows.h"
 #include "table/table.h"
 
@@ -35,28 +37,11 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 
-using testing::Values;
 using testing::add_row;
+using testing::sheet_text;
 using testing::slurp;
+using testing::Values;
 using Rows = std::vector<std::vector<std::string>>;
-
-// A sheet's cells as text (UTF-8), numbers as plain amounts, empty cells as "".
-Rows sheet_text(const stdfs::path& xls) {
-    Rows out;
-    for (const sheet::Row& row : sheet::read_first_sheet(xls)) {
-        std::vector<std::string> cells;
-        for (const sheet::Cell& c : row) {
-            if (c.kind == sheet::Cell::Text)
-                cells.push_back(cp874::to_utf8(c.text));
-            else if (c.kind == sheet::Cell::Number)
-                cells.push_back(sheet::number_text(c.number));
-            else
-                cells.emplace_back();
-        }
-        out.push_back(std::move(cells));
-    }
-    return out;
-}
 
 // One person of the register: the amounts given, debit/credit their sums, balance debit minus
 // credit unless `balance` says otherwise (an incomplete record).
@@ -74,22 +59,11 @@ const std::vector<std::string> kListingHeader = {
     "person_id", "name", "bcode", "bankid", "d01", "d02", "d03", "d04",    "d05",
     "d06",       "d07",  "debit", "p01",    "p02", "p03", "p04", "credit", "balance"};
 
-class DistributionTest : public ::testing::Test {
+class DistributionTest : public testing::FirstRunFolder {
   protected:
     void SetUp() override {
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-dist-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-        clock::set_today(Date{2026, 3, 15});  // working month 6903
-        ASSERT_TRUE(demo::write_office().written);
-        ASSERT_EQ(store::run_startup().xmonth, "6903");
-    }
-    void TearDown() override {
-        Table::close_all();
-        clock::set_today(std::nullopt);
-        paths::set_root({});
-        stdfs::remove_all(root_);
+        FirstRunFolder::SetUp();
+        ASSERT_EQ(started_.xmonth, "6903");
     }
 
     // TmpFox as the conversion screen leaves it, saved and open.
@@ -125,16 +99,6 @@ class DistributionTest : public ::testing::Test {
         for (const Values& v : rows) add_row(t, v);
         t.save();
     }
-    // A field of every row of a table, in stored order (UTF-8; amounts plain).
-    std::vector<std::string> column(const std::string& table, const std::string& field) {
-        Table t = store::open_table(table, OpenMode::Shared);
-        std::vector<std::string> out;
-        const std::size_t f = t.field(field);
-        for (RowId r : t.rows())
-            out.push_back(t.layout()[f].type == 'N' ? money::format_plain(t.money(r, f))
-                                                    : cp874::to_utf8(t.text(r, f)));
-        return out;
-    }
     stdfs::path convert(const std::string& name = "") { return root_ / "b6903" / "Convert" / name; }
 
     // Every file that the import may touch, by path.
@@ -150,7 +114,6 @@ class DistributionTest : public ::testing::Test {
         return out;
     }
 
-    stdfs::path root_;
     Table fox_;
 };
 
@@ -199,34 +162,35 @@ TEST_F(DistributionTest,
                                         "1000", "0", "0", "1000", "11100.5"}));
 
     // Person register: every person new, mark "2", surname cut to 30.
-    EXPECT_EQ(column("SalaCode", "pcode"),
+    EXPECT_EQ(table_column("SalaCode", "pcode"),
               (std::vector<std::string>{"1100000000001", "1100000000002", "1100000000003"}));
-    EXPECT_EQ(column("SalaCode", "tmp"), (std::vector<std::string>{"2", "2", "2"}));
-    EXPECT_EQ(column("SalaCode", "person_id")[2], "1100000000003");
-    EXPECT_EQ(cp874::tis(column("SalaCode", "lname")[0]).size(), 30u);
+    EXPECT_EQ(table_column("SalaCode", "tmp"), (std::vector<std::string>{"2", "2", "2"}));
+    EXPECT_EQ(table_column("SalaCode", "person_id")[2], "1100000000003");
+    EXPECT_EQ(cp874::tis(table_column("SalaCode", "lname")[0]).size(), 30u);
 
     // Ledger: exactly the register's persons with its amounts and net amount as read.
-    EXPECT_EQ(column("BSala", "pcode"),
+    EXPECT_EQ(table_column("BSala", "pcode"),
               (std::vector<std::string>{"1100000000001", "1100000000002", "1100000000003"}));
-    EXPECT_EQ(column("BSala", "tmp"), (std::vector<std::string>{"2", "2", "2"}));
-    EXPECT_EQ(column("BSala", "m01"), (std::vector<std::string>{"1", "1", "1"}));
-    EXPECT_EQ(column("BSala", "balance"),
+    EXPECT_EQ(table_column("BSala", "tmp"), (std::vector<std::string>{"2", "2", "2"}));
+    EXPECT_EQ(table_column("BSala", "m01"), (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_EQ(table_column("BSala", "balance"),
               (std::vector<std::string>{"14695.00", "11100.50", "8974.75"}));
-    EXPECT_EQ(column("BSala", "d02"), (std::vector<std::string>{"-5.00", "250.00", "0.00"}));
-    EXPECT_EQ(column("BSala", "seq_id"), (std::vector<std::string>{"00001", "00002", "00003"}));
-    EXPECT_EQ(cp874::tis(column("BSala", "lname")[0]).size(), 30u);
+    EXPECT_EQ(table_column("BSala", "d02"), (std::vector<std::string>{"-5.00", "250.00", "0.00"}));
+    EXPECT_EQ(table_column("BSala", "seq_id"),
+              (std::vector<std::string>{"00001", "00002", "00003"}));
+    EXPECT_EQ(cp874::tis(table_column("BSala", "lname")[0]).size(), 30u);
 
     // Item tables: only amounts above 0, numbered in register order, with the ledger pass mark.
-    EXPECT_EQ(column("D01", "seq_id"), (std::vector<std::string>{"00001", "00002", "00003"}));
-    EXPECT_EQ(column("D01", "mon_full"),
+    EXPECT_EQ(table_column("D01", "seq_id"), (std::vector<std::string>{"00001", "00002", "00003"}));
+    EXPECT_EQ(table_column("D01", "mon_full"),
               (std::vector<std::string>{"15000.00", "12000.50", "9000.00"}));
-    EXPECT_EQ(column("D02", "pcode"), (std::vector<std::string>{"1100000000002"}));
-    EXPECT_EQ(column("D02", "seq_id"), (std::vector<std::string>{"00001"}));
-    EXPECT_EQ(column("D02", "money"), (std::vector<std::string>{"250.00"}));
-    EXPECT_EQ(column("D02", "tmp"), (std::vector<std::string>{"2"}));
-    EXPECT_EQ(cp874::tis(column("D01", "lname")[0]).size(), 20u);
-    EXPECT_EQ(column("P04", "money"), (std::vector<std::string>{"25.25"}));
-    EXPECT_TRUE(column("D03", "pcode").empty());
+    EXPECT_EQ(table_column("D02", "pcode"), (std::vector<std::string>{"1100000000002"}));
+    EXPECT_EQ(table_column("D02", "seq_id"), (std::vector<std::string>{"00001"}));
+    EXPECT_EQ(table_column("D02", "money"), (std::vector<std::string>{"250.00"}));
+    EXPECT_EQ(table_column("D02", "tmp"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(cp874::tis(table_column("D01", "lname")[0]).size(), 20u);
+    EXPECT_EQ(table_column("P04", "money"), (std::vector<std::string>{"25.25"}));
+    EXPECT_TRUE(table_column("D03", "pcode").empty());
 
     // TmpFox keeps the ledger pass marks and the last item's amounts, saved.
     fox_.close();
@@ -259,28 +223,29 @@ TEST_F(DistributionTest, KeepingImportChangesOnlyTheKindOfKnownPersonsAndAppends
     EXPECT_EQ(r.added_to_ledger, 2u);
 
     // The registered person keeps the registered name; the person listed twice comes in once.
-    EXPECT_EQ(column("SalaCode", "pcode"),
+    EXPECT_EQ(table_column("SalaCode", "pcode"),
               (std::vector<std::string>{"1100000000001", "1100000000002", "1100000000003"}));
-    EXPECT_EQ(column("SalaCode", "fname")[0], "ชื่อเดิม");
-    EXPECT_EQ(column("SalaCode", "tmp"), (std::vector<std::string>{"", "2", "2"}));
+    EXPECT_EQ(table_column("SalaCode", "fname")[0], "ชื่อเดิม");
+    EXPECT_EQ(table_column("SalaCode", "tmp"), (std::vector<std::string>{"", "2", "2"}));
 
-    EXPECT_EQ(column("BSala", "pcode"),
+    EXPECT_EQ(table_column("BSala", "pcode"),
               (std::vector<std::string>{"1100000000001", "1100000000009", "1100000000008",
                                         "1100000000002", "1100000000003"}));
-    EXPECT_EQ(column("BSala", "d01"),
+    EXPECT_EQ(table_column("BSala", "d01"),
               (std::vector<std::string>{"777.00", "5.00", "6.00", "12000.50", "9000.00"}));
-    EXPECT_EQ(column("BSala", "balance")[0], "777.00");
+    EXPECT_EQ(table_column("BSala", "balance")[0], "777.00");
     // Known and blank kinds take the chosen kind; a kind already set on an absent person stays.
-    EXPECT_EQ(column("BSala", "m01"), (std::vector<std::string>{"2", "1", "2", "2", "2"}));
-    EXPECT_EQ(column("BSala", "tmp"), (std::vector<std::string>{"", "", "", "2", "2"}));
+    EXPECT_EQ(table_column("BSala", "m01"), (std::vector<std::string>{"2", "1", "2", "2", "2"}));
+    EXPECT_EQ(table_column("BSala", "tmp"), (std::vector<std::string>{"", "", "", "2", "2"}));
 
     // Item rows carry the ledger pass mark; both rows of the twice-listed person are there.
-    EXPECT_EQ(column("D01", "pcode"), (std::vector<std::string>{"1100000000001", "1100000000002",
-                                                                "1100000000003", "1100000000003"}));
-    EXPECT_EQ(column("D01", "tmp"), (std::vector<std::string>{"1", "2", "2", "1"}));
-    EXPECT_EQ(column("D01", "money"),
+    EXPECT_EQ(table_column("D01", "pcode"),
+              (std::vector<std::string>{"1100000000001", "1100000000002", "1100000000003",
+                                        "1100000000003"}));
+    EXPECT_EQ(table_column("D01", "tmp"), (std::vector<std::string>{"1", "2", "2", "1"}));
+    EXPECT_EQ(table_column("D01", "money"),
               (std::vector<std::string>{"15000.00", "12000.50", "9000.00", "100.00"}));
-    EXPECT_EQ(column("D01", "seq_id").back(), "00004");
+    EXPECT_EQ(table_column("D01", "seq_id").back(), "00004");
 }
 
 TEST_F(DistributionTest, CompleteRegisterConfirmsTheImportAndWritesNoErrorWorkbook) {
@@ -319,13 +284,13 @@ TEST_F(DistributionTest, MissingCatalogueItemsColumnsAndTablesAreMadeOnTheSpot) 
     ASSERT_TRUE(r.ok) << r.message;
 
     // Re-added behind the month-end record, in item order, with the import's names.
-    std::vector<std::string> codes = column("BDesc", "dcode");
+    std::vector<std::string> codes = table_column("BDesc", "dcode");
     ASSERT_GE(codes.size(), 2u);
     EXPECT_EQ((std::vector<std::string>(codes.end() - 3, codes.end())),
               (std::vector<std::string>{"ZAB", "D03", "P01"}));
-    EXPECT_EQ(column("BDesc", "ddesc").back(), "ภาษี");
-    EXPECT_EQ(column("BDesc", "tmp").back(), "P");
-    EXPECT_EQ(column("BDesc", "ddesc")[codes.size() - 2], "สปช.25%");
+    EXPECT_EQ(table_column("BDesc", "ddesc").back(), "ภาษี");
+    EXPECT_EQ(table_column("BDesc", "tmp").back(), "P");
+    EXPECT_EQ(table_column("BDesc", "ddesc")[codes.size() - 2], "สปช.25%");
 
     Table bsala = store::open_table("BSala", OpenMode::Shared);
     const table::Layout& l = bsala.layout();
@@ -334,8 +299,8 @@ TEST_F(DistributionTest, MissingCatalogueItemsColumnsAndTablesAreMadeOnTheSpot) 
     EXPECT_EQ(l[bsala.field("p03")].width, 12);
     EXPECT_EQ(bsala.field("m01"), l.size() - 1);
     bsala.close();
-    EXPECT_EQ(column("BSala", "p03")[0], "40.00");
-    EXPECT_EQ(column("P04", "money"), (std::vector<std::string>{"25.25"}));
+    EXPECT_EQ(table_column("BSala", "p03")[0], "40.00");
+    EXPECT_EQ(table_column("P04", "money"), (std::vector<std::string>{"25.25"}));
     EXPECT_FALSE(stdfs::exists(store::data_folder() / "BSala.bak"));
 }
 
@@ -408,8 +373,8 @@ TEST_F(DistributionTest, FailureAtAnyWriteLeavesEveryTouchedFileAsItWas) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(step, 20);
-    EXPECT_EQ(column("BSala", "pcode").size(), 3u);
-    EXPECT_EQ(column("P03", "pcode").size(), 0u);
+    EXPECT_EQ(table_column("BSala", "pcode").size(), 3u);
+    EXPECT_EQ(table_column("P03", "pcode").size(), 0u);
     EXPECT_EQ(sheet_text(convert("Errorข้อมูลผิดพลาด.xls")).size(), 2u);
 }
 
@@ -449,7 +414,7 @@ TEST_F(DistributionTest, ExportWritesTheItemWorkbooksUnderTheirNamesTheSumAndThe
 
     // Nothing of the data folder changes, and TmpFox is only read.
     EXPECT_FALSE(fox_.has_pending());
-    EXPECT_TRUE(column("BSala", "pcode").empty());
+    EXPECT_TRUE(table_column("BSala", "pcode").empty());
 }
 
 TEST_F(DistributionTest, ExportTwiceReplacesTheFilesAndCanFollowTheImport) {

@@ -18,24 +18,22 @@ using table::RowId;
 using table::Table;
 namespace stdfs = std::filesystem;
 
-// One TmpFox row as the tests compare it (texts UTF-8, amounts in satang).
-struct Fox {
-    std::string seq_id, pcode, person_id, name, fname, lname, bcode, btype, bankid;
-    std::map<std::string, money::Satang> m;
-};
-
-std::vector<Fox> fox_rows(const Table& t) {
-    std::vector<Fox> out;
+// The TmpFox rows, whole, as the tests compare them: the texts in UTF-8, each followed by "|"
+// (seq_id, pcode, person_id, name, fname, lname, bcode, btype, bankid), then every amount that is
+// not zero as "field=amount", so that a row compares equal only when every field is as expected.
+std::vector<std::string> fox_rows(const Table& t) {
+    std::vector<std::string> out;
     for (RowId r : t.rows()) {
-        Fox f;
-        auto s = [&](const char* n) { return cp874::to_utf8(t.text(r, n)); };
-        f.seq_id = s("seq_id"), f.pcode = s("pcode"), f.person_id = s("person_id");
-        f.name = s("name"), f.fname = s("fname"), f.lname = s("lname");
-        f.bcode = s("bcode"), f.btype = s("btype"), f.bankid = s("bankid");
+        std::string row;
+        for (const char* n :
+             {"seq_id", "pcode", "person_id", "name", "fname", "lname", "bcode", "btype", "bankid"})
+            row += cp874::to_utf8(t.text(r, n)) + "|";
         for (const char* n : {"d01", "d02", "d03", "d04", "d05", "d06", "d07", "p01", "p02", "p03",
                               "p04", "debit", "credit", "balance"})
-            f.m[n] = t.money(r, n);
-        out.push_back(f);
+            if (const money::Satang v = t.money(r, n); v != 0)
+                row += std::string(n) + "=" + money::format_plain(v) + " ";
+        row.pop_back();
+        out.push_back(row);
     }
     return out;
 }
@@ -119,42 +117,25 @@ TEST_F(Reading, CleaningOfARegisterPrintDeletesHeadingsFooterTotalsAndBlankRows)
 TEST_F(Reading, SingleLineReadingFindsPersonsByTheirSequenceAndCutsTheAmounts) {
     CheckResult r = receive_and_check(write_cp874("single.txt", kSingleLine), true);
     EXPECT_TRUE(r.text_reading);
-    std::vector<Fox> f = fox_rows(r.tmpfox);
-    ASSERT_EQ(f.size(), 4u);  // the row "2 ..." before person 1 is no person row
-
-    EXPECT_EQ(f[0].seq_id, "00001");
-    EXPECT_EQ(f[0].pcode, "3100100000011");
-    EXPECT_EQ(f[0].person_id, "3100100000011");
-    EXPECT_EQ(f[0].fname, "สมชาย");
-    EXPECT_EQ(f[0].lname, "ใจดี");
-    EXPECT_EQ(f[0].bcode, "006");
-    EXPECT_EQ(f[0].btype, "");
-    EXPECT_EQ(f[0].bankid, "1234567890");
-    EXPECT_EQ(f[0].m["d01"], 2850000);
-    EXPECT_EQ(f[0].m["d03"], 712500);
-    EXPECT_EQ(f[0].m["p01"], 35000);
-    EXPECT_EQ(f[0].m["p03"], 150000);
-    EXPECT_EQ(f[0].m["balance"], 3427500);
-    EXPECT_EQ(f[0].m["debit"], 3612500);
-    EXPECT_EQ(f[0].m["credit"], 185000);
-
-    // P04 from the continuation row; the second such row is ignored. The title standing apart
-    // from the given name is joined by the second run of the name splitting.
-    EXPECT_EQ(f[1].m["p04"], 35000);
-    EXPECT_EQ(f[1].m["credit"], 35000);
-    EXPECT_EQ(f[1].fname, "สมศรี");
-    EXPECT_EQ(f[1].lname, "มีสุข");
-
-    // "100.000.00" is D01 100.00 and D02 0.00; a minus is honoured; 10000.00 leaves P04 alone.
-    EXPECT_EQ(f[2].bcode, "030");
-    EXPECT_EQ(f[2].bankid, "020012345678");
-    EXPECT_EQ(f[2].m["d01"], 10000);
-    EXPECT_EQ(f[2].m["d02"], 0);
-    EXPECT_EQ(f[2].m["d07"], -5000);
-    EXPECT_EQ(f[2].m["p01"], 1000);
-    EXPECT_EQ(f[2].m["balance"], 4000);
-    EXPECT_EQ(f[2].m["p04"], 0);
-    EXPECT_EQ(f[2].fname, "บุญมี");
+    // The row "2 ..." before person 1 is no person row. Person 2 takes P04 from the continuation
+    // row and ignores the second such row; its title, standing apart from the given name, is
+    // joined by the second run of the name splitting. Person 3: "100.000.00" is D01 100.00 and
+    // D02 0.00, a minus is honoured, and 10000.00 leaves P04 alone.
+    EXPECT_EQ(
+        fox_rows(r.tmpfox),
+        (std::vector<std::string>{
+            "00001|3100100000011|3100100000011|นายสมชาย  ใจดี|สมชาย|ใจดี|006||1234567890|"
+            "d01=28500.00 d03=7125.00 d05=500.00 p01=350.00 p03=1500.00 "
+            "debit=36125.00 credit=1850.00 balance=34275.00",
+            "00002|3100100000022|3100100000022|นางสมศรี  มีสุข|สมศรี|มีสุข|006||2345678901|"
+            "d01=19200.00 d02=1200.00 d03=4800.00 p04=350.00 "
+            "debit=25200.00 credit=350.00 balance=24850.00",
+            "00003|3100100000033|3100100000033|นางสาวบุญมี  ศรีสวัสดิ์|บุญมี|ศรีสวัสดิ์|030||020012345678|"
+            "d01=100.00 d07=-50.00 p01=10.00 debit=50.00 credit=10.00 "
+            "balance=40.00",
+            "00004|3100100000044|3100100000044|นายประเสริฐ  วงศ์ไทย|ประเสริฐ|วงศ์ไทย|006||3456789012|"
+            "d01=1000.00 debit=1000.00 balance=999.00",
+        }));
 
     // 1000.00 against a net amount of 999.00: the one incomplete record.
     EXPECT_EQ(r.incomplete, 1u);
@@ -162,18 +143,13 @@ TEST_F(Reading, SingleLineReadingFindsPersonsByTheirSequenceAndCutsTheAmounts) {
 }
 
 TEST_F(Reading, UTF8RegistersWithAndWithoutBomReadAsTheCp874One) {
-    std::vector<Fox> cp874_rows =
+    const std::vector<std::string> cp874_rows =
         fox_rows(receive_and_check(write_cp874("a.txt", kSingleLine), true).tmpfox);
     table::Table::close_all();
     for (bool bom : {true, false}) {
         SCOPED_TRACE(bom);
         CheckResult r = receive_and_check(write_utf8("u.txt", kSingleLine, bom), true);
-        std::vector<Fox> rows = fox_rows(r.tmpfox);
-        ASSERT_EQ(rows.size(), cp874_rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(rows[i].name, cp874_rows[i].name);
-            EXPECT_EQ(rows[i].m, cp874_rows[i].m);
-        }
+        EXPECT_EQ(fox_rows(r.tmpfox), cp874_rows);
         table::Table::close_all();
     }
 }
@@ -233,10 +209,11 @@ TEST_F(Reading, TheSeventyCharacterRuleChoosesTheReading) {
         return l;
     };
     CheckResult r = receive_and_check(write_cp874("m70.txt", reg(70)), true);
-    std::vector<Fox> f = fox_rows(r.tmpfox);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].pcode, "3100100000011");
-    EXPECT_EQ(f[0].m["balance"], 10000);
+    EXPECT_EQ(fox_rows(r.tmpfox),
+              (std::vector<std::string>{
+                  "00001|3100100000011|3100100000011|นายสมชาย  ใจดี|สมชาย|ใจดี|006||1234567890|"
+                  "d01=100.00 debit=100.00 balance=100.00",
+              }));
     table::Table::close_all();
     delete_working_tables();
 
@@ -271,26 +248,19 @@ TEST_F(Reading, MultiLineReadingNumbersTheRowsOfEachPerson) {
 
     Table excel = receive_text(write_cp874("multi.txt", l));
     CheckResult r = check(excel);
-    std::vector<Fox> f = fox_rows(r.tmpfox);
-    ASSERT_EQ(f.size(), 3u);
-    EXPECT_EQ(f[0].seq_id, "00001");
-    EXPECT_EQ(f[0].m["p04"], 1000);
-    EXPECT_EQ(f[0].m["credit"], 2000);
-    EXPECT_EQ(f[0].bcode, "006");
-    EXPECT_EQ(f[0].bankid, "1234567890");
-    EXPECT_EQ(f[0].fname, "สมชาย");
-
-    // Not the last person: incomplete through its P04 alone, left as read.
-    EXPECT_EQ(f[1].seq_id, "00002");
-    EXPECT_EQ(f[1].m["p04"], 300);
-    EXPECT_EQ(f[1].m["balance"], 20000);
-
-    // The last person: the line taken as its P04 is dropped.
-    EXPECT_EQ(f[2].seq_id, "00003");
-    EXPECT_EQ(f[2].pcode, "3100100000033");
-    EXPECT_EQ(f[2].bankid, "020012345678");
-    EXPECT_EQ(f[2].m["p04"], 0);
-    EXPECT_EQ(f[2].m["credit"], 0);
+    // The second person is not the last: incomplete through its P04 alone, left as read. The
+    // last person's line taken as its P04 is dropped.
+    EXPECT_EQ(
+        fox_rows(r.tmpfox),
+        (std::vector<std::string>{
+            "00001|3100100000011|3100100000011|นายสมชาย  ใจดี|สมชาย|ใจดี|006||1234567890|"
+            "d01=100.00 p01=10.00 p04=10.00 debit=100.00 credit=20.00 "
+            "balance=80.00",
+            "00002|3100100000022|3100100000022|นางสมศรี  มีสุข|สมศรี|มีสุข|006||2345678901|"
+            "d01=200.00 p04=3.00 debit=200.00 credit=3.00 balance=200.00",
+            "00003|3100100000033|3100100000033|นางสาวบุญมี  ศรีสวัสดิ์|บุญมี|ศรีสวัสดิ์|030||020012345678|"
+            "d01=300.00 debit=300.00 balance=300.00",
+        }));
     EXPECT_EQ(r.incomplete, 1u);
 
     // TmpExcel is left numbered, without the two 16th rows.
@@ -389,35 +359,23 @@ TEST_F(Reading, WorkbookReadingSumsCellsJoinsNamesAndCarriesContinuationRows) {
     EXPECT_EQ(excel.rows().size(), 4u);
     CheckResult r = check(excel);
     EXPECT_FALSE(r.text_reading);
-    std::vector<Fox> f = fox_rows(r.tmpfox);
-    ASSERT_EQ(f.size(), 4u);
-
-    EXPECT_EQ(f[0].seq_id, "00001");
-    EXPECT_EQ(f[0].pcode, "3100100000011");
-    EXPECT_EQ(f[0].person_id, "3100100000011");
-    EXPECT_EQ(f[0].btype, "KTB");
-    EXPECT_EQ(f[0].bcode, "");
-    EXPECT_EQ(f[0].bankid, "1234567890");
-    EXPECT_EQ(f[0].m["d01"], 150050);
-    EXPECT_EQ(f[0].m["balance"], 140050);
-    EXPECT_EQ(f[0].fname, "สมชาย");
-    EXPECT_EQ(f[0].lname, "ใจดี");
-
-    // A number cell for the identification number keeps its 13 digits; the surname in the next
-    // cell is joined without a blank.
-    EXPECT_EQ(f[1].pcode, "3100100000022");
-    EXPECT_EQ(f[1].btype, "GSB");
-    EXPECT_EQ(f[1].fname, "สมศรีมีสุข");
-    EXPECT_EQ(f[1].lname, "");
-
-    EXPECT_EQ(f[2].seq_id, "00003");
-    EXPECT_EQ(f[2].btype, "999");
-    EXPECT_EQ(f[2].bankid, "1112223334");
-    EXPECT_EQ(f[2].m["p04"], 50000);
-    EXPECT_EQ(f[2].m["credit"], 60000);
-
-    EXPECT_EQ(f[3].pcode, "3100100000044");
-    EXPECT_EQ(f[3].m["p04"], 0);
+    // A number cell for the identification number keeps its 13 digits; a surname in the cell
+    // after the given name is joined to it without a blank; the P04 of a continuation row goes to
+    // the person above.
+    EXPECT_EQ(
+        fox_rows(r.tmpfox),
+        (std::vector<std::string>{
+            "00001|3100100000011|3100100000011|นายสมชาย  ใจดี|สมชาย|ใจดี||KTB|1234567890|"
+            "d01=1500.50 p01=100.00 debit=1500.50 credit=100.00 "
+            "balance=1400.50",
+            "00002|3100100000022|3100100000022|นางสมศรีมีสุข|สมศรีมีสุข|||GSB|5555555555|"
+            "d01=800.00 debit=800.00 balance=800.00",
+            "00003|3100100000033|3100100000033|นายประเสริฐวงศ์ไทย|ประเสริฐวงศ์ไทย|||999|1112223334|"
+            "d01=2000.00 p03=100.00 p04=500.00 debit=2000.00 "
+            "credit=600.00 balance=1400.00",
+            "00004|3100100000044|3100100000044|นางวิไลรักเรียน|วิไลรักเรียน|||KTB|4567890123|"
+            "d01=300.00 debit=300.00 balance=300.00",
+        }));
     EXPECT_EQ(r.incomplete, 0u);
 }
 

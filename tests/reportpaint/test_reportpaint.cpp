@@ -164,7 +164,8 @@ TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     r.data.fields = {"NAME"};
     r.data.rows.push_back({std::string("ผู้ใหญ่ลี่")});
     reports::Document doc = lay_out(r);
-    const auto file = std::filesystem::temp_directory_path() / "kelvara-paint-test.pdf";
+    const testing::TempFolder dir("paint");
+    const auto file = dir / "test.pdf";
     write_pdf(doc, file);
     EXPECT_EQ(testing::slurp(file).substr(0, 5), "%PDF-");
     // The font is embedded, and poppler reads the file without complaint.
@@ -175,15 +176,13 @@ TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     EXPECT_NE(run_output("pdftotext '" + file.string() + "' - 2>/dev/null").find("ผู้ใหญ่ลี่"),
               std::string::npos);
     // Qt's writer, for fonts ours cannot embed, gives the same pages.
-    const auto qt_file = std::filesystem::temp_directory_path() / "kelvara-paint-test-qt.pdf";
+    const auto qt_file = dir / "test-qt.pdf";
     ASSERT_TRUE(write_pdf_with_qt(doc, qt_file));
     const std::string info = run_output("pdfinfo '" + qt_file.string() + "' 2>/dev/null");
     ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), 1);
-    std::filesystem::remove(qt_file);
     QImage page = page_image(doc, 0, 50);
     EXPECT_EQ(page.width(), static_cast<int>(doc.width * 50 / 72 + 0.5));
-    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -2,18 +2,18 @@
 // breaks of long Thai names, page breaks with carried totals, groups with subtotals on pages of
 // their own, and the page headings numbered "หน้า n/N" once the count is known.
 #include <gtest/gtest.h>
-
-#include <set>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "base/error.h"
 #include "base/paths.h"
 #include "reports/report.h"
 #include "store/report_layouts.h"
 #include "support/table_rows.h"
+#include "support/temp_folder.h"
 
 namespace kelvara::reports {
 namespace {
@@ -108,17 +108,8 @@ TEST(ReportLayouts, ADamagedLayoutNamesTheFileAndTheFault) {
 
 class LayoutFolder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-rpt-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        paths::set_root(root_);
-    }
-    void TearDown() override {
-        paths::set_root({});
-        stdfs::remove_all(root_);
-    }
-    stdfs::path root_;
+    testing::RootFolder folder_{"rpt"};
+    stdfs::path root_ = folder_.path();
 };
 
 TEST_F(LayoutFolder, AMissingLayoutIsWrittenAndAnEditedOneIsKept) {

@@ -14,31 +14,21 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "sheet/xls_writer.h"
+#include "support/outside.h"
+#include "support/table_rows.h"
+#include "support/temp_folder.h"
 
 namespace kelvara::sheet {
 namespace {
 
 namespace stdfs = std::filesystem;
 using cp874::tis;
-
-std::string read_bytes(const stdfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    EXPECT_EQ(pclose(pipe.release()), 0) << command;
-    return out;
-}
+using testing::run_checked;
+using testing::slurp;
 
 std::string openpyxl_dump(const stdfs::path& xlsx, const std::string& cells) {
-    return run(std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
-               "/tests/sheet/xlsx_probe.py '" + xlsx.string() + "' " + cells);
+    return run_checked(std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
+                       "/tests/sheet/xlsx_probe.py '" + xlsx.string() + "' " + cells);
 }
 
 ::testing::AssertionResult has(const std::string& json, const std::string& fragment) {
@@ -49,16 +39,8 @@ std::string openpyxl_dump(const stdfs::path& xlsx, const std::string& cells) {
 
 class WorkbookTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = stdfs::temp_directory_path() /
-               ("kelvara-workbook-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        stdfs::remove_all(dir_);
-        stdfs::create_directories(dir_);
-    }
-    void TearDown() override { stdfs::remove_all(dir_); }
-    stdfs::path dir_;
+    testing::TempFolder folder_{"workbook"};
+    stdfs::path dir_ = folder_.path();
 };
 
 // Fills both writers alike: a header, `rows` data rows of a text, an amount and a plain number,
@@ -90,7 +72,7 @@ TEST_F(WorkbookTest, WithinTheLegacyLimitItIsTheXlsOfXlsWriterAndAStaleXlsxGoes)
         EXPECT_FALSE(book.needs_xlsx());
         const stdfs::path written = book.save(dir_ / "P036903.xls");
         EXPECT_EQ(written, dir_ / "P036903.xls");
-        EXPECT_TRUE(read_bytes(written) == plain.build());
+        EXPECT_TRUE(slurp(written) == plain.build());
         EXPECT_FALSE(stdfs::exists(dir_ / "P036903.xlsx"));
     }
 }

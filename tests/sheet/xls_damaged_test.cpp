@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "sheet/xls_reader.h"
 #include "sheet/xls_writer.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara::sheet {
@@ -50,9 +51,6 @@ std::size_t directory(const std::string& f) { return (get32(f, 0x30) + 1) * 512;
 class Damaged : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kelvara-damaged-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         XlsWriter w("a");
         w.set_text(0, 0, cp874::tis("ชื่อ"));
         w.set_number(0, 1, 12.5);
@@ -60,17 +58,15 @@ class Damaged : public ::testing::Test {
         w.set_number(1, 1, 28500.25);
         good_ = w.build();
     }
-    void TearDown() override {
-        table::Table::close_all();
-        stdfs::remove_all(dir_);
-    }
+    void TearDown() override { table::Table::close_all(); }
     stdfs::path write(const std::string& name, const std::string& bytes) {
         const stdfs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
 
-    stdfs::path dir_;
+    testing::TempFolder folder_{"damaged"};
+    stdfs::path dir_ = folder_.path();
     std::string good_;
 };
 

@@ -19,6 +19,7 @@
 #include "base/cp874.h"
 #include "sheet/xls_reader.h"
 #include "sheet/xls_writer.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara::sheet {
@@ -111,9 +112,8 @@ std::size_t expect_same(const stdfs::path& file, const std::vector<Extra>& extra
 class Differential : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/kelvara-diff-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = new stdfs::path(tmpl);
+        folder_ = new testing::TempFolder("diff");
+        dir_ = &folder_->path();
         const std::string py =
             std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR + "/tests/sheet/";
         ASSERT_EQ(std::system((py + "make_corpus.py '" + dir_->string() + "'").c_str()), 0);
@@ -137,8 +137,9 @@ class Differential : public ::testing::Test {
     }
     static void TearDownTestSuite() {
         table::Table::close_all();
-        stdfs::remove_all(*dir_);
-        delete dir_;
+        delete folder_;
+        folder_ = nullptr;
+        dir_ = nullptr;
     }
 
     // Our writer: text, numbers of every kind it writes, colours and widths, shared strings over
@@ -182,10 +183,12 @@ class Differential : public ::testing::Test {
         write_table(dir / "ours_table.xls", t);
     }
 
-    static stdfs::path* dir_;
+    static testing::TempFolder* folder_;
+    static const stdfs::path* dir_;
 };
 
-stdfs::path* Differential::dir_ = nullptr;
+testing::TempFolder* Differential::folder_ = nullptr;
+const stdfs::path* Differential::dir_ = nullptr;
 
 TEST_F(Differential, EveryCellOfTheCorpusAgreesWithFreeXl) {
     auto number = [](double v) { return Cell{Cell::Number, v, {}}; };

@@ -17,6 +17,9 @@
 #include "sheet/xls_reader.h"
 #include "sheet/xls_writer.h"
 #include "support/fault_fs.h"
+#include "support/outside.h"
+#include "support/table_rows.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara::sheet {
@@ -24,11 +27,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using cp874::tis;
-
-std::string read_bytes(const stdfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::run_checked;
+using testing::slurp;
 
 void write_bytes(const stdfs::path& p, std::string_view bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -42,22 +42,11 @@ std::uint32_t u32(const std::string& f, std::size_t at) {
 }
 
 // Runs a command and returns its standard output; fails the test on a non-zero exit.
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    int rc = pclose(pipe.release());
-    EXPECT_EQ(rc, 0) << command;
-    return out;
-}
-
 const std::string probe = std::string(KELVARA_SOURCE_DIR) + "/tests/sheet/xls_probe.py";
 
 // The xlrd reading of a workbook as JSON text.
 std::string xlrd_dump(const stdfs::path& xls) {
-    return run(std::string(KELVARA_PYTHON) + " " + probe + " dump '" + xls.string() + "'");
+    return run_checked(std::string(KELVARA_PYTHON) + " " + probe + " dump '" + xls.string() + "'");
 }
 
 // True when `json` holds `fragment` (python's json.dumps spacing, UTF-8).
@@ -80,16 +69,9 @@ Error error_of(F&& f) {
 
 class SheetTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kelvara-sheet-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        table::Table::close_all();
-        stdfs::remove_all(dir_);
-    }
-    stdfs::path dir_;
+    void TearDown() override { table::Table::close_all(); }
+    testing::TempFolder folder_{"sheet"};
+    stdfs::path dir_ = folder_.path();
 };
 
 TEST_F(SheetTest, WrittenCellsReadBackByXlrdAndOurReader) {
@@ -154,7 +136,7 @@ TEST_F(SheetTest, SharedStringsLongerThanOneRecordContinue) {
     texts.push_back(std::string(9000, 'L'));
     const stdfs::path file = dir_ / "sst.xls";
     w.save(file);
-    const std::string bytes = read_bytes(file);
+    const std::string bytes = slurp(file);
     ASSERT_NE(bytes.find(std::string("\x3C\x00", 2)), std::string::npos);
 
     const auto rows = read_first_sheet(file);
@@ -173,7 +155,7 @@ TEST_F(SheetTest, FullSheetNeedsDifatSectorsAndStillReads) {
     EXPECT_EQ(error_of([&] { w.set_number(0, max_col + 1, 1); }).kind(), ErrorKind::Invalid);
     const stdfs::path file = dir_ / "big.xls";
     w.save(file);
-    const std::string bytes = read_bytes(file);
+    const std::string bytes = slurp(file);
     EXPECT_GT(u32(bytes, 44), 109u) << "FAT sectors";
     EXPECT_GT(u32(bytes, 72), 0u) << "DIFAT sectors";
 
@@ -210,7 +192,7 @@ TEST_F(SheetTest, SavingIsAtomic) {
     XlsWriter old_one("old");
     old_one.set_text(0, 0, "old");
     old_one.save(file);
-    const std::string old_bytes = read_bytes(file);
+    const std::string old_bytes = slurp(file);
 
     XlsWriter w("new");
     w.set_text(0, 0, "new");
@@ -227,7 +209,7 @@ TEST_F(SheetTest, SavingIsAtomic) {
                 EXPECT_EQ(e.kind(), ErrorKind::Io);
             }
         }
-        const std::string now = read_bytes(file);
+        const std::string now = slurp(file);
         if (!threw) {
             EXPECT_EQ(now, w.build());
             break;
@@ -244,7 +226,7 @@ class XlwtFixture : public SheetTest {
     void SetUp() override {
         SheetTest::SetUp();
         file_ = dir_ / "register.xls";
-        run(std::string(KELVARA_PYTHON) + " " + probe + " make '" + file_.string() + "'");
+        run_checked(std::string(KELVARA_PYTHON) + " " + probe + " make '" + file_.string() + "'");
     }
     stdfs::path file_;
 };
@@ -311,7 +293,7 @@ stdfs::path xlwt_column(const stdfs::path& dir, const std::string& name,
                     "    [s.write(r, c, v) for c in (1, 2) if v is not None]\n"
                     "b.save('" +
                     file.string() + "')\n");
-    run(std::string(KELVARA_PYTHON) + " '" + script + "'");
+    run_checked(std::string(KELVARA_PYTHON) + " '" + script + "'");
     return file;
 }
 
@@ -495,7 +477,7 @@ TEST_F(SheetTest, TableOverTheRowLimitIsRefusedAndNothingWritten) {
     Error e = error_of([&] { write_table(file, t); });
     EXPECT_EQ(e.kind(), ErrorKind::Invalid);
     EXPECT_NE(e.message().find("65,535"), std::string::npos) << e.message();
-    EXPECT_EQ(read_bytes(file), "keep");
+    EXPECT_EQ(slurp(file), "keep");
 }
 
 }  // namespace

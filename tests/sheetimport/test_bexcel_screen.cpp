@@ -86,16 +86,18 @@ TEST_F(SheetScreens, TheImportScreenReadsChecksTakesTypedCodesAndImports) {
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     Ui::ItemSheetImportScreen& f = screen.form();
-    EXPECT_EQ(screen.windowTitle(), "รับไฟล์ Excel");
     EXPECT_EQ(f.heading_label->text(), "รับข้อมูลไฟล์ Excel รายการ เบิกหักฯ");
-    EXPECT_EQ(f.sample_box->title(), "ตัวอย่าง Excel");
     EXPECT_FALSE(f.sample_picture->pixmap().isNull());
     EXPECT_TRUE(stdfs::exists(root_ / "Salary" / "Pic" / "exceld.bmp"));
     EXPECT_TRUE(f.drop_zero_box->isChecked());
     EXPECT_FALSE(f.receive_button->isEnabled());
     EXPECT_FALSE(f.receive_button->toolTip().isEmpty());
-    EXPECT_EQ(f.grid_one->model()->headerData(0, Qt::Horizontal).toString(), "รหัส");
-    EXPECT_EQ(f.grid_one->model()->headerData(1, Qt::Horizontal).toString(), "ชื่อ");
+    testing::expect_captions({{screen.windowTitle(), screens::ItemSheetImport::kCaption},
+                              {f.sample_box->title(), screens::ItemSheetImport::kSampleCaption},
+                              {f.grid_one->model()->headerData(0, Qt::Horizontal).toString(),
+                               screens::SheetTexts::kCodeColumn},
+                              {f.grid_one->model()->headerData(1, Qt::Horizontal).toString(),
+                               screens::SheetTexts::kNameColumn}});
 
     QTest::mouseClick(f.browse_button, Qt::LeftButton);
     EXPECT_EQ(f.file_box->text().toStdString(), xls.string());

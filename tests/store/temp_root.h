@@ -2,16 +2,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <list>
 #include <string>
 
 #include "base/clock.h"
 #include "base/paths.h"
+#include "support/table_rows.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara::testing {
@@ -28,15 +28,13 @@ class TempRoot : public ::testing::Test {
         table::Table::close_all();
         paths::set_root({});
         clock::set_today(std::nullopt);
-        for (const stdfs::path& d : made_) stdfs::remove_all(d);
+        made_.clear();
     }
 
     // Points the root at a new empty folder (the previous one is removed at the end).
     void fresh_root() {
         table::Table::close_all();
-        std::string tmpl = (stdfs::temp_directory_path() / "kelvara-store-XXXXXX").string();
-        root_ = stdfs::path(mkdtemp(tmpl.data()));
-        made_.push_back(root_);
+        root_ = made_.emplace_back("store").path();
         paths::set_root(root_);
     }
 
@@ -50,15 +48,10 @@ class TempRoot : public ::testing::Test {
 
     stdfs::path bdat() const { return root_ / "Salary" / "Bdat"; }
 
-    static std::string read(const stdfs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read(const stdfs::path& p) { return slurp(p); }
 
     stdfs::path root_;
-    std::vector<stdfs::path> made_;
+    std::list<TempFolder> made_;
 };
 
 }  // namespace kelvara::testing

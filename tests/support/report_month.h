@@ -15,6 +15,7 @@
 #include "store/catalogue.h"
 #include "store/store.h"
 #include "support/data_folder.h"
+#include "support/outside.h"
 #include "support/table_rows.h"
 
 namespace kelvara::testing {
@@ -84,18 +85,6 @@ class ReportMonth : public FirstRunFolder {
 
     std::filesystem::path month(const std::string& name = "") { return root_ / "b6903" / name; }
 };
-
-// The command's standard output.
-inline std::string run_output(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
 
 // The first sheet of a workbook as xlrd reads it: rows of cells, text as text, numbers with two
 // decimals ("28500.00"), empty cells as "".

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara::testing {
@@ -36,19 +37,13 @@ inline std::uint32_t u32(const std::string& f, std::size_t at) {
 
 class TableTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kelvara-table-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        clock::set_today(Date{2024, 5, 17});
-    }
+    void SetUp() override { clock::set_today(Date{2024, 5, 17}); }
     void TearDown() override {
         table::Table::close_all();
         clock::set_today(std::nullopt);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
-    std::filesystem::path dir;
+    TempFolder folder_{"table"};
+    std::filesystem::path dir = folder_.path();
 };
 
 }  // namespace kelvara::testing

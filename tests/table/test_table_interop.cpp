@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/cp874.h"
+#include "support/outside.h"
 #include "table/table.h"
 #include "table_test_support.h"
 
@@ -19,13 +20,8 @@ using kelvara::testing::u16;
 std::string run_python(const std::string& script, const std::string& args) {
     std::string cmd = std::string(KELVARA_PYTHON) + " '" + KELVARA_SOURCE_DIR + "/tests/table/" +
                       script + "' " + args + " 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return "popen failed";
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = ::pclose(p);
+    int rc = 0;
+    std::string out = kelvara::testing::run_output(cmd, &rc);
     if (rc != 0) out += "\nexit status " + std::to_string(rc);
     return out;
 }

@@ -1,0 +1,75 @@
+// What the program asks of the operating system, answered in one file per system:
+// platform_posix.cpp and platform_windows.cpp, of which the build compiles the one for its target.
+// Nothing else in the program calls the operating system for these (file handles, locks, flushes,
+// process ids, local time, the user's folders and name), so a port is one file and the rest of
+// the code reads the same on every system.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kelvara::platform {
+
+namespace stdfs = std::filesystem;
+
+// The id of this process (it changes in a child made by fork()).
+int process_id();
+
+// The calendar time `t` in the machine's time zone.
+std::tm local_time(std::time_t t);
+
+// The folder that stands for drive C: when neither --root nor a test sets one: C:\ on Windows;
+// elsewhere KELVARA_ROOT when set and not empty, else $XDG_DATA_HOME/kelvara, else
+// ~/.local/share/kelvara.
+stdfs::path default_root();
+
+// Makes a folder the program just created readable and writable by its owner only, where the
+// system has such permissions (the data folder holds identification numbers and bank accounts).
+// Failure is not reported: the folder stays as the system made it.
+void restrict_to_owner(const stdfs::path& dir);
+
+// The system's own folder (GetSystemDirectory on Windows; empty when Windows does not say), or
+// std::nullopt on a system that has none.
+std::optional<stdfs::path> system_folder();
+
+// The name of the user logged on to the machine (USER, USERNAME, then the account database);
+// empty when nothing says.
+std::string machine_user();
+
+// True when the process runs with the superuser's rights (root on POSIX; never on Windows).
+bool running_as_superuser();
+
+// Sets the environment variable `name` to `value` unless it is set already.
+void set_env_default(const char* name, const char* value);
+
+// Opens an existing file for reading bytes (fopen "rb", with the wide name on Windows);
+// nullptr when it cannot be opened.
+std::FILE* open_for_reading(const stdfs::path& file);
+
+// Flushes the content of an existing file to the disk. False when it cannot be opened or
+// flushed. (Windows commits at close: always true there.)
+bool sync_file(const stdfs::path& file);
+
+// An operating-system lock on a lock file, held through an open handle of it: the lock lasts
+// while the handle is open and no longer. kNoLock stands for no handle.
+using LockHandle = std::intptr_t;
+inline constexpr LockHandle kNoLock = -1;
+
+// Opens (creating when missing) `lock_file`; kelvara::Error (Io) when it cannot.
+LockHandle open_lock_file(const stdfs::path& lock_file);
+// Takes a shared or exclusive lock on the whole file without waiting: false when another
+// process holds one that conflicts; kelvara::Error (Io, naming `lock_file`) on any other failure.
+bool try_lock(LockHandle h, bool exclusive, const stdfs::path& lock_file);
+// Changes a shared lock to exclusive; false (the shared lock kept) when another process holds a
+// shared one.
+bool raise_lock(LockHandle h);
+// Changes an exclusive lock back to shared.
+void lower_lock(LockHandle h);
+// Closes the handle, which releases its lock.
+void close_lock(LockHandle h);
+
+}  // namespace kelvara::platform

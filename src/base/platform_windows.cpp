@@ -1,0 +1,195 @@
+// The platform on Windows: the real file system behind fs::real() and the calls of
+// base/platform.h.
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "base/error.h"
+#include "base/fs.h"
+#include "base/fs_os.h"
+#include "base/platform.h"
+
+namespace kelvara {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+using fs::detail::io_error;
+
+class WinFile : public fs::WritableFile {
+  public:
+    WinFile(std::FILE* f, stdfs::path path) : f_(f), path_(std::move(path)) {}
+    ~WinFile() override {
+        if (f_) std::fclose(f_);
+    }
+    void append(std::string_view data) override {
+        if (std::fwrite(data.data(), 1, data.size(), f_) != data.size())
+            io_error("เขียนแฟ้มไม่สำเร็จ", path_, errno);
+    }
+    void sync() override {
+        if (std::fflush(f_) != 0 || _commit(_fileno(f_)) != 0)
+            io_error("บันทึกแฟ้มลงดิสก์ไม่สำเร็จ", path_, errno);
+    }
+    void close() override {
+        if (!f_) return;
+        std::FILE* f = f_;
+        f_ = nullptr;
+        if (std::fclose(f) != 0) io_error("ปิดแฟ้มไม่สำเร็จ", path_, errno);
+    }
+
+  private:
+    std::FILE* f_;
+    stdfs::path path_;
+};
+
+class WinFileSystem : public fs::detail::OsFileSystem<WinFileSystem> {
+  public:
+    std::unique_ptr<fs::WritableFile> create(const stdfs::path& path) override {
+        std::FILE* f = _wfopen(path.c_str(), L"wb");
+        if (!f) io_error("สร้างแฟ้มไม่สำเร็จ", path, errno);
+        return std::make_unique<WinFile>(f, path);
+    }
+
+    void rename(const stdfs::path& from, const stdfs::path& to) override {
+        // Replacing a file that another handle of ours keeps open (the lock handle) needs the
+        // call made for that; a plain rename refuses an existing target.
+        if (!MoveFileExW(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            io_error("เปลี่ยนชื่อแฟ้มไม่สำเร็จ", to, 0);
+    }
+
+    void sync_dir(const stdfs::path& dir) override {
+        (void)dir;  // NTFS commits the rename with MOVEFILE_WRITE_THROUGH
+    }
+
+    bool link(const stdfs::path& from, const stdfs::path& to) override {
+        return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != 0;
+    }
+
+    // Reads the whole file into `data` (a std::string or a Bytes), sized through `resize`.
+    template <typename Buffer, typename Resize>
+    static void read_whole(const stdfs::path& path, Buffer& data, Resize resize) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::error_code ec;
+            if (!stdfs::exists(path, ec)) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
+            io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
+        }
+        in.seekg(0, std::ios::end);
+        auto size = in.tellg();
+        resize(0);
+        if (size > 0) {
+            resize(static_cast<size_t>(size));
+            in.seekg(0);
+            in.read(data.data(), size);
+        }
+        if (!in) io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
+    }
+};
+
+HANDLE handle_of(platform::LockHandle h) { return reinterpret_cast<HANDLE>(h); }
+
+bool lock_range(HANDLE h, bool exclusive) {
+    OVERLAPPED ov{};
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    return LockFileEx(h, flags, 0, 1, 0, &ov) != 0;
+}
+
+void unlock_range(HANDLE h) {
+    OVERLAPPED ov{};
+    UnlockFileEx(h, 0, 1, 0, &ov);
+}
+
+}  // namespace
+
+fs::FileSystem& fs::real() {
+    static WinFileSystem files;
+    return files;
+}
+
+namespace platform {
+
+int process_id() { return static_cast<int>(_getpid()); }
+
+std::tm local_time(std::time_t t) {
+    std::tm local{};
+    localtime_s(&local, &t);
+    return local;
+}
+
+stdfs::path default_root() { return stdfs::path("C:\\"); }
+
+void restrict_to_owner(const stdfs::path& dir) {
+    (void)dir;  // the folder keeps the permissions Windows gives it
+}
+
+std::optional<stdfs::path> system_folder() {
+    wchar_t buf[256];
+    UINT n = GetSystemDirectoryW(buf, 255);
+    if (n == 0 || n > 255) return stdfs::path();
+    return stdfs::path(std::wstring(buf, n));
+}
+
+std::string machine_user() {
+    const char* user = std::getenv("USER");
+    if (!user || !*user) user = std::getenv("USERNAME");
+    return user ? user : "";
+}
+
+bool running_as_superuser() { return false; }
+
+void set_env_default(const char* name, const char* value) {
+    if (const char* v = std::getenv(name); v && *v) return;
+    _putenv_s(name, value);
+}
+
+std::FILE* open_for_reading(const stdfs::path& file) { return ::_wfopen(file.c_str(), L"rb"); }
+
+bool sync_file(const stdfs::path& file) {
+    (void)file;
+    return true;
+}
+
+LockHandle open_lock_file(const stdfs::path& lock_file) {
+    HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw Error(ErrorKind::Io, "เปิดแฟ้มล็อกของตารางไม่สำเร็จ", lock_file);
+    return reinterpret_cast<LockHandle>(h);
+}
+
+bool try_lock(LockHandle h, bool exclusive, const stdfs::path&) {
+    return lock_range(handle_of(h), exclusive);
+}
+
+// Windows cannot convert a lock in place: it is released and taken anew. When the exclusive lock
+// is refused, the shared one is taken again; only another process upgrading at the same instant
+// could slip in between.
+bool raise_lock(LockHandle h) {
+    HANDLE w = handle_of(h);
+    unlock_range(w);
+    if (lock_range(w, true)) return true;
+    lock_range(w, false);
+    return false;
+}
+
+void lower_lock(LockHandle h) {
+    HANDLE w = handle_of(h);
+    unlock_range(w);
+    lock_range(w, false);
+}
+
+void close_lock(LockHandle h) { CloseHandle(handle_of(h)); }
+
+}  // namespace platform
+
+}  // namespace kelvara
