@@ -151,8 +151,9 @@ void MainWindow::choose(const screens::MenuEntry& entry) {
 }
 
 void MainWindow::open(screens::Opens screen) {
-    // The screen's work, from its opening to its closing, is one operation for the undo.
-    auto operation = std::make_unique<store::OperationGroup>();
+    // The screen's work, from its opening to its closing, is one operation for the undo, named
+    // after its menu entry when nothing done in it has a name of its own.
+    auto operation = std::make_unique<store::OperationGroup>(std::string(), screens::entry_text(screen));
     switch (screen) {
         case screens::Opens::shutdown:
             end_program();

@@ -119,6 +119,21 @@ std::optional<Opens> choose(const MenuEntry& entry) {
     return entry.opens;
 }
 
+std::string entry_text(Opens opens) {
+    struct Find {
+        static const MenuEntry* in(const std::vector<MenuEntry>& entries, Opens opens) {
+            for (const MenuEntry& e : entries) {
+                if (e.opens == opens) return &e;
+                if (const MenuEntry* child = in(e.children, opens)) return child;
+            }
+            return nullptr;
+        }
+    };
+    for (const MenuPad& pad : menu_pads())
+        if (const MenuEntry* e = Find::in(pad.entries, opens)) return e->text;
+    return {};
+}
+
 std::filesystem::path default_background() { return paths::map("\\Salary\\Pic\\001.jpg"); }
 
 std::filesystem::path window_icon() { return paths::map("\\Salary\\PIC\\Salary.ICO"); }

@@ -71,6 +71,10 @@ bool entry_enabled(const MenuEntry& entry);
 // does nothing, or is a second list (which only opens).
 std::optional<Opens> choose(const MenuEntry& entry);
 
+// The text of the menu entry that opens `opens` (the first one, second lists included), empty
+// when no entry does.
+std::string entry_text(Opens opens);
+
 // The main window's caption before login.
 inline constexpr const char* kMainCaption = "Kelvara";
 

@@ -150,10 +150,11 @@ class FileScope {
 // One job of the user (a command of kelvara-cli, a screen from its opening to its closing) as one
 // operation for the undo record: the operations that commit while the group lives hand their
 // originals to it, and when it ends they become one record, named `name` (or, when that is empty,
-// by the first named operation). Groups inside a group join it.
+// by the first named operation, and when none has a name, `fallback`: a screen's caption, say).
+// Groups inside a group join it.
 class OperationGroup {
   public:
-    explicit OperationGroup(std::string name = {});
+    explicit OperationGroup(std::string name = {}, std::string fallback = {});
     ~OperationGroup();
     OperationGroup(const OperationGroup&) = delete;
     OperationGroup& operator=(const OperationGroup&) = delete;

@@ -82,6 +82,7 @@ unsigned& handed_counter() {
 struct Group {
     int depth = 0;
     std::string name;
+    std::string fallback;  // the name when no operation inside gave one
     bool forget = false;
 };
 Group& group() {
@@ -243,8 +244,8 @@ bool undo_pending() noexcept { return !handed().empty(); }
 
 }  // namespace detail
 
-OperationGroup::OperationGroup(std::string name) {
-    if (group().depth++ == 0) group() = {1, std::move(name), false};
+OperationGroup::OperationGroup(std::string name, std::string fallback) {
+    if (group().depth++ == 0) group() = {1, std::move(name), std::move(fallback), false};
 }
 
 OperationGroup::~OperationGroup() {
@@ -254,7 +255,7 @@ OperationGroup::~OperationGroup() {
         detail::drop_pending_undo();
         return;
     }
-    detail::keep_for_undo({}, g.name, false, true);
+    detail::keep_for_undo({}, g.name.empty() ? g.fallback : g.name, false, true);
 }
 
 std::optional<UndoRecord> last_operation() {

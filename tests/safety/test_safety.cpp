@@ -332,6 +332,39 @@ TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
     EXPECT_TRUE(store::last_operation().has_value());  // still there, still refused
 }
 
+// A screen's group is named by the first named operation done in it, else by the screen's own
+// name; an operation without a name in a group without one is "การทำงานล่าสุด".
+TEST_F(SafetyTest, AnOperationIsNamedByItsWorkOrElseByItsScreen) {
+    const stdfs::path p03 = store::table_file("P03");
+    auto change = [&](const char* operation_name) {
+        store::FileScope scope;
+        if (operation_name) scope.name(operation_name);
+        scope.keep_table(p03);
+        table::Table t = store::open_table("P03");
+        t.set_text(t.rows().front(), "name", operation_name ? "named" : "unnamed");
+        t.save();
+        t.close();
+        scope.commit();
+    };
+    struct Case {
+        const char* inside;    // the operation's own name, or none
+        const char* fallback;  // the screen's
+        const char* shown;
+    };
+    for (const Case& c : {Case{nullptr, "กำหนดธนาคาร", "กำหนดธนาคาร"},
+                          Case{"นำเข้าทะเบียนจ่าย", "แปลงข้อมูล", "นำเข้าทะเบียนจ่าย"},
+                          Case{nullptr, "", "การทำงานล่าสุด"}}) {
+        {
+            store::OperationGroup screen({}, c.fallback);
+            change(c.inside);
+        }
+        table::Table::close_all();
+        const std::optional<store::UndoRecord> record = store::last_operation();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->shown(), c.shown);
+    }
+}
+
 class HistoryTest : public SafetyTest {
   protected:
     void SetUp() override {
