@@ -34,9 +34,9 @@ audit::LedgerAmounts month_amounts(const std::string& yymm) {
 
 // pcode -> item -> amount, amounts of 0 left out.
 std::map<std::string, std::map<std::string, money::Satang>> by_person(
-    const audit::LedgerAmounts& a) {
+    const audit::LedgerAmounts::Items& a) {
     std::map<std::string, std::map<std::string, money::Satang>> out;
-    for (const auto& [item, column] : a.items())
+    for (const auto& [item, column] : a)
         for (const auto& [pcode, amount] : column)
             if (amount != 0) out[pcode][item] = amount;
     return out;
@@ -68,29 +68,30 @@ std::vector<std::string> backup_months() {
 }
 
 std::string compare_months(const std::string& earlier, const std::string& later) {
-    const audit::LedgerAmounts a = month_amounts(earlier), b = month_amounts(later);
+    const audit::LedgerAmounts::Items a = month_amounts(earlier).items(),
+                                      b = month_amounts(later).items();
     std::string out = "kind,person,item,before,after\n";
     std::set<std::string> items;
-    for (const auto& [item, column] : a.items()) items.insert(item);
-    for (const auto& [item, column] : b.items()) items.insert(item);
+    for (const auto& [item, column] : a) items.insert(item);
+    for (const auto& [item, column] : b) items.insert(item);
     for (const std::string& item : items) {
         money::Satang ta = 0, tb = 0;
-        if (auto it = a.items().find(item); it != a.items().end())
+        if (auto it = a.find(item); it != a.end())
             for (const auto& [p, v] : it->second) ta += v;
-        if (auto it = b.items().find(item); it != b.items().end())
+        if (auto it = b.find(item); it != b.end())
             for (const auto& [p, v] : it->second) tb += v;
         if (ta != tb) out += "total,," + item + "," + csv_amount(ta) + "," + csv_amount(tb) + "\n";
     }
     const auto pa = by_person(a), pb = by_person(b);
     std::set<std::string> persons;
     // A person is in a month when the ledger has a row of the person, amounts or not.
-    auto listed = [](const audit::LedgerAmounts& l, const std::string& p) {
-        for (const auto& [item, column] : l.items()) return column.count(p) > 0;
+    auto listed = [](const audit::LedgerAmounts::Items& l, const std::string& p) {
+        for (const auto& [item, column] : l) return column.count(p) > 0;
         return false;
     };
-    for (const auto& [item, column] : a.items())
+    for (const auto& [item, column] : a)
         for (const auto& [p, v] : column) persons.insert(p);
-    for (const auto& [item, column] : b.items())
+    for (const auto& [item, column] : b)
         for (const auto& [p, v] : column) persons.insert(p);
     for (const std::string& p : persons) {
         const bool in_a = listed(a, p), in_b = listed(b, p);
@@ -114,7 +115,7 @@ std::string person_history(const std::string& pcode, const std::string& year) {
     std::string out = "month,item,amount\n";
     for (const std::string& m : backup_months()) {
         if (!year.empty() && m.substr(0, 2) != year) continue;
-        const auto persons = by_person(month_amounts(m));
+        const auto persons = by_person(month_amounts(m).items());
         auto it = persons.find(pcode);
         if (it == persons.end()) continue;
         for (const auto& [item, amount] : it->second)
