@@ -1,13 +1,14 @@
 // The undo record in \Salary\journal\undo: the originals as files "1", "2", ... and "manifest":
 //
-//     kelvara-undo 1
+//     kelvara-undo 2
 //     operation <text>
 //     when <text>
 //     account <text>
 //     F <existed 0|1> <present 0|1> <size> <hash16> <original name or -> <path>
 //
-// one F line per file the operation changed, the path last (UTF-8, to the end of the line). The
-// manifest is written last and atomically, and removed first: a folder without it is no record.
+// one F line per file the operation changed, the path last (UTF-8, to the end of the line); the
+// hash is file_hash(), FNV-1a in records of the first version ("kelvara-undo 1"), which are still
+// read. The manifest is written last and atomically, and removed first: a folder without it is no record.
 // Inner operations' originals wait in \Salary\journal\undo.part until the outermost commits.
 #include "store/undo.h"
 
@@ -128,7 +129,7 @@ const std::string& account() {
     return account_text();
 }
 
-std::uint64_t file_hash(const stdfs::path& file) {
+std::uint64_t fnv_file_hash(const stdfs::path& file) {
     const std::string bytes = fs::current().read_file(file);
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char c : bytes) {
@@ -136,6 +137,48 @@ std::uint64_t file_hash(const stdfs::path& file) {
         h *= 1099511628211ull;
     }
     return h;
+}
+
+namespace {
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+std::uint64_t rotl(std::uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
+
+std::uint64_t load64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];  // little-endian on every machine
+    return v;
+}
+
+std::uint64_t lane(std::uint64_t acc, std::uint64_t word) {
+    return rotl(acc + word * kPrime2, 31) * kPrime1;
+}
+
+std::uint64_t mixed(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime1;
+    return h ^ (h >> 32);
+}
+
+}  // namespace
+
+std::uint64_t file_hash(const stdfs::path& file) {
+    const std::string bytes = fs::current().read_file(file);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::uint64_t a[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) a[k] = lane(a[k], load64(p + i + 8 * k));
+    std::uint64_t h = rotl(a[0], 1) + rotl(a[1], 7) + rotl(a[2], 12) + rotl(a[3], 18);
+    for (int k = 0; k < 4; ++k) h = (h ^ lane(0, a[k])) * kPrime1 + kPrime2;
+    h += static_cast<std::uint64_t>(n);
+    for (; i < n; ++i) h = rotl(h ^ (p[i] * kPrime1), 11) * kPrime2;
+    return mixed(h);
 }
 
 namespace detail {
@@ -196,7 +239,7 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
         }
         remove_folder(new_folder());
         f.create_dirs(new_folder());
-        std::string manifest = "kelvara-undo 1\n";
+        std::string manifest = "kelvara-undo 2\n";
         manifest += "operation " + (one_line(operation) ? operation : std::string()) + "\n";
         manifest += "when " + now_text() + "\n";
         manifest += "account " + (one_line(account()) ? account() : std::string()) + "\n";
@@ -263,7 +306,9 @@ std::optional<UndoRecord> last_operation() {
     }
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != "kelvara-undo 1") return std::nullopt;
+    if (!std::getline(in, line) || (line != "kelvara-undo 1" && line != "kelvara-undo 2"))
+        return std::nullopt;
+    const bool fnv = line == "kelvara-undo 1";
     UndoRecord r;
     auto value = [&](const char* key, std::string& out) {
         const std::string prefix = std::string(key) + " ";
@@ -288,6 +333,7 @@ std::optional<UndoRecord> last_operation() {
         u.present = now == 1;
         u.size = size;
         u.hash = hash;
+        u.fnv = fnv;
         if (u.existed) u.original = dir / original;
         u.path = path_of_utf8(std::string_view(line).substr(static_cast<std::size_t>(used)));
         if (u.path.empty() || (u.existed && !present(u.original))) return std::nullopt;
@@ -314,7 +360,8 @@ std::vector<stdfs::path> changed_since(const UndoRecord& record,
         bool same = now == u.present;
         if (same && now) {
             std::error_code ec;
-            same = stdfs::file_size(u.path, ec) == u.size && !ec && file_hash(u.path) == u.hash;
+            same = stdfs::file_size(u.path, ec) == u.size && !ec &&
+                   (u.fnv ? fnv_file_hash(u.path) : file_hash(u.path)) == u.hash;
         }
         if (!same) out.push_back(u.path);
     }
