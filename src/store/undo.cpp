@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -167,17 +168,30 @@ std::uint64_t mixed(std::uint64_t h) {
 }  // namespace
 
 std::uint64_t file_hash(const stdfs::path& file) {
-    const std::string bytes = fs::current().read_file(file);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
+    // Read a block at a time: the files are the tables an operation changed, up to the whole
+    // ledger and the audit trail, and need not be in memory at once.
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(ErrorKind::NotFound, "อ่านแฟ้มไม่ได้", file);
+    std::vector<char> block(std::size_t{1} << 20);  // a multiple of 32 bytes
     std::uint64_t a[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    std::uint64_t n = 0;
+    std::size_t got = 0;
+    const unsigned char* p = nullptr;
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        for (int k = 0; k < 4; ++k) a[k] = lane(a[k], load64(p + i + 8 * k));
+    for (;;) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        got = static_cast<std::size_t>(in.gcount());
+        n += got;
+        p = reinterpret_cast<const unsigned char*>(block.data());
+        for (i = 0; i + 32 <= got; i += 32)
+            for (int k = 0; k < 4; ++k) a[k] = lane(a[k], load64(p + i + 8 * k));
+        if (got < block.size()) break;  // the last block: its tail of under 32 bytes follows
+    }
+    if (in.bad()) throw Error(ErrorKind::Io, "อ่านแฟ้มไม่ได้", file);
     std::uint64_t h = rotl(a[0], 1) + rotl(a[1], 7) + rotl(a[2], 12) + rotl(a[3], 18);
     for (int k = 0; k < 4; ++k) h = (h ^ lane(0, a[k])) * kPrime1 + kPrime2;
-    h += static_cast<std::uint64_t>(n);
-    for (; i < n; ++i) h = rotl(h ^ (p[i] * kPrime1), 11) * kPrime2;
+    h += n;
+    for (; i < got; ++i) h = rotl(h ^ (p[i] * kPrime1), 11) * kPrime2;
     return mixed(h);
 }
 
