@@ -184,6 +184,13 @@ Satang amount_or_refuse(std::string_view text, const std::string& where) {
 
 std::string person_where(std::size_t n) { return "ของผู้รับลำดับที่ " + std::to_string(n); }
 
+// amount_or_refuse() for an amount of the n-th person, the place named only for a refusal.
+Satang person_amount(std::string_view text, std::size_t n) {
+    std::optional<Satang> v = parse_amount(text);
+    if (v && *v <= kMaxItemAmount && *v >= kMinItemAmount) return *v;
+    return amount_or_refuse(text, person_where(n));
+}
+
 Person parse_person_row(const std::string& s, std::size_t n) {
     Person p;
     std::size_t b1 = s.find(' ');
@@ -202,20 +209,22 @@ Person parse_person_row(const std::string& s, std::size_t n) {
     std::size_t bank = h >= b2 + 3 ? h - 3 : b2;
     p.name = trim(std::string_view(s).substr(b2, bank - b2));
     p.bcode = trim(std::string_view(s).substr(bank, h - bank));
-    std::string account = s.substr(h + 1, 15);
+    const std::string_view row(s);
+    std::string_view account = row.substr(h + 1, 15);
     account = account.substr(0, account.find(' '));
     p.bankid = account;
 
-    std::string rest = s.substr(h + 1 + account.size());
+    std::string_view rest = row.substr(h + 1 + account.size());
     std::array<Satang, 12> amounts{};
     for (Satang& a : amounts) {
-        rest = trim(rest);
-        if (rest.empty()) break;
+        const std::size_t b = rest.find_first_not_of(' ');
+        if (b == std::string_view::npos) break;
+        rest = rest.substr(b, rest.find_last_not_of(' ') - b + 1);
         std::size_t point = rest.find('.');
         std::size_t end =
-            point == std::string::npos ? rest.size() : std::min(point + 3, rest.size());
-        a = amount_or_refuse(rest.substr(0, end), person_where(n));
-        rest.erase(0, end);
+            point == std::string_view::npos ? rest.size() : std::min(point + 3, rest.size());
+        a = person_amount(rest.substr(0, end), n);
+        rest.remove_prefix(end);
     }
     // D01 .. D07, P01 .. P03, the net amount, P04.
     for (std::size_t i = 0; i <= kP03; ++i) p.item[i] = amounts[i];
@@ -226,6 +235,7 @@ Person parse_person_row(const std::string& s, std::size_t n) {
 
 std::vector<Person> single_line_reading(const std::vector<std::string>& rows) {
     std::vector<Person> persons;
+    persons.reserve(rows.size());
     std::size_t n = 1;
     bool continuation_due = false;
     for (const std::string& s : rows) {
