@@ -420,7 +420,10 @@ struct Table::Impl {
     // header bytes are only written, by save(), which writes the buffer as the file as it stands.
     fs::Bytes data;
     std::size_t at = 0;
-    std::optional<fs::Bytes> committed;  // `data` as saved, while changes are pending
+    // Changes are pending in `data`. The rows as saved are not kept beside them (that would hold
+    // every changed table twice): they are the file's, which this process wrote or read last and
+    // holds locked, and revert() reads them back from it.
+    bool pending = false;
 
     using Registry = std::unordered_map<std::string, std::weak_ptr<Impl>>;
     static Registry& registry() {
@@ -442,7 +445,7 @@ struct Table::Impl {
         closed = true;
         lock.release();
         data.release();
-        committed.reset();
+        pending = false;
     }
 
     std::string_view rows_bytes() const { return data.view().substr(at); }
@@ -475,10 +478,7 @@ struct Table::Impl {
         const Structure::Spot& c = spot(f);
         return {data.data() + r + c.offset, c.width};
     }
-    // The first change after a save keeps the saved rows for revert().
-    void touch() {
-        if (!committed) committed = data;
-    }
+    void touch() { pending = true; }
     char* mutable_cell(RowId row, std::size_t f) {
         const std::size_t r = row_at(row);
         const Structure::Spot& c = spot(f);
@@ -567,7 +567,7 @@ struct Table::Impl {
         s = std::move(ns);
         bytes.pop_back();  // the end-of-file mark
         data = std::move(bytes);
-        committed.reset();
+        pending = false;
     }
 
     // Writes the working rows as they stand in `data`: only the header is filled in before, and
@@ -591,7 +591,25 @@ struct Table::Impl {
             data.pop_back();
         });
         put(s.head, header::kRecordCount, static_cast<std::uint32_t>(n));
-        committed.reset();
+        pending = false;
+    }
+
+    // Takes the table on as its file holds it (what open() reads): the pending changes go.
+    void reload() {
+        fs::Bytes bytes;
+        try {
+            bytes = fs::current().read_bytes(path);
+        } catch (const Error& e) {
+            throw Error(e.kind(), "อ่านตาราง " + name + " ไม่สำเร็จ: " + e.message(), path);
+        }
+        Structure read;
+        std::size_t header_length = 0;
+        const std::size_t count = parse_structure(bytes, name, path, read, header_length);
+        bytes.truncate(header_length + count * read.record_length);
+        s = std::move(read);
+        data = std::move(bytes);
+        at = header_length;
+        pending = false;
     }
 
     std::vector<RowId> select(const Table& self, const RowPredicate& pred) const {
@@ -913,7 +931,7 @@ void Table::set_scaled(RowId row, std::size_t f, std::int64_t value, int scale) 
     // With changes already pending the number goes straight into its place (write_number writes
     // nothing when it refuses); the first change goes through a buffer, so that a refused value
     // leaves no pending change behind.
-    const bool direct = t.committed.has_value();
+    const bool direct = t.pending;
     char buf[256];  // a field is at most 255 bytes wide
     char* out = direct ? t.data.data() + at + spot.offset : buf;
     NumberWrite w = write_number(value, scale, fd.width, fd.decimals, out);
@@ -976,19 +994,18 @@ void Table::recall_row(RowId row) {
     t.data[t.row_at(row)] = kLive;
 }
 
-bool Table::has_pending() const { return live(impl_).committed.has_value(); }
+bool Table::has_pending() const { return live(impl_).pending; }
 
 void Table::save() {
     Impl& t = live(impl_);
-    if (!t.committed) return;
+    if (!t.pending) return;
     t.save();
 }
 
 void Table::revert() {
     Impl& t = live(impl_);
-    if (!t.committed) return;
-    t.data = std::move(*t.committed);
-    t.committed.reset();
+    if (!t.pending) return;
+    t.reload();
 }
 
 void Table::restructure(const Layout& layout) {
