@@ -1,5 +1,7 @@
 #include "table/table.h"
 
+#include <fstream>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "table/dbf_format.h"
+#include "table/appender.h"
 #include "table/file_lock.h"
 
 namespace kelvara::table {
@@ -189,7 +192,8 @@ fs::Bytes file_bytes(const Structure& s, std::string_view records) {
 // Reads the structure from the file's bytes and checks that the file holds what it claims.
 // Returns the record count. Nothing here writes: a damaged file is reported, never repaired.
 std::size_t parse_structure(std::string_view data, const std::string& name, const stdfs::path& path,
-                            Structure& s, std::size_t& header_length) {
+                            Structure& s, std::size_t& header_length,
+                            std::uint64_t file_size = std::uint64_t(-1)) {
     if (data.size() < header::kSize) corrupt(name, path, "ส่วนหัวของแฟ้มสั้นเกินไป");
     auto version = static_cast<std::uint8_t>(data[0]);
     if (!version_info(version)) {
@@ -241,8 +245,10 @@ std::size_t parse_structure(std::string_view data, const std::string& name, cons
                     " ไบต์)");
     // Reading stops at the record count: what follows (the 0x1A mark, which some writers leave
     // out, or garbage that others leave behind) is not read.
+    // `data` may be the header alone, of a file of `file_size` bytes.
+    const std::uint64_t size = file_size == std::uint64_t(-1) ? data.size() : file_size;
     std::uint64_t need = header_length + static_cast<std::uint64_t>(count) * record_length;
-    if (need > data.size())
+    if (need > size)
         corrupt(name, path, "ส่วนหัวระบุ " + std::to_string(count) + " ระเบียน แต่แฟ้มมีข้อมูลไม่ถึง");
     return count;
 }
@@ -1273,6 +1279,175 @@ std::int64_t Table::sum(std::size_t f, int scale, const RowPredicate& pred) cons
         total += v;
     }
     return total;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TableAppender::Impl {
+    stdfs::path path;
+    std::string name;
+    FileLock lock;
+    Structure s;
+    std::size_t header_length = 0;  // in the old file
+    std::size_t old_rows = 0;
+    std::size_t announced = 0, added = 0;
+    stdfs::path beside;
+    std::unique_ptr<fs::WritableFile> out;
+    std::string block;  // rows made and not yet written; the last is the row being filled
+    bool finished = false;
+
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+    char* cell(std::size_t f, Kind k, const char* what) {
+        if (added == 0) throw std::logic_error("TableAppender: no row added to " + name);
+        if (f >= s.field_count) throw std::out_of_range("field out of range in table " + name);
+        if (s.spots[f].kind != k)
+            throw Error(ErrorKind::Layout,
+                        "ฟิลด์ " + s.layout[f].name + " ของตาราง " + name + " ไม่ใช่ฟิลด์" + what, path);
+        return block.data() + block.size() - s.record_length + s.spots[f].offset;
+    }
+
+    void write_block() {
+        out->append(block);
+        block.clear();
+    }
+
+    // The old file's rows, a block at a time.
+    void copy_old_rows() {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw Error(ErrorKind::Io, "อ่านตาราง " + name + " ไม่สำเร็จ", path);
+        in.seekg(static_cast<std::streamoff>(header_length));
+        std::string buffer(kBlock, '\0');
+        for (std::uint64_t left = static_cast<std::uint64_t>(old_rows) * s.record_length; left;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+            if (!in.read(buffer.data(), static_cast<std::streamsize>(n)))
+                throw Error(ErrorKind::Io, "อ่านตาราง " + name + " ไม่สำเร็จ", path);
+            out->append(std::string_view(buffer.data(), n));
+            left -= n;
+        }
+    }
+};
+
+TableAppender::TableAppender(const stdfs::path& table, std::size_t rows)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& t = *impl_;
+    t.path = key_of(table);
+    t.name = table.stem().string();
+    t.announced = rows;
+    if (Table::is_open(t.path))
+        throw std::logic_error("TableAppender: " + t.path.string() + " is open in this process");
+    std::error_code ec;
+    if (!stdfs::is_regular_file(t.path, ec))
+        throw Error(ErrorKind::NotFound, "ไม่พบตาราง " + t.name, table);
+    if (!t.lock.acquire(lock_file_for(t.path), true)) in_use(t.name, table);
+    const std::uint64_t size = stdfs::file_size(t.path, ec);
+    std::ifstream in(t.path, std::ios::binary);
+    if (!in || ec) throw Error(ErrorKind::Io, "อ่านตาราง " + t.name + " ไม่สำเร็จ", table);
+    std::string head(header::kSize, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.size() == header::kSize) {
+        // The whole header: its length is in its first bytes (parse_structure checks it).
+        const std::size_t length = std::min<std::uint64_t>(get(head, header::kHeaderLength), size);
+        head.resize(length > header::kSize ? length : header::kSize);
+        in.read(head.data() + header::kSize,
+                static_cast<std::streamsize>(head.size() - header::kSize));
+        head.resize(header::kSize + static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    t.old_rows = parse_structure(head, t.name, table, t.s, t.header_length, size);
+    t.beside = fs::temp_beside(t.path);
+    t.out = fs::current().create(t.beside);
+    try {
+        std::string header(t.s.header_length(), '\0');
+        write_header(t.s, t.old_rows + rows, header.data());
+        t.out->append(header);
+        t.copy_old_rows();
+    } catch (...) {
+        t.out.reset();
+        try {
+            fs::current().remove(t.beside);
+        } catch (...) {
+        }
+        throw;
+    }
+    t.block.reserve(Impl::kBlock + t.s.record_length);
+}
+
+TableAppender::~TableAppender() {
+    Impl& t = *impl_;
+    if (t.finished || !t.out) return;
+    try {
+        t.out->close();
+    } catch (...) {
+    }
+    try {
+        fs::current().remove(t.beside);
+    } catch (...) {
+    }
+}
+
+std::size_t TableAppender::field(std::string_view name) const {
+    const Impl& t = *impl_;
+    for (std::size_t i = 0; i < t.s.layout.size(); ++i) {
+        const std::string& n = t.s.layout[i].name;
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return i;
+    }
+    throw Error(ErrorKind::NotFound, "ไม่พบฟิลด์ " + std::string(name) + " ในตาราง " + t.name, t.path);
+}
+
+void TableAppender::add_row() {
+    Impl& t = *impl_;
+    if (t.finished || t.added == t.announced)
+        throw std::logic_error("TableAppender: more rows than announced for " + t.name);
+    if (t.block.size() >= Impl::kBlock) t.write_block();
+    t.block += t.s.blank;
+    ++t.added;
+}
+
+void TableAppender::set_text(std::size_t f, std::string_view cp874) {
+    Impl& t = *impl_;
+    char* c = t.cell(f, Kind::Text, "ข้อความ");
+    const std::size_t width = t.s.spots[f].width;
+    const std::size_t n = std::min(width, cp874.size());
+    copy_bytes(c, cp874.data(), n);
+    fill_blanks(c + n, width - n);
+}
+
+void TableAppender::set_date(std::size_t f, const Date& date) {
+    Impl& t = *impl_;
+    char* c = t.cell(f, Kind::Date, "วันที่");
+    const std::string v = date.to_dbf();  // blanks for an invalid date
+    std::memcpy(c, v.data(), 8);
+}
+
+void TableAppender::finish() {
+    Impl& t = *impl_;
+    if (t.finished) return;
+    if (t.added != t.announced)
+        throw std::logic_error("TableAppender: fewer rows than announced for " + t.name);
+    fs::FileSystem& f = fs::current();
+    try {
+        t.block.push_back(kEndOfFile);
+        t.write_block();
+        t.out->sync();
+        t.out->close();
+        t.out.reset();
+        f.rename(t.beside, t.path);
+    } catch (...) {
+        t.out.reset();
+        try {
+            f.remove(t.beside);
+        } catch (...) {
+        }
+        throw;
+    }
+    t.finished = true;
+    f.sync_dir(t.path.parent_path());
 }
 
 }  // namespace kelvara::table
