@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <optional>
 
 #include "base/clock.h"
 #include "base/cp874.h"
@@ -12,6 +13,7 @@
 #include "base/text.h"
 #include "store/catalogue.h"
 #include "store/undo.h"
+#include "table/appender.h"
 
 namespace kelvara::audit {
 
@@ -83,56 +85,52 @@ std::string amount_text(money::Satang amount) { return money::format(amount); }
 
 namespace {
 
-// The audit table opened for appending within a scope, with the values every record of one
-// append shares.
+// The audit table appended to within a scope: its rows are copied into the new file, not read
+// into memory (the table only grows, by several records per person at a register import), with
+// the values every record of one append shares.
 class Appender {
   public:
-    explicit Appender(store::FileScope& scope) {
+    Appender(store::FileScope& scope, std::size_t records) {
         const stdfs::path file = audit_file();
         scope.keep_table(file);
-        t_ = store::table_exists("Audit") ? Table::open(file, OpenMode::Exclusive)
-                                          : Table::create(file, audit_layout());
+        if (!store::table_exists("Audit")) Table::create(file, audit_layout()).close();
+        t_.emplace(file, records);
         month_ = store::read_xmonth().value_or("");
         today_ = clock::today();
         now_ = clock::time_of_day();
         account_ = cp874_of(store::account());
-        f_date_ = t_.field("adate");
-        f_time_ = t_.field("atime");
-        f_month_ = t_.field("month");
-        f_account_ = t_.field("account");
-        f_op_ = t_.field("operation");
-        f_table_ = t_.field("tablename");
-        f_person_ = t_.field("pcode");
-        f_item_ = t_.field("item");
-        f_before_ = t_.field("before");
-        f_after_ = t_.field("after");
+        f_date_ = t_->field("adate");
+        f_time_ = t_->field("atime");
+        f_month_ = t_->field("month");
+        f_account_ = t_->field("account");
+        f_op_ = t_->field("operation");
+        f_table_ = t_->field("tablename");
+        f_person_ = t_->field("pcode");
+        f_item_ = t_->field("item");
+        f_before_ = t_->field("before");
+        f_after_ = t_->field("after");
     }
-
-    void reserve(std::size_t rows) { t_.reserve(rows); }
 
     // One record; the texts in code page 874.
     void add(std::string_view operation, std::string_view table, std::string_view person,
              std::string_view item, std::string_view before, std::string_view after) {
-        const RowId r = t_.append_blank();
-        t_.set_date(r, f_date_, today_);
-        t_.set_text(r, f_time_, now_);
-        t_.set_text(r, f_month_, month_);
-        t_.set_text(r, f_account_, account_);
-        t_.set_text(r, f_op_, operation);
-        t_.set_text(r, f_table_, table);
-        t_.set_text(r, f_person_, person);
-        t_.set_text(r, f_item_, item);
-        t_.set_text(r, f_before_, before);
-        t_.set_text(r, f_after_, after);
+        t_->add_row();
+        t_->set_date(f_date_, today_);
+        t_->set_text(f_time_, now_);
+        t_->set_text(f_month_, month_);
+        t_->set_text(f_account_, account_);
+        t_->set_text(f_op_, operation);
+        t_->set_text(f_table_, table);
+        t_->set_text(f_person_, person);
+        t_->set_text(f_item_, item);
+        t_->set_text(f_before_, before);
+        t_->set_text(f_after_, after);
     }
 
-    void finish() {
-        t_.save();
-        t_.close();
-    }
+    void finish() { t_->finish(); }
 
   private:
-    Table t_;
+    std::optional<table::TableAppender> t_;
     std::string month_, now_, account_;
     Date today_;
     std::size_t f_date_ = 0, f_time_ = 0, f_month_ = 0, f_account_ = 0, f_op_ = 0, f_table_ = 0,
@@ -156,7 +154,7 @@ std::string_view cp874_view(std::string_view utf8, std::string& buffer) {
 
 void append(store::FileScope& scope, const std::vector<Change>& changes) {
     if (changes.empty()) return;
-    Appender out(scope);
+    Appender out(scope, changes.size());
     for (const Change& c : changes)
         out.add(cp874_of(c.operation), cp874_of(c.table), cp874_of(c.person), cp874_of(c.item),
                 cp874_of(c.before), cp874_of(c.after));
@@ -351,8 +349,7 @@ void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts&
                     ++count;
                 });
     if (count == 0) return;
-    Appender out(scope);
-    out.reserve(count);
+    Appender out(scope, count);
     const std::string op = cp874_of(operation);
     std::string person_buffer, item_buffer;
     each_change(before, after,
