@@ -193,6 +193,9 @@ std::string RegisterConversion::month() {
 bool RegisterConversion::import() {
     if (!import_enabled()) return false;
     import_ = false;
+    // The import reads TmpFox alone and removes TmpExcel's file; its rows need not stay in
+    // memory meanwhile (a failed import opens it again).
+    tmpexcel_.close();
     ImportResult result =
         import_register(tmpfox_, xztype_, replace_, month(), reading::tmpexcel_file());
     if (!result.ok) {
