@@ -562,13 +562,16 @@ struct Table::Impl {
     // Writes the table as `ns` with `rows` (ns's record length) and takes them on. On failure
     // nothing changes.
     void rewrite(Structure ns, std::string_view rows) {
-        fs::Bytes bytes;
-        with_write_lock([&] {
-            bytes = file_bytes(ns, rows);
-            fs::write_atomic(path, bytes);
-        });
-        put(ns.head, header::kRecordCount,
-            static_cast<std::uint32_t>(rows.size() / ns.record_length));
+        const std::size_t count = rows.size() / ns.record_length;
+        fs::Bytes bytes = file_bytes(ns, rows);
+        rewrite_file(std::move(ns), std::move(bytes), count);
+    }
+
+    // The same with the whole file in `bytes` (file_bytes() of `count` rows), taken on as the
+    // table's rows.
+    void rewrite_file(Structure ns, fs::Bytes bytes, std::size_t count) {
+        with_write_lock([&] { fs::write_atomic(path, bytes); });
+        put(ns.head, header::kRecordCount, static_cast<std::uint32_t>(count));
         at = ns.header_length();
         s = std::move(ns);
         bytes.pop_back();  // the end-of-file mark
@@ -1041,31 +1044,54 @@ void Table::restructure(const Layout& layout) {
     ns.index();
     ns.write_descriptors();
 
-    std::size_t n = t.count();
-    std::string rows;
-    rows.reserve(n * ns.record_length);
+    // What each row takes: byte spans copied as they are (the deletion mark and the fields that
+    // keep their shape, neighbours merged into one span), and the fields converted, in field
+    // order; a new field keeps the blank record's bytes.
+    struct Span {
+        std::size_t from, to, length;
+    };
+    std::vector<Span> spans = {{0, 0, 1}};
+    std::vector<std::size_t> converted;
+    for (std::size_t j = 0; j < layout.size(); ++j) {
+        if (!from[j]) continue;
+        const std::size_t i = *from[j];
+        const Field& o = t.s.layout[i];
+        if (o.type != layout[j].type || o.width != layout[j].width ||
+            o.decimals != layout[j].decimals) {
+            converted.push_back(j);
+            continue;
+        }
+        Span& last = spans.back();
+        const auto width = static_cast<std::size_t>(o.width);
+        if (last.from + last.length == t.s.offsets[i] && last.to + last.length == ns.offsets[j])
+            last.length += width;
+        else
+            spans.push_back({t.s.offsets[i], ns.offsets[j], width});
+    }
+
+    // The new file is made in one buffer: header, rows, end-of-file mark.
+    const std::size_t n = t.count();
+    const std::size_t header = ns.header_length(), length = ns.record_length;
+    fs::Bytes bytes;
+    bytes.resize_for_overwrite(header + n * length + 1);
     for (RowId r = 0; r < n; ++r) {
-        std::size_t base = rows.size();
-        rows += ns.blank;
-        rows[base] = t.record(r)[0];
-        for (std::size_t j = 0; j < layout.size(); ++j) {
-            if (!from[j]) continue;
-            std::size_t i = *from[j];
-            const Field& o = t.s.layout[i];
-            std::string_view src = t.cell(r, i);
-            char* out = rows.data() + base + ns.offsets[j];
-            if (o.type == layout[j].type && o.width == layout[j].width &&
-                o.decimals == layout[j].decimals) {
-                std::memcpy(out, src.data(), src.size());
-                continue;
-            }
-            Conv c = convert(t.s.kinds[i], src, layout[j], out);
+        const char* record = t.record(r);
+        char* out = bytes.data() + header + r * length;
+        std::memcpy(out, ns.blank.data(), length);
+        for (const Span& sp : spans) std::memcpy(out + sp.to, record + sp.from, sp.length);
+        for (std::size_t j : converted) {
+            const std::size_t i = *from[j];
+            const std::string_view src(record + t.s.offsets[i],
+                                       static_cast<std::size_t>(t.s.layout[i].width));
+            Conv c = convert(t.s.kinds[i], src, layout[j], out + ns.offsets[j]);
             if (c != Conv::Ok)
                 conversion_failed(c, "ตาราง " + t.name + " " + row_text(r), t.name, layout[j], src,
                                   t.path);
         }
     }
-    t.rewrite(std::move(ns), rows);
+    write_header(ns, n, bytes.data());
+    bytes[header + n * length] = kEndOfFile;
+    t.rewrite_file(std::move(ns), std::move(bytes), n);
 }
 
 void Table::pack() {
