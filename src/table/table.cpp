@@ -1,6 +1,7 @@
 #include "table/table.h"
 
 #include <fstream>
+#include <functional>
 
 #include <algorithm>
 #include <cctype>
@@ -650,8 +651,30 @@ std::optional<stdfs::path> memo_file(const stdfs::path& table, std::uint8_t vers
 
 // Writes a new table at `target` (not open here, not held by another process) from a structure
 // and its rows; a memo file that the kept fields point into is copied beside it first.
+// Writes `path` as fs::write_atomic does, its bytes given by `body` in pieces.
+void write_atomic_in_pieces(const stdfs::path& path,
+                            const std::function<void(fs::WritableFile&)>& body) {
+    fs::FileSystem& f = fs::current();
+    const stdfs::path tmp = fs::temp_beside(path);
+    try {
+        auto file = f.create(tmp);
+        body(*file);
+        file->sync();
+        file->close();
+        f.rename(tmp, path);
+    } catch (...) {
+        try {
+            f.remove(tmp);
+        } catch (...) {
+        }
+        throw;
+    }
+    f.sync_dir(path.parent_path());
+}
+
 void write_new_table(const stdfs::path& target, const Structure& s, std::string_view rows,
-                     const stdfs::path& source) {
+                     const stdfs::path& source,
+                     const std::function<void(fs::WritableFile&)>& body = {}) {
     std::string key = key_of(target);
     std::string name = target.stem().string();
     if (key == key_of(source) || Table::is_open(target)) open_here(name, target);
@@ -673,7 +696,10 @@ void write_new_table(const stdfs::path& target, const Structure& s, std::string_
             fs::write_atomic(to, fs::current().read_file(*memo));
         }
     }
-    fs::write_atomic(target, file_bytes(s, rows));
+    if (body)
+        write_atomic_in_pieces(target, body);
+    else
+        fs::write_atomic(target, file_bytes(s, rows));
 }
 
 // A copy has no index of its own, and without memo fields no memo file.
@@ -1181,14 +1207,24 @@ void Table::copy_to(const stdfs::path& target, const std::vector<std::string>& f
     ns.write_descriptors();
     adjust_copy_header(ns);
 
-    std::vector<RowId> sel = t.select(*this, pred);
-    std::string rows;
-    rows.reserve(sel.size() * ns.record_length);
-    for (RowId r : sel) {
-        rows += kLive;
-        for (std::size_t f : chosen) rows += t.cell(r, f);
-    }
-    write_new_table(target, ns, rows, t.path);
+    // The copy goes to the file a block of rows at a time, never whole in memory beside the
+    // table (a month backup of the ledger).
+    const std::vector<RowId> sel = t.select(*this, pred);
+    write_new_table(target, ns, {}, t.path, [&](fs::WritableFile& file) {
+        std::string block(ns.header_length(), '\0');
+        write_header(ns, sel.size(), block.data());
+        constexpr std::size_t kBlock = std::size_t{1} << 20;
+        for (RowId r : sel) {
+            if (block.size() >= kBlock) {
+                file.append(block);
+                block.clear();
+            }
+            block += kLive;
+            for (std::size_t f : chosen) block += t.cell(r, f);
+        }
+        block += kEndOfFile;
+        file.append(block);
+    });
 }
 
 std::size_t Table::append_from(const Table& source, const RowPredicate& pred) {
