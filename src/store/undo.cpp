@@ -13,9 +13,11 @@
 #include "store/undo.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -148,8 +150,12 @@ constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
 std::uint64_t rotl(std::uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
 
 std::uint64_t load64(const unsigned char* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];  // little-endian on every machine
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) {
+        v = 0;  // little-endian on every machine
+        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    }
     return v;
 }
 
