@@ -1357,6 +1357,8 @@ struct TableAppender::Impl {
     std::unique_ptr<fs::WritableFile> out;
     std::string block;  // rows made and not yet written; the last is the row being filled
     bool finished = false;
+    Date last_date;               // the date set last, and its bytes: a log's rows share one
+    std::string last_date_bytes = Date{}.to_dbf();
 
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
 
@@ -1483,8 +1485,11 @@ void TableAppender::set_text(std::size_t f, std::string_view cp874) {
 void TableAppender::set_date(std::size_t f, const Date& date) {
     Impl& t = *impl_;
     char* c = t.cell(f, Kind::Date, "วันที่");
-    const std::string v = date.to_dbf();  // blanks for an invalid date
-    std::memcpy(c, v.data(), 8);
+    if (!(date == t.last_date)) {
+        t.last_date = date;
+        t.last_date_bytes = date.to_dbf();  // blanks for an invalid date
+    }
+    std::memcpy(c, t.last_date_bytes.data(), 8);
 }
 
 void TableAppender::finish() {
