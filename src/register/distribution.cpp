@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,6 +24,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using table::Field;
+using table::FieldReader;
 using table::Layout;
 using table::OpenMode;
 using table::RowId;
@@ -183,206 +185,244 @@ const std::vector<RegisterItem>& register_items() {
     return items;
 }
 
-ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replace,
-                             std::string_view xmonth, const stdfs::path& done_with) {
-    ImportResult result;
-    if (xztype != "1" && xztype != "2") {
-        result.message = "โปรดเลือกประเภท บำนาญ หรือ บำเหน็จ ก่อนนำเข้าสู่ระบบ";
-        return result;
-    }
-    if (!store::is_month(xmonth)) {
-        result.message = "เดือนที่ทำงานไม่ถูกต้อง โปรดกำหนดเดือนที่ทำงานก่อนนำเข้าสู่ระบบ";
-        return result;
-    }
-    if (!tmpfox.valid()) {
-        result.message = "ยังไม่ได้รับข้อมูลนำเข้า โปรดรับข้อมูลก่อนนำเข้าสู่ระบบ";
-        return result;
-    }
+namespace {
 
-    const stdfs::path fox_path = tmpfox.path();
-    const OpenMode fox_mode = tmpfox.mode();
-    const std::string kind(xztype);
+// What the import reads of TmpFox before it changes anything.
+struct ImportInput {
     std::optional<FoxFields> fields;
-    std::vector<RowId> fox_rows;
+    std::vector<RowId> rows;
     std::vector<RowId> incomplete;
     stdfs::path error_xls;
+};
+
+// The refusals that come before anything is read: the message, or "" to go on.
+std::string refusal(const Table& tmpfox, std::string_view xztype, std::string_view xmonth) {
+    if (xztype != "1" && xztype != "2") return "โปรดเลือกประเภท บำนาญ หรือ บำเหน็จ ก่อนนำเข้าสู่ระบบ";
+    if (!store::is_month(xmonth))
+        return "เดือนที่ทำงานไม่ถูกต้อง โปรดกำหนดเดือนที่ทำงานก่อนนำเข้าสู่ระบบ";
+    if (!tmpfox.valid()) return "ยังไม่ได้รับข้อมูลนำเข้า โปรดรับข้อมูลก่อนนำเข้าสู่ระบบ";
+    return {};
+}
+
+// Reads TmpFox's fields, rows and incomplete records; "" in `why` to go on, else the refusal.
+ImportInput read_input(Table& tmpfox, std::string_view xmonth, std::string& why) {
+    ImportInput in;
     try {
-        fields.emplace(tmpfox);
-        fox_rows = tmpfox.rows();
+        in.fields.emplace(tmpfox);
+        in.rows = tmpfox.rows();
+        const FieldReader pcode = tmpfox.reader(in.fields->pcode);
         std::size_t persons = 0;
-        for (RowId r : fox_rows)
-            if (!tmpfox.text(r, fields->pcode).empty()) ++persons;
+        for (RowId r : in.rows)
+            if (!pcode.text(r).empty()) ++persons;
         if (persons == 0) {
             // Going on would empty the ledger (with the replace box) and every item table.
-            result.message =
-                "ไม่พบรายชื่อผู้รับเงินในข้อมูลนำเข้า จึงไม่ได้นำเข้าสู่ระบบ ข้อมูลในระบบไม่มีการเปลี่ยนแปลง";
-            return result;
+            why = "ไม่พบรายชื่อผู้รับเงินในข้อมูลนำเข้า จึงไม่ได้นำเข้าสู่ระบบ ข้อมูลในระบบไม่มีการเปลี่ยนแปลง";
+            return in;
         }
-        incomplete = incomplete_rows(tmpfox, *fields);
-        error_xls =
+        in.incomplete = incomplete_rows(tmpfox, *in.fields);
+        in.error_xls =
             paths::child(store::month_folder(xmonth, store::MonthPart::Convert), kErrorWorkbook);
         // The caller's own pending changes become part of the state the import starts from.
         if (tmpfox.has_pending()) tmpfox.save();
     } catch (const Error& e) {
-        result.message = "นำข้อมูลเข้าสู่ระบบไม่ได้: " + e.message();
-        return result;
+        why = "นำข้อมูลเข้าสู่ระบบไม่ได้: " + e.message();
     }
-    const FoxFields& f = *fields;
-    result.persons = fox_rows.size();
-    result.incomplete = incomplete.size();
+    return in;
+}
+
+stdfs::path ledger_backup() { return paths::child(store::data_folder(), "BSala.bak"); }
+
+// Every table and file the import writes, kept by the scope (tables locked before they are read).
+void keep_import_files(store::FileScope& scope, const stdfs::path& fox_path,
+                       const stdfs::path& done_with, const stdfs::path& error_xls) {
+    std::vector<stdfs::path> tables = {store::table_file("BDesc"), store::table_file("BSala"),
+                                       store::table_file("SalaCode"), fox_path};
+    for (const RegisterItem& item : register_items()) tables.push_back(store::table_file(item.dcode));
+    if (!done_with.empty()) tables.push_back(done_with);
+    std::vector<stdfs::path> files = {ledger_backup()};
+    for (const stdfs::path& p : sheet::workbook_names(error_xls)) files.push_back(p);
+    scope.keep_tables(tables, files);
+}
+
+// The ledger gets the register's item columns, and m01, which the item maintenance screen's
+// layout drops and the ledger pass writes. A ledger that the register replaces is emptied first,
+// so that the layout change writes no rows and the ledger pass's save is the one write of its rows.
+void widen_ledger(Table& bsala, bool replace) {
+    if (replace) bsala.empty();
+    Layout layout = bsala.layout();
+    const std::size_t before = layout.size();
+    for (const char* c : kItemColumns)
+        if (!bsala.has_field(c)) layout.push_back(Field::N(c, 12, 2));
+    if (!bsala.has_field("m01")) layout.push_back(Field::C("m01", 1));
+    if (layout.size() != before) bsala.restructure(layout);
+}
+
+// The register items the catalogue lacks, appended behind what it holds.
+void add_register_items() {
+    Table bdesc = store::open_table("BDesc", OpenMode::Exclusive);
+    const std::size_t dcode = bdesc.field("dcode");
+    const std::size_t ddesc = bdesc.field("ddesc");
+    const std::size_t side = bdesc.field("tmp");
+    std::unordered_set<std::string> present;
+    for (RowId r : bdesc.rows()) present.insert(bdesc.text(r, dcode));
+    for (const RegisterItem& item : register_items()) {
+        if (present.count(std::string(item.dcode))) continue;
+        RowId r = bdesc.append_blank();
+        bdesc.set_text(r, dcode, item.dcode);
+        bdesc.set_text(r, ddesc, cp874::tis(item.ddesc));
+        bdesc.set_text(r, side, item.side);
+    }
+    if (bdesc.has_pending()) bdesc.save();
+    bdesc.close();
+}
+
+// Person register pass: the persons SalaCode lacks appended to it. A code seen earlier in this
+// register counts as registered, so that a person listed twice is registered once. TmpFox's marks
+// are left to the ledger pass, which sets every row's mark again. Returns the persons added.
+std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
+                             const std::vector<RowId>& rows) {
+    Table salacode = store::open_table("SalaCode", OpenMode::Exclusive);
+    const std::size_t spcode = salacode.field("pcode");
+    std::unordered_set<std::string_view> known;
+    known.reserve(salacode.all_row_count() + rows.size());
+    // The codes are views: of SalaCode's rows as they were read (its appends may move them, so
+    // they are copied out first) and of TmpFox's rows, which this pass does not change.
+    std::vector<std::string> registered;
+    registered.reserve(salacode.all_row_count());
+    for (RowId r : salacode.rows()) registered.push_back(salacode.text(r, spcode));
+    for (const std::string& code : registered) known.insert(code);
+    const auto copy =
+        matching(salacode, tmpfox, {"pcode", "title", "fname", "lname", "name", "person_id"});
+    const std::size_t stmp = salacode.field("tmp");
+    const FieldReader pcode = tmpfox.reader(f.pcode);
+    std::size_t added = 0;
+    salacode.reserve(rows.size());
+    for (RowId r : rows) {
+        if (!known.insert(pcode.text(r)).second) continue;
+        RowId to = salacode.append_blank();
+        copy_row(salacode, to, tmpfox, r, copy);
+        salacode.set_text(to, stmp, "2");
+        ++added;
+    }
+    if (salacode.has_pending()) salacode.save();
+    salacode.close();
+    return added;
+}
+
+// Ledger pass: TmpFox.tmp "1" and m01 = `kind` for a person the ledger holds, "2" and the
+// register's row appended otherwise; then `kind` in every blank m01. Returns the rows added.
+std::size_t post_to_ledger(Table& bsala, Table& tmpfox, const FoxFields& f,
+                           const std::vector<RowId>& rows, const std::string& kind) {
+    const std::size_t lpcode = bsala.field("pcode");
+    const std::size_t lm01 = bsala.field("m01");
+    const std::size_t ltmp = bsala.field("tmp");
+    std::unordered_map<std::string, RowId> ledger_rows;
+    ledger_rows.reserve(bsala.all_row_count() + rows.size());
+    for (RowId r : bsala.rows()) ledger_rows.emplace(bsala.text(r, lpcode), r);
+    bsala.reserve(rows.size());
+    const auto copy =
+        matching(bsala, tmpfox,
+                 {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
+                  "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
+                  "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
+    std::size_t added = 0;
+    for (RowId r : rows) {
+        auto [at, is_new] = ledger_rows.emplace(tmpfox.text(r, f.pcode), RowId{});
+        if (!is_new) {
+            tmpfox.set_text(r, f.tmp, "1");
+            bsala.set_text(at->second, lm01, kind);
+            continue;
+        }
+        tmpfox.set_text(r, f.tmp, "2");
+        RowId to = bsala.append_blank();
+        at->second = to;
+        copy_row(bsala, to, tmpfox, r, copy);
+        bsala.set_text(to, ltmp, "2");
+        ++added;
+    }
+    for (RowId r : bsala.rows())
+        if (bsala.text_view(r, lm01).empty()) bsala.set_text(r, lm01, kind);
+    if (bsala.has_pending()) bsala.save();
+    return added;
+}
+
+// The item tables, refilled from the register in its order.
+void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vector<RowId>& rows) {
+    for (std::size_t k = 0; k < register_items().size(); ++k) {
+        const std::string_view code = register_items()[k].dcode;
+        const std::size_t amount = f.item[k];
+        Table item = store::table_exists(code) ? store::open_table(code, OpenMode::Exclusive)
+                                               : store::create_table(code, store::item_table_layout());
+        if (item.all_row_count() > 0) item.empty();
+        const auto copy = matching(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
+        const std::size_t money = item.field("money");
+        const std::size_t mon_full = item.field("mon_full");
+        const std::size_t seq_id = item.field("seq_id");
+        const int dec_money = item.layout()[money].decimals;
+        const int dec_full = item.layout()[mon_full].decimals;
+        const FieldReader amounts = tmpfox.reader(amount);
+        std::size_t n = 0;
+        for (RowId r : rows)
+            if (amounts.money(r) > 0) ++n;
+        item.reserve(n);
+        n = 0;
+        for (RowId r : rows) {
+            if (amounts.money(r) <= 0) continue;
+            RowId to = item.append_blank();
+            copy_row(item, to, tmpfox, r, copy);
+            item.set_scaled(to, money, amounts.scaled(r, dec_money), dec_money);
+            item.set_scaled(to, mon_full, amounts.scaled(r, dec_full), dec_full);
+            item.set_text(to, seq_id, five_digits(++n));
+        }
+        if (item.has_pending()) item.save();
+        item.close();
+    }
+}
+
+}  // namespace
+
+ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replace,
+                             std::string_view xmonth, const stdfs::path& done_with) {
+    ImportResult result;
+    result.message = refusal(tmpfox, xztype, xmonth);
+    if (!result.message.empty()) return result;
+
+    const stdfs::path fox_path = tmpfox.path();
+    const OpenMode fox_mode = tmpfox.mode();
+    const std::string kind(xztype);
+    const ImportInput in = read_input(tmpfox, xmonth, result.message);
+    if (!result.message.empty()) return result;
+    const FoxFields& f = *in.fields;
+    result.persons = in.rows.size();
+    result.incomplete = in.incomplete.size();
 
     store::FileScope scope;
     scope.name("นำเข้าทะเบียนจ่าย");
     try {
-        // Every table the import writes is locked before the import reads it.
-        std::vector<stdfs::path> tables = {store::table_file("BDesc"), store::table_file("BSala"),
-                                           store::table_file("SalaCode"), fox_path};
-        for (const RegisterItem& item : register_items())
-            tables.push_back(store::table_file(item.dcode));
-        if (!done_with.empty()) tables.push_back(done_with);
-        const stdfs::path bak = paths::child(store::data_folder(), "BSala.bak");
-        std::vector<stdfs::path> files = {bak};
-        for (const stdfs::path& p : sheet::workbook_names(error_xls)) files.push_back(p);
-        scope.keep_tables(tables, files);
-
-        // The ledger gets the register's item columns, and m01, which the item maintenance
-        // screen's layout drops and the ledger pass below writes.
+        keep_import_files(scope, fox_path, done_with, in.error_xls);
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
         const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(bsala);
-        // A ledger that the register replaces is emptied first, so that the layout change writes
-        // no rows and the ledger pass's save is the one write of its rows.
-        if (replace) bsala.empty();
-        {
-            Layout layout = bsala.layout();
-            const std::size_t before = layout.size();
-            for (const char* c : kItemColumns)
-                if (!bsala.has_field(c)) layout.push_back(Field::N(c, 12, 2));
-            if (!bsala.has_field("m01")) layout.push_back(Field::C("m01", 1));
-            if (layout.size() != before) bsala.restructure(layout);
-        }
-        if (stdfs::exists(bak)) fs::current().remove(bak);
-
-        // The register items the catalogue lacks, appended behind what it holds.
-        {
-            Table bdesc = store::open_table("BDesc", OpenMode::Exclusive);
-            const std::size_t dcode = bdesc.field("dcode");
-            const std::size_t ddesc = bdesc.field("ddesc");
-            const std::size_t side = bdesc.field("tmp");
-            std::unordered_set<std::string> present;
-            for (RowId r : bdesc.rows()) present.insert(bdesc.text(r, dcode));
-            for (const RegisterItem& item : register_items()) {
-                if (present.count(std::string(item.dcode))) continue;
-                RowId r = bdesc.append_blank();
-                bdesc.set_text(r, dcode, item.dcode);
-                bdesc.set_text(r, ddesc, cp874::tis(item.ddesc));
-                bdesc.set_text(r, side, item.side);
-            }
-            if (bdesc.has_pending()) bdesc.save();
-            bdesc.close();
-        }
-
-        // Person register pass. A code seen earlier in this register counts as registered, so
-        // that a person listed twice is registered once.
-        {
-            Table salacode = store::open_table("SalaCode", OpenMode::Exclusive);
-            const std::size_t spcode = salacode.field("pcode");
-            std::unordered_set<std::string> known;
-            known.reserve(salacode.all_row_count() + fox_rows.size());
-            for (RowId r : salacode.rows()) known.insert(salacode.text(r, spcode));
-            const auto copy = matching(salacode, tmpfox,
-                                       {"pcode", "title", "fname", "lname", "name", "person_id"});
-            const std::size_t stmp = salacode.field("tmp");
-            for (RowId r : fox_rows) {
-                if (known.insert(tmpfox.text(r, f.pcode)).second) {
-                    tmpfox.set_text(r, f.tmp, "2");
-                    RowId to = salacode.append_blank();
-                    copy_row(salacode, to, tmpfox, r, copy);
-                    salacode.set_text(to, stmp, "2");
-                    ++result.added_to_register;
-                } else {
-                    tmpfox.set_text(r, f.tmp, "1");
-                }
-            }
-            if (salacode.has_pending()) salacode.save();
-            salacode.close();
-        }
-
-        // Ledger pass.
-        {
-            const std::size_t lpcode = bsala.field("pcode");
-            const std::size_t lm01 = bsala.field("m01");
-            const std::size_t ltmp = bsala.field("tmp");
-            std::unordered_map<std::string, RowId> ledger_rows;
-            ledger_rows.reserve(bsala.all_row_count() + fox_rows.size());
-            for (RowId r : bsala.rows()) ledger_rows.emplace(bsala.text(r, lpcode), r);
-            bsala.reserve(fox_rows.size());
-            const auto copy =
-                matching(bsala, tmpfox,
-                         {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
-                          "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
-                          "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
-            for (RowId r : fox_rows) {
-                auto [at, added] = ledger_rows.emplace(tmpfox.text(r, f.pcode), RowId{});
-                if (!added) {
-                    tmpfox.set_text(r, f.tmp, "1");
-                    bsala.set_text(at->second, lm01, kind);
-                    continue;
-                }
-                tmpfox.set_text(r, f.tmp, "2");
-                RowId to = bsala.append_blank();
-                at->second = to;
-                copy_row(bsala, to, tmpfox, r, copy);
-                bsala.set_text(to, ltmp, "2");
-                ++result.added_to_ledger;
-            }
-            for (RowId r : bsala.rows())
-                if (bsala.text(r, lm01).empty()) bsala.set_text(r, lm01, kind);
-            if (bsala.has_pending()) bsala.save();
-            bsala.close();
-        }
-
-        // The item tables, refilled from the register in its order.
-        for (std::size_t k = 0; k < register_items().size(); ++k) {
-            const std::string_view code = register_items()[k].dcode;
-            const std::size_t amount = f.item[k];
-            Table item = store::table_exists(code)
-                             ? store::open_table(code, OpenMode::Exclusive)
-                             : store::create_table(code, store::item_table_layout());
-            if (item.all_row_count() > 0) item.empty();
-            const auto copy =
-                matching(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
-            const std::size_t money = item.field("money");
-            const std::size_t mon_full = item.field("mon_full");
-            const std::size_t seq_id = item.field("seq_id");
-            const int dec_money = item.layout()[money].decimals;
-            const int dec_full = item.layout()[mon_full].decimals;
-            std::size_t n = 0;
-            for (RowId r : fox_rows) {
-                const std::int64_t value = tmpfox.money(r, amount);
-                if (value <= 0) continue;
-                RowId to = item.append_blank();
-                copy_row(item, to, tmpfox, r, copy);
-                item.set_scaled(to, money, tmpfox.scaled(r, amount, dec_money), dec_money);
-                item.set_scaled(to, mon_full, tmpfox.scaled(r, amount, dec_full), dec_full);
-                item.set_text(to, seq_id, five_digits(++n));
-            }
-            if (item.has_pending()) item.save();
-            item.close();
-        }
+        widen_ledger(bsala, replace);
+        if (stdfs::exists(ledger_backup())) fs::current().remove(ledger_backup());
+        add_register_items();
+        result.added_to_register = register_persons(tmpfox, f, in.rows);
+        result.added_to_ledger = post_to_ledger(bsala, tmpfox, f, in.rows, kind);
+        const audit::LedgerAmounts amounts_after = audit::LedgerAmounts::of(bsala);
+        bsala.close();
+        refill_item_tables(tmpfox, f, in.rows);
 
         // TmpFox keeps the ledger pass marks, and money the last item's amounts.
-        for (RowId r : fox_rows) tmpfox.set_money(r, f.money, tmpfox.money(r, f.item.back()));
+        for (RowId r : in.rows) tmpfox.set_money(r, f.money, tmpfox.money(r, f.item.back()));
         tmpfox.save();
 
-        if (!incomplete.empty()) {
+        if (!in.incomplete.empty()) {
             store::ensure_month_folder(xmonth, {store::MonthPart::Convert});
-            result.error_workbook = write_listing(error_xls, stem_of(kErrorWorkbook), tmpfox,
-                                                  listing_columns(tmpfox), incomplete);
+            result.error_workbook = write_listing(in.error_xls, stem_of(kErrorWorkbook), tmpfox,
+                                                  listing_columns(tmpfox), in.incomplete);
         }
         if (!done_with.empty()) fs::current().remove(done_with);
-        audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
-                                                            audit::LedgerAmounts::of_ledger(),
-                                                            "นำเข้าทะเบียนจ่าย"));
+        audit::LedgerAmounts::append_changes(scope, amounts_before, amounts_after,
+                                             "นำเข้าทะเบียนจ่าย");
         scope.commit();
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process
@@ -397,9 +437,8 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
     }
 
     result.ok = true;
-    result.message =
-        incomplete.empty() ? std::string("นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว")
-                           : exported_message(result.error_workbook);
+    result.message = in.incomplete.empty() ? std::string("นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว")
+                                           : exported_message(result.error_workbook);
     return result;
 }
 

@@ -56,6 +56,13 @@ std::string pad5(std::string_view text) {
 
 bool begins_with(std::string_view row, std::string_view prefix) { return row.starts_with(prefix); }
 
+// trim() without a copy.
+std::string_view trimmed(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
 // One person as a reading finds it, before it goes into TmpFox.
 struct Person {
     std::string seq_id, pcode, name, bcode, btype, bankid;
@@ -184,13 +191,20 @@ Satang amount_or_refuse(std::string_view text, const std::string& where) {
 
 std::string person_where(std::size_t n) { return "ของผู้รับลำดับที่ " + std::to_string(n); }
 
-Person parse_person_row(const std::string& s, std::size_t n) {
+// amount_or_refuse() for an amount of the n-th person, the place named only for a refusal.
+Satang person_amount(std::string_view text, std::size_t n) {
+    std::optional<Satang> v = parse_amount(text);
+    if (v && *v <= kMaxItemAmount && *v >= kMinItemAmount) return *v;
+    return amount_or_refuse(text, person_where(n));
+}
+
+Person parse_person_row(std::string_view s, std::size_t n) {
     Person p;
     std::size_t b1 = s.find(' ');
     std::size_t b2 = s.find(' ', b1 + 1);
-    std::size_t h = b2 == std::string::npos ? std::string::npos : s.find('-', b2);
+    std::size_t h = b2 == std::string_view::npos ? std::string_view::npos : s.find('-', b2);
     // No dash at all leaves both finds at npos: that row has no account either.
-    if (b2 == std::string::npos || h == std::string::npos || s.find('-') != h)
+    if (b2 == std::string_view::npos || h == std::string_view::npos || s.find('-') != h)
         throw Error(ErrorKind::Invalid,
                     "แถวของผู้รับลำดับที่ " + std::to_string(n) +
                         " ไม่มีเลขบัญชีธนาคาร (เลขธนาคาร เครื่องหมาย - และเลขบัญชี) ต่อจากเลขประจำตัวและชื่อ "
@@ -200,47 +214,30 @@ Person parse_person_row(const std::string& s, std::size_t n) {
     p.seq_id = pad5(s.substr(0, b1));
     p.pcode = s.substr(b1 + 1, std::min<std::size_t>(b2 - b1 - 1, 13));
     std::size_t bank = h >= b2 + 3 ? h - 3 : b2;
-    p.name = trim(std::string_view(s).substr(b2, bank - b2));
-    p.bcode = trim(std::string_view(s).substr(bank, h - bank));
-    std::string account = s.substr(h + 1, 15);
+    p.name = trim(s.substr(b2, bank - b2));
+    p.bcode = trim(s.substr(bank, h - bank));
+    const std::string_view row(s);
+    std::string_view account = row.substr(h + 1, 15);
     account = account.substr(0, account.find(' '));
     p.bankid = account;
 
-    std::string rest = s.substr(h + 1 + account.size());
+    std::string_view rest = row.substr(h + 1 + account.size());
     std::array<Satang, 12> amounts{};
     for (Satang& a : amounts) {
-        rest = trim(rest);
-        if (rest.empty()) break;
+        const std::size_t b = rest.find_first_not_of(' ');
+        if (b == std::string_view::npos) break;
+        rest = rest.substr(b, rest.find_last_not_of(' ') - b + 1);
         std::size_t point = rest.find('.');
         std::size_t end =
-            point == std::string::npos ? rest.size() : std::min(point + 3, rest.size());
-        a = amount_or_refuse(rest.substr(0, end), person_where(n));
-        rest.erase(0, end);
+            point == std::string_view::npos ? rest.size() : std::min(point + 3, rest.size());
+        a = person_amount(rest.substr(0, end), n);
+        rest.remove_prefix(end);
     }
     // D01 .. D07, P01 .. P03, the net amount, P04.
     for (std::size_t i = 0; i <= kP03; ++i) p.item[i] = amounts[i];
     p.balance = amounts[10];
     p.item[kP04] = amounts[11];
     return p;
-}
-
-std::vector<Person> single_line_reading(const std::vector<std::string>& rows) {
-    std::vector<Person> persons;
-    std::size_t n = 1;
-    bool continuation_due = false;
-    for (const std::string& s : rows) {
-        std::size_t blank = s.find(' ');
-        if (blank != std::string::npos && s.compare(0, blank, std::to_string(n)) == 0) {
-            persons.push_back(parse_person_row(s, n));
-            ++n;
-            continuation_due = true;
-        } else if (continuation_due) {
-            continuation_due = false;
-            LeadingNumber number = leading_number(s);
-            if (number.below_10000) persons.back().item[kP04] = number.satang;
-        }
-    }
-    return persons;
 }
 
 std::vector<Person> multi_line_reading(Table& tmpexcel) {
@@ -317,29 +314,75 @@ std::vector<Person> multi_line_reading(Table& tmpexcel) {
     return persons;
 }
 
-void write_persons(Table& tmpfox, const std::vector<Person>& persons) {
-    std::array<std::size_t, 11> f_item{};
-    for (std::size_t i = 0; i < kItems.size(); ++i) f_item[i] = tmpfox.field(kItems[i]);
-    const std::size_t f_pcode = tmpfox.field("pcode"), f_person = tmpfox.field("person_id"),
-                      f_name = tmpfox.field("name"), f_bcode = tmpfox.field("bcode"),
-                      f_btype = tmpfox.field("btype"), f_bankid = tmpfox.field("bankid"),
-                      f_seq = tmpfox.field("seq_id"), f_debit = tmpfox.field("debit"),
-                      f_credit = tmpfox.field("credit"), f_balance = tmpfox.field("balance");
-    tmpfox.reserve(persons.size());
-    for (const Person& p : persons) {
-        RowId r = tmpfox.append_blank();
-        tmpfox.set_text(r, f_seq, p.seq_id);
-        tmpfox.set_text(r, f_pcode, p.pcode);
-        tmpfox.set_text(r, f_person, p.pcode);
-        tmpfox.set_text(r, f_name, p.name);
-        tmpfox.set_text(r, f_bcode, p.bcode);
-        tmpfox.set_text(r, f_btype, p.btype);
-        tmpfox.set_text(r, f_bankid, p.bankid);
-        for (std::size_t i = 0; i < kItems.size(); ++i) tmpfox.set_money(r, f_item[i], p.item[i]);
-        tmpfox.set_money(r, f_debit, p.debit());
-        tmpfox.set_money(r, f_credit, p.credit());
-        tmpfox.set_money(r, f_balance, p.balance);
+// Writes persons into TmpFox, one row each.
+class PersonRows {
+  public:
+    explicit PersonRows(Table& tmpfox) : t_(tmpfox) {
+        for (std::size_t i = 0; i < kItems.size(); ++i) f_item_[i] = t_.field(kItems[i]);
+        f_pcode_ = t_.field("pcode");
+        f_person_ = t_.field("person_id");
+        f_name_ = t_.field("name");
+        f_bcode_ = t_.field("bcode");
+        f_btype_ = t_.field("btype");
+        f_bankid_ = t_.field("bankid");
+        f_seq_ = t_.field("seq_id");
+        f_debit_ = t_.field("debit");
+        f_credit_ = t_.field("credit");
+        f_balance_ = t_.field("balance");
     }
+
+    void write(const Person& p) {
+        RowId r = t_.append_blank();
+        t_.set_text(r, f_seq_, p.seq_id);
+        t_.set_text(r, f_pcode_, p.pcode);
+        t_.set_text(r, f_person_, p.pcode);
+        t_.set_text(r, f_name_, p.name);
+        t_.set_text(r, f_bcode_, p.bcode);
+        t_.set_text(r, f_btype_, p.btype);
+        t_.set_text(r, f_bankid_, p.bankid);
+        for (std::size_t i = 0; i < kItems.size(); ++i) t_.set_money(r, f_item_[i], p.item[i]);
+        t_.set_money(r, f_debit_, p.debit());
+        t_.set_money(r, f_credit_, p.credit());
+        t_.set_money(r, f_balance_, p.balance);
+    }
+
+  private:
+    Table& t_;
+    std::array<std::size_t, 11> f_item_{};
+    std::size_t f_pcode_, f_person_, f_name_, f_bcode_, f_btype_, f_bankid_, f_seq_, f_debit_,
+        f_credit_, f_balance_;
+};
+
+void write_persons(Table& tmpfox, const std::vector<Person>& persons) {
+    PersonRows out(tmpfox);
+    tmpfox.reserve(persons.size());
+    for (const Person& p : persons) out.write(p);
+}
+
+// The single-line reading of TmpExcel's rows (trimmed) into TmpFox, a person at a time: each is
+// written when the next begins or the rows end, since the line after a person's may still give
+// its P04.
+void single_line_reading(const Table& tmpexcel, std::size_t f_tmp, Table& tmpfox) {
+    PersonRows out(tmpfox);
+    tmpfox.reserve(tmpexcel.all_row_count());
+    std::optional<Person> last;
+    std::size_t n = 1;
+    bool continuation_due = false;
+    for (RowId r : tmpexcel.rows()) {
+        const std::string_view s = trimmed(tmpexcel.text_view(r, f_tmp));
+        std::size_t blank = s.find(' ');
+        if (blank != std::string_view::npos && s.substr(0, blank) == std::to_string(n)) {
+            if (last) out.write(*last);
+            last = parse_person_row(s, n);
+            ++n;
+            continuation_due = true;
+        } else if (continuation_due) {
+            continuation_due = false;
+            LeadingNumber number = leading_number(s);
+            if (number.below_10000) last->item[kP04] = number.satang;
+        }
+    }
+    if (last) out.write(*last);
 }
 
 void copy_workbook_rows(Table& tmpfox, const Table& tmpexcel) {
@@ -541,25 +584,25 @@ CheckResult check(table::Table& tmpexcel) {
         CheckResult result;
         const bool workbook = tmpexcel.has_field("b_no");
         std::vector<Person> persons;
+        bool long_row = false;
+        const std::size_t f_tmp = workbook ? 0 : tmpexcel.field("tmp");
         if (!workbook) {
             result.text_reading = true;
-            const std::size_t f_tmp = tmpexcel.field("tmp");
-            std::vector<std::string> rows;
-            bool long_row = false;
             for (RowId r : tmpexcel.rows()) {
-                const std::string_view stored = tmpexcel.text_view(r, f_tmp);  // until set_text
-                std::string text = trim(stored);
-                if (text != stored) tmpexcel.set_text(r, f_tmp, text);
+                const std::string_view stored = tmpexcel.text_view(r, f_tmp);
+                const std::string_view text = trimmed(stored);  // the rows keep it trimmed
                 long_row = long_row || text.size() > kLongRow;
-                rows.push_back(std::move(text));
+                if (text.size() != stored.size()) tmpexcel.set_text(r, f_tmp, text);
             }
             tmpexcel.save();
-            persons = long_row ? single_line_reading(rows) : multi_line_reading(tmpexcel);
+            if (!long_row) persons = multi_line_reading(tmpexcel);
         }
 
         result.tmpfox = create_anew(fox_path, store::tmpfox_layout());
         if (workbook)
             copy_workbook_rows(result.tmpfox, tmpexcel);
+        else if (long_row)
+            single_line_reading(tmpexcel, f_tmp, result.tmpfox);
         else
             write_persons(result.tmpfox, persons);
 

@@ -1,9 +1,11 @@
 #include "safety/audit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <set>
+#include <iterator>
+#include <optional>
 
 #include "base/clock.h"
 #include "base/cp874.h"
@@ -14,6 +16,7 @@
 #include "store/catalogue.h"
 #include "store/undo.h"
 #include "table/field_reader.h"
+#include "table/appender.h"
 
 namespace kelvara::audit {
 
@@ -69,36 +72,82 @@ table::Layout audit_layout() {
 
 std::string amount_text(money::Satang amount) { return money::format(amount); }
 
+namespace {
+
+// The audit table appended to within a scope: its rows are copied into the new file, not read
+// into memory (the table only grows, by several records per person at a register import), with
+// the values every record of one append shares.
+class Appender {
+  public:
+    Appender(store::FileScope& scope, std::size_t records) {
+        const stdfs::path file = audit_file();
+        scope.keep_table(file);
+        if (!store::table_exists("Audit")) Table::create(file, audit_layout()).close();
+        t_.emplace(file, records);
+        month_ = store::read_xmonth().value_or("");
+        today_ = clock::today();
+        now_ = clock::time_of_day();
+        account_ = cp874_of(store::account());
+        f_date_ = t_->field("adate");
+        f_time_ = t_->field("atime");
+        f_month_ = t_->field("month");
+        f_account_ = t_->field("account");
+        f_op_ = t_->field("operation");
+        f_table_ = t_->field("tablename");
+        f_person_ = t_->field("pcode");
+        f_item_ = t_->field("item");
+        f_before_ = t_->field("before");
+        f_after_ = t_->field("after");
+    }
+
+    // One record; the texts in code page 874.
+    void add(std::string_view operation, std::string_view table, std::string_view person,
+             std::string_view item, std::string_view before, std::string_view after) {
+        t_->add_row();
+        t_->set_date(f_date_, today_);
+        t_->set_text(f_time_, now_);
+        t_->set_text(f_month_, month_);
+        t_->set_text(f_account_, account_);
+        t_->set_text(f_op_, operation);
+        t_->set_text(f_table_, table);
+        t_->set_text(f_person_, person);
+        t_->set_text(f_item_, item);
+        t_->set_text(f_before_, before);
+        t_->set_text(f_after_, after);
+    }
+
+    void finish() { t_->finish(); }
+
+  private:
+    std::optional<table::TableAppender> t_;
+    std::string month_, now_, account_;
+    Date today_;
+    std::size_t f_date_ = 0, f_time_ = 0, f_month_ = 0, f_account_ = 0, f_op_ = 0, f_table_ = 0,
+                f_person_ = 0, f_item_ = 0, f_before_ = 0, f_after_ = 0;
+};
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// cp874_of() without a copy for the ASCII texts (codes and amounts) that most records hold.
+std::string_view cp874_view(std::string_view utf8, std::string& buffer) {
+    if (is_ascii(utf8)) return utf8;
+    buffer = cp874_of(utf8);
+    return buffer;
+}
+
+}  // namespace
+
 void append(store::FileScope& scope, const std::vector<Change>& changes) {
     if (changes.empty()) return;
-    const stdfs::path file = audit_file();
-    scope.keep_table(file);
-    Table t = store::table_exists("Audit") ? Table::open(file, OpenMode::Exclusive)
-                                           : Table::create(file, audit_layout());
-    const std::string month = store::read_xmonth().value_or("");
-    const Date today = clock::today();
-    const std::string now = clock::time_of_day();
-    const std::string account = cp874_of(store::account());
-    const std::size_t f_date = t.field("adate"), f_time = t.field("atime"),
-                      f_month = t.field("month"), f_account = t.field("account"),
-                      f_op = t.field("operation"), f_table = t.field("tablename"),
-                      f_person = t.field("pcode"), f_item = t.field("item"),
-                      f_before = t.field("before"), f_after = t.field("after");
-    for (const Change& c : changes) {
-        const RowId r = t.append_blank();
-        t.set_date(r, f_date, today);
-        t.set_text(r, f_time, now);
-        t.set_text(r, f_month, month);
-        t.set_text(r, f_account, account);
-        t.set_text(r, f_op, cp874_of(c.operation));
-        t.set_text(r, f_table, cp874_of(c.table));
-        t.set_text(r, f_person, cp874_of(c.person));
-        t.set_text(r, f_item, cp874_of(c.item));
-        t.set_text(r, f_before, cp874_of(c.before));
-        t.set_text(r, f_after, cp874_of(c.after));
-    }
-    t.save();
-    t.close();
+    Appender out(scope, changes.size());
+    for (const Change& c : changes)
+        out.add(cp874_of(c.operation), cp874_of(c.table), cp874_of(c.person), cp874_of(c.item),
+                cp874_of(c.before), cp874_of(c.after));
+    out.finish();
 }
 
 std::vector<Record> read(const Filter& filter) {
@@ -171,14 +220,39 @@ LedgerAmounts LedgerAmounts::of(const Table& ledger) {
     LedgerAmounts out;
     const std::size_t pcode = ledger.field("pcode");
     const table::Layout& layout = ledger.layout();
+    std::vector<std::pair<std::string, std::size_t>> columns;  // item code, field
     for (std::size_t f = 0; f < layout.size(); ++f) {
-        const std::string code = upper(layout[f].name);
+        std::string code = upper(layout[f].name);
         if (!store::is_item_code(code) || (layout[f].type != 'N' && layout[f].type != 'F'))
             continue;
-        auto& column = out.amounts_[code];
-        const table::FieldReader codes = ledger.reader(pcode), values = ledger.reader(f);
-        for (RowId r : ledger.rows())
-            column[std::string(text::trim(std::string(codes.text(r))))] += values.money(r);
+        columns.emplace_back(std::move(code), f);
+    }
+    std::sort(columns.begin(), columns.end());
+    for (const auto& c : columns) out.items_.push_back(c.first);
+
+    // The rows by person code (blanks at both ends dropped), in stored order within one code.
+    const table::FieldReader codes = ledger.reader(pcode);
+    std::vector<std::pair<std::string_view, RowId>> rows;
+    rows.reserve(ledger.all_row_count());
+    for (RowId r : ledger.rows()) {
+        std::string_view code = codes.text(r);
+        const std::size_t b = code.find_first_not_of(' ');
+        code = b == std::string_view::npos ? std::string_view() : code.substr(b);
+        rows.emplace_back(code, r);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<table::FieldReader> values;
+    for (const auto& c : columns) values.push_back(ledger.reader(c.second));
+    const std::size_t n_items = columns.size();
+    for (std::size_t i = 0; i < rows.size();) {
+        const std::string_view code = rows[i].first;
+        out.persons_.emplace_back(code);
+        out.amounts_.resize(out.amounts_.size() + n_items, 0);
+        money::Satang* amounts = out.amounts_.data() + out.amounts_.size() - n_items;
+        for (; i < rows.size() && rows[i].first == code; ++i)
+            for (std::size_t k = 0; k < n_items; ++k) amounts[k] += values[k].money(rows[i].second);
     }
     return out;
 }
@@ -191,37 +265,90 @@ LedgerAmounts LedgerAmounts::of_ledger() {
     return out;
 }
 
+LedgerAmounts::Items LedgerAmounts::items() const {
+    Items out;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Column& column = out[items_[i]];
+        for (std::size_t p = 0; p < persons_.size(); ++p)
+            column.emplace_hint(column.end(), persons_[p], amounts_[p * items_.size() + i]);
+    }
+    return out;
+}
+
+template <class Each>
+void LedgerAmounts::each_change(const LedgerAmounts& before, const LedgerAmounts& after,
+                                Each&& each) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::string> items;
+    std::set_union(before.items_.begin(), before.items_.end(), after.items_.begin(),
+                   after.items_.end(), std::back_inserter(items));
+    const std::size_t nb = before.items_.size(), na = after.items_.size();
+    for (const std::string& code : items) {
+        auto position = [&code](const std::vector<std::string>& v) {
+            auto it = std::lower_bound(v.begin(), v.end(), code);
+            return it != v.end() && *it == code ? static_cast<std::size_t>(it - v.begin()) : none;
+        };
+        const std::size_t ib = position(before.items_), ia = position(after.items_);
+        money::Satang total_was = 0, total_now = 0;
+        if (ib != none)
+            for (std::size_t p = 0; p < before.persons_.size(); ++p)
+                total_was += before.amounts_[p * nb + ib];
+        if (ia != none)
+            for (std::size_t p = 0; p < after.persons_.size(); ++p)
+                total_now += after.amounts_[p * na + ia];
+        // The persons of both, in code order: the item's total comes first when any changed.
+        bool any = false;
+        std::size_t pb = 0, pa = 0;
+        while (pb < before.persons_.size() || pa < after.persons_.size()) {
+            const bool take_b =
+                pb < before.persons_.size() &&
+                (pa >= after.persons_.size() || before.persons_[pb] <= after.persons_[pa]);
+            const bool take_a =
+                pa < after.persons_.size() &&
+                (pb >= before.persons_.size() || after.persons_[pa] <= before.persons_[pb]);
+            const std::string& person = take_b ? before.persons_[pb] : after.persons_[pa];
+            const money::Satang w = take_b && ib != none ? before.amounts_[pb * nb + ib] : 0;
+            const money::Satang n = take_a && ia != none ? after.amounts_[pa * na + ia] : 0;
+            if (take_b) ++pb;
+            if (take_a) ++pa;
+            if (w == n) continue;
+            if (!any) each(std::string_view(), code, total_was, total_now);
+            any = true;
+            each(std::string_view(person), code, w, n);
+        }
+    }
+}
+
 std::vector<Change> LedgerAmounts::changes(const LedgerAmounts& before, const LedgerAmounts& after,
                                            const std::string& operation) {
     std::vector<Change> out;
-    std::set<std::string> items;
-    for (const auto& [code, column] : before.amounts_) items.insert(code);
-    for (const auto& [code, column] : after.amounts_) items.insert(code);
-    static const std::map<std::string, money::Satang> none;
-    for (const std::string& code : items) {
-        auto b = before.amounts_.find(code), a = after.amounts_.find(code);
-        const auto& was = b == before.amounts_.end() ? none : b->second;
-        const auto& now = a == after.amounts_.end() ? none : a->second;
-        money::Satang total_was = 0, total_now = 0;
-        for (const auto& [p, v] : was) total_was += v;
-        for (const auto& [p, v] : now) total_now += v;
-        std::vector<Change> persons;
-        std::set<std::string> codes;
-        for (const auto& [p, v] : was) codes.insert(p);
-        for (const auto& [p, v] : now) codes.insert(p);
-        for (const std::string& p : codes) {
-            auto wi = was.find(p), ni = now.find(p);
-            const money::Satang w = wi == was.end() ? 0 : wi->second;
-            const money::Satang n = ni == now.end() ? 0 : ni->second;
-            if (w != n)
-                persons.push_back({operation, "BSala", p, code, amount_text(w), amount_text(n)});
-        }
-        if (persons.empty()) continue;
-        out.push_back(
-            {operation, "BSala", "", code, amount_text(total_was), amount_text(total_now)});
-        out.insert(out.end(), persons.begin(), persons.end());
-    }
+    each_change(before, after,
+                [&](std::string_view person, const std::string& code, money::Satang w,
+                    money::Satang n) {
+                    out.push_back({operation, "BSala", std::string(person), code, amount_text(w),
+                                   amount_text(n)});
+                });
     return out;
+}
+
+void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts& before,
+                                   const LedgerAmounts& after, const std::string& operation) {
+    std::size_t count = 0;
+    each_change(before, after,
+                [&](std::string_view, const std::string&, money::Satang, money::Satang) {
+                    ++count;
+                });
+    if (count == 0) return;
+    Appender out(scope, count);
+    const std::string op = cp874_of(operation);
+    std::string person_buffer, item_buffer;
+    each_change(before, after,
+                [&](std::string_view person, const std::string& code, money::Satang w,
+                    money::Satang n) {
+                    out.add(op, "BSala", cp874_view(person, person_buffer),
+                            cp874_view(code, item_buffer), amount_text(w), amount_text(n));
+                });
+    out.finish();
 }
 
 }  // namespace kelvara::audit

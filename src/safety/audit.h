@@ -74,23 +74,36 @@ std::vector<Change> item_changes(const ItemNames& before, const ItemNames& after
 // to record what it changed.
 class LedgerAmounts {
   public:
-    // Every item column (D.. and P..) of every person of `ledger`.
+    // Every item column (D.. and P..) of every person of `ledger` (the rows of one code summed).
     static LedgerAmounts of(const table::Table& ledger);
     // Of the ledger table BSala as it is on the disk (none when it does not exist).
     static LedgerAmounts of_ledger();
 
     // The records of what changed from `before` to `after`: one per item whose total changed
     // (person ""), and one per person and item whose amount changed (a person new to the ledger
-    // from 0, a person gone to 0).
+    // from 0, a person gone to 0). Items in code order, persons in code order under each item.
     static std::vector<Change> changes(const LedgerAmounts& before, const LedgerAmounts& after,
                                        const std::string& operation);
+    // The same records appended to the audit table within `scope`, as append(scope,
+    // changes(before, after, operation)) does, without a Change held for each of them (an
+    // import of a large register changes several amounts of every person).
+    static void append_changes(store::FileScope& scope, const LedgerAmounts& before,
+                               const LedgerAmounts& after, const std::string& operation);
 
     using Column = std::map<std::string, money::Satang>;  // pcode -> amount
-    // Item -> its column.
-    const std::map<std::string, Column>& items() const { return amounts_; }
+    using Items = std::map<std::string, Column>;           // item -> its column
+    // The amounts as item -> pcode -> amount (every person under every item).
+    Items items() const;
 
   private:
-    std::map<std::string, Column> amounts_;  // item -> pcode -> amount
+    // Calls `each(person, item, was, now)` for every record of changes(), in its order (person
+    // "" for an item's total).
+    template <class Each>
+    static void each_change(const LedgerAmounts& before, const LedgerAmounts& after, Each&& each);
+
+    std::vector<std::string> items_;      // the item codes, in order
+    std::vector<std::string> persons_;    // the distinct person codes, in order
+    std::vector<money::Satang> amounts_;  // person-major: amounts_[p * items_.size() + i]
 };
 
 }  // namespace kelvara::audit

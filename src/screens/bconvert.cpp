@@ -210,8 +210,12 @@ bool RegisterConversion::import() {
             dialogs_, [&] { return *import_preview(preview_share()); }, kPreviewWhat))
         return false;
     import_ = false;
-    ImportResult result = import_register(tmpfox_, payment_kind_code(kind_), replace_, month(),
-                                          reading::tmpexcel_file());
+    // The import reads TmpFox alone and removes TmpExcel's file; its rows need not stay in
+    // memory meanwhile (a failed import opens it again).
+    tmpexcel_.close();
+    ImportResult result =
+        import_register(tmpfox_, payment_kind_code(kind_), replace_, month(),
+                        reading::tmpexcel_file());
     if (!result.ok) {
         reopen_after_failure();
         import_ = true;

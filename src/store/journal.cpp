@@ -490,14 +490,17 @@ Recovery recover_interrupted() {
         if (!present(dir)) continue;  // finished meanwhile
         const stdfs::path list = dir / kList;
         std::vector<Entry> entries;
-        bool listed = present(list);
-        if (listed) {
-            try {
-                entries = parse_list(fs::current().read_file(list));
-            } catch (const Error&) {
-                ++r.unfinished;
-                continue;
-            }
+        if (!present(list)) {
+            // No operation under way: nothing to put back and nothing to flush. What an
+            // operation left in the folder after its commit is only removed.
+            empty_journal_folder(dir);
+            continue;
+        }
+        try {
+            entries = parse_list(fs::current().read_file(list));
+        } catch (const Error&) {
+            ++r.unfinished;
+            continue;
         }
         // The tables are put back under their locks, so that no program reads one half-way.
         std::vector<table::TableHold> holds;

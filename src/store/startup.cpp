@@ -333,11 +333,18 @@ void clean_persons(Table& t, FileScope& scope) {
     std::optional<std::size_t> pcode = t.find_field("pcode"), fname = t.find_field("fname"),
                                lname = t.find_field("lname");
     if (!pcode || !fname || !lname) return;
-    for (RowId r : t.rows()) {
-        if (trim(t.text(r, *pcode)).size() != 13 && trim(t.text(r, *fname)).empty() &&
-            trim(t.text(r, *lname)).empty())
-            t.delete_row(r);
-    }
+    // The rows to drop are found first, through views (a change ends a view), then dropped.
+    auto trimmed_size = [&t](RowId r, std::size_t f) {
+        const std::string_view v = t.text_view(r, f);
+        const std::size_t b = v.find_first_not_of(' ');
+        return b == std::string_view::npos ? 0 : v.find_last_not_of(' ') - b + 1;
+    };
+    std::vector<RowId> drop;
+    for (RowId r : t.rows())
+        if (trimmed_size(r, *pcode) != 13 && trimmed_size(r, *fname) == 0 &&
+            trimmed_size(r, *lname) == 0)
+            drop.push_back(r);
+    for (RowId r : drop) t.delete_row(r);
     // Packing a table without deleted rows would only rewrite it unchanged.
     if (t.all_row_count() != t.rows().size()) {
         scope.keep_table(t.path());

@@ -1,21 +1,25 @@
 // The undo record in \Salary\journal\undo: the originals as files "1", "2", ... and "manifest":
 //
-//     kelvara-undo 1
+//     kelvara-undo 2
 //     operation <text>
 //     when <text>
 //     account <text>
 //     F <existed 0|1> <present 0|1> <size> <hash16> <original name or -> <path>
 //
-// one F line per file the operation changed, the path last (UTF-8, to the end of the line). The
-// manifest is written last and atomically, and removed first: a folder without it is no record.
+// one F line per file the operation changed, the path last (UTF-8, to the end of the line); the
+// hash is file_hash(), FNV-1a in records of the first version ("kelvara-undo 1"), which are still
+// read. The manifest is written last and atomically, and removed first: a folder without it is no record.
 // Inner operations' originals wait in \Salary\journal\undo.part until the outermost commits.
 #include "store/undo.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -122,7 +126,7 @@ const std::string& account() {
     return account_text();
 }
 
-std::uint64_t file_hash(const stdfs::path& file) {
+std::uint64_t fnv_file_hash(const stdfs::path& file) {
     const std::string bytes = fs::current().read_file(file);
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char c : bytes) {
@@ -130,6 +134,65 @@ std::uint64_t file_hash(const stdfs::path& file) {
         h *= 1099511628211ull;
     }
     return h;
+}
+
+namespace {
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+std::uint64_t rotl(std::uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
+
+std::uint64_t load64(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) {
+        v = 0;  // little-endian on every machine
+        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+std::uint64_t lane(std::uint64_t acc, std::uint64_t word) {
+    return rotl(acc + word * kPrime2, 31) * kPrime1;
+}
+
+std::uint64_t mixed(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime1;
+    return h ^ (h >> 32);
+}
+
+}  // namespace
+
+std::uint64_t file_hash(const stdfs::path& file) {
+    // Read a block at a time: the files are the tables an operation changed, up to the whole
+    // ledger and the audit trail, and need not be in memory at once.
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(ErrorKind::NotFound, "อ่านแฟ้มไม่ได้", file);
+    std::vector<char> block(std::size_t{1} << 20);  // a multiple of 32 bytes
+    std::uint64_t a[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    std::uint64_t n = 0;
+    std::size_t got = 0;
+    const unsigned char* p = nullptr;
+    std::size_t i = 0;
+    for (;;) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        got = static_cast<std::size_t>(in.gcount());
+        n += got;
+        p = reinterpret_cast<const unsigned char*>(block.data());
+        for (i = 0; i + 32 <= got; i += 32)
+            for (int k = 0; k < 4; ++k) a[k] = lane(a[k], load64(p + i + 8 * k));
+        if (got < block.size()) break;  // the last block: its tail of under 32 bytes follows
+    }
+    if (in.bad()) throw Error(ErrorKind::Io, "อ่านแฟ้มไม่ได้", file);
+    std::uint64_t h = rotl(a[0], 1) + rotl(a[1], 7) + rotl(a[2], 12) + rotl(a[3], 18);
+    for (int k = 0; k < 4; ++k) h = (h ^ lane(0, a[k])) * kPrime1 + kPrime2;
+    h += n;
+    for (; i < got; ++i) h = rotl(h ^ (p[i] * kPrime1), 11) * kPrime2;
+    return mixed(h);
 }
 
 namespace detail {
@@ -201,7 +264,7 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
         }
         remove_folder(new_folder());
         f.create_dirs(new_folder());
-        std::string manifest = "kelvara-undo 1\n";
+        std::string manifest = "kelvara-undo 2\n";
         manifest += "operation " + (one_line(operation) ? operation : std::string()) + "\n";
         manifest += "when " + now_text() + "\n";
         manifest += "account " + (one_line(account()) ? account() : std::string()) + "\n";
@@ -270,7 +333,9 @@ std::optional<UndoRecord> last_operation() {
     }
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != "kelvara-undo 1") return std::nullopt;
+    if (!std::getline(in, line) || (line != "kelvara-undo 1" && line != "kelvara-undo 2"))
+        return std::nullopt;
+    const bool fnv = line == "kelvara-undo 1";
     UndoRecord r;
     auto value = [&](const char* key, std::string& out) {
         const std::string prefix = std::string(key) + " ";
@@ -295,6 +360,7 @@ std::optional<UndoRecord> last_operation() {
         u.present = now == 1;
         u.size = size;
         u.hash = hash;
+        u.fnv = fnv;
         if (u.existed) u.original = dir / original;
         u.path = path_of_utf8(std::string_view(line).substr(static_cast<std::size_t>(used)));
         if (u.path.empty() || (u.existed && !present(u.original))) return std::nullopt;
@@ -321,7 +387,8 @@ std::vector<stdfs::path> changed_since(const UndoRecord& record,
         bool same = now == u.present;
         if (same && now) {
             std::error_code ec;
-            same = stdfs::file_size(u.path, ec) == u.size && !ec && file_hash(u.path) == u.hash;
+            same = stdfs::file_size(u.path, ec) == u.size && !ec &&
+                   (u.fnv ? fnv_file_hash(u.path) : file_hash(u.path)) == u.hash;
         }
         if (!same) out.push_back(u.path);
     }

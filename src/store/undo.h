@@ -25,7 +25,8 @@ struct UndoFile {
     stdfs::path original;  // in the record's folder
     bool present = false;  // after the commit
     std::uintmax_t size = 0;
-    std::uint64_t hash = 0;  // FNV-1a 64 of the bytes after the commit
+    std::uint64_t hash = 0;  // file_hash() of the bytes after the commit
+    bool fnv = false;        // the hash is fnv_file_hash() (a record of the first version)
 };
 
 struct UndoRecord {
@@ -65,7 +66,10 @@ std::string undo_last_operation(
 void set_account(std::string utf8);
 const std::string& account();
 
-// FNV-1a 64 of a file's bytes.
+// A 64-bit hash of a file's bytes, eight at a time in four lanes (the record's check that a file
+// is as the operation left it, which reads every changed file once after each commit).
 std::uint64_t file_hash(const stdfs::path& file);
+// FNV-1a 64 of a file's bytes, the hash of records written before file_hash().
+std::uint64_t fnv_file_hash(const stdfs::path& file);
 
 }  // namespace kelvara::store

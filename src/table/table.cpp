@@ -1,5 +1,8 @@
 #include "table/table.h"
 
+#include <fstream>
+#include <functional>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "base/text.h"
 #include "table/dbf_format.h"
 #include "table/field_reader.h"
+#include "table/appender.h"
 #include "table/file_lock.h"
 
 namespace kelvara::table {
@@ -185,7 +189,8 @@ fs::Bytes file_bytes(const Structure& s, std::string_view records) {
 // Reads the structure from the file's bytes and checks that the file holds what it claims.
 // Returns the record count. Nothing here writes: a damaged file is reported, never repaired.
 std::size_t parse_structure(std::string_view data, const std::string& name, const stdfs::path& path,
-                            Structure& s, std::size_t& header_length) {
+                            Structure& s, std::size_t& header_length,
+                            std::uint64_t file_size = std::uint64_t(-1)) {
     if (data.size() < header::kSize) corrupt(name, path, "ส่วนหัวของแฟ้มสั้นเกินไป");
     auto version = static_cast<std::uint8_t>(data[0]);
     if (!version_info(version)) {
@@ -237,8 +242,10 @@ std::size_t parse_structure(std::string_view data, const std::string& name, cons
                     " ไบต์)");
     // Reading stops at the record count: what follows (the 0x1A mark, which some writers leave
     // out, or garbage that others leave behind) is not read.
+    // `data` may be the header alone, of a file of `file_size` bytes.
+    const std::uint64_t size = file_size == std::uint64_t(-1) ? data.size() : file_size;
     std::uint64_t need = header_length + static_cast<std::uint64_t>(count) * record_length;
-    if (need > data.size())
+    if (need > size)
         corrupt(name, path, "ส่วนหัวระบุ " + std::to_string(count) + " ระเบียน แต่แฟ้มมีข้อมูลไม่ถึง");
     return count;
 }
@@ -413,7 +420,10 @@ struct Table::Impl {
     // header bytes are only written, by save(), which writes the buffer as the file as it stands.
     fs::Bytes data;
     std::size_t at = 0;
-    std::optional<fs::Bytes> committed;  // `data` as saved, while changes are pending
+    // Changes are pending in `data`. The rows as saved are not kept beside them (that would hold
+    // every changed table twice): they are the file's, which this process wrote or read last and
+    // holds locked, and revert() reads them back from it.
+    bool pending = false;
 
     using Registry = std::unordered_map<std::string, std::weak_ptr<Impl>>;
     static Registry& registry() {
@@ -435,7 +445,7 @@ struct Table::Impl {
         closed = true;
         lock.release();
         data.release();
-        committed.reset();
+        pending = false;
     }
 
     std::string_view rows_bytes() const { return data.view().substr(at); }
@@ -468,10 +478,7 @@ struct Table::Impl {
         const Structure::Spot& c = spot(f);
         return {data.data() + r + c.offset, c.width};
     }
-    // The first change after a save keeps the saved rows for revert().
-    void touch() {
-        if (!committed) committed = data;
-    }
+    void touch() { pending = true; }
     char* mutable_cell(RowId row, std::size_t f) {
         const std::size_t r = row_at(row);
         const Structure::Spot& c = spot(f);
@@ -549,18 +556,21 @@ struct Table::Impl {
     // Writes the table as `ns` with `rows` (ns's record length) and takes them on. On failure
     // nothing changes.
     void rewrite(Structure ns, std::string_view rows) {
-        fs::Bytes bytes;
-        with_write_lock([&] {
-            bytes = file_bytes(ns, rows);
-            fs::write_atomic(path, bytes);
-        });
-        put(ns.head, header::kRecordCount,
-            static_cast<std::uint32_t>(rows.size() / ns.record_length));
+        const std::size_t count = rows.size() / ns.record_length;
+        fs::Bytes bytes = file_bytes(ns, rows);
+        rewrite_file(std::move(ns), std::move(bytes), count);
+    }
+
+    // The same with the whole file in `bytes` (file_bytes() of `count` rows), taken on as the
+    // table's rows.
+    void rewrite_file(Structure ns, fs::Bytes bytes, std::size_t count) {
+        with_write_lock([&] { fs::write_atomic(path, bytes); });
+        put(ns.head, header::kRecordCount, static_cast<std::uint32_t>(count));
         at = ns.header_length();
         s = std::move(ns);
         bytes.pop_back();  // the end-of-file mark
         data = std::move(bytes);
-        committed.reset();
+        pending = false;
     }
 
     // Writes the working rows as they stand in `data`: only the header is filled in before, and
@@ -584,7 +594,25 @@ struct Table::Impl {
             data.pop_back();
         });
         put(s.head, header::kRecordCount, static_cast<std::uint32_t>(n));
-        committed.reset();
+        pending = false;
+    }
+
+    // Takes the table on as its file holds it (what open() reads): the pending changes go.
+    void reload() {
+        fs::Bytes bytes;
+        try {
+            bytes = fs::current().read_bytes(path);
+        } catch (const Error& e) {
+            throw Error(e.kind(), "อ่านตาราง " + name + " ไม่สำเร็จ: " + e.message(), path);
+        }
+        Structure read;
+        std::size_t header_length = 0;
+        const std::size_t count = parse_structure(bytes, name, path, read, header_length);
+        bytes.truncate(header_length + count * read.record_length);
+        s = std::move(read);
+        data = std::move(bytes);
+        at = header_length;
+        pending = false;
     }
 
     std::vector<RowId> select(const Table& self, const RowPredicate& pred) const {
@@ -614,8 +642,30 @@ std::optional<stdfs::path> memo_file(const stdfs::path& table, std::uint8_t vers
 
 // Writes a new table at `target` (not open here, not held by another process) from a structure
 // and its rows; a memo file that the kept fields point into is copied beside it first.
+// Writes `path` as fs::write_atomic does, its bytes given by `body` in pieces.
+void write_atomic_in_pieces(const stdfs::path& path,
+                            const std::function<void(fs::WritableFile&)>& body) {
+    fs::FileSystem& f = fs::current();
+    const stdfs::path tmp = fs::temp_beside(path);
+    try {
+        auto file = f.create(tmp);
+        body(*file);
+        file->sync();
+        file->close();
+        f.rename(tmp, path);
+    } catch (...) {
+        try {
+            f.remove(tmp);
+        } catch (...) {
+        }
+        throw;
+    }
+    f.sync_dir(path.parent_path());
+}
+
 void write_new_table(const stdfs::path& target, const Structure& s, std::string_view rows,
-                     const stdfs::path& source) {
+                     const stdfs::path& source,
+                     const std::function<void(fs::WritableFile&)>& body = {}) {
     std::string key = key_of(target);
     std::string name = target.stem().string();
     if (key == key_of(source) || Table::is_open(target)) open_here(name, target);
@@ -634,7 +684,10 @@ void write_new_table(const stdfs::path& target, const Structure& s, std::string_
             fs::write_atomic(to, fs::current().read_file(*memo));
         }
     }
-    fs::write_atomic(target, file_bytes(s, rows));
+    if (body)
+        write_atomic_in_pieces(target, body);
+    else
+        fs::write_atomic(target, file_bytes(s, rows));
 }
 
 // A copy has no index of its own, and without memo fields no memo file.
@@ -901,7 +954,7 @@ void Table::set_scaled(RowId row, std::size_t f, std::int64_t value, int scale) 
     // With changes already pending the number goes straight into its place (write_number writes
     // nothing when it refuses); the first change goes through a buffer, so that a refused value
     // leaves no pending change behind.
-    const bool direct = t.committed.has_value();
+    const bool direct = t.pending;
     char buf[256];  // a field is at most 255 bytes wide
     char* out = direct ? t.data.data() + at + spot.offset : buf;
     NumberWrite w = write_number(value, scale, fd.width, fd.decimals, out);
@@ -964,19 +1017,18 @@ void Table::recall_row(RowId row) {
     t.data[t.row_at(row)] = kLive;
 }
 
-bool Table::has_pending() const { return live(impl_).committed.has_value(); }
+bool Table::has_pending() const { return live(impl_).pending; }
 
 void Table::save() {
     Impl& t = live(impl_);
-    if (!t.committed) return;
+    if (!t.pending) return;
     t.save();
 }
 
 void Table::revert() {
     Impl& t = live(impl_);
-    if (!t.committed) return;
-    t.data = std::move(*t.committed);
-    t.committed.reset();
+    if (!t.pending) return;
+    t.reload();
 }
 
 void Table::restructure(const Layout& layout) {
@@ -1006,31 +1058,54 @@ void Table::restructure(const Layout& layout) {
     ns.index();
     ns.write_descriptors();
 
-    std::size_t n = t.count();
-    std::string rows;
-    rows.reserve(n * ns.record_length);
+    // What each row takes: byte spans copied as they are (the deletion mark and the fields that
+    // keep their shape, neighbours merged into one span), and the fields converted, in field
+    // order; a new field keeps the blank record's bytes.
+    struct Span {
+        std::size_t from, to, length;
+    };
+    std::vector<Span> spans = {{0, 0, 1}};
+    std::vector<std::size_t> converted;
+    for (std::size_t j = 0; j < layout.size(); ++j) {
+        if (!from[j]) continue;
+        const std::size_t i = *from[j];
+        const Field& o = t.s.layout[i];
+        if (o.type != layout[j].type || o.width != layout[j].width ||
+            o.decimals != layout[j].decimals) {
+            converted.push_back(j);
+            continue;
+        }
+        Span& last = spans.back();
+        const auto width = static_cast<std::size_t>(o.width);
+        if (last.from + last.length == t.s.offsets[i] && last.to + last.length == ns.offsets[j])
+            last.length += width;
+        else
+            spans.push_back({t.s.offsets[i], ns.offsets[j], width});
+    }
+
+    // The new file is made in one buffer: header, rows, end-of-file mark.
+    const std::size_t n = t.count();
+    const std::size_t header = ns.header_length(), length = ns.record_length;
+    fs::Bytes bytes;
+    bytes.resize_for_overwrite(header + n * length + 1);
     for (RowId r = 0; r < n; ++r) {
-        std::size_t base = rows.size();
-        rows += ns.blank;
-        rows[base] = t.record(r)[0];
-        for (std::size_t j = 0; j < layout.size(); ++j) {
-            if (!from[j]) continue;
-            std::size_t i = *from[j];
-            const Field& o = t.s.layout[i];
-            std::string_view src = t.cell(r, i);
-            char* out = rows.data() + base + ns.offsets[j];
-            if (o.type == layout[j].type && o.width == layout[j].width &&
-                o.decimals == layout[j].decimals) {
-                std::memcpy(out, src.data(), src.size());
-                continue;
-            }
-            Conv c = convert(t.s.kinds[i], src, layout[j], out);
+        const char* record = t.record(r);
+        char* out = bytes.data() + header + r * length;
+        std::memcpy(out, ns.blank.data(), length);
+        for (const Span& sp : spans) std::memcpy(out + sp.to, record + sp.from, sp.length);
+        for (std::size_t j : converted) {
+            const std::size_t i = *from[j];
+            const std::string_view src(record + t.s.offsets[i],
+                                       static_cast<std::size_t>(t.s.layout[i].width));
+            Conv c = convert(t.s.kinds[i], src, layout[j], out + ns.offsets[j]);
             if (c != Conv::Ok)
                 conversion_failed(c, "ตาราง " + t.name + " " + row_text(r), t.name, layout[j], src,
                                   t.path);
         }
     }
-    t.rewrite(std::move(ns), rows);
+    write_header(ns, n, bytes.data());
+    bytes[header + n * length] = kEndOfFile;
+    t.rewrite_file(std::move(ns), std::move(bytes), n);
 }
 
 void Table::pack() {
@@ -1120,14 +1195,24 @@ void Table::copy_to(const stdfs::path& target, const std::vector<std::string>& f
     ns.write_descriptors();
     adjust_copy_header(ns);
 
-    std::vector<RowId> sel = t.select(*this, pred);
-    std::string rows;
-    rows.reserve(sel.size() * ns.record_length);
-    for (RowId r : sel) {
-        rows += kLive;
-        for (std::size_t f : chosen) rows += t.cell(r, f);
-    }
-    write_new_table(target, ns, rows, t.path);
+    // The copy goes to the file a block of rows at a time, never whole in memory beside the
+    // table (a month backup of the ledger).
+    const std::vector<RowId> sel = t.select(*this, pred);
+    write_new_table(target, ns, {}, t.path, [&](fs::WritableFile& file) {
+        std::string block(ns.header_length(), '\0');
+        write_header(ns, sel.size(), block.data());
+        constexpr std::size_t kBlock = std::size_t{1} << 20;
+        for (RowId r : sel) {
+            if (block.size() >= kBlock) {
+                file.append(block);
+                block.clear();
+            }
+            block += kLive;
+            for (std::size_t f : chosen) block += t.cell(r, f);
+        }
+        block += kEndOfFile;
+        file.append(block);
+    });
 }
 
 std::size_t Table::append_from(const Table& source, const RowPredicate& pred) {
@@ -1244,6 +1329,180 @@ std::int64_t Table::sum(std::size_t f, int scale, const RowPredicate& pred) cons
         total += v;
     }
     return total;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TableAppender::Impl {
+    stdfs::path path;
+    std::string name;
+    FileLock lock;
+    Structure s;
+    std::size_t header_length = 0;  // in the old file
+    std::size_t old_rows = 0;
+    std::size_t announced = 0, added = 0;
+    stdfs::path beside;
+    std::unique_ptr<fs::WritableFile> out;
+    std::string block;  // rows made and not yet written; the last is the row being filled
+    bool finished = false;
+    Date last_date;               // the date set last, and its bytes: a log's rows share one
+    std::string last_date_bytes = Date{}.to_dbf();
+
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+    char* cell(std::size_t f, Kind k, const char* what) {
+        if (added == 0) throw std::logic_error("TableAppender: no row added to " + name);
+        if (f >= s.field_count) throw std::out_of_range("field out of range in table " + name);
+        if (s.spots[f].kind != k)
+            throw Error(ErrorKind::Layout,
+                        "ฟิลด์ " + s.layout[f].name + " ของตาราง " + name + " ไม่ใช่ฟิลด์" + what, path);
+        return block.data() + block.size() - s.record_length + s.spots[f].offset;
+    }
+
+    void write_block() {
+        out->append(block);
+        block.clear();
+    }
+
+    // The old file's rows, a block at a time.
+    void copy_old_rows() {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw Error(ErrorKind::Io, "อ่านตาราง " + name + " ไม่สำเร็จ", path);
+        in.seekg(static_cast<std::streamoff>(header_length));
+        std::string buffer(kBlock, '\0');
+        for (std::uint64_t left = static_cast<std::uint64_t>(old_rows) * s.record_length; left;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+            if (!in.read(buffer.data(), static_cast<std::streamsize>(n)))
+                throw Error(ErrorKind::Io, "อ่านตาราง " + name + " ไม่สำเร็จ", path);
+            out->append(std::string_view(buffer.data(), n));
+            left -= n;
+        }
+    }
+};
+
+TableAppender::TableAppender(const stdfs::path& table, std::size_t rows)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& t = *impl_;
+    t.path = key_of(table);
+    t.name = table.stem().string();
+    t.announced = rows;
+    if (Table::is_open(t.path))
+        throw std::logic_error("TableAppender: " + t.path.string() + " is open in this process");
+    std::error_code ec;
+    if (!stdfs::is_regular_file(t.path, ec))
+        throw Error(ErrorKind::NotFound, "ไม่พบตาราง " + t.name, table);
+    if (!t.lock.acquire(lock_file_for(t.path), true)) in_use(t.name, table);
+    const std::uint64_t size = stdfs::file_size(t.path, ec);
+    std::ifstream in(t.path, std::ios::binary);
+    if (!in || ec) throw Error(ErrorKind::Io, "อ่านตาราง " + t.name + " ไม่สำเร็จ", table);
+    std::string head(header::kSize, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.size() == header::kSize) {
+        // The whole header: its length is in its first bytes (parse_structure checks it).
+        const std::size_t length = std::min<std::uint64_t>(get(head, header::kHeaderLength), size);
+        head.resize(length > header::kSize ? length : header::kSize);
+        in.read(head.data() + header::kSize,
+                static_cast<std::streamsize>(head.size() - header::kSize));
+        head.resize(header::kSize + static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    t.old_rows = parse_structure(head, t.name, table, t.s, t.header_length, size);
+    t.beside = fs::temp_beside(t.path);
+    t.out = fs::current().create(t.beside);
+    try {
+        std::string header(t.s.header_length(), '\0');
+        write_header(t.s, t.old_rows + rows, header.data());
+        t.out->append(header);
+        t.copy_old_rows();
+    } catch (...) {
+        t.out.reset();
+        try {
+            fs::current().remove(t.beside);
+        } catch (...) {
+        }
+        throw;
+    }
+    t.block.reserve(Impl::kBlock + t.s.record_length);
+}
+
+TableAppender::~TableAppender() {
+    Impl& t = *impl_;
+    if (t.finished || !t.out) return;
+    try {
+        t.out->close();
+    } catch (...) {
+    }
+    try {
+        fs::current().remove(t.beside);
+    } catch (...) {
+    }
+}
+
+std::size_t TableAppender::field(std::string_view name) const {
+    const Impl& t = *impl_;
+    for (std::size_t i = 0; i < t.s.layout.size(); ++i) {
+        const std::string& n = t.s.layout[i].name;
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return i;
+    }
+    throw Error(ErrorKind::NotFound, "ไม่พบฟิลด์ " + std::string(name) + " ในตาราง " + t.name, t.path);
+}
+
+void TableAppender::add_row() {
+    Impl& t = *impl_;
+    if (t.finished || t.added == t.announced)
+        throw std::logic_error("TableAppender: more rows than announced for " + t.name);
+    if (t.block.size() >= Impl::kBlock) t.write_block();
+    t.block += t.s.blank;
+    ++t.added;
+}
+
+void TableAppender::set_text(std::size_t f, std::string_view cp874) {
+    Impl& t = *impl_;
+    char* c = t.cell(f, Kind::Text, "ข้อความ");
+    const std::size_t width = t.s.spots[f].width;
+    const std::size_t n = std::min(width, cp874.size());
+    copy_bytes(c, cp874.data(), n);
+    fill_blanks(c + n, width - n);
+}
+
+void TableAppender::set_date(std::size_t f, const Date& date) {
+    Impl& t = *impl_;
+    char* c = t.cell(f, Kind::Date, "วันที่");
+    if (!(date == t.last_date)) {
+        t.last_date = date;
+        t.last_date_bytes = date.to_dbf();  // blanks for an invalid date
+    }
+    std::memcpy(c, t.last_date_bytes.data(), 8);
+}
+
+void TableAppender::finish() {
+    Impl& t = *impl_;
+    if (t.finished) return;
+    if (t.added != t.announced)
+        throw std::logic_error("TableAppender: fewer rows than announced for " + t.name);
+    fs::FileSystem& f = fs::current();
+    try {
+        t.block.push_back(kEndOfFile);
+        t.write_block();
+        t.out->sync();
+        t.out->close();
+        t.out.reset();
+        f.rename(t.beside, t.path);
+    } catch (...) {
+        t.out.reset();
+        try {
+            f.remove(t.beside);
+        } catch (...) {
+        }
+        throw;
+    }
+    t.finished = true;
+    f.sync_dir(t.path.parent_path());
 }
 
 }  // namespace kelvara::table

@@ -169,7 +169,8 @@ class Table {
     // Writes the pending changes (atomically). On failure the file and the pending changes are
     // as before the call.
     void save();
-    // Discards the pending changes.
+    // Discards the pending changes: the rows are read back from the file, which holds them as last
+    // saved (ErrorKind::Io, Corrupt when that read fails). Nothing is read when none are pending.
     void revert();
 
     // Structural operations; each saves pending changes with it, atomically.

@@ -2,10 +2,12 @@
 // commands, on a first-run data folder holding the demo register's persons.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -330,6 +332,46 @@ TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
     }
     EXPECT_EQ(data(), now);
     EXPECT_TRUE(store::last_operation().has_value());  // still there, still refused
+}
+
+// A record written before the hash changed (first version, FNV-1a) is still read and checked:
+// undoable while its files are as it left them, refused once one changed.
+TEST_F(SafetyTest, AFirstVersionRecordIsStillCheckedByItsOwnHash) {
+    ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
+    const stdfs::path manifest = store::undo_folder() / "manifest";
+    std::istringstream in(slurp(manifest));
+    std::string line, old = "kelvara-undo 1\n";
+    std::getline(in, line);
+    ASSERT_EQ(line, "kelvara-undo 2");
+    while (std::getline(in, line)) {
+        if (line.rfind("F ", 0) == 0) {
+            // F existed present size hash original path: the hash is the fourth field.
+            std::size_t at = 0;
+            for (int k = 0; k < 4; ++k) at = line.find(' ', at) + 1;
+            const std::size_t end = line.find(' ', at);
+            const std::size_t path_at = line.find(' ', end + 1) + 1;
+            const stdfs::path file = stdfs::u8path(line.substr(path_at));
+            char hash[17];
+            std::snprintf(hash, sizeof hash, "%016llx",
+                          static_cast<unsigned long long>(store::fnv_file_hash(file)));
+            line = line.substr(0, at) + hash + line.substr(end);
+        }
+        old += line + "\n";
+    }
+    fs::write_atomic(manifest, old);
+
+    std::optional<store::UndoRecord> record = store::last_operation();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(store::changed_since(*record).empty());
+    {
+        table::Table t = store::open_table("P03");
+        t.set_text(t.rows().front(), "name", "other program");
+        t.save();
+    }
+    table::Table::close_all();
+    const std::vector<stdfs::path> changed = store::changed_since(*store::last_operation());
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].filename(), "P03.dbf");
 }
 
 // A screen's group is named by the first named operation done in it, else by the screen's own

@@ -246,7 +246,14 @@ TEST_F(Startup, SecondStartChangesNothingAndKeepsTheMonth) {
     }
     std::map<std::string, std::string> before = snapshot();
     clock::set_today(Date{2026, 7, 2});
-    StartupResult r = start();
+    // Nothing to clean: not a single write, removal or flush.
+    testing::FaultFileSystem counting;
+    StartupResult r;
+    {
+        fs::ScopedFileSystem use(counting);
+        r = start();
+    }
+    EXPECT_EQ(counting.steps(), 0);
     EXPECT_FALSE(r.first_run);
     EXPECT_EQ(r.xmonth, "6903");
     EXPECT_EQ(snapshot(), before);

@@ -133,6 +133,18 @@ TEST_F(TableTest, RevertRestoresTheSavedRowsAndSaveWritesTheWorkingOnes) {
     EXPECT_EQ(t.money(0, "money"), 1523450);
     EXPECT_FALSE(t.is_deleted(0));
 
+    // After a structural change the rows as saved are those of the new layout.
+    Layout wider = t.layout();
+    wider.push_back(Field::C("m01", 1));
+    t.restructure(wider);
+    t.set_text(1, "m01", "1");
+    t.append_blank();
+    t.revert();
+    EXPECT_EQ(t.layout().size(), wider.size());
+    EXPECT_EQ(t.all_row_count(), 3u);
+    EXPECT_EQ(t.text(1, "m01"), "");
+    EXPECT_EQ(t.money(0, "money"), 1523450);
+
     t.set_money(0, "money", 99);
     t.save();
     Table::close_all();
