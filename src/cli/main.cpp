@@ -124,8 +124,9 @@ int main(int argc, char** argv) {
             if (recovery.any()) std::cout << store::recovery_message(recovery) << "\n";
             int status = 0;
             {
-                // The whole command is one operation for `kelvara-cli undo`.
-                store::OperationGroup operation;
+                // The whole command is one operation for `kelvara-cli undo`, named after the
+                // command when nothing done in it has a name of its own.
+                store::OperationGroup operation({}, "kelvara-cli " + std::string(c.name));
                 status = c.run(rest);
             }
             say_unfinished_rollback();
