@@ -17,6 +17,7 @@
 #include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 
 namespace kelvara {
 
