@@ -82,6 +82,7 @@ class Appender {
     Appender(store::FileScope& scope, std::size_t records) {
         const stdfs::path file = audit_file();
         scope.keep_table(file);
+        scope.leave_out_of_undo(file);  // the undo never takes records back out of the trail
         if (!store::table_exists("Audit")) Table::create(file, audit_layout()).close();
         t_.emplace(file, records);
         month_ = store::read_xmonth().value_or("");

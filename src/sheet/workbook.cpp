@@ -14,6 +14,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/platform.h"
 
 namespace kelvara::sheet {
 
@@ -163,17 +164,20 @@ std::string Workbook::build_xls() const {
     return w.build();
 }
 
-std::string Workbook::build_xlsx() const {
-    TempFile file;
-    const std::string tmpdir = stdfs::temp_directory_path().string();
+void Workbook::write_xlsx(const stdfs::path& out) const {
+    // The sheet's XML waits in a file of the output's own folder (the same disk) until it is
+    // zipped into the workbook.
+    std::string tmpdir = out.parent_path().string();
+    if (tmpdir.empty()) tmpdir = ".";
     lxw_workbook_options options{};
-    // Rows go out in order straight to a temporary file: memory stays flat whatever the size.
+    // Rows go out in order straight to that file: libxlsxwriter keeps one row in memory, and
+    // writes the texts inline instead of into a shared string table.
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(tmpdir.c_str());
+    options.tmpdir = tmpdir.data();
     options.use_zip64 = LXW_TRUE;
-    const std::string out_name = file.path().string();
+    const std::string out_name = out.string();
     lxw_workbook* book = workbook_new_opt(out_name.c_str(), &options);
-    if (!book) throw Error(ErrorKind::Io, "สร้างแฟ้ม Excel (.xlsx) ไม่ได้", file.path());
+    if (!book) throw Error(ErrorKind::Io, "สร้างแฟ้ม Excel (.xlsx) ไม่ได้", out);
 
     // The workbook is closed (and freed) on every path; an error before the close is reported
     // after it.
@@ -252,7 +256,11 @@ std::string Workbook::build_xlsx() const {
     }
     failure = workbook_close(book);
     if (failure) xlsx_failed(failure);
+}
 
+std::string Workbook::build_xlsx() const {
+    TempFile file;
+    write_xlsx(file.path());
     std::ifstream in(file.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof())
@@ -265,7 +273,27 @@ stdfs::path Workbook::save(const stdfs::path& xls) const {
     const bool large = needs_xlsx();
     const stdfs::path& target = names[large ? 1 : 0];
     const stdfs::path& other = names[large ? 0 : 1];
-    fs::write_atomic(target, large ? build_xlsx() : build_xls());
+    if (large) {
+        // libxlsxwriter writes the file beside the target itself, which is then flushed and
+        // renamed over it as write_atomic() does: the workbook is neither read back nor copied.
+        fs::FileSystem& f = fs::current();
+        const stdfs::path tmp = fs::temp_beside(target);
+        try {
+            write_xlsx(tmp);
+            if (!platform::sync_file(tmp))
+                throw Error(ErrorKind::Io, "บันทึกแฟ้ม Excel (.xlsx) ลงดิสก์ไม่สำเร็จ", tmp);
+            f.rename(tmp, target);
+        } catch (...) {
+            try {
+                f.remove(tmp);
+            } catch (...) {
+            }
+            throw;
+        }
+        f.sync_dir(target.parent_path());
+    } else {
+        fs::write_atomic(target, build_xls());
+    }
     std::error_code ec;
     if (stdfs::exists(other, ec)) fs::current().remove(other);
     return target;

@@ -73,6 +73,7 @@ class Workbook {
     void check_cell(std::uint32_t row, std::uint32_t col);
     std::vector<Cell> ordered() const;  // row, column order; the last write of a cell wins
     std::string build_xls() const;
+    void write_xlsx(const stdfs::path& out) const;  // the .xlsx written by libxlsxwriter at `out`
 
     std::string sheet_name_;  // CP874
     std::vector<Cell> cells_;

@@ -433,11 +433,22 @@ void FileScope::commit() {
     // Done: what follows only tidies up.
     done_ = true;
     // Working tables are scratch: the undo record never holds them (nor refuses for them).
+    // A table left out of the undo, and its memo companions: the same name but the extension.
+    auto left_out = [this](const stdfs::path& file) {
+        stdfs::path stem = file.lexically_normal();
+        stem.replace_extension();
+        return std::any_of(left_out_.begin(), left_out_.end(), [&](const stdfs::path& dbf) {
+            stdfs::path s = dbf.lexically_normal();
+            s.replace_extension();
+            return s == stem;
+        });
+    };
     std::vector<detail::KeptFile> kept;
     for (const Entry& e : j.entries)
         if (!is_working_table(e.path))
-            kept.push_back(
-                {e.tag == 'K', e.path, e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(), e.seq});
+            kept.push_back({e.tag == 'K', e.path,
+                            e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(), e.seq,
+                            left_out(e.path)});
     detail::keep_for_undo(kept, operation_, forget_undo_, outermost);
     empty_journal_folder(j.dir);
     j.release();

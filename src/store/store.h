@@ -136,6 +136,10 @@ class FileScope {
     void name(std::string operation) { operation_ = std::move(operation); }
     // The commit forgets the undo record instead of making one (the undo itself).
     void forget_undo() { forget_undo_ = true; }
+    // A kept table (with its memo companions) that the undo leaves as it is, such as the audit
+    // trail, which only grows: the rollback still puts it back, but its undo record only says
+    // that it changed, without keeping its original or reading it back to hash it.
+    void leave_out_of_undo(const stdfs::path& dbf) { left_out_.push_back(dbf); }
 
     struct Journal;
 
@@ -145,6 +149,7 @@ class FileScope {
     bool done_ = false;
     std::string operation_;
     bool forget_undo_ = false;
+    std::vector<stdfs::path> left_out_;
 };
 
 // One job of the user (a command of kelvara-cli, a screen from its opening to its closing) as one

@@ -8,7 +8,12 @@
 //
 // one F line per file the operation changed, the path last (UTF-8, to the end of the line); the
 // hash is file_hash(), FNV-1a in records of the first version ("kelvara-undo 1"), which are still
-// read. The manifest is written last and atomically, and removed first: a folder without it is no record.
+// read. A changed file that the undo leaves as it is (the audit trail) has a line of its own,
+//
+//     L <path>
+//
+// with neither an original nor a hash: the record only says that it changed. The manifest is
+// written last and atomically, and removed first: a folder without it is no record.
 // Inner operations' originals wait in \Salary\journal\undo.part until the outermost commits.
 #include "store/undo.h"
 
@@ -229,6 +234,15 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
             if (!present(part_folder())) f.create_dirs(part_folder());
             for (const KeptFile& k : files) {
                 const std::string key = k.path.string();
+                if (k.left) {
+                    // Only whether it changed is handed over; its original stays behind.
+                    std::error_code ec;
+                    const bool now = present(k.path);
+                    if (k.existed ? now && stdfs::equivalent(k.kept, k.path, ec) : !now) continue;
+                    if (handed().count(key) == 0)
+                        handed()[key] = {{false, k.path, {}, k.seq, true}};
+                    continue;
+                }
                 auto it = handed().find(key);
                 if (it != handed().end() && it->second.file.seq <= k.seq) continue;
                 KeptFile moved = k;
@@ -276,6 +290,10 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
             if (k.existed && now && stdfs::equivalent(k.kept, k.path, ec)) continue;  // unchanged
             const std::string p = utf8_of(k.path);
             if (!one_line(p)) throw Error(ErrorKind::Invalid, "ชื่อแฟ้มใช้ไม่ได้", k.path);
+            if (k.left) {
+                manifest += "L " + p + "\n";
+                continue;
+            }
             std::string original = "-";
             if (k.existed) {
                 original = std::to_string(++n);
@@ -347,6 +365,12 @@ std::optional<UndoRecord> last_operation() {
         return std::nullopt;
     while (std::getline(in, line)) {
         UndoFile u;
+        if (line.rfind("L ", 0) == 0 && line.size() > 2) {
+            u.left = true;
+            u.path = path_of_utf8(std::string_view(line).substr(2));
+            r.files.push_back(std::move(u));
+            continue;
+        }
         int existed = 0, now = 0;
         std::uintmax_t size = 0;
         unsigned long long hash = 0;
@@ -382,7 +406,7 @@ std::vector<stdfs::path> changed_since(const UndoRecord& record,
                                        const std::vector<stdfs::path>& leave) {
     std::vector<stdfs::path> out;
     for (const UndoFile& u : record.files) {
-        if (listed(leave, u.path)) continue;
+        if (u.left || listed(leave, u.path)) continue;
         const bool now = present(u.path);
         bool same = now == u.present;
         if (same && now) {
@@ -403,7 +427,7 @@ std::string undo_last_operation(const std::vector<stdfs::path>& leave,
     table::Table::close_all();
     std::vector<stdfs::path> tables, others;
     for (const UndoFile& u : record->files) {
-        if (listed(leave, u.path)) continue;
+        if (u.left || listed(leave, u.path)) continue;
         (text::iequals(u.path.extension().string(), ".dbf") ? tables : others).push_back(u.path);
     }
     FileScope scope;
@@ -420,7 +444,7 @@ std::string undo_last_operation(const std::vector<stdfs::path>& leave,
         fs::FileSystem& f = fs::current();
         std::vector<stdfs::path> folders;
         for (const UndoFile& u : record->files) {
-            if (listed(leave, u.path)) continue;
+            if (u.left || listed(leave, u.path)) continue;
             if (std::find(folders.begin(), folders.end(), u.path.parent_path()) == folders.end())
                 folders.push_back(u.path.parent_path());
             if (!u.existed) {

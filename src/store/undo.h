@@ -27,6 +27,9 @@ struct UndoFile {
     std::uintmax_t size = 0;
     std::uint64_t hash = 0;  // file_hash() of the bytes after the commit
     bool fnv = false;        // the hash is fnv_file_hash() (a record of the first version)
+    // A file the undo leaves as it is (FileScope::leave_out_of_undo, the audit trail): the
+    // record only says that it changed; it has no original and is not checked.
+    bool left = false;
 };
 
 struct UndoRecord {

@@ -14,6 +14,9 @@ struct KeptFile {
     std::filesystem::path path;
     std::filesystem::path kept;
     std::uint64_t seq = 0;  // order of keeping in the process: the smallest is the oldest state
+    // The undo leaves the file as it is (FileScope::leave_out_of_undo): the record names it
+    // when it changed, without its original or its hash.
+    bool left = false;
 };
 
 // Removes the manifest of the current record (flushed), before an operation's commit point, so

@@ -312,6 +312,43 @@ TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
     }
 }
 
+// The audit trail, which the undo leaves as it is, is only named in the record: no original of
+// it is kept and no hash of it taken, so a trail that grew since does not stop the undo, and the
+// undo still adds its own record to it.
+TEST_F(SafetyTest, TheRecordOnlyNamesTheAuditTrailAndTheUndoLeavesIt) {
+    const Files before = data();
+    ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
+    std::istringstream in(slurp(store::undo_folder() / "manifest"));
+    std::string line;
+    int originals = 0, audit_lines_named = 0;
+    while (std::getline(in, line)) {
+        const bool names_audit = stdfs::u8path(line).filename() == "Audit.dbf";
+        EXPECT_EQ(names_audit, line.rfind("L ", 0) == 0) << line;
+        if (names_audit) ++audit_lines_named;
+        if (line.rfind("F 1 ", 0) == 0) ++originals;
+    }
+    EXPECT_EQ(audit_lines_named, 1);
+    std::size_t kept = 0;
+    for (const auto& e : stdfs::directory_iterator(store::undo_folder()))
+        if (e.path().filename() != "manifest") ++kept;
+    EXPECT_EQ(kept, static_cast<std::size_t>(originals));
+
+    {
+        // The trail grows by other means (a record of another program) after the operation.
+        table::Table t = store::open_table("Audit");
+        t.set_text(t.append_blank(), "operation", "other");
+        t.save();
+    }
+    table::Table::close_all();
+    const std::size_t records = audit_lines().size();
+    const CliRun undone = command(cli::run_undo, {"--yes"});
+    ASSERT_EQ(undone.status, 0) << undone.out;
+    EXPECT_TRUE(data() == before) << differences(before, data());
+    const std::vector<std::string> all = audit_lines();
+    ASSERT_EQ(all.size(), records + 1);
+    EXPECT_EQ(all.back().rfind("ย้อนการทำงาน|", 0), 0u) << all.back();
+}
+
 // A table changed since by other means: the undo is refused and nothing is changed.
 TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
     ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
