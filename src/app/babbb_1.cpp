@@ -15,7 +15,7 @@ namespace kelvara::app {
 using screens::IncomeExpenseSummary;
 
 SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::SummaryScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
@@ -143,14 +143,6 @@ void SummaryScreen::refresh() {
     refreshing_ = false;
 }
 
-void SummaryScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void SummaryScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void SummaryScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -3,9 +3,9 @@
 // buttons do; this class copies its state to the widgets after every action.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/babbb_1.h"
 
 namespace Ui {
@@ -14,7 +14,7 @@ class SummaryScreen;
 
 namespace kelvara::app {
 
-class SummaryScreen : public QDialog {
+class SummaryScreen : public ScreenDialog {
     Q_OBJECT
   public:
     SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
@@ -25,13 +25,8 @@ class SummaryScreen : public QDialog {
     Ui::SummaryScreen& form() { return *ui_; }
     void refresh();
 
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
+    void leave() override;
     template <typename F>
     void act(F&& action);
 

@@ -27,7 +27,7 @@ void paint(QWidget* w, std::uint32_t colour) {
 
 CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::CreditorFormScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
@@ -138,14 +138,6 @@ void CreditorFormScreen::refresh() {
     refreshing_ = false;
 }
 
-void CreditorFormScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void CreditorFormScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void CreditorFormScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

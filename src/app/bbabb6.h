@@ -3,12 +3,10 @@
 // action and passes the user's choices back.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bbabb6.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class CreditorFormScreen;
@@ -16,7 +14,7 @@ class CreditorFormScreen;
 
 namespace kelvara::app {
 
-class CreditorFormScreen : public QDialog {
+class CreditorFormScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -31,13 +29,8 @@ class CreditorFormScreen : public QDialog {
 
     void refresh();
 
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
+    void leave() override;
     template <typename F>
     void act(F&& action);
 

@@ -15,7 +15,7 @@ using screens::BankScreen;
 
 BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
                                    QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::BankScreenForm>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
@@ -169,24 +169,12 @@ void BankScreenDialog::refresh() {
     refreshing_ = false;
 }
 
-void BankScreenDialog::finish() {
+void BankScreenDialog::leave() {
     // The closing steps run in one scope: a failure leaves bank as it was, and says why.
     reported(dialogs_, [&] { model_.close(); });
 }
 
-void BankScreenDialog::reject() {
-    if (model_.is_open() && !model_.close_enabled()) return;
-    finish();
-    QDialog::reject();
-}
-
-void BankScreenDialog::closeEvent(QCloseEvent* event) {
-    if (model_.is_open() && !model_.close_enabled()) {
-        event->ignore();
-        return;
-    }
-    finish();
-    QDialog::closeEvent(event);
-}
+// While adding or deleting the user leaves with "บันทึก" or "ยกเลิก" first.
+bool BankScreenDialog::may_leave() const { return !model_.is_open() || model_.close_enabled(); }
 
 }  // namespace kelvara::app

@@ -2,12 +2,10 @@
 // listed and enabled; this class copies it to the widgets after every action.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bbank.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class BankScreenForm;
@@ -15,7 +13,7 @@ class BankScreenForm;
 
 namespace kelvara::app {
 
-class BankScreenDialog : public QDialog {
+class BankScreenDialog : public ScreenDialog {
     Q_OBJECT
   public:
     BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
@@ -27,17 +25,11 @@ class BankScreenDialog : public QDialog {
     Ui::BankScreenForm& form() { return *ui_; }
     void refresh();
 
-  public slots:
-    // "ปิด" (and Escape): only in browse mode; runs the closing steps.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     template <typename F>
     void act(F&& action);
-    void finish();
+    void leave() override;
+    bool may_leave() const override;
 
     std::unique_ptr<Ui::BankScreenForm> ui_;
     screens::Dialogs& dialogs_;

@@ -19,7 +19,7 @@ using screens::RegisterConversion;
 
 RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
                                                    screens::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::RegisterConversionScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
@@ -69,13 +69,12 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
             [this] { act([&] { model_.check(); }); });
     connect(ui_->show_all_button, &QPushButton::clicked, this,
             [this] { act([&] { model_.show_all(); }); });
-    connect(ui_->import_button, &QPushButton::clicked, this,
-            [this] {
-                act([&] {
-                    Busy busy(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ..."));
-                    model_.import();
-                });
-            });
+    connect(ui_->import_button, &QPushButton::clicked, this, [this] {
+        act([&] {
+            Busy busy(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ..."));
+            model_.import();
+        });
+    });
     connect(ui_->export_button, &QPushButton::clicked, this, [this] {
         act([&] {
             Busy busy(this, QStringLiteral("กำลังส่งออกไฟล์..."));
@@ -133,14 +132,8 @@ void RegisterConversionScreen::refresh() {
     refreshing_ = false;
 }
 
-void RegisterConversionScreen::reject() {
+void RegisterConversionScreen::leave() {
     act([&] { model_.close(); });
-    QDialog::reject();
-}
-
-void RegisterConversionScreen::closeEvent(QCloseEvent* event) {
-    act([&] { model_.close(); });
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

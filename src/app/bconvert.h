@@ -3,12 +3,10 @@
 // said; this class copies that to the widgets after every action.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bconvert.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class RegisterConversionScreen;
@@ -16,7 +14,7 @@ class RegisterConversionScreen;
 
 namespace kelvara::app {
 
-class RegisterConversionScreen : public QDialog {
+class RegisterConversionScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock).
@@ -30,14 +28,8 @@ class RegisterConversionScreen : public QDialog {
 
     void refresh();
 
-  public slots:
-    // "ปิด" (and Escape): closes the model, which deletes the working tables.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
+    void leave() override;
     template <typename F>
     void act(F&& action);
 

@@ -18,7 +18,7 @@ using screens::Publication;
 
 PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::PublicationScreen>()),
       session_(session),
       dialogs_(dialogs),
@@ -162,14 +162,6 @@ bool PublicationScreen::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void PublicationScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void PublicationScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void PublicationScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -3,12 +3,10 @@
 // button.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bdat2cfg.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class PublicationScreen;
@@ -16,7 +14,7 @@ class PublicationScreen;
 
 namespace kelvara::app {
 
-class PublicationScreen : public QDialog {
+class PublicationScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -34,14 +32,11 @@ class PublicationScreen : public QDialog {
     std::function<void()> open_browser;
     std::function<void()> open_web_settings;
 
-  public slots:
-    void reject() override;
-
   protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void leave() override;
     template <typename F>
     void act(F&& action);
     void show_progress();

@@ -17,7 +17,7 @@ using screens::ItemMaintenance;
 
 ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens::Dialogs& dialogs,
                                              QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::ItemMaintenanceScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
@@ -155,7 +155,7 @@ void ItemMaintenanceScreen::refresh() {
     refreshing_ = false;
 }
 
-void ItemMaintenanceScreen::finish() {
+void ItemMaintenanceScreen::leave() {
     try {
         model_.close();
     } catch (const Error& e) {
@@ -165,20 +165,9 @@ void ItemMaintenanceScreen::finish() {
     }
 }
 
-void ItemMaintenanceScreen::reject() {
-    // While adding or deleting the user leaves with "บันทึก" or "ยกเลิก" first.
-    if (model_.is_open() && !model_.close_enabled()) return;
-    finish();
-    QDialog::reject();
-}
-
-void ItemMaintenanceScreen::closeEvent(QCloseEvent* event) {
-    if (model_.is_open() && !model_.close_enabled()) {
-        event->ignore();
-        return;
-    }
-    finish();
-    QDialog::closeEvent(event);
+// While adding or deleting the user leaves with "บันทึก" or "ยกเลิก" first.
+bool ItemMaintenanceScreen::may_leave() const {
+    return !model_.is_open() || model_.close_enabled();
 }
 
 }  // namespace kelvara::app

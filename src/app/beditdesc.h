@@ -3,12 +3,10 @@
 // after every action and passes what the user types or picks back to the model.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/beditdesc.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class ItemMaintenanceScreen;
@@ -16,7 +14,7 @@ class ItemMaintenanceScreen;
 
 namespace kelvara::app {
 
-class ItemMaintenanceScreen : public QDialog {
+class ItemMaintenanceScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -32,17 +30,11 @@ class ItemMaintenanceScreen : public QDialog {
     // Copies the model's state to the widgets.
     void refresh();
 
-  public slots:
-    // "ปิด" (and Escape): offered only while browsing; runs the closing steps.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     template <typename F>
     void act(F&& action);
-    void finish();
+    void leave() override;
+    bool may_leave() const override;
 
     std::unique_ptr<Ui::ItemMaintenanceScreen> ui_;
     screens::Dialogs& dialogs_;

@@ -19,7 +19,7 @@ using screens::PersonRegister;
 
 PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::Dialogs& dialogs,
                                            QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::PersonRegisterScreen>()),
       session_(session),
       dialogs_(dialogs),
@@ -183,24 +183,12 @@ void PersonRegisterScreen::refresh(bool rows_changed) {
     refreshing_ = false;
 }
 
-void PersonRegisterScreen::finish() {
+void PersonRegisterScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] { model_.close(); });
 }
 
-void PersonRegisterScreen::reject() {
-    if (model_.is_open() && !model_.close_enabled()) return;
-    finish();
-    QDialog::reject();
-}
-
-void PersonRegisterScreen::closeEvent(QCloseEvent* event) {
-    if (model_.is_open() && !model_.close_enabled()) {
-        event->ignore();
-        return;
-    }
-    finish();
-    QDialog::closeEvent(event);
-}
+// While adding or deleting the user leaves with "บันทึก" or "ยกเลิก" first.
+bool PersonRegisterScreen::may_leave() const { return !model_.is_open() || model_.close_enabled(); }
 
 }  // namespace kelvara::app

@@ -20,7 +20,7 @@ using screens::PersonAmounts;
 
 PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                          QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::PersonAmountsScreen>()),
       session_(session),
       dialogs_(dialogs),
@@ -152,19 +152,9 @@ void PersonAmountsScreen::refresh(bool rows_changed) {
     refreshing_ = false;
 }
 
-void PersonAmountsScreen::finish() {
+void PersonAmountsScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] { model_.close(); });
-}
-
-void PersonAmountsScreen::reject() {
-    finish();
-    QDialog::reject();
-}
-
-void PersonAmountsScreen::closeEvent(QCloseEvent* event) {
-    finish();
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

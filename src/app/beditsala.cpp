@@ -7,12 +7,12 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-#include "app/busy.h"
-#include "app/controls.h"
-#include "app/grid_columns.h"
 #include "app/beditname.h"
 #include "app/bexcel.h"
 #include "app/bexcel2.h"
+#include "app/busy.h"
+#include "app/controls.h"
+#include "app/grid_columns.h"
 #include "app/prnbsala.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -43,7 +43,7 @@ void set_amount(QLineEdit* box, money::Satang amount) {
 
 SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dialogs& dialogs,
                                          QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::SalaryEditingScreen>()),
       session_(session),
       dialogs_(dialogs),
@@ -72,11 +72,12 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     ui_->close_button->setText(qs(SalaryEditing::kClose));
 
     auto bind_list = [this](QTableWidget* list, SalaryEditing::List which) {
-        connect(list, &QTableWidget::currentCellChanged, this, [this, which](int row, int, int, int) {
-            if (refreshing_ || row < 0) return;
-            model_.select(which, static_cast<std::size_t>(row));
-            refresh();
-        });
+        connect(list, &QTableWidget::currentCellChanged, this,
+                [this, which](int row, int, int, int) {
+                    if (refreshing_ || row < 0) return;
+                    model_.select(which, static_cast<std::size_t>(row));
+                    refresh();
+                });
         connect(list, &QTableWidget::cellClicked, this, [this, which](int row, int) {
             if (refreshing_ || row < 0) return;
             model_.select(which, static_cast<std::size_t>(row));
@@ -158,11 +159,10 @@ void SalaryEditingScreen::refresh() {
     child_button(ui_->edit_amounts_button, m.edit_amounts_enabled(), Child::EditAmounts,
                  choose_item);
     child_button(ui_->calculate_button, m.calculate_enabled(), Child::Calculate, choose_item);
-    child_button(ui_->check_codes_button, m.check_codes_enabled(), Child::CheckCodes,
-                 choose_item);
-    child_button(ui_->print_button, m.print_enabled(), Child::Print,
-                 m.edit_amounts_enabled() ? QStringLiteral("รายการที่เลือกมียอดเงินเป็นศูนย์")
-                                          : choose_item);
+    child_button(ui_->check_codes_button, m.check_codes_enabled(), Child::CheckCodes, choose_item);
+    child_button(
+        ui_->print_button, m.print_enabled(), Child::Print,
+        m.edit_amounts_enabled() ? QStringLiteral("รายการที่เลือกมียอดเงินเป็นศูนย์") : choose_item);
     ui_->compute_all_button->setEnabled(m.compute_all_enabled());
     ui_->close_button->setEnabled(m.close_enabled());
     refreshing_ = false;
@@ -214,22 +214,12 @@ void SalaryEditingScreen::open_detail_listing() {
     refresh();
 }
 
-void SalaryEditingScreen::run_closing() {
+void SalaryEditingScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] {
         Busy busy(this, QStringLiteral("กำลังบันทึกข้อมูลเดือนนี้..."));
         model_.close();
     });
-}
-
-void SalaryEditingScreen::reject() {
-    run_closing();
-    QDialog::reject();
-}
-
-void SalaryEditingScreen::closeEvent(QCloseEvent* event) {
-    run_closing();
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

@@ -2,13 +2,11 @@
 // typed into the grid stay pending in the item table until "บันทึก"; the model decides the rest.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "app/sheet_screen_support.h"
 #include "screens/bexcel2.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class CodeCheckScreen;
@@ -16,7 +14,7 @@ class CodeCheckScreen;
 
 namespace kelvara::app {
 
-class CodeCheckScreen : public QDialog {
+class CodeCheckScreen : public ScreenDialog {
     Q_OBJECT
   public:
     CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
@@ -30,14 +28,8 @@ class CodeCheckScreen : public QDialog {
 
     void refresh();
 
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
+    void leave() override;
     template <typename F>
     void act(F&& action);
 
@@ -45,6 +37,7 @@ class CodeCheckScreen : public QDialog {
     screens::Dialogs& dialogs_;
     screens::CodeCheck model_;
     CodeGridModel* grid_one_ = nullptr;
+    RegisterSearchBinding* search_boxes_ = nullptr;
     CodeGridModel* grid_two_ = nullptr;
     bool refreshing_ = false;
 };

@@ -13,7 +13,7 @@ using screens::WorkingMonth;
 
 WorkingMonthScreen::WorkingMonthScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::WorkingMonthScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
@@ -82,14 +82,6 @@ void WorkingMonthScreen::refresh() {
     refreshing_ = false;
 }
 
-void WorkingMonthScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void WorkingMonthScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void WorkingMonthScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -14,7 +14,7 @@ using screens::OfficeSettings;
 
 OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                            QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::OfficeSettingsScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
@@ -74,14 +74,6 @@ void OfficeSettingsScreen::refresh() {
     }
 }
 
-void OfficeSettingsScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void OfficeSettingsScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void OfficeSettingsScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -16,7 +16,7 @@ using screens::WebSettings;
 
 WebSettingsScreen::WebSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::WebSettingsScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
@@ -72,19 +72,9 @@ bool WebSettingsScreen::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void WebSettingsScreen::finish() {
+void WebSettingsScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] { model_.close(utf8(ui_->address_box->text())); });
-}
-
-void WebSettingsScreen::reject() {
-    finish();
-    QDialog::reject();
-}
-
-void WebSettingsScreen::closeEvent(QCloseEvent* event) {
-    finish();
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

@@ -23,7 +23,7 @@ QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c
 
 DetailListingScreen::DetailListingScreen(screens::Session& session, screens::Dialogs& dialogs,
                                          DetailListing::Opener opener, QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::DetailListingScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session, opener) {
@@ -127,14 +127,6 @@ void DetailListingScreen::print() {
     refresh();
 }
 
-void DetailListingScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void DetailListingScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void DetailListingScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app
