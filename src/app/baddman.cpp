@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "app/form_binding.h"
 #include "app/form_keys.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -38,9 +39,7 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
     ui_->amount_list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     ui_->amount_list->horizontalHeader()->setStretchLastSection(true);
 
-    connect(ui_->title_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.set_title(static_cast<std::size_t>(index)); });
-    });
+    on_index_chosen(ui_->title_list, [this](std::size_t i) { act([&] { model_.set_title(i); }); });
     connect(ui_->given_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { model_.set_fname(utf8(t)); }); });
     connect(ui_->surname_box, &QLineEdit::textEdited, this,

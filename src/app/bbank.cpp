@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
+#include "app/form_binding.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -45,29 +46,18 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
     ui_->close_button->setText(QStringLiteral("ปิด"));
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    connect(ui_->grid, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (refreshing_) return;
-        int row = ui_->grid->indexOfTopLevelItem(ui_->grid->currentItem());
-        if (row >= 0) act([&] { model_.select(static_cast<std::size_t>(row)); });
-    });
+    on_row_picked(ui_->grid, refreshing_,
+                  [this](std::size_t row) { act([&] { model_.select(row); }); });
     connect(ui_->name_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { model_.set_branch_name(utf8(t)); }); });
     connect(ui_->prefix_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { model_.set_prefix(utf8(t)); }); });
-    connect(ui_->fee_box, &QLineEdit::editingFinished, this, [this] {
-        if (refreshing_ || !ui_->fee_box->isModified()) return;
-        ui_->fee_box->setModified(false);
-        act([&] { model_.set_fee_text(utf8(ui_->fee_box->text())); });
-    });
-    connect(ui_->kind_list, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0) act([&] { model_.set_kind(static_cast<std::size_t>(i)); });
-    });
-    connect(ui_->role_list, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0) act([&] { model_.set_role(static_cast<std::size_t>(i)); });
-    });
-    connect(ui_->from_list, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0) act([&] { model_.set_main_bank(static_cast<std::size_t>(i)); });
-    });
+    on_edit_left(ui_->fee_box, refreshing_,
+                 [this](const std::string& text) { act([&] { model_.set_fee_text(text); }); });
+    on_index_chosen(ui_->kind_list, [this](std::size_t i) { act([&] { model_.set_kind(i); }); });
+    on_index_chosen(ui_->role_list, [this](std::size_t i) { act([&] { model_.set_role(i); }); });
+    on_index_chosen(ui_->from_list,
+                    [this](std::size_t i) { act([&] { model_.set_main_bank(i); }); });
     connect(ui_->ktb_only, &QCheckBox::toggled, this, [this](bool on) { model_.set_ktb_only(on); });
     connect(ui_->edit_button, &QPushButton::clicked, this, [this] {
         act([&] { model_.edit(); });

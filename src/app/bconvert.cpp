@@ -6,6 +6,7 @@
 
 #include "app/busy.h"
 #include "app/controls.h"
+#include "app/form_binding.h"
 #include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -56,9 +57,7 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
             [this] { act([&] { model_.choose_format(0); }); });
     connect(ui_->format_xls, &QRadioButton::clicked, this,
             [this] { act([&] { model_.choose_format(1); }); });
-    connect(ui_->kind_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.choose_kind(static_cast<std::size_t>(index)); });
-    });
+    on_index_chosen(ui_->kind_list, [this](std::size_t i) { act([&] { model_.choose_kind(i); }); });
     connect(ui_->replace_box, &QCheckBox::toggled, this,
             [this](bool ticked) { act([&] { model_.set_replace(ticked); }); });
     connect(ui_->browse_button, &QPushButton::clicked, this,

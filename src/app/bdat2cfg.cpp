@@ -7,6 +7,7 @@
 
 #include "app/data2cfg.h"
 #include "app/fbrowser.h"
+#include "app/form_binding.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -67,15 +68,13 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     }
     ui_->close_button->setText(QStringLiteral("ปิด"));
 
-    connect(ui_->month_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.choose_month(static_cast<std::size_t>(index)); });
-    });
+    on_index_chosen(ui_->month_list,
+                    [this](std::size_t i) { act([&] { model_.choose_month(i); }); });
     connect(ui_->year_box, &QLineEdit::textEdited, this,
             [this](const QString& text) { act([&] { model_.set_year(utf8(text)); }); });
     ui_->year_box->installEventFilter(this);
-    connect(ui_->charset_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.choose_charset(static_cast<std::size_t>(index)); });
-    });
+    on_index_chosen(ui_->charset_list,
+                    [this](std::size_t i) { act([&] { model_.choose_charset(i); }); });
     connect(ui_->save_button, &QPushButton::clicked, this, [this] { act([&] { model_.save(); }); });
     connect(ui_->outstanding_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_outstanding(on); }); });

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 
 #include "app/baddman.h"
+#include "app/form_binding.h"
 #include "app/form_keys.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -63,9 +64,8 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
                                 {ui_->code_box, ui_->given_box, ui_->surname_box},
                                 [this] { refresh(false); });
     search_->on_search(ui_->search_button, [this] { act([&] { model_.search(); }); });
-    connect(ui_->detail_title, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.set_title(static_cast<std::size_t>(index)); }, false);
-    });
+    on_index_chosen(ui_->detail_title,
+                    [this](std::size_t i) { act([&] { model_.set_title(i); }, false); });
     auto bind_text = [this](QLineEdit* box, bool (PersonRegister::*set)(const std::string&)) {
         connect(box, &QLineEdit::textEdited, this, [this, set](const QString& text) {
             act([&] { (model_.*set)(utf8(text)); }, false);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "app/form_binding.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -37,10 +38,8 @@ WorkingMonthScreen::WorkingMonthScreen(screens::Session& session, screens::Dialo
         if (i >= 0) model_.choose_year(static_cast<std::size_t>(i));
         refresh();
     });
-    connect(ui_->date_box, &QLineEdit::editingFinished, this, [this] {
-        if (refreshing_ || !ui_->date_box->isModified()) return;
-        ui_->date_box->setModified(false);
-        model_.leave_date(utf8(ui_->date_box->text()));
+    on_edit_left(ui_->date_box, refreshing_, [this](const std::string& text) {
+        model_.leave_date(text);
         refresh();
     });
     connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
