@@ -9,6 +9,7 @@
 
 #include "base/cp874.h"
 #include "base/csv.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "safety/history.h"
 #include "sheetimport/sheetimport.h"
@@ -37,11 +38,6 @@ struct Person {
 };
 using Persons = std::map<std::string, Person>;
 
-bool present(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::exists(p, ec);
-}
-
 // The persons of a ledger (BSala or a month backup) with the items' columns; a column the ledger
 // lacks reads as 0. Rows of the same code add up, as the item totals do.
 Persons ledger_persons(const Table& t, const std::vector<std::string>& items) {
@@ -63,7 +59,7 @@ Persons ledger_persons(const Table& t, const std::vector<std::string>& items) {
 
 // The item names of a catalogue file (code -> name), none when it does not exist.
 void add_item_names(const std::filesystem::path& file, std::map<std::string, std::string>& names) {
-    if (!present(file)) return;
+    if (!paths::present(file)) return;
     Table t = Table::open(file, OpenMode::Shared);
     const std::size_t dcode = t.field("dcode"), ddesc = t.field("ddesc");
     for (RowId r : t.rows()) {
