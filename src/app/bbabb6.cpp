@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 
+#include "app/item_list.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -13,8 +14,6 @@ namespace kelvara::app {
 using screens::CreditorForm;
 
 namespace {
-
-QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 void paint(QWidget* w, std::uint32_t colour) {
     QPalette p = w->palette();

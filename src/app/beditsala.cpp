@@ -13,6 +13,7 @@
 #include "app/busy.h"
 #include "app/controls.h"
 #include "app/grid_columns.h"
+#include "app/item_list.h"
 #include "app/prnbsala.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -32,8 +33,6 @@ void run_child(QWidget* over, screens::Session& session, screens::Dialogs& dialo
     Screen child(session, dialogs, over);
     if (child.opened()) child.exec();
 }
-
-QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 void set_amount(QLineEdit* box, money::Satang amount) {
     box->setText(qs(SalaryEditing::shown(amount)));
@@ -115,29 +114,12 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
 
 SalaryEditingScreen::~SalaryEditingScreen() = default;
 
-void SalaryEditingScreen::fill(QTableWidget* list,
-                               const std::vector<screens::SalaryItemRow>& rows) {
-    list->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const screens::SalaryItemRow& row = rows[static_cast<std::size_t>(r)];
-        auto* text = new QTableWidgetItem(qs(row.ddesc));
-        auto* amount = new QTableWidgetItem(qs(SalaryEditing::shown(row.money)));
-        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (QTableWidgetItem* cell : {text, amount}) {
-            cell->setBackground(QBrush(rgb(row.colour())));
-            cell->setForeground(QBrush(Qt::black));
-        }
-        list->setItem(r, 0, text);
-        list->setItem(r, 1, amount);
-    }
-}
-
 void SalaryEditingScreen::refresh() {
     refreshing_ = true;
     const SalaryEditing& m = model_;
     setWindowTitle(qs(m.title()));
-    fill(ui_->income_list, m.income());
-    fill(ui_->deduction_list, m.deductions());
+    fill_item_list(ui_->income_list, m.income(), SalaryEditing::shown);
+    fill_item_list(ui_->deduction_list, m.deductions(), SalaryEditing::shown);
     set_amount(ui_->income_total, m.income_total());
     set_amount(ui_->deduction_total, m.deduction_total());
     set_amount(ui_->balance_total, m.balance_total());

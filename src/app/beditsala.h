@@ -42,7 +42,6 @@ class SalaryEditingScreen : public ScreenDialog {
   private:
     void compute_all();
     void edit_amounts();
-    void fill(QTableWidget* list, const std::vector<screens::SalaryItemRow>& rows);
     void leave() override;
     void open_detail_listing();
 

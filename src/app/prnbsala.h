@@ -31,7 +31,6 @@ class DetailListingScreen : public ScreenDialog {
 
   private:
     void leave() override;
-    void fill(QTableWidget* list, const std::vector<screens::ListingItemRow>& rows);
     void print();
 
     std::unique_ptr<Ui::DetailListingScreen> ui_;
