@@ -15,9 +15,8 @@ namespace kelvara::app {
 using screens::IncomeExpenseSummary;
 
 SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::SummaryScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -92,13 +91,6 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
 }
 
 SummaryScreen::~SummaryScreen() = default;
-
-template <typename F>
-void SummaryScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void SummaryScreen::refresh() {
     if (!model_.is_open()) return;

@@ -14,7 +14,7 @@ class SummaryScreen;
 
 namespace kelvara::app {
 
-class SummaryScreen : public ScreenDialog {
+class SummaryScreen : public StepScreen {
     Q_OBJECT
   public:
     SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
@@ -23,17 +23,13 @@ class SummaryScreen : public ScreenDialog {
     bool opened() const { return model_.is_open(); }
     screens::IncomeExpenseSummary& model() { return model_; }
     Ui::SummaryScreen& form() { return *ui_; }
-    void refresh();
+    void refresh() override;
 
   private:
     void leave() override;
-    template <typename F>
-    void act(F&& action);
 
     std::unique_ptr<Ui::SummaryScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::IncomeExpenseSummary model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

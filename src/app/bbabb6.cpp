@@ -26,9 +26,8 @@ void paint(QWidget* w, std::uint32_t colour) {
 
 CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::CreditorFormScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -85,13 +84,6 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
 }
 
 CreditorFormScreen::~CreditorFormScreen() = default;
-
-template <typename F>
-void CreditorFormScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void CreditorFormScreen::refresh() {
     if (!model_.is_open()) return;

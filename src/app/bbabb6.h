@@ -14,7 +14,7 @@ class CreditorFormScreen;
 
 namespace kelvara::app {
 
-class CreditorFormScreen : public ScreenDialog {
+class CreditorFormScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -27,17 +27,13 @@ class CreditorFormScreen : public ScreenDialog {
     screens::CreditorForm& model() { return model_; }
     Ui::CreditorFormScreen& form() { return *ui_; }
 
-    void refresh();
+    void refresh() override;
 
   private:
     void leave() override;
-    template <typename F>
-    void act(F&& action);
 
     std::unique_ptr<Ui::CreditorFormScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::CreditorForm model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -16,9 +16,8 @@ using screens::BankScreen;
 
 BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
                                    QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::BankScreenForm>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -98,13 +97,6 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
 }
 
 BankScreenDialog::~BankScreenDialog() = default;
-
-template <typename F>
-void BankScreenDialog::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void BankScreenDialog::refresh() {
     if (!model_.is_open()) return;

@@ -13,7 +13,7 @@ class BankScreenForm;
 
 namespace kelvara::app {
 
-class BankScreenDialog : public ScreenDialog {
+class BankScreenDialog : public StepScreen {
     Q_OBJECT
   public:
     BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
@@ -23,18 +23,14 @@ class BankScreenDialog : public ScreenDialog {
     bool opened() const { return model_.is_open(); }
     screens::BankScreen& model() { return model_; }
     Ui::BankScreenForm& form() { return *ui_; }
-    void refresh();
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
     void leave() override;
     bool may_leave() const override;
 
     std::unique_ptr<Ui::BankScreenForm> ui_;
-    screens::Dialogs& dialogs_;
     screens::BankScreen model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -20,9 +20,8 @@ using screens::RegisterConversion;
 
 RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
                                                    screens::Dialogs& dialogs, QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::RegisterConversionScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -89,13 +88,6 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
 }
 
 RegisterConversionScreen::~RegisterConversionScreen() = default;
-
-template <typename F>
-void RegisterConversionScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void RegisterConversionScreen::refresh() {
     if (!model_.is_open()) return;

@@ -14,7 +14,7 @@ class RegisterConversionScreen;
 
 namespace kelvara::app {
 
-class RegisterConversionScreen : public ScreenDialog {
+class RegisterConversionScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock).
@@ -26,17 +26,13 @@ class RegisterConversionScreen : public ScreenDialog {
     screens::RegisterConversion& model() { return model_; }
     Ui::RegisterConversionScreen& form() { return *ui_; }
 
-    void refresh();
+    void refresh() override;
 
   private:
     void leave() override;
-    template <typename F>
-    void act(F&& action);
 
     std::unique_ptr<Ui::RegisterConversionScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::RegisterConversion model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

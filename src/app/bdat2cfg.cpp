@@ -19,10 +19,9 @@ using screens::Publication;
 
 PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::PublicationScreen>()),
       session_(session),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -108,13 +107,6 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
 }
 
 PublicationScreen::~PublicationScreen() = default;
-
-template <typename F>
-void PublicationScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void PublicationScreen::show_progress() {
     const Publication& m = model_;

@@ -14,7 +14,7 @@ class PublicationScreen;
 
 namespace kelvara::app {
 
-class PublicationScreen : public ScreenDialog {
+class PublicationScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -26,7 +26,7 @@ class PublicationScreen : public ScreenDialog {
     bool opened() const { return model_.is_open(); }
     screens::Publication& model() { return model_; }
     Ui::PublicationScreen& form() { return *ui_; }
-    void refresh();
+    void refresh() override;
 
     // What the send and web settings buttons open; tests put their own in place.
     std::function<void()> open_browser;
@@ -37,15 +37,11 @@ class PublicationScreen : public ScreenDialog {
 
   private:
     void leave() override;
-    template <typename F>
-    void act(F&& action);
     void show_progress();
 
     std::unique_ptr<Ui::PublicationScreen> ui_;
     screens::Session& session_;
-    screens::Dialogs& dialogs_;
     screens::Publication model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -18,9 +18,8 @@ using screens::ItemMaintenance;
 
 ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens::Dialogs& dialogs,
                                              QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::ItemMaintenanceScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -81,13 +80,6 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
 }
 
 ItemMaintenanceScreen::~ItemMaintenanceScreen() = default;
-
-template <typename F>
-void ItemMaintenanceScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void ItemMaintenanceScreen::refresh() {
     if (!model_.is_open()) return;

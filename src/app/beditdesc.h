@@ -14,7 +14,7 @@ class ItemMaintenanceScreen;
 
 namespace kelvara::app {
 
-class ItemMaintenanceScreen : public ScreenDialog {
+class ItemMaintenanceScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -28,18 +28,14 @@ class ItemMaintenanceScreen : public ScreenDialog {
     Ui::ItemMaintenanceScreen& form() { return *ui_; }
 
     // Copies the model's state to the widgets.
-    void refresh();
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
     void leave() override;
     bool may_leave() const override;
 
     std::unique_ptr<Ui::ItemMaintenanceScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::ItemMaintenance model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -17,9 +17,8 @@ using screens::RegisterSearchBoxes;
 
 ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens::Dialogs& dialogs,
                                              QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::ItemSheetImportScreen>()),
-      dialogs_(dialogs),
       screen_dialogs_(dialogs, this, [this] { return model_.start_folder(); }),
       model_(screen_dialogs_, session) {
     ui_->setupUi(this);
@@ -103,13 +102,6 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
 }
 
 ItemSheetImportScreen::~ItemSheetImportScreen() = default;
-
-template <typename F>
-void ItemSheetImportScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void ItemSheetImportScreen::refresh() {
     if (!model_.is_open()) return;

@@ -16,7 +16,7 @@ class ItemSheetImportScreen;
 
 namespace kelvara::app {
 
-class ItemSheetImportScreen : public ScreenDialog {
+class ItemSheetImportScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model for session.fmoney. A failure is reported through `dialogs` and leaves
@@ -31,21 +31,17 @@ class ItemSheetImportScreen : public ScreenDialog {
     CodeGridModel& grid_one() { return *grid_one_; }
     CodeGridModel& grid_two() { return *grid_two_; }
 
-    void refresh();
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
     void leave() override;
 
     std::unique_ptr<Ui::ItemSheetImportScreen> ui_;
-    screens::Dialogs& dialogs_;
     SheetScreenDialogs screen_dialogs_;
     screens::ItemSheetImport model_;
     CodeGridModel* grid_one_ = nullptr;
     RegisterSearchBinding* search_boxes_ = nullptr;
     CodeGridModel* grid_two_ = nullptr;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

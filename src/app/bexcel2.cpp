@@ -17,9 +17,8 @@ using screens::RegisterSearchBoxes;
 
 CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
                                  QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::CodeCheckScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -77,13 +76,6 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
 }
 
 CodeCheckScreen::~CodeCheckScreen() = default;
-
-template <typename F>
-void CodeCheckScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void CodeCheckScreen::refresh() {
     if (!model_.is_open()) return;

@@ -14,7 +14,7 @@ class CodeCheckScreen;
 
 namespace kelvara::app {
 
-class CodeCheckScreen : public ScreenDialog {
+class CodeCheckScreen : public StepScreen {
     Q_OBJECT
   public:
     CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
@@ -26,20 +26,16 @@ class CodeCheckScreen : public ScreenDialog {
     Ui::CodeCheckScreen& form() { return *ui_; }
     CodeGridModel& grid_one() { return *grid_one_; }
 
-    void refresh();
+    void refresh() override;
 
   private:
     void leave() override;
-    template <typename F>
-    void act(F&& action);
 
     std::unique_ptr<Ui::CodeCheckScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::CodeCheck model_;
     CodeGridModel* grid_one_ = nullptr;
     RegisterSearchBinding* search_boxes_ = nullptr;
     CodeGridModel* grid_two_ = nullptr;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

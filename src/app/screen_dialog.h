@@ -6,6 +6,9 @@
 #include <QCloseEvent>
 #include <QDialog>
 
+#include "app/reported.h"
+#include "screens/dialogs.h"
+
 namespace kelvara::app {
 
 class ScreenDialog : public QDialog {
@@ -35,6 +38,30 @@ class ScreenDialog : public QDialog {
         leave();
         QDialog::closeEvent(event);
     }
+};
+
+// A screen whose every action is one step of its model: the step runs (an expected failure shown
+// through the dialogs), then refresh() copies the model to the widgets again. While refresh()
+// runs the widgets' own signals are no steps (refreshing_ says so).
+class StepScreen : public ScreenDialog {
+    Q_OBJECT
+  public:
+    // `dialogs` must outlive the screen.
+    StepScreen(screens::Dialogs& dialogs, QWidget* parent)
+        : ScreenDialog(parent), dialogs_(dialogs) {}
+
+    virtual void refresh() = 0;
+
+  protected:
+    template <typename F>
+    void act(F&& step) {
+        if (refreshing_) return;
+        reported(dialogs_, step);
+        refresh();
+    }
+
+    screens::Dialogs& dialogs_;
+    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app
