@@ -19,9 +19,7 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
       ui_(std::make_unique<Ui::SummaryScreen>()),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(IncomeExpenseSummary::kCaption));
 
     QFont bold = ui_->heading->font();

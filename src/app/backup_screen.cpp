@@ -19,9 +19,7 @@ namespace {
 
 // Centred, on top, a caption without a close box, over its opener.
 void dress(QDialog* w, const std::string& caption) {
-    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                      Qt::WindowStaysOnTopHint);
-    w->setWindowModality(Qt::ApplicationModal);
+    frame_screen(w, false, true);
     w->setWindowTitle(qs(caption));
 }
 

@@ -22,9 +22,7 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
       dialogs_(dialogs),
       model_(dialogs, session, code) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, false);
     setWindowTitle(qs(PersonAdding::kCaption));
     ui_->code_label->setText(qs(PersonAdding::kCodeBox));
     ui_->title_label->setText(qs(PersonAdding::kTitleBox));

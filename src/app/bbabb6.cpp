@@ -30,9 +30,7 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
       ui_(std::make_unique<Ui::CreditorFormScreen>()),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(CreditorForm::kCaption));
 
     ui_->item_grid->horizontalHeader()->setStretchLastSection(false);

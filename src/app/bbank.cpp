@@ -20,9 +20,7 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
       ui_(std::make_unique<Ui::BankScreenForm>()),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(BankScreen::kCaption));
 
     ui_->grid->setHeaderLabels(

@@ -24,9 +24,7 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
       ui_(std::make_unique<Ui::RegisterConversionScreen>()),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(RegisterConversion::kCaption));
 
     QLabel* steps[] = {ui_->step1_label, ui_->step2_label, ui_->step3_label, ui_->step4_label,

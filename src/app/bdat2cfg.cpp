@@ -24,9 +24,7 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
       session_(session),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(Publication::kCaption));
 
     ui_->month_label->setText(QStringLiteral("ข้อมูลเดือน"));

@@ -22,9 +22,7 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
       ui_(std::make_unique<Ui::ItemMaintenanceScreen>()),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(ItemMaintenance::kCaption));
 
     ui_->side_label->setText(QStringLiteral("รายการด้าน"));

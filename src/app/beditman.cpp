@@ -27,9 +27,7 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(PersonRegister::kCaption));
 
     ui_->code_label->setText(qs(PersonRegister::kCodeBox));

@@ -27,9 +27,7 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, false);
 
     ui_->code_label->setText(qs(PersonAmounts::kCodeBox));
     ui_->given_label->setText(qs(PersonAmounts::kGivenBox));

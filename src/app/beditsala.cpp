@@ -48,9 +48,7 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
 
     ui_->income_box->setTitle(qs(SalaryEditing::kIncomeTitle));
     ui_->deduction_box->setTitle(qs(SalaryEditing::kDeductionTitle));

@@ -22,9 +22,7 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
       screen_dialogs_(dialogs, this, [this] { return model_.start_folder(); }),
       model_(screen_dialogs_, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(ItemSheetImport::kCaption));
 
     QFont bold = ui_->heading_label->font();

@@ -21,9 +21,7 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
       ui_(std::make_unique<Ui::CodeCheckScreen>()),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(CodeCheck::kCaption));
 
     QFont bold = ui_->heading_label->font();

@@ -19,9 +19,7 @@ WorkingMonthScreen::WorkingMonthScreen(screens::Session& session, screens::Dialo
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(WorkingMonth::kCaption));
     ui_->month_label->setText(QStringLiteral("ประจำเดือน"));
     ui_->year_label->setText(QStringLiteral("พ.ศ."));

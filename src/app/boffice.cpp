@@ -19,9 +19,7 @@ OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::D
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(OfficeSettings::kCaption));
     ui_->save_button->setText(QStringLiteral("บันทึก"));
     ui_->close_button->setText(QStringLiteral("ปิด"));

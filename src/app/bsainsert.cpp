@@ -23,9 +23,7 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, false);
     ui_->code_label->setText(qs(ItemPersonInsert::kCodeBox));
     ui_->given_label->setText(qs(ItemPersonInsert::kGivenBox));
     ui_->surname_label->setText(qs(ItemPersonInsert::kSurnameBox));

@@ -21,9 +21,7 @@ WebSettingsScreen::WebSettingsScreen(screens::Session& session, screens::Dialogs
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(WebSettings::kCaption));
 
     QString notice = qs(WebSettings::kNotice);

@@ -23,9 +23,7 @@ DetailListingScreen::DetailListingScreen(screens::Session& session, screens::Dia
       dialogs_(dialogs),
       model_(dialogs, session, opener) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
 
     ui_->income_box->setTitle(qs(DetailListing::kIncomeTitle));
     ui_->deduction_box->setTitle(qs(DetailListing::kDeductionTitle));
