@@ -12,9 +12,7 @@ namespace kelvara::app {
 AboutBox::AboutBox(screens::Session& session, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::AboutBox>()), model_(session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(screens::About::kCaption));
     ui_->title->setText(qs(screens::About::kTitle));
     QFont big = ui_->title->font();

@@ -17,9 +17,7 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(screens::Accounts::kCaption));
 
     ui_->level_label->setText(QStringLiteral("ประเภท"));

@@ -15,14 +15,11 @@ namespace kelvara::app {
 using screens::IncomeExpenseSummary;
 
 SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::SummaryScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(IncomeExpenseSummary::kCaption));
 
     QFont bold = ui_->heading->font();
@@ -93,13 +90,6 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
 
 SummaryScreen::~SummaryScreen() = default;
 
-template <typename F>
-void SummaryScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
-
 void SummaryScreen::refresh() {
     if (!model_.is_open()) return;
     refreshing_ = true;
@@ -143,14 +133,6 @@ void SummaryScreen::refresh() {
     refreshing_ = false;
 }
 
-void SummaryScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void SummaryScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void SummaryScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -3,9 +3,9 @@
 // buttons do; this class copies its state to the widgets after every action.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/babbb_1.h"
 
 namespace Ui {
@@ -14,7 +14,7 @@ class SummaryScreen;
 
 namespace kelvara::app {
 
-class SummaryScreen : public QDialog {
+class SummaryScreen : public StepScreen {
     Q_OBJECT
   public:
     SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
@@ -23,22 +23,13 @@ class SummaryScreen : public QDialog {
     bool opened() const { return model_.is_open(); }
     screens::IncomeExpenseSummary& model() { return model_; }
     Ui::SummaryScreen& form() { return *ui_; }
-    void refresh();
-
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
+    void leave() override;
 
     std::unique_ptr<Ui::SummaryScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::IncomeExpenseSummary model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

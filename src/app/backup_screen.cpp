@@ -19,9 +19,7 @@ namespace {
 
 // Centred, on top, a caption without a close box, over its opener.
 void dress(QDialog* w, const std::string& caption) {
-    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                      Qt::WindowStaysOnTopHint);
-    w->setWindowModality(Qt::ApplicationModal);
+    frame_screen(w, false, true);
     w->setWindowTitle(qs(caption));
 }
 
@@ -67,6 +65,35 @@ void set_ok(QPushButton* ok, bool enabled, const std::string& reason) {
     ok->setToolTip(qs(reason));
 }
 
+// What the backup and the restore screen share below their picture: the captions of "ตกลง" and
+// "ปิด", the progress bar fed by the model, the "..." button that picks through the model and
+// moves on to "ตกลง", and "ตกลง" itself, run under the wait cursor with the button off.
+// `refresh` shows the model again after each step.
+template <typename Model>
+void bind_steps(QDialog* screen, Model& model, screens::Dialogs& dialogs, QPushButton* chooser,
+                bool (Model::*choose)(), QPushButton* ok, QPushButton* close,
+                QProgressBar* progress, std::function<void()> refresh) {
+    ok->setText(QStringLiteral("ตกลง"));
+    close->setText(QStringLiteral("ปิด"));
+    for (QPushButton* b : screen->findChildren<QPushButton*>()) b->setAutoDefault(false);
+    model.progress = progress_on(progress);
+
+    QObject::connect(chooser, &QPushButton::clicked, screen,
+                     [&model, &dialogs, choose, ok, refresh] {
+                         reported(dialogs, [&] { (model.*choose)(); });
+                         refresh();
+                         ok->setFocus();
+                     });
+    QObject::connect(ok, &QPushButton::clicked, screen, [&model, &dialogs, ok, progress, refresh] {
+        ok->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        reported(dialogs, [&] { model.ok(); });
+        QApplication::restoreOverrideCursor();
+        progress->setVisible(false);
+        refresh();
+    });
+}
+
 }  // namespace
 
 // --- Backup ---
@@ -83,25 +110,9 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
     ui_->archives->setHeaderLabels(
         {QStringLiteral("ชื่อแฟ้ม"), QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
     size_columns(ui_->archives);
-    ui_->ok_button->setText(QStringLiteral("ตกลง"));
-    ui_->close_button->setText(QStringLiteral("ปิด"));
     ui_->folder_button->setToolTip(QStringLiteral("เลือกโฟลเดอร์ที่จะเก็บข้อมูลสำรอง"));
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-    model_.progress = progress_on(ui_->progress);
-
-    connect(ui_->folder_button, &QPushButton::clicked, this, [this] {
-        reported(dialogs_, [&] { model_.choose_folder(); });
-        refresh();
-        ui_->ok_button->setFocus();
-    });
-    connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
-        ui_->ok_button->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        reported(dialogs_, [&] { model_.ok(); });
-        QApplication::restoreOverrideCursor();
-        ui_->progress->setVisible(false);
-        refresh();
-    });
+    bind_steps(this, model_, dialogs_, ui_->folder_button, &screens::BackupScreen::choose_folder,
+               ui_->ok_button, ui_->close_button, ui_->progress, [this] { refresh(); });
     connect(ui_->close_button, &QPushButton::clicked, this, &BackupScreen::reject);
     // Enter in the box moves on to its "..." button.
     connect(ui_->folder, &QLineEdit::returnPressed, ui_->folder_button,
@@ -155,25 +166,9 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
     ui_->contents->setHeaderLabels({QStringLiteral("แฟ้ม"), QStringLiteral("เดือน"),
                                     QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
     size_columns(ui_->contents);
-    ui_->ok_button->setText(QStringLiteral("ตกลง"));
-    ui_->close_button->setText(QStringLiteral("ปิด"));
     ui_->archive_button->setToolTip(QStringLiteral("เลือกแฟ้มข้อมูลสำรอง (.ZIP)"));
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-    model_.progress = progress_on(ui_->progress);
-
-    connect(ui_->archive_button, &QPushButton::clicked, this, [this] {
-        reported(dialogs_, [&] { model_.choose_archive(); });
-        refresh();
-        ui_->ok_button->setFocus();
-    });
-    connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
-        ui_->ok_button->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        reported(dialogs_, [&] { model_.ok(); });
-        QApplication::restoreOverrideCursor();
-        ui_->progress->setVisible(false);
-        refresh();
-    });
+    bind_steps(this, model_, dialogs_, ui_->archive_button, &screens::RestoreScreen::choose_archive,
+               ui_->ok_button, ui_->close_button, ui_->progress, [this] { refresh(); });
     connect(ui_->close_button, &QPushButton::clicked, this, &RestoreScreen::close_screen);
     connect(ui_->archive, &QLineEdit::returnPressed, ui_->archive_button,
             qOverload<>(&QWidget::setFocus));

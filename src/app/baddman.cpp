@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "app/form_binding.h"
 #include "app/form_keys.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -21,9 +22,7 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
       dialogs_(dialogs),
       model_(dialogs, session, code) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, false);
     setWindowTitle(qs(PersonAdding::kCaption));
     ui_->code_label->setText(qs(PersonAdding::kCodeBox));
     ui_->title_label->setText(qs(PersonAdding::kTitleBox));
@@ -38,9 +37,7 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
     ui_->amount_list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     ui_->amount_list->horizontalHeader()->setStretchLastSection(true);
 
-    connect(ui_->title_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.set_title(static_cast<std::size_t>(index)); });
-    });
+    on_index_chosen(ui_->title_list, [this](std::size_t i) { act([&] { model_.set_title(i); }); });
     connect(ui_->given_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { model_.set_fname(utf8(t)); }); });
     connect(ui_->surname_box, &QLineEdit::textEdited, this,

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 
+#include "app/item_list.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -13,8 +14,6 @@ namespace kelvara::app {
 using screens::CreditorForm;
 
 namespace {
-
-QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 void paint(QWidget* w, std::uint32_t colour) {
     QPalette p = w->palette();
@@ -27,14 +26,11 @@ void paint(QWidget* w, std::uint32_t colour) {
 
 CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::CreditorFormScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(CreditorForm::kCaption));
 
     ui_->item_grid->horizontalHeader()->setStretchLastSection(false);
@@ -87,13 +83,6 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
 
 CreditorFormScreen::~CreditorFormScreen() = default;
 
-template <typename F>
-void CreditorFormScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
-
 void CreditorFormScreen::refresh() {
     if (!model_.is_open()) return;
     refreshing_ = true;
@@ -138,14 +127,6 @@ void CreditorFormScreen::refresh() {
     refreshing_ = false;
 }
 
-void CreditorFormScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void CreditorFormScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void CreditorFormScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -3,12 +3,10 @@
 // action and passes the user's choices back.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bbabb6.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class CreditorFormScreen;
@@ -16,7 +14,7 @@ class CreditorFormScreen;
 
 namespace kelvara::app {
 
-class CreditorFormScreen : public QDialog {
+class CreditorFormScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -29,22 +27,13 @@ class CreditorFormScreen : public QDialog {
     screens::CreditorForm& model() { return model_; }
     Ui::CreditorFormScreen& form() { return *ui_; }
 
-    void refresh();
-
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
+    void leave() override;
 
     std::unique_ptr<Ui::CreditorFormScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::CreditorForm model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
+#include "app/form_binding.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -15,14 +16,11 @@ using screens::BankScreen;
 
 BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
                                    QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::BankScreenForm>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(BankScreen::kCaption));
 
     ui_->grid->setHeaderLabels(
@@ -45,29 +43,18 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
     ui_->close_button->setText(QStringLiteral("ปิด"));
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    connect(ui_->grid, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (refreshing_) return;
-        int row = ui_->grid->indexOfTopLevelItem(ui_->grid->currentItem());
-        if (row >= 0) act([&] { model_.select(static_cast<std::size_t>(row)); });
-    });
+    on_row_picked(ui_->grid, refreshing_,
+                  [this](std::size_t row) { act([&] { model_.select(row); }); });
     connect(ui_->name_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { model_.set_branch_name(utf8(t)); }); });
     connect(ui_->prefix_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { model_.set_prefix(utf8(t)); }); });
-    connect(ui_->fee_box, &QLineEdit::editingFinished, this, [this] {
-        if (refreshing_ || !ui_->fee_box->isModified()) return;
-        ui_->fee_box->setModified(false);
-        act([&] { model_.set_fee_text(utf8(ui_->fee_box->text())); });
-    });
-    connect(ui_->kind_list, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0) act([&] { model_.set_kind(static_cast<std::size_t>(i)); });
-    });
-    connect(ui_->role_list, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0) act([&] { model_.set_role(static_cast<std::size_t>(i)); });
-    });
-    connect(ui_->from_list, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0) act([&] { model_.set_main_bank(static_cast<std::size_t>(i)); });
-    });
+    on_edit_left(ui_->fee_box, refreshing_,
+                 [this](const std::string& text) { act([&] { model_.set_fee_text(text); }); });
+    on_index_chosen(ui_->kind_list, [this](std::size_t i) { act([&] { model_.set_kind(i); }); });
+    on_index_chosen(ui_->role_list, [this](std::size_t i) { act([&] { model_.set_role(i); }); });
+    on_index_chosen(ui_->from_list,
+                    [this](std::size_t i) { act([&] { model_.set_main_bank(i); }); });
     connect(ui_->ktb_only, &QCheckBox::toggled, this, [this](bool on) { model_.set_ktb_only(on); });
     connect(ui_->edit_button, &QPushButton::clicked, this, [this] {
         act([&] { model_.edit(); });
@@ -108,13 +95,6 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
 }
 
 BankScreenDialog::~BankScreenDialog() = default;
-
-template <typename F>
-void BankScreenDialog::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void BankScreenDialog::refresh() {
     if (!model_.is_open()) return;
@@ -169,24 +149,12 @@ void BankScreenDialog::refresh() {
     refreshing_ = false;
 }
 
-void BankScreenDialog::finish() {
+void BankScreenDialog::leave() {
     // The closing steps run in one scope: a failure leaves bank as it was, and says why.
     reported(dialogs_, [&] { model_.close(); });
 }
 
-void BankScreenDialog::reject() {
-    if (model_.is_open() && !model_.close_enabled()) return;
-    finish();
-    QDialog::reject();
-}
-
-void BankScreenDialog::closeEvent(QCloseEvent* event) {
-    if (model_.is_open() && !model_.close_enabled()) {
-        event->ignore();
-        return;
-    }
-    finish();
-    QDialog::closeEvent(event);
-}
+// While adding or deleting the user leaves with "บันทึก" or "ยกเลิก" first.
+bool BankScreenDialog::may_leave() const { return !model_.is_open() || model_.close_enabled(); }
 
 }  // namespace kelvara::app

@@ -2,12 +2,10 @@
 // listed and enabled; this class copies it to the widgets after every action.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bbank.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class BankScreenForm;
@@ -15,7 +13,7 @@ class BankScreenForm;
 
 namespace kelvara::app {
 
-class BankScreenDialog : public QDialog {
+class BankScreenDialog : public StepScreen {
     Q_OBJECT
   public:
     BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
@@ -25,24 +23,14 @@ class BankScreenDialog : public QDialog {
     bool opened() const { return model_.is_open(); }
     screens::BankScreen& model() { return model_; }
     Ui::BankScreenForm& form() { return *ui_; }
-    void refresh();
-
-  public slots:
-    // "ปิด" (and Escape): only in browse mode; runs the closing steps.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
-    void finish();
+    void leave() override;
+    bool may_leave() const override;
 
     std::unique_ptr<Ui::BankScreenForm> ui_;
-    screens::Dialogs& dialogs_;
     screens::BankScreen model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -6,6 +6,7 @@
 
 #include "app/busy.h"
 #include "app/controls.h"
+#include "app/form_binding.h"
 #include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -19,14 +20,11 @@ using screens::RegisterConversion;
 
 RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
                                                    screens::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::RegisterConversionScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(RegisterConversion::kCaption));
 
     QLabel* steps[] = {ui_->step1_label, ui_->step2_label, ui_->step3_label, ui_->step4_label,
@@ -56,9 +54,7 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
             [this] { act([&] { model_.choose_format(0); }); });
     connect(ui_->format_xls, &QRadioButton::clicked, this,
             [this] { act([&] { model_.choose_format(1); }); });
-    connect(ui_->kind_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.choose_kind(static_cast<std::size_t>(index)); });
-    });
+    on_index_chosen(ui_->kind_list, [this](std::size_t i) { act([&] { model_.choose_kind(i); }); });
     connect(ui_->replace_box, &QCheckBox::toggled, this,
             [this](bool ticked) { act([&] { model_.set_replace(ticked); }); });
     connect(ui_->browse_button, &QPushButton::clicked, this,
@@ -69,13 +65,12 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
             [this] { act([&] { model_.check(); }); });
     connect(ui_->show_all_button, &QPushButton::clicked, this,
             [this] { act([&] { model_.show_all(); }); });
-    connect(ui_->import_button, &QPushButton::clicked, this,
-            [this] {
-                act([&] {
-                    Busy busy(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ..."));
-                    model_.import();
-                });
-            });
+    connect(ui_->import_button, &QPushButton::clicked, this, [this] {
+        act([&] {
+            Busy busy(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ..."));
+            model_.import();
+        });
+    });
     connect(ui_->export_button, &QPushButton::clicked, this, [this] {
         act([&] {
             Busy busy(this, QStringLiteral("กำลังส่งออกไฟล์..."));
@@ -91,13 +86,6 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
 }
 
 RegisterConversionScreen::~RegisterConversionScreen() = default;
-
-template <typename F>
-void RegisterConversionScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void RegisterConversionScreen::refresh() {
     if (!model_.is_open()) return;
@@ -133,14 +121,8 @@ void RegisterConversionScreen::refresh() {
     refreshing_ = false;
 }
 
-void RegisterConversionScreen::reject() {
+void RegisterConversionScreen::leave() {
     act([&] { model_.close(); });
-    QDialog::reject();
-}
-
-void RegisterConversionScreen::closeEvent(QCloseEvent* event) {
-    act([&] { model_.close(); });
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

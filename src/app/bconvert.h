@@ -3,12 +3,10 @@
 // said; this class copies that to the widgets after every action.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bconvert.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class RegisterConversionScreen;
@@ -16,7 +14,7 @@ class RegisterConversionScreen;
 
 namespace kelvara::app {
 
-class RegisterConversionScreen : public QDialog {
+class RegisterConversionScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock).
@@ -28,23 +26,13 @@ class RegisterConversionScreen : public QDialog {
     screens::RegisterConversion& model() { return model_; }
     Ui::RegisterConversionScreen& form() { return *ui_; }
 
-    void refresh();
-
-  public slots:
-    // "ปิด" (and Escape): closes the model, which deletes the working tables.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
+    void leave() override;
 
     std::unique_ptr<Ui::RegisterConversionScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::RegisterConversion model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

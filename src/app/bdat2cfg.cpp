@@ -7,6 +7,7 @@
 
 #include "app/data2cfg.h"
 #include "app/fbrowser.h"
+#include "app/form_binding.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -18,15 +19,12 @@ using screens::Publication;
 
 PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::PublicationScreen>()),
       session_(session),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(Publication::kCaption));
 
     ui_->month_label->setText(QStringLiteral("ข้อมูลเดือน"));
@@ -67,15 +65,13 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     }
     ui_->close_button->setText(QStringLiteral("ปิด"));
 
-    connect(ui_->month_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.choose_month(static_cast<std::size_t>(index)); });
-    });
+    on_index_chosen(ui_->month_list,
+                    [this](std::size_t i) { act([&] { model_.choose_month(i); }); });
     connect(ui_->year_box, &QLineEdit::textEdited, this,
             [this](const QString& text) { act([&] { model_.set_year(utf8(text)); }); });
     ui_->year_box->installEventFilter(this);
-    connect(ui_->charset_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.choose_charset(static_cast<std::size_t>(index)); });
-    });
+    on_index_chosen(ui_->charset_list,
+                    [this](std::size_t i) { act([&] { model_.choose_charset(i); }); });
     connect(ui_->save_button, &QPushButton::clicked, this, [this] { act([&] { model_.save(); }); });
     connect(ui_->outstanding_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_outstanding(on); }); });
@@ -109,13 +105,6 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
 }
 
 PublicationScreen::~PublicationScreen() = default;
-
-template <typename F>
-void PublicationScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void PublicationScreen::show_progress() {
     const Publication& m = model_;
@@ -162,14 +151,6 @@ bool PublicationScreen::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void PublicationScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void PublicationScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void PublicationScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -3,12 +3,10 @@
 // button.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bdat2cfg.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class PublicationScreen;
@@ -16,7 +14,7 @@ class PublicationScreen;
 
 namespace kelvara::app {
 
-class PublicationScreen : public QDialog {
+class PublicationScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -28,29 +26,22 @@ class PublicationScreen : public QDialog {
     bool opened() const { return model_.is_open(); }
     screens::Publication& model() { return model_; }
     Ui::PublicationScreen& form() { return *ui_; }
-    void refresh();
+    void refresh() override;
 
     // What the send and web settings buttons open; tests put their own in place.
     std::function<void()> open_browser;
     std::function<void()> open_web_settings;
 
-  public slots:
-    void reject() override;
-
   protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    template <typename F>
-    void act(F&& action);
+    void leave() override;
     void show_progress();
 
     std::unique_ptr<Ui::PublicationScreen> ui_;
     screens::Session& session_;
-    screens::Dialogs& dialogs_;
     screens::Publication model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
+#include "app/form_binding.h"
 #include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -17,14 +18,11 @@ using screens::ItemMaintenance;
 
 ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens::Dialogs& dialogs,
                                              QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::ItemMaintenanceScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(ItemMaintenance::kCaption));
 
     ui_->side_label->setText(QStringLiteral("รายการด้าน"));
@@ -48,26 +46,16 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
 
     connect(ui_->side_list, &QComboBox::activated, this,
             [this](int index) { act([&] { model_.choose_side(index == 0 ? 'D' : 'P'); }); });
-    connect(ui_->item_list, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (refreshing_) return;
-        int row = ui_->item_list->indexOfTopLevelItem(ui_->item_list->currentItem());
-        if (row >= 0) act([&] { model_.select(static_cast<std::size_t>(row)); });
-    });
+    on_row_picked(ui_->item_list, refreshing_,
+                  [this](std::size_t row) { act([&] { model_.select(row); }); });
     connect(ui_->new_name, &QLineEdit::textEdited, this,
             [this](const QString& text) { act([&] { model_.set_new_name(utf8(text)); }); });
     connect(ui_->account, &QLineEdit::textEdited, this,
             [this](const QString& text) { act([&] { model_.set_account(utf8(text)); }); });
-    connect(ui_->rate, &QLineEdit::editingFinished, this, [this] {
-        if (refreshing_ || !ui_->rate->isModified()) return;
-        ui_->rate->setModified(false);
-        act([&] { model_.set_rate_text(utf8(ui_->rate->text())); });
-    });
-    connect(ui_->bank_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.set_bank(static_cast<std::size_t>(index)); });
-    });
-    connect(ui_->unit_list, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.set_unit(static_cast<std::size_t>(index)); });
-    });
+    on_edit_left(ui_->rate, refreshing_,
+                 [this](const std::string& text) { act([&] { model_.set_rate_text(text); }); });
+    on_index_chosen(ui_->bank_list, [this](std::size_t i) { act([&] { model_.set_bank(i); }); });
+    on_index_chosen(ui_->unit_list, [this](std::size_t i) { act([&] { model_.set_unit(i); }); });
     connect(ui_->add_button, &QPushButton::clicked, this, [this] {
         act([&] { model_.add(); });
         if (ui_->new_name->isEnabled()) ui_->new_name->setFocus();
@@ -90,13 +78,6 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
 }
 
 ItemMaintenanceScreen::~ItemMaintenanceScreen() = default;
-
-template <typename F>
-void ItemMaintenanceScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
 
 void ItemMaintenanceScreen::refresh() {
     if (!model_.is_open()) return;
@@ -155,7 +136,7 @@ void ItemMaintenanceScreen::refresh() {
     refreshing_ = false;
 }
 
-void ItemMaintenanceScreen::finish() {
+void ItemMaintenanceScreen::leave() {
     try {
         model_.close();
     } catch (const Error& e) {
@@ -165,20 +146,9 @@ void ItemMaintenanceScreen::finish() {
     }
 }
 
-void ItemMaintenanceScreen::reject() {
-    // While adding or deleting the user leaves with "บันทึก" or "ยกเลิก" first.
-    if (model_.is_open() && !model_.close_enabled()) return;
-    finish();
-    QDialog::reject();
-}
-
-void ItemMaintenanceScreen::closeEvent(QCloseEvent* event) {
-    if (model_.is_open() && !model_.close_enabled()) {
-        event->ignore();
-        return;
-    }
-    finish();
-    QDialog::closeEvent(event);
+// While adding or deleting the user leaves with "บันทึก" or "ยกเลิก" first.
+bool ItemMaintenanceScreen::may_leave() const {
+    return !model_.is_open() || model_.close_enabled();
 }
 
 }  // namespace kelvara::app

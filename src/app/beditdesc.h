@@ -3,12 +3,10 @@
 // after every action and passes what the user types or picks back to the model.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/beditdesc.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class ItemMaintenanceScreen;
@@ -16,7 +14,7 @@ class ItemMaintenanceScreen;
 
 namespace kelvara::app {
 
-class ItemMaintenanceScreen : public QDialog {
+class ItemMaintenanceScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -30,24 +28,14 @@ class ItemMaintenanceScreen : public QDialog {
     Ui::ItemMaintenanceScreen& form() { return *ui_; }
 
     // Copies the model's state to the widgets.
-    void refresh();
-
-  public slots:
-    // "ปิด" (and Escape): offered only while browsing; runs the closing steps.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
-    void finish();
+    void leave() override;
+    bool may_leave() const override;
 
     std::unique_ptr<Ui::ItemMaintenanceScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::ItemMaintenance model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

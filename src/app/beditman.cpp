@@ -5,9 +5,11 @@
 #include <QItemSelectionModel>
 
 #include "app/baddman.h"
+#include "app/form_binding.h"
 #include "app/form_keys.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
+#include "app/result_list.h"
 #include "app/rows_model.h"
 #include "app/search_binding.h"
 #include "app/window_placement.h"
@@ -19,15 +21,13 @@ using screens::PersonRegister;
 
 PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::Dialogs& dialogs,
                                            QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::PersonRegisterScreen>()),
       session_(session),
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(PersonRegister::kCaption));
 
     ui_->code_label->setText(qs(PersonRegister::kCodeBox));
@@ -55,25 +55,15 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
             return qs(*cells[column]);
         },
         {}, this);
-    ui_->result_list->setModel(rows_);
-    ui_->result_list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ui_->result_list->horizontalHeader()->setStretchLastSection(true);
-    connect(ui_->result_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (refreshing_ || !current.isValid()) return;
-                act([&] { model_.select(static_cast<std::size_t>(current.row())); }, false);
-            });
+    show_result_rows(ui_->result_list, rows_,
+                     [this](std::size_t row) { act([&] { model_.select(row); }, false); });
 
     search_ = new SearchBinding(this, model_.boxes(), dialogs_,
                                 {ui_->code_box, ui_->given_box, ui_->surname_box},
                                 [this] { refresh(false); });
-    connect(ui_->search_button, &QPushButton::clicked, this, [this] {
-        search_->finish_typing();
-        act([&] { model_.search(); });
-    });
-    connect(ui_->detail_title, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0) act([&] { model_.set_title(static_cast<std::size_t>(index)); }, false);
-    });
+    search_->on_search(ui_->search_button, [this] { act([&] { model_.search(); }); });
+    on_index_chosen(ui_->detail_title,
+                    [this](std::size_t i) { act([&] { model_.set_title(i); }, false); });
     auto bind_text = [this](QLineEdit* box, bool (PersonRegister::*set)(const std::string&)) {
         connect(box, &QLineEdit::textEdited, this, [this, set](const QString& text) {
             act([&] { (model_.*set)(utf8(text)); }, false);
@@ -103,10 +93,7 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
     connect(ui_->close_button, &QPushButton::clicked, this, &PersonRegisterScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);
-    // Enter in a search box leads to the search button, which takes Enter when it has the focus.
-    for (QLineEdit* box : {ui_->code_box, ui_->given_box, ui_->surname_box})
-        set_enter_next(box, ui_->search_button);
-    ui_->search_button->setAutoDefault(true);
+    search_->lead_enter_to(ui_->search_button);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     for (const screens::TitleChoice& t : model_.titles()) ui_->detail_title->addItem(qs(t.text));
@@ -132,12 +119,7 @@ void PersonRegisterScreen::refresh(bool rows_changed) {
                                         ? std::string(PersonRegister::kListCaption)
                                         : m.search_caption()));
     if (rows_changed) rows_->reload();
-    if (std::optional<std::size_t> c = m.current()) {
-        QModelIndex i = rows_->index(static_cast<int>(*c), 0);
-        ui_->result_list->selectionModel()->setCurrentIndex(
-            i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ui_->result_list->scrollTo(i);
-    }
+    show_current_row(ui_->result_list, rows_, m.current(), true);
     ui_->result_list->setEnabled(m.list_enabled());
 
     auto show_text = [](QLineEdit* box, const std::string& text) {
@@ -183,24 +165,12 @@ void PersonRegisterScreen::refresh(bool rows_changed) {
     refreshing_ = false;
 }
 
-void PersonRegisterScreen::finish() {
+void PersonRegisterScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] { model_.close(); });
 }
 
-void PersonRegisterScreen::reject() {
-    if (model_.is_open() && !model_.close_enabled()) return;
-    finish();
-    QDialog::reject();
-}
-
-void PersonRegisterScreen::closeEvent(QCloseEvent* event) {
-    if (model_.is_open() && !model_.close_enabled()) {
-        event->ignore();
-        return;
-    }
-    finish();
-    QDialog::closeEvent(event);
-}
+// While adding or deleting the user leaves with "บันทึก" or "ยกเลิก" first.
+bool PersonRegisterScreen::may_leave() const { return !model_.is_open() || model_.close_enabled(); }
 
 }  // namespace kelvara::app

@@ -3,13 +3,11 @@
 // widgets after every action and passes what the user types or picks back to it.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/beditman.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class PersonRegisterScreen;
@@ -20,7 +18,7 @@ namespace kelvara::app {
 class RowsModel;
 class SearchBinding;
 
-class PersonRegisterScreen : public QDialog {
+class PersonRegisterScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A failure is reported through `dialogs` and
@@ -37,17 +35,11 @@ class PersonRegisterScreen : public QDialog {
     // What "เพิ่มข้อมูล" / "แก้ไขข้อมูล" opens for the code searched; the tests replace it.
     std::function<void(const std::string& code)> open_adding;
 
-  public slots:
-    // "ปิด" (and Escape): offered only while browsing; runs the closing steps.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     template <typename F>
     void act(F&& action, bool rows_changed = true);
-    void finish();
+    void leave() override;
+    bool may_leave() const override;
 
     std::unique_ptr<Ui::PersonRegisterScreen> ui_;
     screens::Session& session_;

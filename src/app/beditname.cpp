@@ -8,6 +8,7 @@
 #include "app/form_keys.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
+#include "app/result_list.h"
 #include "app/rows_model.h"
 #include "app/search_binding.h"
 #include "app/window_placement.h"
@@ -20,15 +21,13 @@ using screens::PersonAmounts;
 
 PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                          QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::PersonAmountsScreen>()),
       session_(session),
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, false);
 
     ui_->code_label->setText(qs(PersonAmounts::kCodeBox));
     ui_->given_label->setText(qs(PersonAmounts::kGivenBox));
@@ -61,14 +60,8 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
             }
         },
         {2, 3}, this);
-    ui_->result_list->setModel(rows_);
-    ui_->result_list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ui_->result_list->horizontalHeader()->setStretchLastSection(true);
-    connect(ui_->result_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (refreshing_ || !current.isValid()) return;
-                act([&] { model_.select(static_cast<std::size_t>(current.row())); }, false);
-            });
+    show_result_rows(ui_->result_list, rows_,
+                     [this](std::size_t row) { act([&] { model_.select(row); }, false); });
     connect(ui_->result_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) act([&] { model_.select(static_cast<std::size_t>(i.row())); }, false);
     });
@@ -76,10 +69,7 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
     search_ = new SearchBinding(this, model_.boxes(), dialogs_,
                                 {ui_->code_box, ui_->given_box, ui_->surname_box},
                                 [this] { refresh(false); });
-    connect(ui_->search_button, &QPushButton::clicked, this, [this] {
-        search_->finish_typing();
-        act([&] { model_.search(); });
-    });
+    search_->on_search(ui_->search_button, [this] { act([&] { model_.search(); }); });
     connect(ui_->view_all_button, &QPushButton::clicked, this,
             [this] { act([&] { model_.view_all(); }); });
     connect(ui_->new_amount, &QLineEdit::textEdited, this,
@@ -100,10 +90,7 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
     connect(ui_->close_button, &QPushButton::clicked, this, &PersonAmountsScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);
-    // Enter in a search box leads to the search button, which takes Enter when it has the focus.
-    for (QLineEdit* box : {ui_->code_box, ui_->given_box, ui_->surname_box})
-        set_enter_next(box, ui_->search_button);
-    ui_->search_button->setAutoDefault(true);
+    search_->lead_enter_to(ui_->search_button);
     ui_->save_button->setAutoDefault(true);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
@@ -128,12 +115,7 @@ void PersonAmountsScreen::refresh(bool rows_changed) {
     ui_->list_caption->setText(
         qs(m.list_caption().empty() ? std::string(PersonAmounts::kListCaption) : m.list_caption()));
     if (rows_changed) rows_->reload();
-    if (std::optional<std::size_t> c = m.current()) {
-        QModelIndex i = rows_->index(static_cast<int>(*c), 0);
-        ui_->result_list->selectionModel()->setCurrentIndex(
-            i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ui_->result_list->scrollTo(i);
-    }
+    show_current_row(ui_->result_list, rows_, m.current(), true);
     ui_->current_code->setText(qs(m.current_code()));
     ui_->current_name->setText(qs(m.current_name()));
     ui_->current_amount->setText(qs(m.current_amount()));
@@ -152,19 +134,9 @@ void PersonAmountsScreen::refresh(bool rows_changed) {
     refreshing_ = false;
 }
 
-void PersonAmountsScreen::finish() {
+void PersonAmountsScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] { model_.close(); });
-}
-
-void PersonAmountsScreen::reject() {
-    finish();
-    QDialog::reject();
-}
-
-void PersonAmountsScreen::closeEvent(QCloseEvent* event) {
-    finish();
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

@@ -3,13 +3,11 @@
 // to the widgets after every action. The result list is a view over the model's rows.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/beditname.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class PersonAmountsScreen;
@@ -20,7 +18,7 @@ namespace kelvara::app {
 class RowsModel;
 class SearchBinding;
 
-class PersonAmountsScreen : public QDialog {
+class PersonAmountsScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model for session.fmoney. A failure is reported through `dialogs` and leaves
@@ -39,17 +37,10 @@ class PersonAmountsScreen : public QDialog {
     // What "เพิ่ม" opens; the tests replace it to drive the insert screen themselves.
     std::function<void()> open_insert;
 
-  public slots:
-    // "ปิด", Escape and the window's close: the closing steps (posting when anything was saved).
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     template <typename F>
     void act(F&& action, bool rows_changed = true);
-    void finish();
+    void leave() override;
 
     std::unique_ptr<Ui::PersonAmountsScreen> ui_;
     screens::Session& session_;

@@ -7,12 +7,13 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-#include "app/busy.h"
-#include "app/controls.h"
-#include "app/grid_columns.h"
 #include "app/beditname.h"
 #include "app/bexcel.h"
 #include "app/bexcel2.h"
+#include "app/busy.h"
+#include "app/controls.h"
+#include "app/grid_columns.h"
+#include "app/item_list.h"
 #include "app/prnbsala.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -33,8 +34,6 @@ void run_child(QWidget* over, screens::Session& session, screens::Dialogs& dialo
     if (child.opened()) child.exec();
 }
 
-QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
-
 void set_amount(QLineEdit* box, money::Satang amount) {
     box->setText(qs(SalaryEditing::shown(amount)));
 }
@@ -43,15 +42,13 @@ void set_amount(QLineEdit* box, money::Satang amount) {
 
 SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dialogs& dialogs,
                                          QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::SalaryEditingScreen>()),
       session_(session),
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
 
     ui_->income_box->setTitle(qs(SalaryEditing::kIncomeTitle));
     ui_->deduction_box->setTitle(qs(SalaryEditing::kDeductionTitle));
@@ -72,11 +69,12 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     ui_->close_button->setText(qs(SalaryEditing::kClose));
 
     auto bind_list = [this](QTableWidget* list, SalaryEditing::List which) {
-        connect(list, &QTableWidget::currentCellChanged, this, [this, which](int row, int, int, int) {
-            if (refreshing_ || row < 0) return;
-            model_.select(which, static_cast<std::size_t>(row));
-            refresh();
-        });
+        connect(list, &QTableWidget::currentCellChanged, this,
+                [this, which](int row, int, int, int) {
+                    if (refreshing_ || row < 0) return;
+                    model_.select(which, static_cast<std::size_t>(row));
+                    refresh();
+                });
         connect(list, &QTableWidget::cellClicked, this, [this, which](int row, int) {
             if (refreshing_ || row < 0) return;
             model_.select(which, static_cast<std::size_t>(row));
@@ -114,29 +112,12 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
 
 SalaryEditingScreen::~SalaryEditingScreen() = default;
 
-void SalaryEditingScreen::fill(QTableWidget* list,
-                               const std::vector<screens::SalaryItemRow>& rows) {
-    list->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const screens::SalaryItemRow& row = rows[static_cast<std::size_t>(r)];
-        auto* text = new QTableWidgetItem(qs(row.ddesc));
-        auto* amount = new QTableWidgetItem(qs(SalaryEditing::shown(row.money)));
-        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (QTableWidgetItem* cell : {text, amount}) {
-            cell->setBackground(QBrush(rgb(row.colour())));
-            cell->setForeground(QBrush(Qt::black));
-        }
-        list->setItem(r, 0, text);
-        list->setItem(r, 1, amount);
-    }
-}
-
 void SalaryEditingScreen::refresh() {
     refreshing_ = true;
     const SalaryEditing& m = model_;
     setWindowTitle(qs(m.title()));
-    fill(ui_->income_list, m.income());
-    fill(ui_->deduction_list, m.deductions());
+    fill_item_list(ui_->income_list, m.income(), SalaryEditing::shown);
+    fill_item_list(ui_->deduction_list, m.deductions(), SalaryEditing::shown);
     set_amount(ui_->income_total, m.income_total());
     set_amount(ui_->deduction_total, m.deduction_total());
     set_amount(ui_->balance_total, m.balance_total());
@@ -158,11 +139,10 @@ void SalaryEditingScreen::refresh() {
     child_button(ui_->edit_amounts_button, m.edit_amounts_enabled(), Child::EditAmounts,
                  choose_item);
     child_button(ui_->calculate_button, m.calculate_enabled(), Child::Calculate, choose_item);
-    child_button(ui_->check_codes_button, m.check_codes_enabled(), Child::CheckCodes,
-                 choose_item);
-    child_button(ui_->print_button, m.print_enabled(), Child::Print,
-                 m.edit_amounts_enabled() ? QStringLiteral("รายการที่เลือกมียอดเงินเป็นศูนย์")
-                                          : choose_item);
+    child_button(ui_->check_codes_button, m.check_codes_enabled(), Child::CheckCodes, choose_item);
+    child_button(
+        ui_->print_button, m.print_enabled(), Child::Print,
+        m.edit_amounts_enabled() ? QStringLiteral("รายการที่เลือกมียอดเงินเป็นศูนย์") : choose_item);
     ui_->compute_all_button->setEnabled(m.compute_all_enabled());
     ui_->close_button->setEnabled(m.close_enabled());
     refreshing_ = false;
@@ -214,22 +194,12 @@ void SalaryEditingScreen::open_detail_listing() {
     refresh();
 }
 
-void SalaryEditingScreen::run_closing() {
+void SalaryEditingScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] {
         Busy busy(this, QStringLiteral("กำลังบันทึกข้อมูลเดือนนี้..."));
         model_.close();
     });
-}
-
-void SalaryEditingScreen::reject() {
-    run_closing();
-    QDialog::reject();
-}
-
-void SalaryEditingScreen::closeEvent(QCloseEvent* event) {
-    run_closing();
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

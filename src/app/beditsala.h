@@ -7,10 +7,10 @@
 // model's rules say.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/beditsala.h"
 
 class QTableWidget;
@@ -21,7 +21,7 @@ class SalaryEditingScreen;
 
 namespace kelvara::app {
 
-class SalaryEditingScreen : public QDialog {
+class SalaryEditingScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock and brings the ledger in line). A failure is
@@ -39,18 +39,10 @@ class SalaryEditingScreen : public QDialog {
     // What "แก้ไขจำนวนเงิน" opens over this screen; the tests replace it to drive the screen.
     std::function<void()> open_edit_amounts;
 
-  public slots:
-    // "ปิด", Escape and the window's close: the closing steps, then the screen goes.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     void compute_all();
     void edit_amounts();
-    void fill(QTableWidget* list, const std::vector<screens::SalaryItemRow>& rows);
-    void run_closing();
+    void leave() override;
     void open_detail_listing();
 
     std::unique_ptr<Ui::SalaryEditingScreen> ui_;

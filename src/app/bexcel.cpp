@@ -17,15 +17,12 @@ using screens::RegisterSearchBoxes;
 
 ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens::Dialogs& dialogs,
                                              QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::ItemSheetImportScreen>()),
-      dialogs_(dialogs),
       screen_dialogs_(dialogs, this, [this] { return model_.start_folder(); }),
       model_(screen_dialogs_, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(ItemSheetImport::kCaption));
 
     QFont bold = ui_->heading_label->font();
@@ -53,16 +50,7 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
     ui_->close_button->setText(qs(ItemSheetImport::kCloseCaption));
     show_sample_picture(ui_->sample_picture);
 
-    grid_one_ = new CodeGridModel([this] { return model_.grid(); },
-                                  [this](std::size_t row, int column, const std::string& text) {
-                                      bool ok = false;
-                                      reported(dialogs_, [&] {
-                                          ok = column == 0 ? model_.set_code(row, text)
-                                                           : model_.set_name(row, text);
-                                      });
-                                      return ok;
-                                  },
-                                  this);
+    grid_one_ = editable_code_grid(model_, dialogs_, this);
     grid_two_ = new CodeGridModel([this] { return model_.search().found(); }, {}, this);
     setup_grid(ui_->grid_one, grid_one_, true);
     setup_grid(ui_->grid_two, grid_two_, false);
@@ -89,15 +77,9 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
             with_busy_box(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ ..."), [&] { model_.import(); });
         });
     });
-    connect(ui_->fname_box, &QLineEdit::textEdited, this,
-            [this](const QString& t) { act([&] { model_.search().set_fname(utf8(t)); }); });
-    connect(ui_->lname_box, &QLineEdit::textEdited, this,
-            [this](const QString& t) { act([&] { model_.search().set_lname(utf8(t)); }); });
-    // Enter in a box moves on, as in every form of the program.
-    for (QLineEdit* box : {ui_->fname_box, ui_->lname_box}) {
-        connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-        box->installEventFilter(this);
-    }
+    search_boxes_ = new RegisterSearchBinding(
+        this, model_.search(), ui_->fname_box, ui_->lname_box,
+        [this](const std::function<void()>& step) { act(step); }, [this] { focusNextChild(); });
     connect(ui_->search_button, &QPushButton::clicked, this,
             [this] { act([&] { model_.search().search(); }); });
     connect(ui_->compute_button, &QPushButton::clicked, this, [this] {
@@ -118,23 +100,6 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
 }
 
 ItemSheetImportScreen::~ItemSheetImportScreen() = default;
-
-template <typename F>
-void ItemSheetImportScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
-
-bool ItemSheetImportScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && !refreshing_) {
-        if (watched == ui_->fname_box)
-            act([&] { model_.search().focus_fname(); });
-        else if (watched == ui_->lname_box)
-            act([&] { model_.search().focus_lname(); });
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void ItemSheetImportScreen::refresh() {
     if (!model_.is_open()) return;
@@ -160,10 +125,7 @@ void ItemSheetImportScreen::refresh() {
     const std::string boxes_why = m.search().enabled() ? "" : "ใช้ได้เมื่อการตรวจสอบรหัสพบรายการที่ไม่มีรหัส";
     for (QLineEdit* box : {ui_->fname_box, ui_->lname_box})
         set_enabled_why(box, m.search().enabled(), boxes_why);
-    if (ui_->fname_box->text() != qs(m.search().fname()))
-        ui_->fname_box->setText(qs(m.search().fname()));
-    if (ui_->lname_box->text() != qs(m.search().lname()))
-        ui_->lname_box->setText(qs(m.search().lname()));
+    search_boxes_->show();
     ui_->compute_button->setEnabled(m.compute_enabled());
     ui_->clear_button->setEnabled(m.clear_enabled());
     ui_->close_button->setEnabled(m.close_enabled());
@@ -175,19 +137,9 @@ void ItemSheetImportScreen::refresh() {
     refreshing_ = false;
 }
 
-void ItemSheetImportScreen::finish() {
+void ItemSheetImportScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] { model_.close(); });
-}
-
-void ItemSheetImportScreen::reject() {
-    finish();
-    QDialog::reject();
-}
-
-void ItemSheetImportScreen::closeEvent(QCloseEvent* event) {
-    finish();
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

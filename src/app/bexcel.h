@@ -4,13 +4,11 @@
 // search boxes) back to it.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "app/sheet_screen_support.h"
 #include "screens/bexcel.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class ItemSheetImportScreen;
@@ -18,7 +16,7 @@ class ItemSheetImportScreen;
 
 namespace kelvara::app {
 
-class ItemSheetImportScreen : public QDialog {
+class ItemSheetImportScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model for session.fmoney. A failure is reported through `dialogs` and leaves
@@ -33,28 +31,17 @@ class ItemSheetImportScreen : public QDialog {
     CodeGridModel& grid_one() { return *grid_one_; }
     CodeGridModel& grid_two() { return *grid_two_; }
 
-    void refresh();
-
-  public slots:
-    // "ปิด", Escape and the window's close: the closing steps, then the screen goes.
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
-    void finish();
+    void leave() override;
 
     std::unique_ptr<Ui::ItemSheetImportScreen> ui_;
-    screens::Dialogs& dialogs_;
     SheetScreenDialogs screen_dialogs_;
     screens::ItemSheetImport model_;
     CodeGridModel* grid_one_ = nullptr;
+    RegisterSearchBinding* search_boxes_ = nullptr;
     CodeGridModel* grid_two_ = nullptr;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -17,14 +17,11 @@ using screens::RegisterSearchBoxes;
 
 CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
                                  QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::CodeCheckScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(CodeCheck::kCaption));
 
     QFont bold = ui_->heading_label->font();
@@ -44,16 +41,7 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
     ui_->compute_button->setText(qs(screens::SheetTexts::kCompute));
     ui_->close_button->setText(qs(CodeCheck::kCloseCaption));
 
-    grid_one_ = new CodeGridModel([this] { return model_.grid(); },
-                                  [this](std::size_t row, int column, const std::string& text) {
-                                      bool ok = false;
-                                      reported(dialogs_, [&] {
-                                          ok = column == 0 ? model_.set_code(row, text)
-                                                           : model_.set_name(row, text);
-                                      });
-                                      return ok;
-                                  },
-                                  this);
+    grid_one_ = editable_code_grid(model_, dialogs_, this);
     grid_two_ = new CodeGridModel([this] { return model_.search().found(); }, {}, this);
     setup_grid(ui_->grid_one, grid_one_, true);
     setup_grid(ui_->grid_two, grid_two_, false);
@@ -72,14 +60,9 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
             with_busy_box(this, QStringLiteral("กำลังคำนวณเงิน ..."), [&] { model_.compute(); });
         });
     });
-    connect(ui_->fname_box, &QLineEdit::textEdited, this,
-            [this](const QString& t) { act([&] { model_.search().set_fname(utf8(t)); }); });
-    connect(ui_->lname_box, &QLineEdit::textEdited, this,
-            [this](const QString& t) { act([&] { model_.search().set_lname(utf8(t)); }); });
-    for (QLineEdit* box : {ui_->fname_box, ui_->lname_box}) {
-        connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-        box->installEventFilter(this);
-    }
+    search_boxes_ = new RegisterSearchBinding(
+        this, model_.search(), ui_->fname_box, ui_->lname_box,
+        [this](const std::function<void()>& step) { act(step); }, [this] { focusNextChild(); });
     connect(ui_->search_button, &QPushButton::clicked, this,
             [this] { act([&] { model_.search().search(); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &CodeCheckScreen::reject);
@@ -91,23 +74,6 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
 }
 
 CodeCheckScreen::~CodeCheckScreen() = default;
-
-template <typename F>
-void CodeCheckScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
-
-bool CodeCheckScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && !refreshing_) {
-        if (watched == ui_->fname_box)
-            act([&] { model_.search().focus_fname(); });
-        else if (watched == ui_->lname_box)
-            act([&] { model_.search().focus_lname(); });
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void CodeCheckScreen::refresh() {
     if (!model_.is_open()) return;
@@ -127,10 +93,7 @@ void CodeCheckScreen::refresh() {
         set_enabled_why(box, m.search().enabled(), boxes_why);
     set_enabled_why(ui_->search_button, m.search().search_enabled(),
                     m.search().enabled() ? "พิมพ์ชื่อตัวหรือชื่อสกุลก่อน" : boxes_why);
-    if (ui_->fname_box->text() != qs(m.search().fname()))
-        ui_->fname_box->setText(qs(m.search().fname()));
-    if (ui_->lname_box->text() != qs(m.search().lname()))
-        ui_->lname_box->setText(qs(m.search().lname()));
+    search_boxes_->show();
     ui_->close_button->setEnabled(m.close_enabled());
     grid_one_->reload();
     grid_two_->reload();
@@ -139,14 +102,6 @@ void CodeCheckScreen::refresh() {
     refreshing_ = false;
 }
 
-void CodeCheckScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void CodeCheckScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void CodeCheckScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -2,13 +2,11 @@
 // typed into the grid stay pending in the item table until "บันทึก"; the model decides the rest.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "app/sheet_screen_support.h"
 #include "screens/bexcel2.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class CodeCheckScreen;
@@ -16,7 +14,7 @@ class CodeCheckScreen;
 
 namespace kelvara::app {
 
-class CodeCheckScreen : public QDialog {
+class CodeCheckScreen : public StepScreen {
     Q_OBJECT
   public:
     CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
@@ -28,25 +26,16 @@ class CodeCheckScreen : public QDialog {
     Ui::CodeCheckScreen& form() { return *ui_; }
     CodeGridModel& grid_one() { return *grid_one_; }
 
-    void refresh();
-
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
+    void leave() override;
 
     std::unique_ptr<Ui::CodeCheckScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::CodeCheck model_;
     CodeGridModel* grid_one_ = nullptr;
+    RegisterSearchBinding* search_boxes_ = nullptr;
     CodeGridModel* grid_two_ = nullptr;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "app/form_binding.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -13,14 +14,12 @@ using screens::WorkingMonth;
 
 WorkingMonthScreen::WorkingMonthScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::WorkingMonthScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(WorkingMonth::kCaption));
     ui_->month_label->setText(QStringLiteral("ประจำเดือน"));
     ui_->year_label->setText(QStringLiteral("พ.ศ."));
@@ -37,10 +36,8 @@ WorkingMonthScreen::WorkingMonthScreen(screens::Session& session, screens::Dialo
         if (i >= 0) model_.choose_year(static_cast<std::size_t>(i));
         refresh();
     });
-    connect(ui_->date_box, &QLineEdit::editingFinished, this, [this] {
-        if (refreshing_ || !ui_->date_box->isModified()) return;
-        ui_->date_box->setModified(false);
-        model_.leave_date(utf8(ui_->date_box->text()));
+    on_edit_left(ui_->date_box, refreshing_, [this](const std::string& text) {
+        model_.leave_date(text);
         refresh();
     });
     connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
@@ -82,14 +79,6 @@ void WorkingMonthScreen::refresh() {
     refreshing_ = false;
 }
 
-void WorkingMonthScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void WorkingMonthScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void WorkingMonthScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -1,12 +1,10 @@
 // The working-month screen ("กำหนดเดือนในการทำงาน"): binds the form to the working-month model.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/bmonth.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class WorkingMonthScreen;
@@ -14,7 +12,7 @@ class WorkingMonthScreen;
 
 namespace kelvara::app {
 
-class WorkingMonthScreen : public QDialog {
+class WorkingMonthScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -28,13 +26,9 @@ class WorkingMonthScreen : public QDialog {
     Ui::WorkingMonthScreen& form() { return *ui_; }
     void refresh();
 
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
+    void leave() override;
+
     std::unique_ptr<Ui::WorkingMonthScreen> ui_;
     screens::Dialogs& dialogs_;
     screens::WorkingMonth model_;

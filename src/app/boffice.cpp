@@ -14,14 +14,12 @@ using screens::OfficeSettings;
 
 OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                            QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::OfficeSettingsScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(OfficeSettings::kCaption));
     ui_->save_button->setText(QStringLiteral("บันทึก"));
     ui_->close_button->setText(QStringLiteral("ปิด"));
@@ -74,14 +72,6 @@ void OfficeSettingsScreen::refresh() {
     }
 }
 
-void OfficeSettingsScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void OfficeSettingsScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void OfficeSettingsScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

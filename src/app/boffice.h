@@ -1,14 +1,12 @@
 // The office settings screen ("กำหนดค่าเริ่มต้นสำนักงาน"): binds the form to the office model.
 #pragma once
 
-#include <QDialog>
 #include <QLineEdit>
 #include <memory>
 #include <vector>
 
+#include "app/screen_dialog.h"
 #include "screens/boffice.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class OfficeSettingsScreen;
@@ -16,7 +14,7 @@ class OfficeSettingsScreen;
 
 namespace kelvara::app {
 
-class OfficeSettingsScreen : public QDialog {
+class OfficeSettingsScreen : public ScreenDialog {
     Q_OBJECT
   public:
     OfficeSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
@@ -30,13 +28,9 @@ class OfficeSettingsScreen : public QDialog {
     QLineEdit* box(std::size_t i) const { return boxes_.at(i); }
     void refresh();
 
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
+    void leave() override;
+
     std::unique_ptr<Ui::OfficeSettingsScreen> ui_;
     screens::Dialogs& dialogs_;
     screens::OfficeSettings model_;

@@ -6,6 +6,7 @@
 #include "app/form_keys.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
+#include "app/result_list.h"
 #include "app/rows_model.h"
 #include "app/search_binding.h"
 #include "app/window_placement.h"
@@ -22,9 +23,7 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, false);
     ui_->code_label->setText(qs(ItemPersonInsert::kCodeBox));
     ui_->given_label->setText(qs(ItemPersonInsert::kGivenBox));
     ui_->surname_label->setText(qs(ItemPersonInsert::kSurnameBox));
@@ -41,22 +40,13 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
             return qs(column == 0 ? r.pcode : r.name);
         },
         {}, this);
-    ui_->result_list->setModel(rows_);
-    ui_->result_list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ui_->result_list->horizontalHeader()->setStretchLastSection(true);
-    connect(ui_->result_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (refreshing_ || !current.isValid()) return;
-                act([&] { model_.choose(static_cast<std::size_t>(current.row())); }, false);
-            });
+    show_result_rows(ui_->result_list, rows_,
+                     [this](std::size_t row) { act([&] { model_.choose(row); }, false); });
 
     search_ = new SearchBinding(this, model_.boxes(), dialogs_,
                                 {ui_->code_box, ui_->given_box, ui_->surname_box},
                                 [this] { refresh(false); });
-    connect(ui_->search_button, &QPushButton::clicked, this, [this] {
-        search_->finish_typing();
-        act([&] { model_.search(); });
-    });
+    search_->on_search(ui_->search_button, [this] { act([&] { model_.search(); }); });
     connect(ui_->add_button, &QPushButton::clicked, this, [this] {
         bool added = false;
         reported(dialogs_, [&] { added = model_.add(); });
@@ -65,10 +55,7 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
     connect(ui_->close_button, &QPushButton::clicked, this, &ItemPersonInsertScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);
-    // Enter in a search box leads to the search button, which takes Enter when it has the focus.
-    for (QLineEdit* box : {ui_->code_box, ui_->given_box, ui_->surname_box})
-        set_enter_next(box, ui_->search_button);
-    ui_->search_button->setAutoDefault(true);
+    search_->lead_enter_to(ui_->search_button);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
@@ -95,11 +82,7 @@ void ItemPersonInsertScreen::refresh(bool rows_changed) {
     ui_->list_caption->setText(qs(
         m.list_caption().empty() ? std::string(ItemPersonInsert::kListCaption) : m.list_caption()));
     if (rows_changed) rows_->reload();
-    if (std::optional<std::size_t> c = m.chosen()) {
-        QModelIndex i = rows_->index(static_cast<int>(*c), 0);
-        ui_->result_list->selectionModel()->setCurrentIndex(
-            i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    show_current_row(ui_->result_list, rows_, m.chosen(), false);
     ui_->chosen_caption->setText(qs(m.chosen_caption()));
     ui_->search_button->setEnabled(m.search_enabled());
     ui_->search_button->setToolTip(

@@ -16,14 +16,12 @@ using screens::WebSettings;
 
 WebSettingsScreen::WebSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::WebSettingsScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, false, true);
     setWindowTitle(qs(WebSettings::kCaption));
 
     QString notice = qs(WebSettings::kNotice);
@@ -72,19 +70,9 @@ bool WebSettingsScreen::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void WebSettingsScreen::finish() {
+void WebSettingsScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] { model_.close(utf8(ui_->address_box->text())); });
-}
-
-void WebSettingsScreen::reject() {
-    finish();
-    QDialog::reject();
-}
-
-void WebSettingsScreen::closeEvent(QCloseEvent* event) {
-    finish();
-    QDialog::closeEvent(event);
 }
 
 }  // namespace kelvara::app

@@ -2,13 +2,11 @@
 // that opens the browser window, bound to the web settings model.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/data2cfg.h"
-
-class QCloseEvent;
 
 namespace Ui {
 class WebSettingsScreen;
@@ -16,7 +14,7 @@ class WebSettingsScreen;
 
 namespace kelvara::app {
 
-class WebSettingsScreen : public QDialog {
+class WebSettingsScreen : public ScreenDialog {
     Q_OBJECT
   public:
     WebSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
@@ -30,15 +28,11 @@ class WebSettingsScreen : public QDialog {
     // What "ส่งโดยอ้อม" opens; tests put their own in place.
     std::function<void()> open_browser;
 
-  public slots:
-    void reject() override;
-
   protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void finish();
+    void leave() override;
 
     std::unique_ptr<Ui::WebSettingsScreen> ui_;
     screens::Dialogs& dialogs_;

@@ -9,6 +9,7 @@
 
 #include "app/qt_text.h"
 #include "app/reported.h"
+#include "app/window_placement.h"
 #include "base/platform.h"
 #include "ui_fbrowser.h"
 
@@ -52,9 +53,7 @@ BrowserWindow::BrowserWindow(screens::Dialogs& dialogs, QWidget* parent, const s
     : QDialog(parent), ui_(std::make_unique<Ui::BrowserWindow>()), model_(dialogs) {
     ui_->setupUi(this);
     // Modal, on top, without minimise and maximise; it covers the whole screen.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
     setWindowTitle(qs(screens::Browser::kCaption));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());

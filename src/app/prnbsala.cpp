@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "app/item_list.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -15,22 +16,14 @@ namespace kelvara::app {
 
 using screens::DetailListing;
 
-namespace {
-
-QColor rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
-
-}  // namespace
-
 DetailListingScreen::DetailListingScreen(screens::Session& session, screens::Dialogs& dialogs,
                                          DetailListing::Opener opener, QWidget* parent)
-    : QDialog(parent),
+    : ScreenDialog(parent),
       ui_(std::make_unique<Ui::DetailListingScreen>()),
       dialogs_(dialogs),
       model_(dialogs, session, opener) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
+    frame_screen(this, true, true);
 
     ui_->income_box->setTitle(qs(DetailListing::kIncomeTitle));
     ui_->deduction_box->setTitle(qs(DetailListing::kDeductionTitle));
@@ -85,29 +78,13 @@ DetailListingScreen::DetailListingScreen(screens::Session& session, screens::Dia
 
 DetailListingScreen::~DetailListingScreen() = default;
 
-void DetailListingScreen::fill(QTableWidget* list,
-                               const std::vector<screens::ListingItemRow>& rows) {
-    list->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const screens::ListingItemRow& row = rows[static_cast<std::size_t>(r)];
-        auto* text = new QTableWidgetItem(qs(row.ddesc));
-        auto* amount = new QTableWidgetItem(qs(money::format(row.money)));
-        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (QTableWidgetItem* cell : {text, amount}) {
-            cell->setBackground(QBrush(rgb(row.colour())));
-            cell->setForeground(QBrush(Qt::black));
-        }
-        list->setItem(r, 0, text);
-        list->setItem(r, 1, amount);
-    }
-}
-
 void DetailListingScreen::refresh() {
     refreshing_ = true;
     const DetailListing& m = model_;
     setWindowTitle(qs(m.caption()));
-    fill(ui_->income_list, m.income());
-    fill(ui_->deduction_list, m.deductions());
+    const auto baht = [](money::Satang v) { return money::format(v); };
+    fill_item_list(ui_->income_list, m.income(), baht);
+    fill_item_list(ui_->deduction_list, m.deductions(), baht);
     ui_->income_total->setText(qs(money::format(m.income_total())));
     ui_->deduction_total->setText(qs(money::format(m.deduction_total())));
     ui_->balance_total->setText(qs(money::format(m.balance_total())));
@@ -127,14 +104,6 @@ void DetailListingScreen::print() {
     refresh();
 }
 
-void DetailListingScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
-
-void DetailListingScreen::closeEvent(QCloseEvent* event) {
-    model_.close();
-    QDialog::closeEvent(event);
-}
+void DetailListingScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -3,9 +3,9 @@
 // to the widgets after every action.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/prnbsala.h"
 
 class QTableWidget;
@@ -16,7 +16,7 @@ class DetailListingScreen;
 
 namespace kelvara::app {
 
-class DetailListingScreen : public QDialog {
+class DetailListingScreen : public ScreenDialog {
     Q_OBJECT
   public:
     // Opens the model. A failure is reported through `dialogs` and leaves opened() false.
@@ -29,14 +29,8 @@ class DetailListingScreen : public QDialog {
     Ui::DetailListingScreen& form() { return *ui_; }
     void refresh();
 
-  public slots:
-    void reject() override;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
-    void fill(QTableWidget* list, const std::vector<screens::ListingItemRow>& rows);
+    void leave() override;
     void print();
 
     std::unique_ptr<Ui::DetailListingScreen> ui_;

@@ -28,7 +28,6 @@ class QtDialogs : public screens::Dialogs {
         const std::string& caption, const std::filesystem::path& start_folder = {}) override;
     std::optional<std::string> input(const std::string& caption,
                                      const std::string& initial) override;
-    // Qt's own file dialog with Thai labels, modal over the screen, opening in `start`.
     void preview_report(const reports::Report& report, screens::ReportOutput output) override;
     // The import preview window (ImportPreviewDialog), modal over the screen.
     bool preview_import(const preview::Preview& preview, const std::string& what) override;

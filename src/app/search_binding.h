@@ -6,9 +6,11 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QObject>
+#include <QPushButton>
 #include <array>
 #include <functional>
 
+#include "app/form_keys.h"
 #include "app/qt_text.h"
 #include "screens/person_search.h"
 
@@ -45,6 +47,21 @@ class SearchBinding : public QObject {
     // Before a search: the box being typed in counts as left (a click on the button may come
     // before the box loses the focus).
     void finish_typing() { boxes_.leave(boxes_.active()); }
+
+    // "ค้นหา" runs `search` once the box being typed in counts as left.
+    void on_search(QPushButton* button, std::function<void()> search) {
+        connect(button, &QPushButton::clicked, this, [this, search = std::move(search)] {
+            finish_typing();
+            search();
+        });
+    }
+
+    // Enter in a search box leads to `button`, which takes Enter when it has the focus. Called
+    // after the screen has turned every button's autoDefault off.
+    void lead_enter_to(QPushButton* button) {
+        for (QLineEdit* box : edits_) set_enter_next(box, button);
+        button->setAutoDefault(true);
+    }
 
     // The boxes show the model's texts.
     void show() {

@@ -1,17 +1,17 @@
 #include "app/sheet_screen_support.h"
 
-#include "app/busy.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/busy.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "base/paths.h"
@@ -61,6 +61,35 @@ bool CodeGridModel::setData(const QModelIndex& index, const QVariant& value, int
     cache_ = rows_();
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), 1));
     return ok;
+}
+
+RegisterSearchBinding::RegisterSearchBinding(QWidget* screen, screens::RegisterSearchBoxes& boxes,
+                                             QLineEdit* fname, QLineEdit* lname, Act act,
+                                             std::function<void()> next_control)
+    : QObject(screen), boxes_(boxes), fname_(fname), lname_(lname), act_(std::move(act)) {
+    connect(fname_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { act_([&] { boxes_.set_fname(utf8(t)); }); });
+    connect(lname_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { act_([&] { boxes_.set_lname(utf8(t)); }); });
+    for (QLineEdit* box : {fname_, lname_}) {
+        connect(box, &QLineEdit::returnPressed, this, next_control);
+        box->installEventFilter(this);
+    }
+}
+
+void RegisterSearchBinding::show() {
+    if (fname_->text() != qs(boxes_.fname())) fname_->setText(qs(boxes_.fname()));
+    if (lname_->text() != qs(boxes_.lname())) lname_->setText(qs(boxes_.lname()));
+}
+
+bool RegisterSearchBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == fname_)
+            act_([&] { boxes_.focus_fname(); });
+        else if (watched == lname_)
+            act_([&] { boxes_.focus_lname(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void setup_grid(QTableView* view, CodeGridModel* model, bool editable) {

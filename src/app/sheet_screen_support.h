@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/reported.h"
 #include "screens/bexcel.h"
 #include "screens/dialogs.h"
 
 class QTableView;
 class QLabel;
+class QLineEdit;
 
 namespace kelvara::app {
 
@@ -42,6 +44,46 @@ class CodeGridModel : public QAbstractTableModel {
     Rows rows_;
     Edit edit_;
     std::vector<screens::CodeRow> cache_;
+};
+
+// Grid one of an item sheet screen: both cells can be typed into; a code or name goes to the
+// model's set_code / set_name, and a refusal is reported through `dialogs`.
+template <typename SheetModel>
+CodeGridModel* editable_code_grid(SheetModel& model, screens::Dialogs& dialogs, QObject* parent) {
+    return new CodeGridModel(
+        [&model] { return model.grid(); },
+        [&model, &dialogs](std::size_t row, int column, const std::string& text) {
+            bool ok = false;
+            reported(dialogs, [&] {
+                ok = column == 0 ? model.set_code(row, text) : model.set_name(row, text);
+            });
+            return ok;
+        },
+        parent);
+}
+
+// The two register search boxes under an item sheet screen's grids, bound to the model's
+// RegisterSearchBoxes: what is typed is passed on, Enter moves to the next control, and entering
+// a box empties the other. `next_control` moves the focus on (the screen's focusNextChild).
+// Every change runs through `act`, the screen's way of running a step
+// and showing the model again (which does nothing while the screen is being refreshed).
+class RegisterSearchBinding : public QObject {
+  public:
+    using Act = std::function<void(const std::function<void()>&)>;
+    RegisterSearchBinding(QWidget* screen, screens::RegisterSearchBoxes& boxes, QLineEdit* fname,
+                          QLineEdit* lname, Act act, std::function<void()> next_control);
+
+    // The boxes show the model's texts.
+    void show();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    screens::RegisterSearchBoxes& boxes_;
+    QLineEdit* fname_;
+    QLineEdit* lname_;
+    Act act_;
 };
 
 // Sets up a grid view: columns sized to their content, the last one stretched.

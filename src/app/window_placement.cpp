@@ -5,6 +5,14 @@
 
 namespace kelvara::app {
 
+void frame_screen(QWidget* w, bool close_box, bool on_top) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (close_box) flags |= Qt::WindowCloseButtonHint;
+    if (on_top) flags |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(flags);
+    w->setWindowModality(Qt::ApplicationModal);
+}
+
 void centre_over(QWidget* w, QWidget* over) {
     w->adjustSize();
     QRect area;

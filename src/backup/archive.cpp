@@ -11,6 +11,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/paths.h"
 #include "base/platform.h"
 
 namespace kelvara::backup {
@@ -25,10 +26,7 @@ constexpr zip_uint32_t kLevel = 9;
 std::string shown(const stdfs::path& p) { return p.string(); }
 
 // A path for libzip, which takes UTF-8 names on every platform.
-std::string zip_path(const stdfs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
+std::string zip_path(const stdfs::path& p) { return paths::utf8_of(p); }
 
 // libzip's error codes in the words the office reads.
 std::string zip_error_text(int code) {

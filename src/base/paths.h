@@ -1,8 +1,8 @@
 // The one mapping from the system's fixed Windows paths to real paths.
 //
-// The system names its files as on drive C: ("C:\Salary\Bdat\BSala.dbf", "\Salary\Dat", "C:\b6901").
-// On Windows the root that stands for C: is C:\ itself; elsewhere it is the folder of the --root
-// option or the KELVARA_ROOT setting, else the per-user folder $XDG_DATA_HOME/kelvara
+// The system names its files as on drive C: ("C:\Salary\Bdat\BSala.dbf", "\Salary\Dat",
+// "C:\b6901"). On Windows the root that stands for C: is C:\ itself; elsewhere it is the folder of
+// the --root option or the KELVARA_ROOT setting, else the per-user folder $XDG_DATA_HOME/kelvara
 // (~/.local/share/kelvara), created owner-only since the tables hold identification numbers and
 // bank accounts.
 //
@@ -13,7 +13,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kelvara::paths {
 
@@ -36,13 +38,29 @@ void ensure_root();
 // drive.
 stdfs::path map(std::string_view system_path);
 
-// A path that a user chose or that a table stores (an account's picture): a Windows path on drive C:
-// is mapped like map(); any other path is the user's and stays as it is.
+// A path that a user chose or that a table stores (an account's picture): a Windows path on drive
+// C: is mapped like map(); any other path is the user's and stays as it is.
 stdfs::path map_user_path(std::string_view path);
 
 // `name` inside the real folder `dir`, matched without regard to letter case as map() does. `name`
 // must be one component (no separators, not "." or ".."): ErrorKind::Invalid otherwise, so that a
 // name taken from a table or a file can never lead outside `dir`.
 stdfs::path child(const stdfs::path& dir, std::string_view name);
+
+// True when `p` exists; a path that cannot be looked at (no right to its folder) counts as missing.
+inline bool present(const stdfs::path& p) {
+    std::error_code ec;
+    return stdfs::exists(p, ec);
+}
+
+// A path as UTF-8 bytes (what the journal's lists store and libzip takes, on every system), and
+// back.
+inline std::string utf8_of(const stdfs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+inline stdfs::path path_of_utf8(std::string_view s) {
+    return stdfs::path(std::u8string(s.begin(), s.end()));
+}
 
 }  // namespace kelvara::paths

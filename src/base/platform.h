@@ -19,6 +19,9 @@ namespace stdfs = std::filesystem;
 // The id of this process (it changes in a child made by fork()).
 int process_id();
 
+// True when `stream` is a terminal (progress is drawn there, not written into a file or a pipe).
+bool is_terminal(std::FILE* stream);
+
 // The calendar time `t` in the machine's time zone.
 std::tm local_time(std::time_t t);
 

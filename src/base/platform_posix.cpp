@@ -161,6 +161,8 @@ namespace platform {
 
 int process_id() { return static_cast<int>(::getpid()); }
 
+bool is_terminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
 std::tm local_time(std::time_t t) {
     std::tm local{};
     localtime_r(&t, &local);

@@ -119,6 +119,8 @@ namespace platform {
 
 int process_id() { return static_cast<int>(_getpid()); }
 
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
 std::tm local_time(std::time_t t) {
     std::tm local{};
     localtime_s(&local, &t);

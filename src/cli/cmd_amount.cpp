@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "cli/commands.h"
 #include "screens/beditname.h"
 #include "screens/beditsala.h"
@@ -16,12 +17,6 @@ namespace kelvara::cli {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 void print_messages(const screens::ScriptedDialogs& dialogs) {
     for (const std::string& text : dialogs.texts()) std::cout << text << "\n";
 }
@@ -31,7 +26,7 @@ void print_messages(const screens::ScriptedDialogs& dialogs) {
 int run_amount(const Args& args) {
     const Command& cmd = find_command("amount");
     if (args.size() != 3) return usage_error(cmd, "amount takes ITEM, PCODE and AMOUNT");
-    const std::string item = upper(args[0]);
+    const std::string item = text::upper(args[0]);
     const std::string pcode = args[1];
     const std::string amount = args[2];
     if (pcode.empty()) return usage_error(cmd, "PCODE is empty");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "cli/commands.h"
 #include "preview/preview.h"
 #include "screens/bconvert.h"
@@ -16,23 +17,6 @@
 #include "screens/session.h"
 
 namespace kelvara::cli {
-
-namespace {
-
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::string lower_extension(const std::filesystem::path& p) {
-    std::string ext = p.extension().string();
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
-}  // namespace
 
 int run_convert(const Args& args) {
     const Command& cmd = find_command("convert");
@@ -68,7 +52,7 @@ int run_convert(const Args& args) {
         return usage_error(cmd, "--preview and --export exclude each other");
     if (!share.empty() && !preview) return usage_error(cmd, "--share goes with --preview");
     const std::filesystem::path path(*file);
-    const std::string ext = lower_extension(path);
+    const std::string ext = text::lower(path.extension().string());
     if (ext != ".txt" && ext != ".xls") return usage_error(cmd, "FILE must end in .txt or .xls");
     // A preview only reads: the start-up's cleaning, which may rewrite the ledger, is not run.
     if (!(preview ? month_set() : startup_checks())) return 1;
@@ -96,7 +80,7 @@ int run_convert(const Args& args) {
             }
         }
         screen.close();
-        for (const std::string& text : dialogs.texts()) std::cout << trimmed(text) << "\n";
+        for (const std::string& text : dialogs.texts()) std::cout << text::trim_space(text) << "\n";
         std::cout << out;
         return done ? 0 : 1;
     }
@@ -104,7 +88,7 @@ int run_convert(const Args& args) {
                 (export_instead ? screen.export_workbooks() : screen.import());
     if (!screen.count_label().empty()) std::cout << screen.count_label() << "\n";
     screen.close();
-    for (const std::string& text : dialogs.texts()) std::cout << trimmed(text) << "\n";
+    for (const std::string& text : dialogs.texts()) std::cout << text::trim_space(text) << "\n";
     return done ? 0 : 1;
 }
 

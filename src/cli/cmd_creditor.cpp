@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "cli/commands.h"
 #include "screens/bbabb6.h"
 #include "screens/dialogs.h"
@@ -15,12 +16,6 @@
 namespace kelvara::cli {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 void print_messages(const screens::ScriptedDialogs& dialogs) {
     for (const screens::ScriptedDialogs::Said& said : dialogs.said) std::cout << said.text << "\n";
@@ -44,7 +39,7 @@ int run_report_creditor(const Args& args) {
             std::size_t eq = spec.find('=');
             if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
                 return usage_error(cmd, "--join takes ITEM=MAIN, e.g. --join P05=P03");
-            joins.push_back({upper(spec.substr(0, eq)), upper(spec.substr(eq + 1))});
+            joins.push_back({text::upper(spec.substr(0, eq)), text::upper(spec.substr(eq + 1))});
         } else {
             return usage_error(cmd, "unexpected argument " + a);
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "cli/commands.h"
 #include "screens/beditdesc.h"
 #include "screens/dialogs.h"
@@ -18,20 +19,8 @@ namespace {
 
 using screens::ItemMaintenance;
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 void print_messages(const screens::ScriptedDialogs& dialogs) {
-    for (const std::string& text : dialogs.texts()) std::cout << trimmed(text) << "\n";
+    for (const std::string& text : dialogs.texts()) std::cout << text::trim_space(text) << "\n";
 }
 
 // Lists the side of `code` and selects the item; false (with the message printed) when the
@@ -95,7 +84,7 @@ int run_item(const Args& args) {
 
     if (what == "rename") {
         if (args.size() != 3) return usage_error(cmd, "item rename takes CODE and TEXT");
-        const std::string code = upper(trimmed(args[1]));
+        const std::string code = text::upper(text::trim_space(args[1]));
         const std::string text = args[2];
         return on_screen([&](ItemMaintenance& screen) -> std::optional<std::string> {
             if (!select_item(screen, code)) return std::nullopt;
@@ -110,7 +99,7 @@ int run_item(const Args& args) {
 
     if (what == "delete") {
         if (args.size() != 2) return usage_error(cmd, "item delete takes CODE");
-        const std::string code = upper(trimmed(args[1]));
+        const std::string code = text::upper(text::trim_space(args[1]));
         return on_screen([&](ItemMaintenance& screen) -> std::optional<std::string> {
             if (!select_item(screen, code)) return std::nullopt;
             if (!screen.remove()) {

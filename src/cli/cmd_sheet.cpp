@@ -34,12 +34,6 @@ namespace {
 using screens::CodeCheck;
 using screens::ItemSheetImport;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // Runs `job` on the child screen for ITEM, as the salary editing screen opens it with ITEM
 // selected (session.fmoney). The messages said are printed in order; the job's status is
 // returned. Nothing else of the salary editing screen runs, so that a refused file writes nothing.
@@ -126,7 +120,7 @@ int run_sheet(const Args& args) {
         } else if (!a.empty() && a[0] == '-') {
             return usage_error(cmd, "unknown option " + a);
         } else if (!item) {
-            item = upper(text::trim(a));
+            item = text::upper(text::trim(a));
         } else if (!file) {
             file = a;
         } else {
@@ -184,7 +178,7 @@ int run_check(const Args& args) {
     const Command& cmd = find_command("check");
     if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-'))
         return usage_error(cmd, "check takes ITEM");
-    const std::string item = upper(text::trim(args[0]));
+    const std::string item = text::upper(text::trim(args[0]));
     std::string rows;
     std::string count;
     int status = on_item_screen(item, [&](screens::Dialogs& dialogs, screens::Session& session) {

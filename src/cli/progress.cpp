@@ -3,17 +3,11 @@
 #include <cstdio>
 #include <iostream>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
+#include "base/platform.h"
 
 namespace kelvara::cli {
 
-bool stderr_is_terminal() { return isatty(fileno(stderr)) != 0; }
+bool stderr_is_terminal() { return platform::is_terminal(stderr); }
 
 std::function<void(int)> terminal_progress(std::string label) {
     if (!stderr_is_terminal()) return {};

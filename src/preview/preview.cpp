@@ -8,6 +8,8 @@
 #include <tuple>
 
 #include "base/cp874.h"
+#include "base/csv.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "safety/history.h"
 #include "sheetimport/sheetimport.h"
@@ -36,16 +38,6 @@ struct Person {
 };
 using Persons = std::map<std::string, Person>;
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool present(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::exists(p, ec);
-}
-
 // The persons of a ledger (BSala or a month backup) with the items' columns; a column the ledger
 // lacks reads as 0. Rows of the same code add up, as the item totals do.
 Persons ledger_persons(const Table& t, const std::vector<std::string>& items) {
@@ -67,11 +59,11 @@ Persons ledger_persons(const Table& t, const std::vector<std::string>& items) {
 
 // The item names of a catalogue file (code -> name), none when it does not exist.
 void add_item_names(const std::filesystem::path& file, std::map<std::string, std::string>& names) {
-    if (!present(file)) return;
+    if (!paths::present(file)) return;
     Table t = Table::open(file, OpenMode::Shared);
     const std::size_t dcode = t.field("dcode"), ddesc = t.field("ddesc");
     for (RowId r : t.rows()) {
-        const std::string code = upper(text::trim(t.text(r, dcode)));
+        const std::string code = text::upper(text::trim(t.text(r, dcode)));
         if (store::is_item_code(code))
             names.emplace(code, cp874::to_utf8(text::trim(t.text(r, ddesc))));
     }
@@ -251,16 +243,6 @@ Preview compare(const std::vector<Incoming>& rows, const std::vector<std::string
         out.totals.push_back(std::move(t));
     }
     return out;
-}
-
-std::string csv_field(const std::string& s) {
-    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 std::string amount_field(const std::optional<Satang>& v) {

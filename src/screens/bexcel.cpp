@@ -20,9 +20,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kCodeWidth = 13;
-constexpr std::size_t kNameWidth = 40;
-
 bool blank(const std::string& s) { return text::trim(s).empty(); }
 
 }  // namespace
@@ -135,20 +132,20 @@ stdfs::path ItemSheetImport::start_folder() const {
 }
 
 std::vector<CodeRow> ItemSheetImport::grid() const {
+    if (!grid_editable()) return {};
+    return code_rows(tmpfox_, grid_rows_);
+}
+
+std::vector<CodeRow> code_rows(const Table& t, const std::vector<RowId>& rows) {
     std::vector<CodeRow> out;
-    if (!grid_editable()) return out;
-    const std::size_t pcode = tmpfox_.field("pcode"), name = tmpfox_.field("name");
-    for (RowId r : grid_rows_)
-        out.push_back(
-            {cp874::to_utf8(tmpfox_.text(r, pcode)), cp874::to_utf8(tmpfox_.text(r, name))});
+    const std::size_t pcode = t.field("pcode"), name = t.field("name");
+    for (RowId r : rows)
+        out.push_back({cp874::to_utf8(t.text(r, pcode)), cp874::to_utf8(t.text(r, name))});
     return out;
 }
 
-namespace {
-
-// A value typed into a grid cell, in CP874, or std::nullopt with the reason told.
-std::optional<std::string> typed(Dialogs& dialogs, const std::string& utf8, std::size_t width,
-                                 const char* what) {
+std::optional<std::string> typed_cell(Dialogs& dialogs, const std::string& utf8, std::size_t width,
+                                      const char* what) {
     std::string value;
     try {
         value = cp874::from_utf8(utf8);
@@ -164,11 +161,9 @@ std::optional<std::string> typed(Dialogs& dialogs, const std::string& utf8, std:
     return value;
 }
 
-}  // namespace
-
 bool ItemSheetImport::set_code(std::size_t index, const std::string& text) {
     if (!grid_editable() || index >= grid_rows_.size()) return false;
-    std::optional<std::string> v = typed(dialogs_, text, kCodeWidth, "รหัส");
+    std::optional<std::string> v = typed_cell(dialogs_, text, kCodeCellWidth, "รหัส");
     if (!v) return false;
     tmpfox_.set_text(grid_rows_[index], "pcode", *v);
     tmpfox_.save();
@@ -177,7 +172,7 @@ bool ItemSheetImport::set_code(std::size_t index, const std::string& text) {
 
 bool ItemSheetImport::set_name(std::size_t index, const std::string& text) {
     if (!grid_editable() || index >= grid_rows_.size()) return false;
-    std::optional<std::string> v = typed(dialogs_, text, kNameWidth, "ชื่อ");
+    std::optional<std::string> v = typed_cell(dialogs_, text, kNameCellWidth, "ชื่อ");
     if (!v) return false;
     tmpfox_.set_text(grid_rows_[index], "name", *v);
     tmpfox_.save();

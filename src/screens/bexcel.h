@@ -38,6 +38,18 @@ struct CodeRow {
     std::string name;
 };
 
+// The "รหัส" and "ชื่อ" of `rows` of a table with the fields pcode and name, in UTF-8.
+std::vector<CodeRow> code_rows(const table::Table& t, const std::vector<table::RowId>& rows);
+
+// The widths of the grid's cells: the item tables' pcode C(13) and name C(40).
+inline constexpr std::size_t kCodeCellWidth = 13;
+inline constexpr std::size_t kNameCellWidth = 40;
+
+// A value typed into a grid cell: in CP874, trimmed, at most `width` bytes; std::nullopt, the
+// reason told through `dialogs` ("`what`ยาวได้ไม่เกิน ..."), when it cannot be stored.
+std::optional<std::string> typed_cell(Dialogs& dialogs, const std::string& utf8, std::size_t width,
+                                      const char* what);
+
 // The register search of both screens: the boxes "ชื่อตัว" and "ชื่อสกุล", "ค้นหา" and grid two.
 class RegisterSearchBoxes {
   public:
@@ -167,8 +179,8 @@ class ItemSheetImport {
     // "นำเข้าสู่ระบบ": first the import preview (Dialogs::preview_import); cancelled there,
     // nothing is imported and the button stays enabled.
     bool import();
-    bool compute();   // "คำนวณเงิน"
-    bool clear();     // "Clear"
+    bool compute();  // "คำนวณเงิน"
+    bool clear();    // "Clear"
     // "ปิด" and every other way out: deletes the working tables, recomputes every person's totals
     // and the item's total, closes the item table. The screen is closed even when that fails
     // (the error is thrown after).

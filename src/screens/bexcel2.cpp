@@ -14,27 +14,6 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 
-namespace {
-
-std::optional<std::string> typed(Dialogs& dialogs, const std::string& utf8, std::size_t width,
-                                 const char* what) {
-    std::string value;
-    try {
-        value = cp874::from_utf8(utf8);
-    } catch (const Error& e) {
-        dialogs.notice(e.message());
-        return std::nullopt;
-    }
-    value = text::trim(value);
-    if (value.size() > width) {
-        dialogs.notice(std::string(what) + "ยาวได้ไม่เกิน " + std::to_string(width) + " ตัวอักษร");
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
-
 CodeCheck::CodeCheck(Dialogs& dialogs, Session& session) : dialogs_(dialogs), session_(session) {}
 
 CodeCheck::~CodeCheck() { close(); }
@@ -75,18 +54,13 @@ std::string CodeCheck::old_total() const { return money::format(item_.total); }
 std::string CodeCheck::new_total() const { return money::format(new_total_); }
 
 std::vector<CodeRow> CodeCheck::grid() const {
-    std::vector<CodeRow> out;
-    if (!open_) return out;
-    const std::size_t pcode = item_table_.field("pcode"), name = item_table_.field("name");
-    for (RowId r : grid_rows_)
-        out.push_back({cp874::to_utf8(item_table_.text(r, pcode)),
-                       cp874::to_utf8(item_table_.text(r, name))});
-    return out;
+    if (!open_) return {};
+    return code_rows(item_table_, grid_rows_);
 }
 
 bool CodeCheck::set_code(std::size_t index, const std::string& text) {
     if (!open_ || index >= grid_rows_.size()) return false;
-    std::optional<std::string> v = typed(dialogs_, text, 13, "รหัส");
+    std::optional<std::string> v = typed_cell(dialogs_, text, kCodeCellWidth, "รหัส");
     if (!v) return false;
     item_table_.set_text(grid_rows_[index], "pcode", *v);
     return true;
@@ -94,7 +68,7 @@ bool CodeCheck::set_code(std::size_t index, const std::string& text) {
 
 bool CodeCheck::set_name(std::size_t index, const std::string& text) {
     if (!open_ || index >= grid_rows_.size()) return false;
-    std::optional<std::string> v = typed(dialogs_, text, 40, "ชื่อ");
+    std::optional<std::string> v = typed_cell(dialogs_, text, kNameCellWidth, "ชื่อ");
     if (!v) return false;
     item_table_.set_text(grid_rows_[index], "name", *v);
     return true;

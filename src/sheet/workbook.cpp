@@ -1,6 +1,5 @@
 #include "sheet/workbook.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -28,8 +27,9 @@ class TempFile {
   public:
     TempFile() {
         static std::atomic<unsigned> counter{0};
-        path_ = stdfs::temp_directory_path() / ("kelvara-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(counter++) + ".xlsx");
+        path_ =
+            stdfs::temp_directory_path() / ("kelvara-" + std::to_string(platform::process_id()) +
+                                            "-" + std::to_string(counter++) + ".xlsx");
     }
     ~TempFile() {
         std::error_code ec;

@@ -37,23 +37,13 @@ namespace kelvara::store {
 
 namespace {
 
+using paths::path_of_utf8;
+using paths::present;
+using paths::utf8_of;
+
 using table::detail::FileLock;
 
 constexpr const char* kList = "list";
-
-bool present(const stdfs::path& p) {
-    std::error_code ec;
-    return stdfs::exists(p, ec);
-}
-
-std::string utf8_of(const stdfs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
-
-stdfs::path path_of_utf8(std::string_view s) {
-    return stdfs::path(std::u8string(s.begin(), s.end()));
-}
 
 std::uint32_t fnv1a(std::string_view s) {
     std::uint32_t h = 2166136261u;
@@ -167,9 +157,7 @@ std::string undo(const stdfs::path& dir, const std::vector<Entry>& entries) {
     return failure;
 }
 
-std::string lower_extension(const stdfs::path& p) {
-    return text::lower(p.extension().string());
-}
+std::string lower_extension(const stdfs::path& p) { return text::lower(p.extension().string()); }
 
 // A table or one of its memo files.
 bool is_table_file(const stdfs::path& p) {

@@ -34,9 +34,9 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
-#include "base/thaidate.h"
-#include "base/text.h"
 #include "base/platform.h"
+#include "base/text.h"
+#include "base/thaidate.h"
 #include "store/store.h"
 #include "store/undo_journal.h"
 #include "table/table.h"
@@ -45,21 +45,11 @@ namespace kelvara::store {
 
 namespace {
 
+using paths::path_of_utf8;
+using paths::present;
+using paths::utf8_of;
+
 constexpr const char* kManifest = "manifest";
-
-bool present(const stdfs::path& p) {
-    std::error_code ec;
-    return stdfs::exists(p, ec);
-}
-
-std::string utf8_of(const stdfs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
-
-stdfs::path path_of_utf8(std::string_view s) {
-    return stdfs::path(std::u8string(s.begin(), s.end()));
-}
 
 stdfs::path part_folder() { return paths::child(journal_folder(), "undo.part"); }
 stdfs::path new_folder() { return paths::child(journal_folder(), "undo.new"); }

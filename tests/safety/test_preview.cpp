@@ -23,6 +23,7 @@
 #include "sheet_root.h"
 #include "store/store.h"
 #include "store/undo.h"
+#include "support/cli_run.h"
 #include "table/table.h"
 
 namespace kelvara {
@@ -107,27 +108,6 @@ class PreviewTest : public SheetRoot {
         table::Table::close_all();
     }
 
-    // A command as kelvara-cli runs it: one operation for the undo, its output captured.
-    static std::pair<int, std::string> command(int (*run)(const cli::Args&),
-                                               const cli::Args& args) {
-        table::Table::close_all();
-        std::ostringstream out;
-        std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-        int status = 0;
-        {
-            store::OperationGroup operation;
-            try {
-                status = run(args);
-            } catch (const Error& e) {
-                out << e.message();
-                status = 1;
-            }
-        }
-        std::cout.rdbuf(old);
-        table::Table::close_all();
-        return {status, out.str()};
-    }
-
     std::string last;
 };
 
@@ -164,7 +144,7 @@ TEST_F(PreviewTest, TheRegisterPreviewListsExactlyWhatDiffersAndChangesNothing) 
     }
     table::Table::close_all();
     // The last real operation: Somchai's P03 saved as 1,000.00 (the register says 1,500.00).
-    ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).first, 0);
+    ASSERT_EQ(run_command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
     const std::string record = undo_manifest();
     ASSERT_NE(record.find("P03.dbf"), std::string::npos);
     const auto before = month_files();
@@ -202,18 +182,19 @@ TEST_F(PreviewTest, TheRegisterPreviewListsExactlyWhatDiffersAndChangesNothing) 
     EXPECT_EQ(differences(before, month_files()), "");
     EXPECT_EQ(undo_manifest(), record);
 
-    const auto [status, out] = command(cli::run_convert, {file.string(), "--preview"});
+    const auto [status, out] = run_command(cli::run_convert, {file.string(), "--preview"});
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), "kind,person,name,item,before,after,share\n");
     EXPECT_EQ(findings_of(out), expected);
-    const auto wider = command(cli::run_convert, {file.string(), "--preview", "--share", "50"});
-    EXPECT_EQ(findings_of(wider.second).find("P03"), std::string::npos) << wider.second;
-    EXPECT_EQ(command(cli::run_convert, {file.string(), "--preview", "--share", "ten"}).first, 2);
+    const auto wider = run_command(cli::run_convert, {file.string(), "--preview", "--share", "50"});
+    EXPECT_EQ(findings_of(wider.out).find("P03"), std::string::npos) << wider.out;
+    EXPECT_EQ(run_command(cli::run_convert, {file.string(), "--preview", "--share", "ten"}).status,
+              2);
     EXPECT_EQ(differences(before, month_files()), "");
     EXPECT_EQ(undo_manifest(), record);
 
     // The record is still the amount's, and still undoes it.
-    ASSERT_EQ(command(cli::run_undo, {"--yes"}).first, 0);
+    ASSERT_EQ(run_command(cli::run_undo, {"--yes"}).status, 0);
     EXPECT_EQ(ledger_amount(kSomchai, "p03"), "1500.00");
 }
 
@@ -267,21 +248,21 @@ TEST_F(PreviewTest, TheSheetPreviewComparesTheItemsColumn) {
         screen.close();
     }
 
-    ASSERT_EQ(command(cli::run_undo, {"--yes"}).first, 0);
+    ASSERT_EQ(run_command(cli::run_undo, {"--yes"}).status, 0);
     const auto before = month_files();
     const std::string record = slurp(store::undo_folder() / "manifest");
-    const auto [status, out] = command(cli::run_sheet, {"p02", xls.string(), "--preview"});
+    const auto [status, out] = run_command(cli::run_sheet, {"p02", xls.string(), "--preview"});
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(findings_of(out), expected);
     EXPECT_EQ(differences(before, month_files()), "");
     EXPECT_EQ(slurp(store::undo_folder() / "manifest"), record);
-    EXPECT_EQ(command(cli::run_sheet, {"P02", "--compute", "--preview"}).first, 2);
+    EXPECT_EQ(run_command(cli::run_sheet, {"P02", "--compute", "--preview"}).status, 2);
 }
 
 // Working tables are no part of an undo record, and an operation that rewrites only them leaves
 // the record of the last operation as it is.
 TEST_F(PreviewTest, OperationsOnWorkingTablesLeaveTheUndoRecord) {
-    ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).first, 0);
+    ASSERT_EQ(run_command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
     const std::string record = undo_manifest();
     {
         store::FileScope scope;

@@ -23,9 +23,10 @@
 #include "sheet_root.h"
 #include "store/store.h"
 #include "store/undo.h"
+#include "support/cli_run.h"
 #include "support/fault_fs.h"
-#include "two_months.h"
 #include "table/table.h"
+#include "two_months.h"
 
 namespace kelvara {
 namespace {
@@ -53,30 +54,6 @@ std::string differences(const Files& a, const Files& b) {
     for (const auto& [name, bytes] : a)
         if (!b.count(name)) out += " -" + name;
     return out;
-}
-
-// A command as kelvara-cli runs it: one operation for the undo, its output captured.
-struct CliRun {
-    int status;
-    std::string out;
-};
-CliRun command(int (*run)(const cli::Args&), const cli::Args& args) {
-    table::Table::close_all();
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    int status = 0;
-    {
-        store::OperationGroup operation;
-        try {
-            status = run(args);
-        } catch (const Error& e) {
-            out << e.message();
-            status = 1;
-        }
-    }
-    std::cout.rdbuf(old);
-    table::Table::close_all();
-    return {status, out.str()};
 }
 
 std::string line(const audit::Change& c) {
@@ -124,7 +101,7 @@ TEST_F(SafetyTest, EveryKindOfChangeLeavesItsRecords) {
     // The same register again changes no amount: no record.
     const std::size_t before_again = audit_lines().size();
     ASSERT_EQ(
-        command(cli::run_convert, {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()})
+        run_command(cli::run_convert, {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()})
             .status,
         0);
     EXPECT_EQ(audit_lines().size(), before_again);
@@ -158,7 +135,7 @@ TEST_F(SafetyTest, EveryKindOfChangeLeavesItsRecords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         const std::size_t known = audit_lines().size();
-        const CliRun r = command(c.run, c.args);
+        const CliRun r = run_command(c.run, c.args);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<std::string> all = audit_lines();
         const std::vector<std::string> added(all.begin() + static_cast<long>(known), all.end());
@@ -172,8 +149,9 @@ TEST_F(SafetyTest, EveryKindOfChangeLeavesItsRecords) {
     // The item sheet: P02 posted into the ledger, per person.
     const std::size_t known = audit_lines().size();
     ASSERT_EQ(
-        command(cli::run_sheet,
-                {"P02", write_xls("p02.xls", {{1.0, std::string("นายสมชาย ใจดี"), 150.5}}).string()})
+        run_command(
+            cli::run_sheet,
+            {"P02", write_xls("p02.xls", {{1.0, std::string("นายสมชาย ใจดี"), 150.5}}).string()})
             .status,
         0);
     const std::vector<std::string> all = audit_lines();
@@ -183,7 +161,7 @@ TEST_F(SafetyTest, EveryKindOfChangeLeavesItsRecords) {
         << ::testing::PrintToString(all);
 
     // The command: CSV, filtered; and the account of the command line.
-    const CliRun csv = command(cli::run_audit, {"--person", kSomchai, "--item", "p02"});
+    const CliRun csv = run_command(cli::run_audit, {"--person", kSomchai, "--item", "p02"});
     ASSERT_EQ(csv.status, 0);
     EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
               "when,month,account,operation,table,person,item,before,after");
@@ -191,7 +169,7 @@ TEST_F(SafetyTest, EveryKindOfChangeLeavesItsRecords) {
     EXPECT_NE(csv.out.find(",นำเข้าแฟ้มรายการ,BSala," + std::string(kSomchai) + ",P02,0.00,150.50"),
               std::string::npos)
         << csv.out;
-    EXPECT_EQ(command(cli::run_audit, {"--month", "6913"}).status, 2);
+    EXPECT_EQ(run_command(cli::run_audit, {"--month", "6913"}).status, 2);
 }
 
 // A failure at any write of a per-person save leaves the amounts and the audit trail as they
@@ -253,7 +231,7 @@ TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
     // A backup of the month as it is now, restored once an amount has changed since.
     const stdfs::path archives = root_ / "archives";
     stdfs::create_directories(archives);
-    ASSERT_EQ(command(cli::run_backup, {archives.string()}).status, 0);
+    ASSERT_EQ(run_command(cli::run_backup, {archives.string()}).status, 0);
     stdfs::path bd;
     for (const auto& e : stdfs::directory_iterator(archives))
         if (e.path().filename().string().rfind("BD", 0) == 0) bd = e.path();
@@ -278,7 +256,9 @@ TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
          "นำเข้าทะเบียนจ่าย"},
         {"compute-all", {}, cli::run_salary, {"--compute-all"}, "คำนวณทุกรายการ"},
         {"restore from backup",
-         [] { ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "900.00"}).status, 0); },
+         [] {
+             ASSERT_EQ(run_command(cli::run_amount, {"P03", kSomchai, "900.00"}).status, 0);
+         },
          cli::run_restore,
          {bd.string()},
          "นำข้อมูลสำรองกลับมาใช้"},
@@ -288,17 +268,17 @@ TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
         if (c.before) c.before();
         const Files before = every_file(root_);
         const std::vector<std::string> trail = audit_lines();
-        const CliRun r = command(c.run, c.args);
+        const CliRun r = run_command(c.run, c.args);
         ASSERT_EQ(r.status, 0) << r.out;
         ASSERT_TRUE(every_file(root_) != before);
         const std::size_t records = audit_lines().size();
         ASSERT_GE(records, trail.size());
         EXPECT_TRUE(std::equal(trail.begin(), trail.end(), audit_lines().begin()));
 
-        const CliRun named = command(cli::run_undo, {});
+        const CliRun named = run_command(cli::run_undo, {});
         EXPECT_EQ(named.status, 0);
         EXPECT_NE(named.out.find(c.operation), std::string::npos) << named.out;
-        const CliRun undone = command(cli::run_undo, {"--yes"});
+        const CliRun undone = run_command(cli::run_undo, {"--yes"});
         ASSERT_EQ(undone.status, 0) << undone.out;
         const Files after = every_file(root_);
         EXPECT_TRUE(after == before) << "changed:" << differences(before, after);
@@ -306,7 +286,7 @@ TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
         ASSERT_EQ(all.size(), records + 1);
         EXPECT_EQ(all.back().rfind("ย้อนการทำงาน|", 0), 0u) << all.back();
 
-        EXPECT_EQ(command(cli::run_undo, {"--yes"}).status, 1);
+        EXPECT_EQ(run_command(cli::run_undo, {"--yes"}).status, 1);
         EXPECT_THROW(safety::undo_last(), Error);
         EXPECT_TRUE(every_file(root_) == before);
     }
@@ -351,7 +331,7 @@ TEST_F(SafetyTest, TheRecordOnlyNamesTheAuditTrailAndTheUndoLeavesIt) {
 
 // A table changed since by other means: the undo is refused and nothing is changed.
 TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
-    ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
+    ASSERT_EQ(run_command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
     {
         table::Table t = store::open_table("P03");
         t.set_text(t.rows().front(), "name", "other program");
@@ -501,28 +481,28 @@ TEST_F(HistoryTest, TheCommandPrintsTheComparisonAsCsv) {
                                  "total,,P02,12.00,0.00\n" + "total,,P03,6500.00,6000.00\n" +
                                  "new," + kNew + ",,,\n" + "changed," + kSomchai +
                                  ",P03,1500.00,1000.00\n" + "gone," + kBoonmee + ",,,\n";
-    EXPECT_EQ(command(cli::run_history, {"6902", "6903"}).out, expected);
-    const std::string person = command(cli::run_history, {"--person", kSomchai, "69"}).out;
+    EXPECT_EQ(run_command(cli::run_history, {"6902", "6903"}).out, expected);
+    const std::string person = run_command(cli::run_history, {"--person", kSomchai, "69"}).out;
     EXPECT_NE(person.find("6902,P03,1500.00\n"), std::string::npos) << person;
     EXPECT_NE(person.find("6903,P03,1000.00\n"), std::string::npos) << person;
     EXPECT_EQ(person.find(",P02,"), std::string::npos) << person;  // amounts of 0 left out
 
-    const CliRun missing = command(cli::run_history, {"6902", "6904"});
+    const CliRun missing = run_command(cli::run_history, {"6902", "6904"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("ไม่มีข้อมูลสำรองของเดือน 6904"), std::string::npos) << missing.out;
-    EXPECT_EQ(command(cli::run_history, {}).out, "month\n6902\n6903\n");
+    EXPECT_EQ(run_command(cli::run_history, {}).out, "month\n6902\n6903\n");
 
     for (const cli::Args& args : {cli::Args{"6902", "6903", "--pdf"}, cli::Args{"--pdf"}}) {
         const stdfs::path pdf = root_ / (args[0] + ".pdf");
         cli::Args with = args;
         with.push_back(pdf.string());
-        const CliRun r = command(args.size() == 3 ? cli::run_history : cli::run_audit, with);
+        const CliRun r = run_command(args.size() == 3 ? cli::run_history : cli::run_audit, with);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("เรียบร้อยแล้ว"), std::string::npos) << r.out;
         EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
     }
-    EXPECT_EQ(command(cli::run_history, {"6902", "6904", "--pdf", "x.pdf"}).status, 1);
-    EXPECT_EQ(command(cli::run_audit, {"--person", "0", "--pdf", "x.pdf"}).status, 1);
+    EXPECT_EQ(run_command(cli::run_history, {"6902", "6904", "--pdf", "x.pdf"}).status, 1);
+    EXPECT_EQ(run_command(cli::run_audit, {"--person", "0", "--pdf", "x.pdf"}).status, 1);
     EXPECT_FALSE(stdfs::exists("x.pdf"));
 }
 

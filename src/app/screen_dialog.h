@@ -1,0 +1,67 @@
+// The window side of a screen that holds its model open while it shows. However the window goes
+// (its "ปิด" button, Escape, the title bar's cross) the model is closed through leave(); a screen
+// in the middle of an addition or a deletion stays until the user saves or cancels (may_leave()).
+#pragma once
+
+#include <QCloseEvent>
+#include <QDialog>
+
+#include "app/reported.h"
+#include "screens/dialogs.h"
+
+namespace kelvara::app {
+
+class ScreenDialog : public QDialog {
+    Q_OBJECT
+  public:
+    using QDialog::QDialog;
+
+  public slots:
+    void reject() override {
+        if (!may_leave()) return;
+        leave();
+        QDialog::reject();
+    }
+
+  protected:
+    // Closes the model. Also runs once more when QDialog's own close handling rejects, so it
+    // must be safe to repeat (every model's close is).
+    virtual void leave() = 0;
+    // False while the screen's model does not let the user leave yet.
+    virtual bool may_leave() const { return true; }
+
+    void closeEvent(QCloseEvent* event) override {
+        if (!may_leave()) {
+            event->ignore();
+            return;
+        }
+        leave();
+        QDialog::closeEvent(event);
+    }
+};
+
+// A screen whose every action is one step of its model: the step runs (an expected failure shown
+// through the dialogs), then refresh() copies the model to the widgets again. While refresh()
+// runs the widgets' own signals are no steps (refreshing_ says so).
+class StepScreen : public ScreenDialog {
+    Q_OBJECT
+  public:
+    // `dialogs` must outlive the screen.
+    StepScreen(screens::Dialogs& dialogs, QWidget* parent)
+        : ScreenDialog(parent), dialogs_(dialogs) {}
+
+    virtual void refresh() = 0;
+
+  protected:
+    template <typename F>
+    void act(F&& step) {
+        if (refreshing_) return;
+        reported(dialogs_, step);
+        refresh();
+    }
+
+    screens::Dialogs& dialogs_;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app
