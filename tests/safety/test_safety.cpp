@@ -297,7 +297,7 @@ TEST_F(SafetyTest, UndoPutsEveryTableBackOnce) {
 // undo still adds its own record to it.
 TEST_F(SafetyTest, TheRecordOnlyNamesTheAuditTrailAndTheUndoLeavesIt) {
     const Files before = data();
-    ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
+    ASSERT_EQ(run_command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
     std::istringstream in(slurp(store::undo_folder() / "manifest"));
     std::string line;
     int originals = 0, audit_lines_named = 0;
@@ -321,7 +321,7 @@ TEST_F(SafetyTest, TheRecordOnlyNamesTheAuditTrailAndTheUndoLeavesIt) {
     }
     table::Table::close_all();
     const std::size_t records = audit_lines().size();
-    const CliRun undone = command(cli::run_undo, {"--yes"});
+    const CliRun undone = run_command(cli::run_undo, {"--yes"});
     ASSERT_EQ(undone.status, 0) << undone.out;
     EXPECT_TRUE(data() == before) << differences(before, data());
     const std::vector<std::string> all = audit_lines();
@@ -354,7 +354,7 @@ TEST_F(SafetyTest, UndoRefusesWhenATableChangedSince) {
 // A record written before the hash changed (first version, FNV-1a) is still read and checked:
 // undoable while its files are as it left them, refused once one changed.
 TEST_F(SafetyTest, AFirstVersionRecordIsStillCheckedByItsOwnHash) {
-    ASSERT_EQ(command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
+    ASSERT_EQ(run_command(cli::run_amount, {"P03", kSomchai, "1,000.00"}).status, 0);
     const stdfs::path manifest = store::undo_folder() / "manifest";
     std::istringstream in(slurp(manifest));
     std::string line, old = "kelvara-undo 1\n";
