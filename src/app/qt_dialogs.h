@@ -31,6 +31,7 @@ class QtDialogs : public screens::Dialogs {
     void preview_report(const reports::Report& report, screens::ReportOutput output) override;
     // The import preview window (ImportPreviewDialog), modal over the screen.
     bool preview_import(const preview::Preview& preview, const std::string& what) override;
+    bool shows_import_preview() const override { return true; }
 
     // The window a box opens over: the open screen (the active modal window), else the parent.
     QWidget* owner() const { return parent(); }

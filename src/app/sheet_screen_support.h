@@ -116,6 +116,7 @@ class SheetScreenDialogs : public screens::Dialogs {
     bool preview_import(const preview::Preview& preview, const std::string& what) override {
         return inner_.preview_import(preview, what);
     }
+    bool shows_import_preview() const override { return inner_.shows_import_preview(); }
 
   private:
     screens::Dialogs& inner_;

@@ -60,6 +60,10 @@ public:
     // ("ทะเบียนจ่ายตรง", "รายการ P05 เงินกู้"). The base goes on: a face without a window
     // imports as it was told.
     virtual bool preview_import(const preview::Preview& preview, const std::string& what);
+    // True when preview_import() shows the preview to someone. A face that does not is not given
+    // one: working it out reads the month and the last closed month whole, which the command
+    // line's import has no use for.
+    virtual bool shows_import_preview() const { return false; }
 };
 
 // Dialogs without a window: every message is recorded (in order, unpadded), confirmations and
@@ -99,9 +103,12 @@ public:
                                      const std::string& initial) override;
     void preview_report(const reports::Report& report, ReportOutput output) override;
     // Every import preview shown, in order; answered from `preview_answers` (empty: go on).
+    // Previews are worked out and shown only when `show_import_previews` is set.
     std::vector<preview::Preview> previews;
     std::deque<bool> preview_answers;
+    bool show_import_previews = false;
     bool preview_import(const preview::Preview& preview, const std::string& what) override;
+    bool shows_import_preview() const override { return show_import_previews; }
 
     // The texts said so far, in order.
     std::vector<std::string> texts() const;

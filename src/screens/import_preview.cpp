@@ -56,6 +56,7 @@ reports::Report preview_report(const preview::Preview& p, const std::string& wha
 
 bool preview_before_import(Dialogs& dialogs, const std::function<preview::Preview()>& build,
                            const std::string& what) {
+    if (!dialogs.shows_import_preview()) return true;
     preview::Preview p;
     try {
         p = build();

@@ -19,6 +19,7 @@
 #include "screens/bconvert.h"
 #include "screens/bexcel.h"
 #include "screens/dialogs.h"
+#include "screens/import_preview.h"
 #include "screens/session.h"
 #include "sheet_root.h"
 #include "store/store.h"
@@ -166,6 +167,17 @@ TEST_F(PreviewTest, TheRegisterPreviewListsExactlyWhatDiffersAndChangesNothing) 
         screen.choose_format(0);
         dialogs.file_answers.push_back(file);
         ASSERT_TRUE(screen.browse() && screen.receive() && screen.show_all()) << dialogs.last();
+        // A face that shows no preview (the command line) is given none, and imports as told.
+        {
+            screens::ScriptedDialogs silent;
+            silent.preview_answers.push_back(false);
+            EXPECT_TRUE(screens::preview_before_import(
+                silent, []() -> preview::Preview { throw Error(ErrorKind::Invalid, "built"); },
+                "ทะเบียนจ่ายตรง"));
+            EXPECT_TRUE(silent.previews.empty());
+            EXPECT_TRUE(silent.texts().empty());
+        }
+        dialogs.show_import_previews = true;
         dialogs.preview_answers.push_back(false);
         EXPECT_FALSE(screen.import());
         EXPECT_TRUE(screen.import_enabled());
@@ -232,6 +244,7 @@ TEST_F(PreviewTest, TheSheetPreviewComparesTheItemsColumn) {
         ASSERT_TRUE(screen.choose_file(xls) && screen.receive() && screen.show_all())
             << dialogs.last();
         const auto before = month_files();
+        dialogs.show_import_previews = true;
         dialogs.preview_answers.push_back(false);
         EXPECT_FALSE(screen.import());
         EXPECT_TRUE(screen.import_enabled());
