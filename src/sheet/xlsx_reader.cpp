@@ -56,6 +56,9 @@ class Archive {
                 throw Error(ErrorKind::Io, "เปิดแฟ้ม " + shown(path) + " เพื่ออ่านไม่ได้", path);
             damaged(path, "ZIP " + std::to_string(err));
         }
+        std::error_code ec;
+        file_size_ = stdfs::file_size(path, ec);
+        if (ec) throw Error(ErrorKind::Io, "เปิดแฟ้ม " + shown(path) + " เพื่ออ่านไม่ได้", path);
     }
 
     bool has(const std::string& entry) const { return locate(entry) >= 0; }
@@ -72,6 +75,14 @@ class Archive {
         if (st.size > kMaxPartBytes)
             throw Error(ErrorKind::TooWide,
                         "แฟ้ม " + shown(path_) + " มีส่วน " + entry + " ใหญ่เกินกว่าจะอ่านได้", path_);
+        // The sizes an entry claims are not believed before its bytes are made room for: a
+        // workbook's parts are stored or deflated, the compressed bytes lie inside the file, and
+        // deflate gives at most 1,032 bytes for one. A claim beyond that is a damaged entry.
+        if (!(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD) ||
+            (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) ||
+            st.comp_size > file_size_ ||
+            st.size > (st.comp_method == ZIP_CM_STORE ? st.comp_size : st.comp_size * 1032 + 64))
+            damaged(path_, entry);
         zip_file_t* f = zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0);
         if (!f) damaged(path_, entry);
         std::string bytes(static_cast<std::size_t>(st.size), '\0');
@@ -88,6 +99,7 @@ class Archive {
         return zip_name_locate(zip_.get(), entry.c_str(), ZIP_FL_NOCASE);
     }
     stdfs::path path_;
+    std::uintmax_t file_size_ = 0;
     std::unique_ptr<zip_t, ZipCloser> zip_;
 };
 

@@ -153,6 +153,17 @@ TEST_F(XlsxTest, DamagedOrOversizedArchivesAreRefused) {
     // An archive that is no workbook.
     const stdfs::path other = zip("other.xlsx", "{'readme.txt': 'hello'}");
     EXPECT_THROW(read_any_first_sheet(other), Error);
+    // A 5 KB archive whose workbook part claims 256 MB (and more compressed bytes than the file
+    // holds), found by the fuzzer: refused as damaged before room is made for the claim.
+    const stdfs::path claimed =
+        stdfs::path(KELVARA_SOURCE_DIR) / "tests/fixtures/fuzz/any_sheet/claimed_size.xlsx";
+    try {
+        read_any_first_sheet(claimed);
+        ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Corrupt) << e.message();
+        EXPECT_NE(e.message().find("xl/workbook.xml"), std::string::npos) << e.message();
+    }
 }
 
 }  // namespace
