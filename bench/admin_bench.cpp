@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "base/paths.h"
 #include "bench_dir.h"
+#include "first_run_root.h"
 #include "demo/office.h"
 #include "store/startup.h"
 #include "store/store.h"
@@ -71,15 +72,7 @@ BENCHMARK(BM_match_accounts)->Args({100000, 1000})->Unit(benchmark::kMillisecond
 
 void prepare_root(std::size_t persons, std::size_t branch_rows) {
     const stdfs::path root = bench_dir() / "banks";
-    stdfs::remove_all(root);
-    stdfs::create_directories(root);
-    paths::set_root(root);
-    clock::set_today(Date{2026, 3, 15});
-    std::ostringstream quiet;
-    std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-    demo::write_office();
-    store::run_startup();
-    std::cout.rdbuf(old);
+    first_run_root(root);
 
     Table bank = store::open_table("bank");
     for (RowId r : bank.rows()) bank.delete_row(r);

@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "base/paths.h"
 #include "bench_dir.h"
+#include "first_run_root.h"
 #include "demo/office.h"
 #include "ledger_data.h"
 #include "store/catalogue.h"
@@ -40,17 +41,7 @@ void prepare() {
     if (done) return;
     done = true;
     const stdfs::path root = root_dir();
-    stdfs::remove_all(root);
-    stdfs::create_directories(root);
-    paths::set_root(root);
-    clock::set_today(Date{2026, 12, 20});
-    {
-        std::ostringstream quiet;
-        std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        demo::write_office();
-        store::run_startup();
-        std::cout.rdbuf(old);
-    }
+    first_run_root(root, Date{2026, 12, 20});
     const std::vector<LedgerRow> rows = ledger_rows(kPersons);
     {
         Table ledger = store::open_table("BSala");

@@ -16,6 +16,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
+#include "first_run_root.h"
 #include "demo/office.h"
 #include "ledger/ledger.h"
 #include "ledger_data.h"
@@ -48,17 +49,7 @@ const Root& prepare_root(std::size_t n) {
         return it->second;
     }
     Root root{bench_dir() / ("persons-" + std::to_string(n)), {}};
-    stdfs::remove_all(root.dir);
-    stdfs::create_directories(root.dir);
-    paths::set_root(root.dir);
-    clock::set_today(Date{2026, 3, 15});
-    {
-        std::ostringstream quiet;
-        std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        demo::write_office();
-        store::run_startup();
-        std::cout.rdbuf(old);
-    }
+    first_run_root(root.dir);
     ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
     std::vector<LedgerRow> rows = ledger_rows(n);
     root.some_code = rows[n / 2].pcode;

@@ -13,6 +13,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "bench_dir.h"
+#include "first_run_root.h"
 #include "demo/office.h"
 #include "ledger_data.h"
 #include "publish/publication.h"
@@ -39,17 +40,7 @@ stdfs::path prepare_root(std::size_t n) {
         return it->second;
     }
     stdfs::path root = bench_dir() / ("publish-" + std::to_string(n));
-    stdfs::remove_all(root);
-    stdfs::create_directories(root);
-    paths::set_root(root);
-    clock::set_today(Date{2026, 3, 15});
-    {
-        std::ostringstream quiet;
-        std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        demo::write_office();
-        store::run_startup();
-        std::cout.rdbuf(old);
-    }
+    first_run_root(root);
     std::vector<std::string> codes = {"D01", "D02", "D03", "D04", "D05", "D06",
                                       "D07", "P01", "P02", "P03", "P04"};
     store::ensure_month_backup_folder(kMonth);

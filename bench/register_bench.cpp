@@ -16,6 +16,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
+#include "first_run_root.h"
 #include "demo/office.h"
 #include "register/distribution.h"
 #include "register/reading.h"
@@ -46,17 +47,7 @@ stdfs::path prepare_root(std::size_t n) {
         return it->second;
     }
     stdfs::path root = bench_dir() / ("register-" + std::to_string(n));
-    stdfs::remove_all(root);
-    stdfs::create_directories(root);
-    paths::set_root(root);
-    clock::set_today(Date{2026, 3, 15});
-    {
-        std::ostringstream quiet;
-        std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        demo::write_office();
-        store::run_startup();
-        std::cout.rdbuf(old);
-    }
+    first_run_root(root);
     stdfs::copy(store::data_folder(), root / "Bdat.fresh", stdfs::copy_options::recursive);
 
     Table fox = Table::create(store::working_file("TmpFox.dbf"), store::tmpfox_layout());

@@ -13,6 +13,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
+#include "first_run_root.h"
 #include "demo/office.h"
 #include "ledger/ledger.h"
 #include "ledger_data.h"
@@ -41,17 +42,7 @@ void prepare_root(std::size_t n) {
         return;
     }
     stdfs::path root = bench_dir() / ("report-" + std::to_string(n));
-    stdfs::remove_all(root);
-    stdfs::create_directories(root);
-    paths::set_root(root);
-    clock::set_today(Date{2026, 3, 15});
-    {
-        std::ostringstream quiet;
-        std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        demo::write_office();
-        store::run_startup();
-        std::cout.rdbuf(old);
-    }
+    first_run_root(root);
     ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
     std::vector<LedgerRow> rows = ledger_rows(n);
     {

@@ -18,6 +18,7 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
+#include "first_run_root.h"
 #include "demo/office.h"
 #include "sheet/xls_writer.h"
 #include "sheetimport/sheetimport.h"
@@ -59,17 +60,7 @@ const Root& prepare(std::size_t n) {
     }
     Root root;
     root.dir = bench_dir() / ("sheetimport-" + std::to_string(n));
-    stdfs::remove_all(root.dir);
-    stdfs::create_directories(root.dir);
-    paths::set_root(root.dir);
-    clock::set_today(Date{2026, 3, 15});
-    {
-        std::ostringstream quiet;
-        std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-        demo::write_office();
-        store::run_startup();
-        std::cout.rdbuf(old);
-    }
+    first_run_root(root.dir);
     root.yymm = store::read_xmonth().value_or("");
     const std::string mr = cp874::tis("นาย");
     {

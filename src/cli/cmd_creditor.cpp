@@ -35,11 +35,11 @@ int run_report_creditor(const Args& args) {
         } else if (a == "--pdf" && i + 1 < args.size()) {
             pdf = args[++i];
         } else if (a == "--join" && i + 1 < args.size()) {
-            const std::string& spec = args[++i];
-            std::size_t eq = spec.find('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
+            const std::string& pair = args[++i];
+            std::size_t eq = pair.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == pair.size())
                 return usage_error(cmd, "--join takes ITEM=MAIN, e.g. --join P05=P03");
-            joins.push_back({text::upper(spec.substr(0, eq)), text::upper(spec.substr(eq + 1))});
+            joins.push_back({text::upper(pair.substr(0, eq)), text::upper(pair.substr(eq + 1))});
         } else {
             return usage_error(cmd, "unexpected argument " + a);
         }

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "support/data_folder.h"
-#include "tests/journal/snapshot.h"
+#include "support/snapshot.h"
 
 namespace kelvara {
 namespace {

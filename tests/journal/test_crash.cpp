@@ -29,7 +29,7 @@
 #include "support/crash_fs.h"
 #include "support/data_folder.h"
 #include "table/table.h"
-#include "tests/journal/snapshot.h"
+#include "support/snapshot.h"
 
 namespace kelvara {
 namespace {

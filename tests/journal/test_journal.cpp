@@ -21,7 +21,7 @@
 #include "support/data_folder.h"
 #include "support/fault_fs.h"
 #include "table/table.h"
-#include "tests/journal/snapshot.h"
+#include "support/snapshot.h"
 
 namespace kelvara {
 namespace {

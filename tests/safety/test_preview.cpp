@@ -25,6 +25,7 @@
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/cli_run.h"
+#include "support/snapshot.h"
 #include "table/table.h"
 
 namespace kelvara {
@@ -46,17 +47,6 @@ std::string findings_of(const std::string& csv) {
     return out;
 }
 
-using Files = std::map<std::string, std::string>;
-
-// The names of the files that differ between two snapshots ("" when none).
-std::string differences(const Files& a, const Files& b) {
-    std::string out;
-    for (const auto& [name, bytes] : b)
-        if (!a.count(name) || a.at(name) != bytes) out += " " + name;
-    for (const auto& [name, bytes] : a)
-        if (!b.count(name)) out += " -" + name;
-    return out;
-}
 
 bool has_line(const std::string& csv, const std::string& line) {
     return csv.find("\n" + line + "\n") != std::string::npos;
@@ -76,12 +66,9 @@ class PreviewTest : public SheetRoot {
     // (working tables, locks and the journal left out), as saved.
     Files month_files() const {
         Files out;
-        for (const auto& e : stdfs::recursive_directory_iterator(root_)) {
-            const std::string rel = stdfs::relative(e.path(), root_).generic_string();
-            if (!e.is_regular_file() || e.path().filename().string()[0] == '.') continue;
-            if (rel.rfind("Salary/journal/", 0) == 0 || rel.rfind("Salary/Tmp", 0) == 0) continue;
-            out[rel] = slurp(e.path());
-        }
+        for (auto& [rel, bytes] : files_under(root_))
+            if (rel.rfind("Salary/journal/", 0) != 0 && rel.rfind("Salary/Tmp", 0) != 0)
+                out[rel] = std::move(bytes);
         return out;
     }
 

@@ -25,6 +25,7 @@
 #include "store/undo.h"
 #include "support/cli_run.h"
 #include "support/fault_fs.h"
+#include "support/snapshot.h"
 #include "table/table.h"
 #include "two_months.h"
 
@@ -36,25 +37,6 @@ using namespace kelvara::testing;
 
 const std::string kNew = "1101700203450";
 
-using Files = std::map<std::string, std::string>;
-
-// Every file under `dir` but the lock files, by its path relative to `dir`.
-Files files_under(const stdfs::path& dir) {
-    Files out;
-    for (const auto& e : stdfs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().filename().string()[0] != '.')
-            out[stdfs::relative(e.path(), dir).generic_string()] = slurp(e.path());
-    return out;
-}
-
-std::string differences(const Files& a, const Files& b) {
-    std::string out;
-    for (const auto& [name, bytes] : b)
-        if (!a.count(name) || a.at(name) != bytes) out += " " + name;
-    for (const auto& [name, bytes] : a)
-        if (!b.count(name)) out += " -" + name;
-    return out;
-}
 
 std::string line(const audit::Change& c) {
     return c.operation + "|" + c.table + "|" + c.person + "|" + c.item + "|" + c.before + "|" +

@@ -10,6 +10,7 @@
 
 #include "base/cp874.h"
 #include "base/money.h"
+#include "support/snapshot.h"
 #include "table/table.h"
 
 namespace kelvara::testing {
@@ -30,12 +31,5 @@ inline table::RowId add_row(table::Table& t, const Values& values) {
     return r;
 }
 
-// The whole content of a file ("" when it cannot be read).
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace kelvara::testing

@@ -1,4 +1,5 @@
-// The files of a root as bytes, to compare a data folder before and after.
+// The files of a root as bytes, to compare a data folder before and after, and the names of
+// those that differ.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@ namespace kelvara::testing {
 
 using Files = std::map<std::string, std::string>;
 
+// The whole content of a file ("" when it cannot be read).
 inline std::string slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
