@@ -60,33 +60,6 @@ int on_item_screen(const std::string& code, Job&& job, bool read_only = false) {
     return status;
 }
 
-// The import preview of `file` for the item, as CSV.
-std::string sheet_preview(const std::string& code, const std::string& file, bool keep_zero,
-                          const std::string& share, const std::string& xmonth) {
-    const int share_tenths = screens::preview_share(share);
-    table::Table::close_all();
-    sheetimport::Item item;
-    {
-        const table::Table bdesc = store::open_table("BDesc", table::OpenMode::Shared);
-        item = sheetimport::find_item(bdesc, code);
-    }
-    std::string out;
-    try {
-        table::Table excel =
-            sheetimport::read_sheet(file, !keep_zero && !item.has_rate(), item.prate);
-        table::Table fox;
-        sheetimport::check(excel, fox, 1);
-        out = preview::csv(preview::of_sheet(fox, item, xmonth, share_tenths));
-    } catch (...) {
-        table::Table::close_all();
-        sheetimport::delete_working_tables();
-        throw;
-    }
-    table::Table::close_all();
-    sheetimport::delete_working_tables();
-    return out;
-}
-
 int not_found_line(const std::string& count) {
     std::cout << screens::SheetTexts::kNotFound << " " << count << " "
               << screens::SheetTexts::kPersons << "\n";
@@ -140,7 +113,9 @@ int run_sheet(const Args& args) {
         const int status = on_item_screen(
             *item,
             [&](screens::Dialogs&, screens::Session& session) {
-                out = sheet_preview(*item, *file, keep_zero, share.value_or(""), session.xmonth);
+                out = preview::csv(preview::of_sheet_file(
+                    *item, *file, keep_zero, session.xmonth,
+                    screens::preview_share(share.value_or(""))));
                 return 0;
             },
             true);

@@ -401,4 +401,29 @@ std::string basis_text(Basis b, const std::string& last_month) {
     return "";
 }
 
+Preview of_sheet_file(const std::string& code, const std::string& file, bool keep_zero,
+                      const std::string& xmonth, int share_tenths) {
+    table::Table::close_all();
+    sheetimport::Item item;
+    {
+        const table::Table bdesc = store::open_table("BDesc", table::OpenMode::Shared);
+        item = sheetimport::find_item(bdesc, code);
+    }
+    Preview out;
+    try {
+        table::Table excel =
+            sheetimport::read_sheet(file, !keep_zero && !item.has_rate(), item.prate);
+        table::Table fox;
+        sheetimport::check(excel, fox, 1);
+        out = of_sheet(fox, item, xmonth, share_tenths);
+    } catch (...) {
+        table::Table::close_all();
+        sheetimport::delete_working_tables();
+        throw;
+    }
+    table::Table::close_all();
+    sheetimport::delete_working_tables();
+    return out;
+}
+
 }  // namespace kelvara::preview

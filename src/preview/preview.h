@@ -85,6 +85,12 @@ Preview of_register(const table::Table& tmpfox, const std::string& xmonth,
 Preview of_sheet(const table::Table& tmpfox, const sheetimport::Item& item,
                  const std::string& xmonth, int share_tenths = kDefaultShareTenths);
 
+// The preview of an item sheet file for the item `code` as the item spreadsheet import would read
+// it (blank and zero rows kept with `keep_zero`, else dropped unless the item has a rate), without
+// its screen: the sheet read and checked into the working tables, which are removed again.
+Preview of_sheet_file(const std::string& code, const std::string& file, bool keep_zero,
+                      const std::string& xmonth, int share_tenths = kDefaultShareTenths);
+
 // The newest month with a ledger backup before `xmonth`, empty when none.
 std::string last_closed_month(const std::string& xmonth);
 
