@@ -8,7 +8,8 @@
 //                its end) as one file, flushed: the floor that any way of making them has;
 //   vs_plain     the cycle's time over plain_s;
 //   changed_MB   those bytes;
-//   peak_B/pers  the largest resident memory of the three processes, per person.
+//   peak_B/pers  the largest resident memory of the three processes, per person;
+//   start_s, convert_s, salary_s  the mean time of each command.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -144,6 +145,7 @@ void BM_month_cycle(benchmark::State& state) {
     double plain = 0;
     std::uintmax_t changed = 0;
     double cycle_s = 0;
+    double step_s[3] = {0, 0, 0};
     for (auto _ : state) {
         state.PauseTiming();
         stdfs::remove_all(p.root);
@@ -151,10 +153,14 @@ void BM_month_cycle(benchmark::State& state) {
         ::sync();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
+        int step = 0;
         for (const std::vector<std::string>& args : {std::vector<std::string>{"start"},
                                                      {"convert", p.reg.string()},
                                                      {"salary", "--compute-all"}}) {
+            const auto s0 = std::chrono::steady_clock::now();
             const Run r = cli(p.root, args);
+            step_s[step++] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
             if (r.status != 0) {
                 state.SkipWithError(("kelvara-cli " + args[0] + " failed").c_str());
                 break;
@@ -167,6 +173,10 @@ void BM_month_cycle(benchmark::State& state) {
         plain = plain_write(bench_dir() / "cycle-plain.bin", changed);
         state.ResumeTiming();
     }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["start_s"] = step_s[0] / runs;
+    state.counters["convert_s"] = step_s[1] / runs;
+    state.counters["salary_s"] = step_s[2] / runs;
     state.counters["plain_s"] = plain;
     state.counters["vs_plain"] = cycle_s / static_cast<double>(state.iterations()) / plain;
     state.counters["changed_MB"] = static_cast<double>(changed) / 1e6;
