@@ -59,8 +59,58 @@ class PosixFile : public fs::WritableFile {
     stdfs::path path_;
 };
 
+class PosixEditableFile : public fs::EditableFile {
+  public:
+    PosixEditableFile(int fd, stdfs::path path) : fd_(fd), path_(std::move(path)) {}
+    ~PosixEditableFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void write_at(std::uint64_t offset, std::string_view data) override {
+        const char* p = data.data();
+        size_t left = data.size();
+        while (left > 0) {
+            ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                io_error("เขียนแฟ้มไม่สำเร็จ", path_, errno);
+            }
+            p += n;
+            offset += static_cast<std::uint64_t>(n);
+            left -= static_cast<size_t>(n);
+        }
+    }
+    void truncate(std::uint64_t length) override {
+        while (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
+            if (errno != EINTR) io_error("ตัดความยาวแฟ้มไม่สำเร็จ", path_, errno);
+    }
+    // fdatasync also flushes a changed length, which a read of the file needs.
+    void sync() override {
+        if (::fdatasync(fd_) != 0) io_error("บันทึกแฟ้มลงดิสก์ไม่สำเร็จ", path_, errno);
+    }
+    void close() override {
+        if (fd_ < 0) return;
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) io_error("ปิดแฟ้มไม่สำเร็จ", path_, errno);
+    }
+
+  private:
+    int fd_;
+    stdfs::path path_;
+};
+
 class PosixFileSystem : public fs::detail::OsFileSystem<PosixFileSystem> {
   public:
+    std::unique_ptr<fs::EditableFile> open_in_place(const stdfs::path& path) override {
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == ENOENT) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
+            io_error("เปิดแฟ้มเพื่อเขียนไม่สำเร็จ", path, err);
+        }
+        return std::make_unique<PosixEditableFile>(fd, path);
+    }
+
     std::unique_ptr<fs::WritableFile> create(const stdfs::path& path) override {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) io_error("สร้างแฟ้มไม่สำเร็จ", path, errno);
