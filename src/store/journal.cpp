@@ -380,7 +380,7 @@ struct FileScope::Journal {
 
     void record(const stdfs::path& file_in) {
         const stdfs::path file = stdfs::absolute(file_in).lexically_normal();
-        if (kept_grown().count(file.string()) && !kept.count(file.string()))
+        if (kept_grown().count(file.string()))
             throw std::logic_error("FileScope: " + file.string() +
                                    " is appended to in place and cannot be kept whole");
         if (!kept.insert(file.string()).second) return;
