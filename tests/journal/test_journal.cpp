@@ -61,6 +61,17 @@ void change_table(const std::string& name) {
     t.save();
 }
 
+// `n` records of one operation for the audit trail.
+std::vector<audit::Change> changes(std::size_t n, const std::string& operation) {
+    std::vector<audit::Change> out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back({operation, "BSala", std::to_string(3100100000000 + i), "P04", "0.00",
+                       std::to_string(i) + ".00"});
+    return out;
+}
+
+std::size_t trail_records() { return audit::read({}).size(); }
+
 class JournalTest : public testing::FirstRunFolder {
   protected:
     // A child process; `body` runs in it, talking to the parent through two pipes.
@@ -199,6 +210,11 @@ TEST_F(JournalTest, ASecondProgramNeverRollsBackOrOverwritesALiveOperation) {
 }
 
 TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart) {
+    {
+        store::FileScope scope;
+        audit::append(scope, changes(3, "old"));
+        scope.commit();
+    }
     const auto before = files_under(root_);
     bool finished = false;
     for (int step = 1; !finished && step < 100; ++step) {
@@ -209,6 +225,7 @@ TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart
         change_table("BSala");
         change_table("BDesc");
         fs::write_atomic(store::working_file("Made.xls"), "new");
+        audit::append(scope, changes(5, "rolled back"));
         testing::FaultFileSystem faults(step);
         try {
             fs::ScopedFileSystem scoped(faults);
@@ -229,16 +246,6 @@ TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart
     EXPECT_TRUE(finished);
 }
 
-// `n` records of one operation for the audit trail.
-std::vector<audit::Change> changes(std::size_t n, const std::string& operation) {
-    std::vector<audit::Change> out;
-    for (std::size_t i = 0; i < n; ++i)
-        out.push_back({operation, "BSala", std::to_string(3100100000000 + i), "P04", "0.00",
-                       std::to_string(i) + ".00"});
-    return out;
-}
-
-std::size_t trail_records() { return audit::read({}).size(); }
 
 // The audit trail, appended to where it lies: a rollback in the process and the start after a
 // killed one give it back byte for byte - from a trail the engine wrote, one with bytes after its
