@@ -38,6 +38,10 @@ FileSystem* installed = nullptr;
 
 }  // namespace
 
+std::unique_ptr<EditableFile> FileSystem::open_in_place(const stdfs::path& path) {
+    return real().open_in_place(path);
+}
+
 FileSystem& current() { return installed ? *installed : real(); }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(installed) { installed = &fs; }

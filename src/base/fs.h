@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -100,6 +101,20 @@ class WritableFile {
     virtual void close() = 0;
 };
 
+// An existing file written where it lies: bytes put at any offset (past the end, the file grows),
+// the file cut to a length, and flushed. For a file that only grows at its end (the audit trail),
+// whose rewriting as a whole would cost more the longer it gets; the journal keeps what such a
+// write changes (FileScope::keep_table_for_append).
+class EditableFile {
+  public:
+    virtual ~EditableFile() = default;
+    virtual void write_at(std::uint64_t offset, std::string_view data) = 0;
+    virtual void truncate(std::uint64_t length) = 0;
+    // Flushes what was written, and the file's length, to the disk.
+    virtual void sync() = 0;
+    virtual void close() = 0;
+};
+
 // Every call throws kelvara::Error (ErrorKind::Io, a Thai message naming the file) on failure.
 class FileSystem {
   public:
@@ -111,6 +126,9 @@ class FileSystem {
     // The same into a Bytes, for large files read whole (tables): the real file system reads
     // straight into the buffer without clearing it first. By default a copy of read_file().
     virtual Bytes read_bytes(const stdfs::path& path) { return Bytes(read_file(path)); }
+    // Opens the existing file `path` for writing in place, leaving its bytes as they are.
+    // ErrorKind::NotFound when it does not exist. By default the real file system's.
+    virtual std::unique_ptr<EditableFile> open_in_place(const stdfs::path& path);
     // Renames `from` to `to`, replacing `to` when it exists.
     virtual void rename(const stdfs::path& from, const stdfs::path& to) = 0;
     // Removes a file; a missing file is no error.

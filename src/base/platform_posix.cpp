@@ -25,29 +25,23 @@ namespace {
 
 using fs::detail::io_error;
 
-class PosixFile : public fs::WritableFile {
+// The descriptor of a file the program writes, closed with it, and its flush.
+class Descriptor {
   public:
-    PosixFile(int fd, stdfs::path path) : fd_(fd), path_(std::move(path)) {}
-    ~PosixFile() override {
+    Descriptor(int fd, stdfs::path path) : fd_(fd), path_(std::move(path)) {}
+    ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
-    void append(std::string_view data) override {
-        const char* p = data.data();
-        size_t left = data.size();
-        while (left > 0) {
-            ssize_t n = ::write(fd_, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                io_error("เขียนแฟ้มไม่สำเร็จ", path_, errno);
-            }
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
-    void sync() override {
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int fd() const { return fd_; }
+    const stdfs::path& path() const { return path_; }
+    // fdatasync also flushes a changed length, which a read of the file needs.
+    void sync() {
         if (::fdatasync(fd_) != 0) io_error("บันทึกแฟ้มลงดิสก์ไม่สำเร็จ", path_, errno);
     }
-    void close() override {
+    void close() {
         if (fd_ < 0) return;
         int fd = fd_;
         fd_ = -1;
@@ -59,8 +53,66 @@ class PosixFile : public fs::WritableFile {
     stdfs::path path_;
 };
 
+// Writes `size` bytes from `p` through `write_some` (write or pwrite), which may write fewer.
+template <class WriteSome>
+void write_all(const char* p, size_t size, const stdfs::path& path, WriteSome write_some) {
+    while (size > 0) {
+        ssize_t n = write_some(p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            io_error("เขียนแฟ้มไม่สำเร็จ", path, errno);
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+class PosixFile : public fs::WritableFile {
+  public:
+    PosixFile(int fd, stdfs::path path) : d_(fd, std::move(path)) {}
+    void append(std::string_view data) override {
+        write_all(data.data(), data.size(), d_.path(),
+                  [this](const char* p, size_t n) { return ::write(d_.fd(), p, n); });
+    }
+    void sync() override { d_.sync(); }
+    void close() override { d_.close(); }
+
+  private:
+    Descriptor d_;
+};
+
+class PosixEditableFile : public fs::EditableFile {
+  public:
+    PosixEditableFile(int fd, stdfs::path path) : d_(fd, std::move(path)) {}
+    void write_at(std::uint64_t offset, std::string_view data) override {
+        const char* start = data.data();
+        write_all(data.data(), data.size(), d_.path(), [&](const char* p, size_t n) {
+            return ::pwrite(d_.fd(), p, n, static_cast<off_t>(offset + (p - start)));
+        });
+    }
+    void truncate(std::uint64_t length) override {
+        while (::ftruncate(d_.fd(), static_cast<off_t>(length)) != 0)
+            if (errno != EINTR) io_error("ตัดความยาวแฟ้มไม่สำเร็จ", d_.path(), errno);
+    }
+    void sync() override { d_.sync(); }
+    void close() override { d_.close(); }
+
+  private:
+    Descriptor d_;
+};
+
 class PosixFileSystem : public fs::detail::OsFileSystem<PosixFileSystem> {
   public:
+    std::unique_ptr<fs::EditableFile> open_in_place(const stdfs::path& path) override {
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == ENOENT) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
+            io_error("เปิดแฟ้มเพื่อเขียนไม่สำเร็จ", path, err);
+        }
+        return std::make_unique<PosixEditableFile>(fd, path);
+    }
+
     std::unique_ptr<fs::WritableFile> create(const stdfs::path& path) override {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) io_error("สร้างแฟ้มไม่สำเร็จ", path, errno);

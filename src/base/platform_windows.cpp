@@ -50,8 +50,68 @@ class WinFile : public fs::WritableFile {
     stdfs::path path_;
 };
 
+// A file written in place through its handle: positioned writes, SetEndOfFile for the length,
+// FlushFileBuffers for the flush. The handle shares reading, writing and deletion, as the C
+// library's handles do, so that the table's readers and the atomic saves of others are not
+// refused while it is open.
+class WinEditableFile : public fs::EditableFile {
+  public:
+    WinEditableFile(HANDLE h, stdfs::path path) : h_(h), path_(std::move(path)) {}
+    ~WinEditableFile() override {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    void write_at(std::uint64_t offset, std::string_view data) override {
+        const char* p = data.data();
+        std::size_t left = data.size();
+        while (left > 0) {
+            OVERLAPPED ov{};
+            ov.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+            ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(h_, p, chunk, &written, &ov) || written == 0)
+                io_error("เขียนแฟ้มไม่สำเร็จ", path_, 0);
+            p += written;
+            offset += written;
+            left -= written;
+        }
+    }
+    void truncate(std::uint64_t length) override {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(length);
+        if (!SetFilePointerEx(h_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(h_))
+            io_error("ตัดความยาวแฟ้มไม่สำเร็จ", path_, 0);
+    }
+    void sync() override {
+        if (!FlushFileBuffers(h_)) io_error("บันทึกแฟ้มลงดิสก์ไม่สำเร็จ", path_, 0);
+    }
+    void close() override {
+        if (h_ == INVALID_HANDLE_VALUE) return;
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(h)) io_error("ปิดแฟ้มไม่สำเร็จ", path_, 0);
+    }
+
+  private:
+    HANDLE h_;
+    stdfs::path path_;
+};
+
 class WinFileSystem : public fs::detail::OsFileSystem<WinFileSystem> {
   public:
+    std::unique_ptr<fs::EditableFile> open_in_place(const stdfs::path& path) override {
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD err = GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+                throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
+            io_error("เปิดแฟ้มเพื่อเขียนไม่สำเร็จ", path, 0);
+        }
+        return std::make_unique<WinEditableFile>(h, path);
+    }
+
     std::unique_ptr<fs::WritableFile> create(const stdfs::path& path) override {
         std::FILE* f = _wfopen(path.c_str(), L"wb");
         if (!f) io_error("สร้างแฟ้มไม่สำเร็จ", path, errno);

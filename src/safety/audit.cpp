@@ -74,53 +74,75 @@ std::string amount_text(money::Satang amount) { return money::format(amount); }
 
 namespace {
 
-// The audit table appended to within a scope: its rows are copied into the new file, not read
-// into memory (the table only grows, by several records per person at a register import), with
-// the values every record of one append shares.
+// The audit table appended to within a scope, with the values every record of one append shares.
+// The table only grows (by several records per person at a register import) and is never read into
+// memory: the new records are written after its last one, in place, under the scope's journal, so
+// that an append costs its own records whatever the length of the trail. When the scope keeps
+// the table whole already (a restore of a backup puts it back as a whole), the table is written
+// anew with the records added, a block at a time.
 class Appender {
   public:
     Appender(store::FileScope& scope, std::size_t records) {
         const stdfs::path file = audit_file();
-        scope.keep_table(file);
         scope.leave_out_of_undo(file);  // the undo never takes records back out of the trail
+        const bool in_place = scope.keep_table_for_append(file);
+        if (!in_place) scope.keep_table(file);
         if (!store::table_exists("Audit")) Table::create(file, audit_layout()).close();
-        t_.emplace(file, records);
+        if (in_place)
+            grow_.emplace(file, records);
+        else
+            copy_.emplace(file, records);
+        each([&](auto& t) {
+            f_date_ = t.field("adate");
+            f_time_ = t.field("atime");
+            f_month_ = t.field("month");
+            f_account_ = t.field("account");
+            f_op_ = t.field("operation");
+            f_table_ = t.field("tablename");
+            f_person_ = t.field("pcode");
+            f_item_ = t.field("item");
+            f_before_ = t.field("before");
+            f_after_ = t.field("after");
+        });
         month_ = store::read_xmonth().value_or("");
         today_ = clock::today();
         now_ = clock::time_of_day();
         account_ = cp874_of(store::account());
-        f_date_ = t_->field("adate");
-        f_time_ = t_->field("atime");
-        f_month_ = t_->field("month");
-        f_account_ = t_->field("account");
-        f_op_ = t_->field("operation");
-        f_table_ = t_->field("tablename");
-        f_person_ = t_->field("pcode");
-        f_item_ = t_->field("item");
-        f_before_ = t_->field("before");
-        f_after_ = t_->field("after");
     }
 
     // One record; the texts in code page 874.
     void add(std::string_view operation, std::string_view table, std::string_view person,
              std::string_view item, std::string_view before, std::string_view after) {
-        t_->add_row();
-        t_->set_date(f_date_, today_);
-        t_->set_text(f_time_, now_);
-        t_->set_text(f_month_, month_);
-        t_->set_text(f_account_, account_);
-        t_->set_text(f_op_, operation);
-        t_->set_text(f_table_, table);
-        t_->set_text(f_person_, person);
-        t_->set_text(f_item_, item);
-        t_->set_text(f_before_, before);
-        t_->set_text(f_after_, after);
+        each([&](auto& t) {
+            t.add_row();
+            t.set_date(f_date_, today_);
+            t.set_text(f_time_, now_);
+            t.set_text(f_month_, month_);
+            t.set_text(f_account_, account_);
+            t.set_text(f_op_, operation);
+            t.set_text(f_table_, table);
+            t.set_text(f_person_, person);
+            t.set_text(f_item_, item);
+            t.set_text(f_before_, before);
+            t.set_text(f_after_, after);
+        });
     }
 
-    void finish() { t_->finish(); }
+    void finish() {
+        each([](auto& t) { t.finish(); });
+    }
 
   private:
-    std::optional<table::TableAppender> t_;
+    template <class F>
+    void each(F f) {
+        if (grow_)
+            f(*grow_);
+        else
+            f(*copy_);
+    }
+
+    std::optional<table::InPlaceAppender> grow_;
+    std::optional<table::TableAppender> copy_;
     std::string month_, now_, account_;
     Date today_;
     std::size_t f_date_ = 0, f_time_ = 0, f_month_ = 0, f_account_ = 0, f_op_ = 0, f_table_ = 0,

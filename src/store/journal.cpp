@@ -10,6 +10,10 @@
 //
 //     K <n> <length> <path> <checksum>      the file existed; its original is the file <n> here
 //     A <n> <length> <path> <checksum>      the file did not exist
+//     G <n> <length> <path> <from> <h> <head> <t> <tail> <checksum>
+//                                           the file is appended to in place: its original is its
+//                                           first <from> bytes, with <head> (h bytes in hex) at
+//                                           its start, followed by <tail> (t bytes in hex)
 //
 // <path> is the file's absolute path in UTF-8, <length> its length in bytes, <checksum> the FNV-1a
 // hash of everything before it on the line, in eight hex digits. Records are only appended, and
@@ -19,7 +23,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -30,6 +36,7 @@
 #include "base/text.h"
 #include "store/store.h"
 #include "store/undo_journal.h"
+#include "table/appender.h"
 #include "table/file_lock.h"
 #include "table/table.h"
 
@@ -55,11 +62,40 @@ std::uint32_t fnv1a(std::string_view s) {
 }
 
 struct Entry {
-    char tag = 'A';  // 'K' kept, 'A' absent
+    char tag = 'A';  // 'K' kept, 'A' absent, 'G' grown in place
     unsigned n = 0;
     stdfs::path path;
     std::uint64_t seq = 0;  // order of keeping in the process (for the undo record)
+    // 'G': the original's bytes the append overwrites, and where its rows end.
+    std::uint64_t from = 0;
+    std::string head, tail;
 };
+
+std::string hex_of(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The bytes of `hex` (lower-case digits, two a byte); false when it is no such text.
+bool bytes_of_hex(std::string_view hex, std::string& out) {
+    auto value = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (hex.size() % 2) return false;
+    out.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = value(hex[i]), lo = value(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
 
 std::uint64_t next_seq() {
     static std::uint64_t seq = 0;
@@ -70,6 +106,9 @@ std::string record_of(const Entry& e) {
     const std::string p = utf8_of(e.path);
     std::string body = std::string(1, e.tag) + " " + std::to_string(e.n) + " " +
                        std::to_string(p.size()) + " " + p;
+    if (e.tag == 'G')
+        body += " " + std::to_string(e.from) + " " + std::to_string(e.head.size()) + " " +
+                hex_of(e.head) + " " + std::to_string(e.tail.size()) + " " + hex_of(e.tail);
     char sum[16];
     std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(fnv1a(body)));
     return body + " " + sum + "\n";
@@ -88,7 +127,9 @@ std::vector<Entry> parse_list(std::string_view s) {
     };
     while (at < s.size()) {
         const std::size_t line = at;
-        if (s.size() - at < 2 || (s[at] != 'K' && s[at] != 'A') || s[at + 1] != ' ') break;
+        if (s.size() - at < 2 || (s[at] != 'K' && s[at] != 'A' && s[at] != 'G') ||
+            s[at + 1] != ' ')
+            break;
         Entry e;
         e.tag = s[at];
         at += 2;
@@ -97,6 +138,20 @@ std::vector<Entry> parse_list(std::string_view s) {
         if (s.size() - at < length + 10) break;
         std::string_view p = s.substr(at, length);
         at += length;
+        if (e.tag == 'G') {
+            // " <from> <h> <head> <t> <tail>", each length checked against what is left.
+            std::size_t from = 0, h = 0, t = 0;
+            auto hex = [&](std::size_t bytes, std::string& out) {
+                if (bytes > (s.size() - at) / 2) return false;
+                if (!bytes_of_hex(s.substr(at, bytes * 2), out)) return false;
+                at += bytes * 2;
+                return true;
+            };
+            if (s[at++] != ' ' || !number(from) || !number(h) || !hex(h, e.head)) break;
+            if (at >= s.size() || s[at++] != ' ' || !number(t) || !hex(t, e.tail)) break;
+            e.from = from;
+            if (s.size() - at < 10) break;
+        }
         if (s[at] != ' ' || s[at + 9] != '\n') break;
         std::string_view body = s.substr(line, at - line);
         char sum[16];
@@ -111,6 +166,28 @@ std::vector<Entry> parse_list(std::string_view s) {
 }
 
 stdfs::path kept_copy(const stdfs::path& dir, const Entry& e) { return dir / std::to_string(e.n); }
+
+// A file appended to in place, put back: cut to the end of its old rows, then its old tail after
+// them and its old header at its start, flushed. Repeating it changes nothing.
+void put_back_grown(const Entry& e) {
+    auto file = fs::current().open_in_place(e.path);
+    file->truncate(e.from);
+    if (!e.tail.empty()) file->write_at(e.from, e.tail);
+    file->write_at(0, e.head);
+    file->sync();
+    file->close();
+}
+
+// True when a file appended to in place is no longer as it was kept: another length, or another
+// header.
+bool grown(const Entry& e) {
+    std::error_code ec;
+    if (!present(e.path)) return true;
+    if (stdfs::file_size(e.path, ec) != e.from + e.tail.size() || ec) return true;
+    std::ifstream in(e.path, std::ios::binary);
+    std::string head(e.head.size(), '\0');
+    return !in.read(head.data(), static_cast<std::streamsize>(head.size())) || head != e.head;
+}
 
 // Puts the files of a journal back, the last recorded first: a kept original is renamed over its
 // file (unless the file is still the original), a file that did not exist is removed, and so is
@@ -137,6 +214,8 @@ std::string undo(const stdfs::path& dir, const std::vector<Entry>& entries) {
                     continue;
                 }
                 f.rename(keep, e.path);
+            } else if (e.tag == 'G') {
+                if (present(e.path)) put_back_grown(e);
             } else if (present(e.path) && !stdfs::is_directory(e.path)) {
                 f.remove(e.path);  // a folder the operation made is left: it may hold others'
             }
@@ -169,6 +248,10 @@ bool is_table_file(const stdfs::path& p) {
 bool changed_table(const stdfs::path& dir, const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
         if (!is_table_file(e.path)) continue;
+        if (e.tag == 'G') {
+            if (grown(e)) return true;
+            continue;
+        }
         if (e.tag == 'A') {
             if (present(e.path)) return true;
             continue;
@@ -186,6 +269,10 @@ bool changed_table(const stdfs::path& dir, const std::vector<Entry>& entries) {
 bool changed_month_file(const stdfs::path& dir, const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
         if (is_working_table(e.path)) continue;
+        if (e.tag == 'G') {
+            if (grown(e)) return true;
+            continue;
+        }
         if (e.tag == 'A') {
             if (present(e.path)) return true;
             continue;
@@ -217,6 +304,19 @@ std::set<int>& active_slots() {
     return slots;
 }
 
+// The files that scopes under way in this process keep as a whole (a second name of the original)
+// or appended to in place, one entry for each scope: a file kept whole must not be written in
+// place (its kept original would change with it), and one appended to in place must not be kept
+// whole (what it keeps would no longer be the original).
+std::multiset<std::string>& kept_whole() {
+    static std::multiset<std::string> files;
+    return files;
+}
+std::multiset<std::string>& kept_grown() {
+    static std::multiset<std::string> files;
+    return files;
+}
+
 std::string& unfinished_message() {
     static std::string message;
     return message;
@@ -238,8 +338,13 @@ struct FileScope::Journal {
     std::set<std::string> kept;  // absolute paths recorded
     std::set<std::string> held;  // tables whose lock is taken
     std::vector<table::TableHold> holds;
+    std::vector<std::string> whole, grown;  // this scope's part of kept_whole(), kept_grown()
 
-    ~Journal() { active_slots().erase(slot); }
+    ~Journal() {
+        active_slots().erase(slot);
+        for (const std::string& p : whole) kept_whole().erase(kept_whole().find(p));
+        for (const std::string& p : grown) kept_grown().erase(kept_grown().find(p));
+    }
 
     // Takes a free slot and creates its folder and list.
     void open() {
@@ -275,6 +380,9 @@ struct FileScope::Journal {
 
     void record(const stdfs::path& file_in) {
         const stdfs::path file = stdfs::absolute(file_in).lexically_normal();
+        if (kept_grown().count(file.string()))
+            throw std::logic_error("FileScope: " + file.string() +
+                                   " is appended to in place and cannot be kept whole");
         if (!kept.insert(file.string()).second) return;
         Entry e;
         e.n = static_cast<unsigned>(entries.size() + 1);
@@ -295,9 +403,47 @@ struct FileScope::Journal {
                 out->close();
                 f.rename(tmp, keep);
             }
+            whole.push_back(file.string());
+            kept_whole().insert(file.string());
         }
         pending += record_of(e);
         entries.push_back(std::move(e));
+    }
+
+    // Records what an append in place overwrites. False (nothing recorded) when a scope of the
+    // process keeps the file whole, or when more than a few bytes follow its last row.
+    bool record_append(const stdfs::path& file_in) {
+        const stdfs::path file = stdfs::absolute(file_in).lexically_normal();
+        const std::string key = file.string();
+        if (kept_whole().count(key)) return false;
+        if (kept.count(key)) return true;  // appended to already, or made by this operation
+        std::error_code ec;
+        if (!stdfs::is_regular_file(file, ec)) {
+            record(file);
+            return true;
+        }
+        const table::AppendPlace place = table::append_place(file);
+        constexpr std::uint64_t kTail = 4096;
+        if (place.size - place.from > kTail) return false;
+        Entry e;
+        e.tag = 'G';
+        e.n = static_cast<unsigned>(entries.size() + 1);
+        e.path = file;
+        e.seq = next_seq();
+        e.from = place.from;
+        std::ifstream in(file, std::ios::binary);
+        e.head.assign(place.head, '\0');
+        e.tail.assign(static_cast<std::size_t>(place.size - place.from), '\0');
+        if (!in.read(e.head.data(), static_cast<std::streamsize>(e.head.size())) ||
+            !in.seekg(static_cast<std::streamoff>(place.from)) ||
+            !in.read(e.tail.data(), static_cast<std::streamsize>(e.tail.size())))
+            throw Error(ErrorKind::Io, "อ่านแฟ้มไม่สำเร็จ", file);
+        kept.insert(key);
+        grown.push_back(key);
+        kept_grown().insert(key);
+        pending += record_of(e);
+        entries.push_back(std::move(e));
+        return true;
     }
 
     // The records, and the originals' names beside them, on the disk (one write for all that
@@ -388,6 +534,15 @@ void FileScope::keep_tables(const std::vector<stdfs::path>& dbfs,
     journal_->flush();
 }
 
+bool FileScope::keep_table_for_append(const stdfs::path& dbf) {
+    if (done_) return false;
+    start();
+    journal_->hold(dbf);
+    const bool in_place = journal_->record_append(dbf);
+    journal_->flush();
+    return in_place;
+}
+
 void FileScope::commit() {
     if (done_) return;
     if (!journal_) {
@@ -431,12 +586,13 @@ void FileScope::commit() {
             return s == stem;
         });
     };
+    // A file appended to in place has no original beside it: the record only names it.
     std::vector<detail::KeptFile> kept;
     for (const Entry& e : j.entries)
         if (!is_working_table(e.path))
-            kept.push_back({e.tag == 'K', e.path,
+            kept.push_back({e.tag != 'A', e.path,
                             e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(), e.seq,
-                            left_out(e.path)});
+                            e.tag == 'G' || left_out(e.path)});
     detail::keep_for_undo(kept, operation_, forget_undo_, outermost);
     empty_journal_folder(j.dir);
     j.release();

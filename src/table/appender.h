@@ -1,11 +1,19 @@
 // Rows appended to the end of a table without its rows in memory, for a table that only grows
-// (the audit trail): the file is written anew beside the old one - the header with the new count,
-// the rows it holds copied a block at a time, then the new rows as they are made - and at
-// finish() flushed and renamed over it, as every save of the engine is (fs::write_atomic). A crash
-// or an error before that leaves the old table as it was.
+// (the audit trail). Two ways:
+//
+// TableAppender writes the file anew beside the old one - the header with the new count, the rows
+// it holds copied a block at a time, then the new rows as they are made - and at finish() flushes
+// it and renames it over the old one, as every save of the engine is (fs::write_atomic). A crash
+// or an error before that leaves the old table as it was. Its cost grows with the table.
+//
+// InPlaceAppender writes the new rows where the old file ends and then the header's record count
+// and date, in the file itself: its cost is the new rows alone. It changes the file where it lies,
+// so it is only safe inside a journal that has kept what it overwrites (append_place(), kept by
+// FileScope::keep_table_for_append): a crash or an error part-way is put right by the rollback.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -36,6 +44,41 @@ class TableAppender {
 
     // Writes the rest and puts the new file in place. std::logic_error unless exactly the rows
     // announced were added.
+    void finish();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// What an append in place overwrites in the table at `path`, from its header: the first `head`
+// bytes (the fixed header, whose date and record count change) and everything from `from` (the
+// end of its last row) to its end `size` (the end-of-file mark, and what some writers leave after
+// it). ErrorKind::NotFound or Corrupt as Table::open gives them.
+struct AppendPlace {
+    std::size_t head = 0;
+    std::uint64_t from = 0;
+    std::uint64_t size = 0;
+};
+AppendPlace append_place(const std::filesystem::path& path);
+
+class InPlaceAppender {
+  public:
+    // As TableAppender's. The caller's journal has kept append_place(path) of the file as it is.
+    InPlaceAppender(const std::filesystem::path& path, std::size_t rows);
+    // Without finish(), the rows written so far stay beyond the old record count, for the
+    // journal's rollback to cut off.
+    ~InPlaceAppender();
+    InPlaceAppender(const InPlaceAppender&) = delete;
+    InPlaceAppender& operator=(const InPlaceAppender&) = delete;
+
+    std::size_t field(std::string_view name) const;
+    void add_row();
+    void set_text(std::size_t f, std::string_view cp874);
+    void set_date(std::size_t f, const Date& date);
+
+    // Writes the last rows, the end-of-file mark and the header, and flushes the file.
+    // std::logic_error unless exactly the rows announced were added.
     void finish();
 
   private:

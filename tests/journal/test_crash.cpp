@@ -19,6 +19,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "ledger/persons.h"
 #include "screens/bconvert.h"
 #include "screens/beditdesc.h"
 #include "screens/beditsala.h"
@@ -252,6 +253,25 @@ TEST_F(CrashTest, SalaryCloseIsAllOrNothing) {
         crash_every_write(
             salary_step(dialogs_, session_, [](screens::SalaryEditing& s) { s.close(); }),
             power_loss, 20);
+    }
+}
+
+// A per-person amount save: the ledger and the item table replaced, the audit trail appended to
+// where it lies (its records of the import before it).
+TEST_F(CrashTest, AnAmountSaveAndItsAuditRecordAreAllOrNothing) {
+    import_demo_register();
+    Step save{[] {},
+              [] {
+                  table::Table ledger = store::open_table("BSala");
+                  const std::string pcode = ledger.text(0, "pcode");
+                  const table::RowId row = *ledger::find_person(ledger, pcode);
+                  ledger::set_person_amounts(ledger, row, {"001", "x", "y", "x  y"},
+                                             {{"P04", 12345}});
+                  ledger.close();
+              }};
+    for (bool power_loss : {false, true}) {
+        SCOPED_TRACE(power_loss ? "power loss" : "kill");
+        crash_every_write(save, power_loss, 10);
     }
 }
 

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/fs.h"
 #include "cli/commands.h"
+#include "safety/audit.h"
 #include "screens/beditsala.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
@@ -57,6 +60,17 @@ void change_table(const std::string& name) {
     t.set_text(r, 0, "X");
     t.save();
 }
+
+// `n` records of one operation for the audit trail.
+std::vector<audit::Change> changes(std::size_t n, const std::string& operation) {
+    std::vector<audit::Change> out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back({operation, "BSala", std::to_string(3100100000000 + i), "P04", "0.00",
+                       std::to_string(i) + ".00"});
+    return out;
+}
+
+std::size_t trail_records() { return audit::read({}).size(); }
 
 class JournalTest : public testing::FirstRunFolder {
   protected:
@@ -196,6 +210,11 @@ TEST_F(JournalTest, ASecondProgramNeverRollsBackOrOverwritesALiveOperation) {
 }
 
 TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart) {
+    {
+        store::FileScope scope;
+        audit::append(scope, changes(3, "old"));
+        scope.commit();
+    }
     const auto before = files_under(root_);
     bool finished = false;
     for (int step = 1; !finished && step < 100; ++step) {
@@ -206,6 +225,7 @@ TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart
         change_table("BSala");
         change_table("BDesc");
         fs::write_atomic(store::working_file("Made.xls"), "new");
+        audit::append(scope, changes(5, "rolled back"));
         testing::FaultFileSystem faults(step);
         try {
             fs::ScopedFileSystem scoped(faults);
@@ -226,8 +246,122 @@ TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart
     EXPECT_TRUE(finished);
 }
 
-// A disk that fills up: appends fail once `free` bytes were written; renames, removals and links
-// need no space and go through.
+
+// The audit trail, appended to where it lies: a rollback in the process and the start after a
+// killed one give it back byte for byte - from a trail the engine wrote, one with bytes after its
+// end-of-file mark, and none at all - over appends of several write blocks; a commit keeps every
+// record.
+TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
+    const stdfs::path trail = audit::audit_file();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"none", [&] { stdfs::remove(trail); }},
+        {"written by the engine",
+         [&] {
+             store::FileScope scope;
+             audit::append(scope, changes(3, "old"));
+             scope.commit();
+         }},
+        {"bytes after the end-of-file mark",
+         [&] {
+             std::ofstream(trail, std::ios::binary | std::ios::app) << "\x1a\x1axyz";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto before = files_under(root_);
+        const std::size_t records = trail_records();
+        struct stat was {};
+        const bool existed = ::stat(trail.c_str(), &was) == 0;
+        {
+            store::FileScope scope;
+            audit::append(scope, changes(9000, "rolled back"));
+            // Written where it lies: the same file, no second name of it, no copy beside it.
+            struct stat now {};
+            ASSERT_EQ(::stat(trail.c_str(), &now), 0);
+            if (existed) EXPECT_EQ(now.st_ino, was.st_ino);
+            EXPECT_EQ(now.st_nlink, 1u);
+            EXPECT_EQ(trail_records(), records + 9000);
+            Table::close_all();
+        }
+        EXPECT_EQ(files_under(root_), before);
+        EXPECT_FALSE(journals_left());
+
+        Child child([](Child&) {
+            store::FileScope scope;
+            audit::append(scope, changes(9000, "killed"));
+            ::kill(::getpid(), SIGKILL);
+        });
+        EXPECT_EQ(child.status(), -SIGKILL);
+        const store::Recovery r = store::recover_interrupted();
+        EXPECT_EQ(r.undone, 1);
+        EXPECT_EQ(r.unfinished, 0);
+        EXPECT_EQ(files_under(root_), before);
+        EXPECT_FALSE(journals_left());
+
+        {
+            store::FileScope scope;
+            audit::append(scope, changes(2, "first"));
+            audit::append(scope, changes(5000, "second"));
+            scope.commit();
+        }
+        const std::vector<audit::Record> all = audit::read({});
+        ASSERT_EQ(all.size(), records + 5002);
+        EXPECT_EQ(all[records].operation, "first");
+        EXPECT_EQ(all.back().operation, "second");
+        EXPECT_EQ(all.back().after, "4999.00");
+        const std::string bytes = testing::slurp(trail);
+        EXPECT_EQ(bytes.back(), '\x1a');
+        EXPECT_EQ(bytes.size(), 353 + (records + 5002) * 254 + 1);
+    }
+}
+
+// A trail that the operation keeps whole (a restore puts it back as a file) is appended to by a
+// copy, which leaves what the journal kept alone; once appended to in place it cannot be kept
+// whole any more.
+TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
+    const stdfs::path trail = audit::audit_file();
+    {
+        store::FileScope scope;
+        audit::append(scope, changes(3, "old"));
+        scope.commit();
+    }
+    const auto before = files_under(root_);
+    {
+        store::FileScope scope;
+        scope.keep_table(trail);
+        audit::append(scope, changes(10, "copied"));
+        EXPECT_EQ(trail_records(), 13u);
+        Table::close_all();
+    }
+    EXPECT_EQ(files_under(root_), before);
+    {
+        store::FileScope outer;
+        outer.keep_table(trail);
+        store::FileScope inner;
+        audit::append(inner, changes(10, "copied"));
+        inner.commit();
+        EXPECT_EQ(trail_records(), 13u);
+        Table::close_all();
+    }
+    EXPECT_EQ(files_under(root_), before);
+    {
+        store::FileScope scope;
+        audit::append(scope, changes(1, "in place"));
+        EXPECT_THROW(scope.keep_table(trail), std::logic_error);
+        store::FileScope inner;
+        EXPECT_THROW(inner.keep(trail), std::logic_error);
+    }
+    EXPECT_EQ(files_under(root_), before);
+    EXPECT_FALSE(journals_left());
+}
+
+// A disk that fills up: appends and writes in place fail once `free` bytes were written; renames,
+// removals, links and cuts need no space and go through.
 class FullDisk : public fs::FileSystem {
   public:
     explicit FullDisk(std::size_t free) : free_(free) {}
@@ -247,18 +381,43 @@ class FullDisk : public fs::FileSystem {
     bool link(const fs::stdfs::path& a, const fs::stdfs::path& b) override {
         return fs::real().link(a, b);
     }
+    std::unique_ptr<fs::EditableFile> open_in_place(const fs::stdfs::path& path) override {
+        return std::make_unique<Edit>(this, fs::real().open_in_place(path), path);
+    }
 
   private:
+    void take(std::size_t bytes, const fs::stdfs::path& path) {
+        if (bytes > free_) {
+            full_ = true;
+            throw Error(ErrorKind::Io, "เขียนแฟ้มไม่สำเร็จ (No space left on device)", path);
+        }
+        free_ -= bytes;
+    }
+
+    class Edit : public fs::EditableFile {
+      public:
+        Edit(FullDisk* disk, std::unique_ptr<fs::EditableFile> inner, fs::stdfs::path path)
+            : disk_(disk), inner_(std::move(inner)), path_(std::move(path)) {}
+        void write_at(std::uint64_t offset, std::string_view data) override {
+            disk_->take(data.size(), path_);
+            inner_->write_at(offset, data);
+        }
+        void truncate(std::uint64_t length) override { inner_->truncate(length); }
+        void sync() override { inner_->sync(); }
+        void close() override { inner_->close(); }
+
+      private:
+        FullDisk* disk_;
+        std::unique_ptr<fs::EditableFile> inner_;
+        fs::stdfs::path path_;
+    };
+
     class File : public fs::WritableFile {
       public:
         File(FullDisk* disk, std::unique_ptr<fs::WritableFile> inner, fs::stdfs::path path)
             : disk_(disk), inner_(std::move(inner)), path_(std::move(path)) {}
         void append(std::string_view data) override {
-            if (data.size() > disk_->free_) {
-                disk_->full_ = true;
-                throw Error(ErrorKind::Io, "เขียนแฟ้มไม่สำเร็จ (No space left on device)", path_);
-            }
-            disk_->free_ -= data.size();
+            disk_->take(data.size(), path_);
             inner_->append(data);
         }
         void sync() override { inner_->sync(); }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -190,6 +191,39 @@ TEST_F(SafetyTest, AChangeAndItsRecordCommitTogether) {
         ASSERT_EQ(audit_lines().size(), records_before);
         ASSERT_LT(step, 500);
     }
+}
+
+// The audit trail appended to where it lies holds, byte for byte, what its copy with the records
+// added holds (the way a trail kept whole is appended to), and the listing reads every record of
+// both appends in their order.
+TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
+    const stdfs::path trail = audit::audit_file();
+    const std::string original = slurp(trail);
+    const std::size_t records = audit_lines().size();
+    ASSERT_GT(records, 0u);
+    std::vector<audit::Change> changes;
+    for (int i = 0; i < 6000; ++i)  // more than one block of writing
+        changes.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", std::to_string(3100100000000 + i),
+                           "P04", "0.00", money::format(i)});
+    auto append = [&](bool keep_whole) {
+        {
+            std::ofstream(trail, std::ios::binary | std::ios::trunc) << original;
+        }
+        store::FileScope scope;
+        if (keep_whole) scope.keep_table(trail);
+        audit::append(scope, {changes.begin(), changes.begin() + 1});
+        audit::append(scope, {changes.begin() + 1, changes.end()});
+        scope.commit();
+        return slurp(trail);
+    };
+    const std::string copied = append(true);
+    const std::string in_place = append(false);
+    EXPECT_TRUE(copied == in_place);
+    EXPECT_EQ(in_place.size(), original.size() + changes.size() * 254);
+    const std::vector<std::string> all = audit_lines();
+    ASSERT_EQ(all.size(), records + changes.size());
+    for (std::size_t i : {std::size_t{0}, std::size_t{4200}, changes.size() - 1})
+        EXPECT_EQ(all[records + i], line(changes[i]));
 }
 
 // Every file of the root (data folder, working files, month folders, month backups, report

@@ -1,12 +1,13 @@
 // A file system for crash tests, used in a child process: it passes every call to the real file
 // system, counts the mutating steps (create, append, sync, close, rename, remove, folder flush,
-// folder creation, link) and, right after step `kill_at`, ends the process with SIGKILL, as a
-// `kill -9` would.
+// folder creation, link, and of a file written in place: opening, each write, cut, flush, close)
+// and, right after step `kill_at`, ends the process with SIGKILL, as a `kill -9` would.
 //
 // With `power_loss`, it first undoes what a power failure at that moment would lose: every change
 // of a folder's entries (a file created, renamed, removed or linked, a folder created) that no
-// flush of that folder followed, the newest first, and every byte appended to a file after its last
-// flush. Replaced and removed files are kept under a second name in `stash` (a folder on the same
+// flush of that folder followed, the newest first, every byte appended to a file after its last
+// flush, and every write and cut of a file written in place since its last flush (its bytes and
+// its length as they were). Replaced and removed files are kept under a second name in `stash` (a folder on the same
 // file system) so that they can be brought back.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +97,11 @@ class CrashFileSystem : public fs::FileSystem {
         step();
         return linked;
     }
+    std::unique_ptr<fs::EditableFile> open_in_place(const fs::stdfs::path& path) override {
+        auto inner = fs::real().open_in_place(path);
+        step();
+        return std::make_unique<Edit>(this, std::move(inner), path);
+    }
 
   private:
     enum class Op { Create, Rename, Remove, RemoveDir, MakeDir, Link };
@@ -136,6 +143,57 @@ class CrashFileSystem : public fs::FileSystem {
         fs::stdfs::path path_;
     };
 
+    // One write or cut in place not flushed yet: the file's length before it and the bytes it
+    // overwrote (from `offset`), to put back in the reverse order.
+    struct Overwritten {
+        std::uintmax_t size;
+        std::uintmax_t offset;
+        std::string bytes;
+    };
+
+    class Edit : public fs::EditableFile {
+      public:
+        Edit(CrashFileSystem* owner, std::unique_ptr<fs::EditableFile> inner, fs::stdfs::path path)
+            : owner_(owner), inner_(std::move(inner)), path_(std::move(path)) {}
+        void write_at(std::uint64_t offset, std::string_view data) override {
+            owner_->overwrite(path_, offset, data.size());
+            inner_->write_at(offset, data);
+            owner_->step();
+        }
+        void truncate(std::uint64_t length) override {
+            owner_->overwrite(path_, length, std::uintmax_t(-1));
+            inner_->truncate(length);
+            owner_->step();
+        }
+        void sync() override {
+            inner_->sync();
+            owner_->in_place_[path_.string()].clear();
+            owner_->step();
+        }
+        void close() override {
+            inner_->close();
+            owner_->step();
+        }
+
+      private:
+        CrashFileSystem* owner_;
+        std::unique_ptr<fs::EditableFile> inner_;
+        fs::stdfs::path path_;
+    };
+
+    // Notes what a write of `n` bytes at `offset` (or a cut there: n -1) is about to change.
+    void overwrite(const fs::stdfs::path& path, std::uintmax_t offset, std::uintmax_t n) {
+        std::error_code ec;
+        Overwritten o{std::filesystem::file_size(path, ec), offset, {}};
+        if (offset < o.size) {
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(offset));
+            o.bytes.assign(static_cast<std::size_t>(std::min(n, o.size - offset)), '\0');
+            in.read(o.bytes.data(), static_cast<std::streamsize>(o.bytes.size()));
+        }
+        in_place_[path.string()].push_back(std::move(o));
+    }
+
     static bool exists(const fs::stdfs::path& p) {
         std::error_code ec;
         return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
@@ -158,6 +216,15 @@ class CrashFileSystem : public fs::FileSystem {
     // What the disk holds after a power failure now.
     void lose_power() {
         std::error_code ec;
+        for (const auto& [path, changes] : in_place_) {
+            if (!exists(path)) continue;
+            for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+                std::filesystem::resize_file(path, it->size, ec);
+                std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+                f.seekp(static_cast<std::streamoff>(it->offset));
+                f.write(it->bytes.data(), static_cast<std::streamsize>(it->bytes.size()));
+            }
+        }
         for (const auto& [path, s] : sizes_)
             if (s.written > s.synced && exists(path))
                 std::filesystem::resize_file(path, s.synced, ec);
@@ -193,6 +260,7 @@ class CrashFileSystem : public fs::FileSystem {
     int stashed_ = 0;
     std::vector<Entry> log_;
     std::map<std::string, Sizes> sizes_;
+    std::map<std::string, std::vector<Overwritten>> in_place_;
 };
 
 }  // namespace kelvara::testing

@@ -1,5 +1,6 @@
 // A file system for tests that fails at its N-th mutating step (create, append, sync, close,
-// rename, remove, folder flush, folder creation, link), passing every other call to the real one. A
+// rename, remove, folder flush, folder creation, link; opening a file to write in place, each
+// write and cut there, its flush and close), passing every other call to the real one. A
 // test runs an operation with the failure at step 1, 2, ... until the operation completes, and
 // after each failure checks that the files on disk are whole: the old content or the new.
 #pragma once
@@ -50,6 +51,10 @@ class FaultFileSystem : public fs::FileSystem {
         step(to);
         return fs::real().link(from, to);
     }
+    std::unique_ptr<fs::EditableFile> open_in_place(const fs::stdfs::path& path) override {
+        step(path);
+        return std::make_unique<Edit>(this, fs::real().open_in_place(path), path);
+    }
 
   private:
     class File : public fs::WritableFile {
@@ -72,6 +77,33 @@ class FaultFileSystem : public fs::FileSystem {
       private:
         FaultFileSystem* owner_;
         std::unique_ptr<fs::WritableFile> inner_;
+        fs::stdfs::path path_;
+    };
+
+    class Edit : public fs::EditableFile {
+      public:
+        Edit(FaultFileSystem* owner, std::unique_ptr<fs::EditableFile> inner, fs::stdfs::path path)
+            : owner_(owner), inner_(std::move(inner)), path_(std::move(path)) {}
+        void write_at(std::uint64_t offset, std::string_view data) override {
+            owner_->step(path_);
+            inner_->write_at(offset, data);
+        }
+        void truncate(std::uint64_t length) override {
+            owner_->step(path_);
+            inner_->truncate(length);
+        }
+        void sync() override {
+            owner_->step(path_);
+            inner_->sync();
+        }
+        void close() override {
+            owner_->step(path_);
+            inner_->close();
+        }
+
+      private:
+        FaultFileSystem* owner_;
+        std::unique_ptr<fs::EditableFile> inner_;
         fs::stdfs::path path_;
     };
 
