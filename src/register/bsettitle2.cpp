@@ -7,7 +7,6 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
-#include "base/text.h"
 #include "store/store.h"
 
 namespace kelvara {
@@ -41,8 +40,19 @@ bool begins(const std::string& padded, std::string_view prefix) {
     return padded[0] == prefix[0] && padded.compare(0, prefix.size(), prefix) == 0;
 }
 
-constexpr auto trim = text::trim_view;
-constexpr auto rtrim = text::trim_right;
+// Blanks trimmed as text::trim_view and text::trim_right do, a byte at a time: the values are
+// padded to their widths, and a search for any byte of a one-byte set per character costs more
+// than the comparison itself.
+std::string_view rtrim(std::string_view s) {
+    std::size_t e = s.size();
+    while (e > 0 && s[e - 1] == ' ') --e;
+    return s.substr(0, e);
+}
+std::string_view trim(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return rtrim(s.substr(b));
+}
 
 bool blank(const std::string& padded) { return padded.find_first_not_of(' ') == std::string::npos; }
 
