@@ -128,32 +128,41 @@ std::vector<RowId> incomplete_rows(const Table& t, const FoxFields& f) {
     return t.filter([&f](const Table& tt, RowId r) { return is_incomplete(tt, f, r); });
 }
 
-// Where a field of `target` receives a TmpFox field: pairs of (target index, source index) for
-// the names given that the target has.
-std::vector<std::pair<std::size_t, std::size_t>> matching(
-    const Table& target, const Table& fox, std::initializer_list<const char*> names) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
+// One field of a target row that receives a TmpFox field: numbers exactly at the target's
+// decimals, text cut to the target's width. Told once per table, not once per row.
+struct FieldCopy {
+    std::size_t to, from;
+    bool number;   // both are numbers; else neither is
+    int decimals;  // the target's
+};
+
+// Where a field of `target` receives a TmpFox field: the names given that both have, of the same
+// kind (a number and a text of the same name are left alone).
+std::vector<FieldCopy> matching(const Table& target, const Table& fox,
+                                std::initializer_list<const char*> names) {
+    std::vector<FieldCopy> out;
     for (const char* n : names) {
         auto to = target.find_field(n);
         auto from = fox.find_field(n);
-        if (to && from) out.emplace_back(*to, *from);
+        if (!to || !from) continue;
+        const Field& tf = target.layout()[*to];
+        const Field& sf = fox.layout()[*from];
+        const bool tnum = tf.type == 'N' || tf.type == 'F';
+        const bool snum = sf.type == 'N' || sf.type == 'F';
+        if (tnum == snum) out.push_back({*to, *from, tnum, tnum ? tf.decimals : 0});
     }
     return out;
 }
 
-// Copies the matched fields of one TmpFox row into a target row: text cut to the target's width,
-// numbers exactly (ErrorKind::TooWide when one does not fit).
+// Copies the matched fields of one TmpFox row into a target row (ErrorKind::TooWide when a
+// number does not fit).
 void copy_row(Table& target, RowId to, const Table& fox, RowId from,
-              const std::vector<std::pair<std::size_t, std::size_t>>& fields) {
-    for (const auto& [t, s] : fields) {
-        const Field& tf = target.layout()[t];
-        const Field& sf = fox.layout()[s];
-        const bool tnum = tf.type == 'N' || tf.type == 'F';
-        const bool snum = sf.type == 'N' || sf.type == 'F';
-        if (tnum && snum)
-            target.set_scaled(to, t, fox.scaled(from, s, tf.decimals), tf.decimals);
-        else if (!tnum && !snum)
-            target.set_text(to, t, fox.text_view(from, s));  // fox is not the target
+              const std::vector<FieldCopy>& fields) {
+    for (const FieldCopy& c : fields) {
+        if (c.number)
+            target.set_scaled(to, c.to, fox.scaled(from, c.from, c.decimals), c.decimals);
+        else
+            target.set_text(to, c.to, fox.text_view(from, c.from));  // fox is not the target
     }
 }
 
