@@ -33,11 +33,21 @@ void assign_fit(std::string& dst, std::string_view src, std::size_t width, std::
     dst.swap(scratch);
 }
 
-// Called for every rule and every title on every row: the first byte decides most of them.
+// `n` bytes compared in place: the texts are a few bytes long and mostly differ early (many
+// titles and names begin with the same Thai letter), where a call to memcmp costs more.
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Called for every rule and every title on every row.
 bool begins(const std::string& padded, std::string_view prefix) {
-    if (prefix.size() > padded.size()) return false;
-    if (prefix.empty()) return true;
-    return padded[0] == prefix[0] && padded.compare(0, prefix.size(), prefix) == 0;
+    return prefix.size() <= padded.size() && same_bytes(padded.data(), prefix.data(), prefix.size());
+}
+
+bool same(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
 
 // Blanks trimmed as text::trim_view and text::trim_right do, a byte at a time: the values are
@@ -202,7 +212,7 @@ void split(Values& v, const Widths& w, const std::vector<Title>& titles, Scratch
             assign_fit(v.name, s.text, w.name, s.swap);
         }
         if (blank(v.title) && begins(v.name, t.text)) v.title = t.code;
-        if (v.title == t.code) {
+        if (same(v.title, t.code)) {
             std::string_view after = v.name;
             after = after.substr(std::min(t.text.size(), after.size()));
             assign_fit(v.fname, trim(after), w.fname, s.swap);
@@ -273,7 +283,7 @@ void bsettitle2(Table& target, const table::RowPredicate& filter) {
         finish(v, w, s);
 
         auto put = [&](std::size_t f, const std::string& was, const std::string& now) {
-            if (now != was) target.set_text(r, f, rtrim(now));
+            if (!same(now, was)) target.set_text(r, f, rtrim(now));
         };
         put(f_name, old.name, v.name);
         put(f_title, old.title, v.title);
