@@ -358,9 +358,18 @@ std::size_t post_to_ledger(Table& bsala, Table& tmpfox, const FoxFields& f,
 
 // The item tables, refilled from the register in its order.
 void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vector<RowId>& rows) {
-    for (std::size_t k = 0; k < register_items().size(); ++k) {
+    // The rows each item pays, in register order, found in one pass over TmpFox: a pass per item
+    // would bring every row of the register into the cache once for each of them.
+    const std::size_t items = register_items().size();
+    std::vector<FieldReader> amounts;
+    for (std::size_t k = 0; k < items; ++k) amounts.push_back(tmpfox.reader(f.item[k]));
+    std::vector<std::vector<RowId>> paid(items);
+    for (RowId r : rows)
+        for (std::size_t k = 0; k < items; ++k)
+            if (amounts[k].money(r) > 0) paid[k].push_back(r);
+
+    for (std::size_t k = 0; k < items; ++k) {
         const std::string_view code = register_items()[k].dcode;
-        const std::size_t amount = f.item[k];
         Table item = store::table_exists(code) ? store::open_table(code, OpenMode::Exclusive)
                                                : store::create_table(code, store::item_table_layout());
         if (item.all_row_count() > 0) item.empty();
@@ -370,18 +379,13 @@ void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vect
         const std::size_t seq_id = item.field("seq_id");
         const int dec_money = item.layout()[money].decimals;
         const int dec_full = item.layout()[mon_full].decimals;
-        const FieldReader amounts = tmpfox.reader(amount);
+        item.reserve(paid[k].size());
         std::size_t n = 0;
-        for (RowId r : rows)
-            if (amounts.money(r) > 0) ++n;
-        item.reserve(n);
-        n = 0;
-        for (RowId r : rows) {
-            if (amounts.money(r) <= 0) continue;
+        for (RowId r : paid[k]) {
             RowId to = item.append_blank();
             copy_row(item, to, tmpfox, r, copy);
-            item.set_scaled(to, money, amounts.scaled(r, dec_money), dec_money);
-            item.set_scaled(to, mon_full, amounts.scaled(r, dec_full), dec_full);
+            item.set_scaled(to, money, amounts[k].scaled(r, dec_money), dec_money);
+            item.set_scaled(to, mon_full, amounts[k].scaled(r, dec_full), dec_full);
             item.set_text(to, seq_id, five_digits(++n));
         }
         if (item.has_pending()) item.save();
