@@ -1,6 +1,8 @@
 #include "register/bsettitle2.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +52,16 @@ bool same(const std::string& a, const std::string& b) {
     return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
 
-// Blanks trimmed as text::trim_view and text::trim_right do, a byte at a time: the values are
-// padded to their widths, and a search for any byte of a one-byte set per character costs more
-// than the comparison itself.
+// Blanks trimmed as text::trim_view and text::trim_right do, without their search of a one-byte
+// set for every character: the values are padded to their widths.
 std::string_view rtrim(std::string_view s) {
     std::size_t e = s.size();
+    // A padded value mostly ends in dozens of blanks: eight at a time, then byte by byte.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    for (std::uint64_t w; e >= 8; e -= 8) {
+        std::memcpy(&w, s.data() + e - 8, 8);
+        if (w != kBlanks) break;
+    }
     while (e > 0 && s[e - 1] == ' ') --e;
     return s.substr(0, e);
 }
