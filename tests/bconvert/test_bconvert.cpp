@@ -3,12 +3,12 @@
 
 #include "base/cp874.h"
 #include "cli/commands.h"
+#include "register/distribution.h"
 #include "register/reading.h"
 #include "register_root.h"
 #include "registers.h"
 #include "screens/bconvert.h"
 #include "screens/dialogs.h"
-#include "register/distribution.h"
 #include "store/store.h"
 #include "support/snapshot.h"
 
@@ -212,8 +212,9 @@ TEST_F(ConversionScreen, CheckingAnUnchangedRegisterAgainGivesWhatARebuildGives)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The rebuild: Receive's check and a second one, then the import as the screen runs it.
-        Table excel = c.format == RegisterConversion::Format::Text ? reading::receive_text(c.file)
-                                                                   : reading::receive_workbook(c.file);
+        Table excel = c.format == RegisterConversion::Format::Text
+                          ? reading::receive_text(c.file)
+                          : reading::receive_workbook(c.file);
         reading::CheckResult first = reading::check(excel);
         first.tmpfox.close();
         reading::CheckResult rebuilt = reading::check(excel);
