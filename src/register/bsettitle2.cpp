@@ -45,7 +45,8 @@ bool same_bytes(const char* a, const char* b, std::size_t n) {
 
 // Called for every rule and every title on every row.
 bool begins(const std::string& padded, std::string_view prefix) {
-    return prefix.size() <= padded.size() && same_bytes(padded.data(), prefix.data(), prefix.size());
+    return prefix.size() <= padded.size() &&
+           same_bytes(padded.data(), prefix.data(), prefix.size());
 }
 
 bool same(const std::string& a, const std::string& b) {

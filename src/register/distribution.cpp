@@ -154,17 +154,31 @@ std::vector<FieldCopy> matching(const Table& target, const Table& fox,
     return out;
 }
 
-// Copies the matched fields of one TmpFox row into a target row (ErrorKind::TooWide when a
-// number does not fit).
-void copy_row(Table& target, RowId to, const Table& fox, RowId from,
-              const std::vector<FieldCopy>& fields) {
-    for (const FieldCopy& c : fields) {
-        if (c.number)
-            target.set_scaled(to, c.to, fox.scaled(from, c.from, c.decimals), c.decimals);
-        else
-            target.set_text(to, c.to, fox.text_view(from, c.from));  // fox is not the target
+// Copies the matched fields of TmpFox rows into target rows (ErrorKind::TooWide when a number
+// does not fit), reading TmpFox through a FieldReader per field: TmpFox must not change while the
+// copier is in use.
+class RowCopier {
+  public:
+    RowCopier(const Table& target, const Table& fox, std::initializer_list<const char*> names)
+        : fields_(matching(target, fox, names)) {
+        from_.reserve(fields_.size());
+        for (const FieldCopy& c : fields_) from_.push_back(fox.reader(c.from));
     }
-}
+
+    void copy(Table& target, RowId to, RowId from) const {
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const FieldCopy& c = fields_[i];
+            if (c.number)
+                target.set_scaled(to, c.to, from_[i].scaled(from, c.decimals), c.decimals);
+            else
+                target.set_text(to, c.to, from_[i].text(from));  // fox is not the target
+        }
+    }
+
+  private:
+    std::vector<FieldCopy> fields_;
+    std::vector<FieldReader> from_;
+};
 
 std::string five_digits(std::size_t n) {
     std::string s = std::to_string(n);
@@ -301,8 +315,7 @@ std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
     registered.reserve(salacode.all_row_count());
     for (RowId r : salacode.rows()) registered.push_back(salacode.text(r, spcode));
     for (const std::string& code : registered) known.insert(code);
-    const auto copy =
-        matching(salacode, tmpfox, {"pcode", "title", "fname", "lname", "name", "person_id"});
+    const RowCopier copy(salacode, tmpfox, {"pcode", "title", "fname", "lname", "name", "person_id"});
     const std::size_t stmp = salacode.field("tmp");
     const FieldReader pcode = tmpfox.reader(f.pcode);
     std::size_t added = 0;
@@ -310,7 +323,7 @@ std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
     for (RowId r : rows) {
         if (!known.insert(pcode.text(r)).second) continue;
         RowId to = salacode.append_blank();
-        copy_row(salacode, to, tmpfox, r, copy);
+        copy.copy(salacode, to, r);
         salacode.set_text(to, stmp, "2");
         ++added;
     }
@@ -330,26 +343,30 @@ std::size_t post_to_ledger(Table& bsala, Table& tmpfox, const FoxFields& f,
     ledger_rows.reserve(bsala.all_row_count() + rows.size());
     for (RowId r : bsala.rows()) ledger_rows.emplace(bsala.text(r, lpcode), r);
     bsala.reserve(rows.size());
-    const auto copy =
-        matching(bsala, tmpfox,
-                 {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
-                  "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
-                  "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
+    // TmpFox is only read here, through readers; its marks are written after the ledger pass.
+    const RowCopier copy(bsala, tmpfox,
+                         {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
+                          "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
+                          "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
+    const FieldReader pcode = tmpfox.reader(f.pcode);
+    std::vector<char> found(rows.size(), 0);
     std::size_t added = 0;
-    for (RowId r : rows) {
-        auto [at, is_new] = ledger_rows.emplace(tmpfox.text(r, f.pcode), RowId{});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RowId r = rows[i];
+        auto [at, is_new] = ledger_rows.emplace(std::string(pcode.text(r)), RowId{});
         if (!is_new) {
-            tmpfox.set_text(r, f.tmp, "1");
+            found[i] = 1;
             bsala.set_text(at->second, lm01, kind);
             continue;
         }
-        tmpfox.set_text(r, f.tmp, "2");
         RowId to = bsala.append_blank();
         at->second = to;
-        copy_row(bsala, to, tmpfox, r, copy);
+        copy.copy(bsala, to, r);
         bsala.set_text(to, ltmp, "2");
         ++added;
     }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        tmpfox.set_text(rows[i], f.tmp, found[i] ? "1" : "2");
     for (RowId r : bsala.rows())
         if (bsala.text_view(r, lm01).empty()) bsala.set_text(r, lm01, kind);
     if (bsala.has_pending()) bsala.save();
@@ -373,7 +390,7 @@ void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vect
         Table item = store::table_exists(code) ? store::open_table(code, OpenMode::Exclusive)
                                                : store::create_table(code, store::item_table_layout());
         if (item.all_row_count() > 0) item.empty();
-        const auto copy = matching(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
+        const RowCopier copy(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
         const std::size_t money = item.field("money");
         const std::size_t mon_full = item.field("mon_full");
         const std::size_t seq_id = item.field("seq_id");
@@ -383,7 +400,7 @@ void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vect
         std::size_t n = 0;
         for (RowId r : paid[k]) {
             RowId to = item.append_blank();
-            copy_row(item, to, tmpfox, r, copy);
+            copy.copy(item, to, r);
             item.set_scaled(to, money, amounts[k].scaled(r, dec_money), dec_money);
             item.set_scaled(to, mon_full, amounts[k].scaled(r, dec_full), dec_full);
             item.set_text(to, seq_id, five_digits(++n));
