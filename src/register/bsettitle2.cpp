@@ -27,11 +27,14 @@ std::string fit(std::string_view s, std::size_t width) {
 }
 
 // `dst` = fit(src, width) without a new string per value: the value is built in `scratch` (so
-// `src` may view `dst` itself) and swapped in. Once the few buffers of a row have grown to the
-// field widths, a row allocates nothing.
+// `src` may view `dst` itself, never `scratch`) and swapped in. Once the few buffers of a row have
+// grown to the field widths, a row allocates nothing.
 void assign_fit(std::string& dst, std::string_view src, std::size_t width, std::string& scratch) {
-    scratch.assign(src.data(), std::min(src.size(), width));
-    scratch.resize(width, ' ');
+    const std::size_t n = std::min(src.size(), width);
+    if (scratch.size() != width) scratch.resize(width);
+    char* p = scratch.data();
+    if (n > 0) std::memcpy(p, src.data(), n);
+    std::memset(p + n, ' ', width - n);
     dst.swap(scratch);
 }
 
