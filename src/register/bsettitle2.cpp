@@ -1,13 +1,14 @@
 #include "register/bsettitle2.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/cp874.h"
 #include "base/error.h"
-#include "base/text.h"
 #include "store/store.h"
 
 namespace kelvara {
@@ -26,23 +27,53 @@ std::string fit(std::string_view s, std::size_t width) {
 }
 
 // `dst` = fit(src, width) without a new string per value: the value is built in `scratch` (so
-// `src` may view `dst` itself) and swapped in. Once the few buffers of a row have grown to the
-// field widths, a row allocates nothing.
+// `src` may view `dst` itself, never `scratch`) and swapped in. Once the few buffers of a row have
+// grown to the field widths, a row allocates nothing.
 void assign_fit(std::string& dst, std::string_view src, std::size_t width, std::string& scratch) {
-    scratch.assign(src.data(), std::min(src.size(), width));
-    scratch.resize(width, ' ');
+    const std::size_t n = std::min(src.size(), width);
+    if (scratch.size() != width) scratch.resize(width);
+    char* p = scratch.data();
+    if (n > 0) std::memcpy(p, src.data(), n);
+    std::memset(p + n, ' ', width - n);
     dst.swap(scratch);
 }
 
-// Called for every rule and every title on every row: the first byte decides most of them.
-bool begins(const std::string& padded, std::string_view prefix) {
-    if (prefix.size() > padded.size()) return false;
-    if (prefix.empty()) return true;
-    return padded[0] == prefix[0] && padded.compare(0, prefix.size(), prefix) == 0;
+// `n` bytes compared in place: the texts are a few bytes long and mostly differ early (many
+// titles and names begin with the same Thai letter), where a call to memcmp costs more.
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
-constexpr auto trim = text::trim_view;
-constexpr auto rtrim = text::trim_right;
+// Called for every rule and every title on every row.
+bool begins(const std::string& padded, std::string_view prefix) {
+    return prefix.size() <= padded.size() &&
+           same_bytes(padded.data(), prefix.data(), prefix.size());
+}
+
+bool same(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+}
+
+// Blanks trimmed as text::trim_view and text::trim_right do, without their search of a one-byte
+// set for every character: the values are padded to their widths.
+std::string_view rtrim(std::string_view s) {
+    std::size_t e = s.size();
+    // A padded value mostly ends in dozens of blanks: eight at a time, then byte by byte.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    for (std::uint64_t w; e >= 8; e -= 8) {
+        std::memcpy(&w, s.data() + e - 8, 8);
+        if (w != kBlanks) break;
+    }
+    while (e > 0 && s[e - 1] == ' ') --e;
+    return s.substr(0, e);
+}
+std::string_view trim(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return rtrim(s.substr(b));
+}
 
 bool blank(const std::string& padded) { return padded.find_first_not_of(' ') == std::string::npos; }
 
@@ -192,7 +223,7 @@ void split(Values& v, const Widths& w, const std::vector<Title>& titles, Scratch
             assign_fit(v.name, s.text, w.name, s.swap);
         }
         if (blank(v.title) && begins(v.name, t.text)) v.title = t.code;
-        if (v.title == t.code) {
+        if (same(v.title, t.code)) {
             std::string_view after = v.name;
             after = after.substr(std::min(t.text.size(), after.size()));
             assign_fit(v.fname, trim(after), w.fname, s.swap);
@@ -263,7 +294,7 @@ void bsettitle2(Table& target, const table::RowPredicate& filter) {
         finish(v, w, s);
 
         auto put = [&](std::size_t f, const std::string& was, const std::string& now) {
-            if (now != was) target.set_text(r, f, rtrim(now));
+            if (!same(now, was)) target.set_text(r, f, rtrim(now));
         };
         put(f_name, old.name, v.name);
         put(f_title, old.title, v.title);

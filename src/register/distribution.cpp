@@ -128,34 +128,57 @@ std::vector<RowId> incomplete_rows(const Table& t, const FoxFields& f) {
     return t.filter([&f](const Table& tt, RowId r) { return is_incomplete(tt, f, r); });
 }
 
-// Where a field of `target` receives a TmpFox field: pairs of (target index, source index) for
-// the names given that the target has.
-std::vector<std::pair<std::size_t, std::size_t>> matching(
-    const Table& target, const Table& fox, std::initializer_list<const char*> names) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
+// One field of a target row that receives a TmpFox field: numbers exactly at the target's
+// decimals, text cut to the target's width. Told once per table, not once per row.
+struct FieldCopy {
+    std::size_t to, from;
+    bool number;   // both are numbers; else neither is
+    int decimals;  // the target's
+};
+
+// Where a field of `target` receives a TmpFox field: the names given that both have, of the same
+// kind (a number and a text of the same name are left alone).
+std::vector<FieldCopy> matching(const Table& target, const Table& fox,
+                                std::initializer_list<const char*> names) {
+    std::vector<FieldCopy> out;
     for (const char* n : names) {
         auto to = target.find_field(n);
         auto from = fox.find_field(n);
-        if (to && from) out.emplace_back(*to, *from);
+        if (!to || !from) continue;
+        const Field& tf = target.layout()[*to];
+        const Field& sf = fox.layout()[*from];
+        const bool tnum = tf.type == 'N' || tf.type == 'F';
+        const bool snum = sf.type == 'N' || sf.type == 'F';
+        if (tnum == snum) out.push_back({*to, *from, tnum, tnum ? tf.decimals : 0});
     }
     return out;
 }
 
-// Copies the matched fields of one TmpFox row into a target row: text cut to the target's width,
-// numbers exactly (ErrorKind::TooWide when one does not fit).
-void copy_row(Table& target, RowId to, const Table& fox, RowId from,
-              const std::vector<std::pair<std::size_t, std::size_t>>& fields) {
-    for (const auto& [t, s] : fields) {
-        const Field& tf = target.layout()[t];
-        const Field& sf = fox.layout()[s];
-        const bool tnum = tf.type == 'N' || tf.type == 'F';
-        const bool snum = sf.type == 'N' || sf.type == 'F';
-        if (tnum && snum)
-            target.set_scaled(to, t, fox.scaled(from, s, tf.decimals), tf.decimals);
-        else if (!tnum && !snum)
-            target.set_text(to, t, fox.text_view(from, s));  // fox is not the target
+// Copies the matched fields of TmpFox rows into target rows (ErrorKind::TooWide when a number
+// does not fit), reading TmpFox through a FieldReader per field: TmpFox must not change while the
+// copier is in use.
+class RowCopier {
+  public:
+    RowCopier(const Table& target, const Table& fox, std::initializer_list<const char*> names)
+        : fields_(matching(target, fox, names)) {
+        from_.reserve(fields_.size());
+        for (const FieldCopy& c : fields_) from_.push_back(fox.reader(c.from));
     }
-}
+
+    void copy(Table& target, RowId to, RowId from) const {
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const FieldCopy& c = fields_[i];
+            if (c.number)
+                target.set_scaled(to, c.to, from_[i].scaled(from, c.decimals), c.decimals);
+            else
+                target.set_text(to, c.to, from_[i].text(from));  // fox is not the target
+        }
+    }
+
+  private:
+    std::vector<FieldCopy> fields_;
+    std::vector<FieldReader> from_;
+};
 
 std::string five_digits(std::size_t n) {
     std::string s = std::to_string(n);
@@ -292,8 +315,7 @@ std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
     registered.reserve(salacode.all_row_count());
     for (RowId r : salacode.rows()) registered.push_back(salacode.text(r, spcode));
     for (const std::string& code : registered) known.insert(code);
-    const auto copy =
-        matching(salacode, tmpfox, {"pcode", "title", "fname", "lname", "name", "person_id"});
+    const RowCopier copy(salacode, tmpfox, {"pcode", "title", "fname", "lname", "name", "person_id"});
     const std::size_t stmp = salacode.field("tmp");
     const FieldReader pcode = tmpfox.reader(f.pcode);
     std::size_t added = 0;
@@ -301,7 +323,7 @@ std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
     for (RowId r : rows) {
         if (!known.insert(pcode.text(r)).second) continue;
         RowId to = salacode.append_blank();
-        copy_row(salacode, to, tmpfox, r, copy);
+        copy.copy(salacode, to, r);
         salacode.set_text(to, stmp, "2");
         ++added;
     }
@@ -321,26 +343,30 @@ std::size_t post_to_ledger(Table& bsala, Table& tmpfox, const FoxFields& f,
     ledger_rows.reserve(bsala.all_row_count() + rows.size());
     for (RowId r : bsala.rows()) ledger_rows.emplace(bsala.text(r, lpcode), r);
     bsala.reserve(rows.size());
-    const auto copy =
-        matching(bsala, tmpfox,
-                 {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
-                  "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
-                  "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
+    // TmpFox is only read here, through readers; its marks are written after the ledger pass.
+    const RowCopier copy(bsala, tmpfox,
+                         {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
+                          "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
+                          "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
+    const FieldReader pcode = tmpfox.reader(f.pcode);
+    std::vector<char> found(rows.size(), 0);
     std::size_t added = 0;
-    for (RowId r : rows) {
-        auto [at, is_new] = ledger_rows.emplace(tmpfox.text(r, f.pcode), RowId{});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RowId r = rows[i];
+        auto [at, is_new] = ledger_rows.emplace(std::string(pcode.text(r)), RowId{});
         if (!is_new) {
-            tmpfox.set_text(r, f.tmp, "1");
+            found[i] = 1;
             bsala.set_text(at->second, lm01, kind);
             continue;
         }
-        tmpfox.set_text(r, f.tmp, "2");
         RowId to = bsala.append_blank();
         at->second = to;
-        copy_row(bsala, to, tmpfox, r, copy);
+        copy.copy(bsala, to, r);
         bsala.set_text(to, ltmp, "2");
         ++added;
     }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        tmpfox.set_text(rows[i], f.tmp, found[i] ? "1" : "2");
     for (RowId r : bsala.rows())
         if (bsala.text_view(r, lm01).empty()) bsala.set_text(r, lm01, kind);
     if (bsala.has_pending()) bsala.save();
@@ -349,30 +375,34 @@ std::size_t post_to_ledger(Table& bsala, Table& tmpfox, const FoxFields& f,
 
 // The item tables, refilled from the register in its order.
 void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vector<RowId>& rows) {
-    for (std::size_t k = 0; k < register_items().size(); ++k) {
+    // The rows each item pays, in register order, found in one pass over TmpFox: a pass per item
+    // would bring every row of the register into the cache once for each of them.
+    const std::size_t items = register_items().size();
+    std::vector<FieldReader> amounts;
+    for (std::size_t k = 0; k < items; ++k) amounts.push_back(tmpfox.reader(f.item[k]));
+    std::vector<std::vector<RowId>> paid(items);
+    for (RowId r : rows)
+        for (std::size_t k = 0; k < items; ++k)
+            if (amounts[k].money(r) > 0) paid[k].push_back(r);
+
+    for (std::size_t k = 0; k < items; ++k) {
         const std::string_view code = register_items()[k].dcode;
-        const std::size_t amount = f.item[k];
         Table item = store::table_exists(code) ? store::open_table(code, OpenMode::Exclusive)
                                                : store::create_table(code, store::item_table_layout());
         if (item.all_row_count() > 0) item.empty();
-        const auto copy = matching(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
+        const RowCopier copy(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
         const std::size_t money = item.field("money");
         const std::size_t mon_full = item.field("mon_full");
         const std::size_t seq_id = item.field("seq_id");
         const int dec_money = item.layout()[money].decimals;
         const int dec_full = item.layout()[mon_full].decimals;
-        const FieldReader amounts = tmpfox.reader(amount);
+        item.reserve(paid[k].size());
         std::size_t n = 0;
-        for (RowId r : rows)
-            if (amounts.money(r) > 0) ++n;
-        item.reserve(n);
-        n = 0;
-        for (RowId r : rows) {
-            if (amounts.money(r) <= 0) continue;
+        for (RowId r : paid[k]) {
             RowId to = item.append_blank();
-            copy_row(item, to, tmpfox, r, copy);
-            item.set_scaled(to, money, amounts.scaled(r, dec_money), dec_money);
-            item.set_scaled(to, mon_full, amounts.scaled(r, dec_full), dec_full);
+            copy.copy(item, to, r);
+            item.set_scaled(to, money, amounts[k].scaled(r, dec_money), dec_money);
+            item.set_scaled(to, mon_full, amounts[k].scaled(r, dec_full), dec_full);
             item.set_text(to, seq_id, five_digits(++n));
         }
         if (item.has_pending()) item.save();

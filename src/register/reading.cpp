@@ -15,6 +15,7 @@
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
 #include "store/store.h"
+#include "table/field_reader.h"
 
 namespace kelvara::reading {
 
@@ -687,7 +688,13 @@ bool is_incomplete(const table::Table& tmpfox, table::RowId row) {
 }
 
 std::size_t count_incomplete(const table::Table& tmpfox) {
-    return tmpfox.count([](const Table& t, RowId r) { return is_incomplete(t, r); });
+    const table::FieldReader balance = tmpfox.reader(tmpfox.field("balance"));
+    const table::FieldReader debit = tmpfox.reader(tmpfox.field("debit"));
+    const table::FieldReader credit = tmpfox.reader(tmpfox.field("credit"));
+    std::size_t n = 0;
+    for (RowId r : tmpfox.rows())
+        if (balance.money(r) != debit.money(r) - credit.money(r)) ++n;
+    return n;
 }
 
 void delete_working_tables() {

@@ -365,11 +365,25 @@ void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts&
     Appender out(scope, count);
     const std::string op = cp874_of(operation);
     std::string person_buffer, item_buffer;
+    // The text of the amount last written on each side, made again only when the amount differs:
+    // the changes of one item mostly repeat one (0 before a person the ledger lacked, the same
+    // pension for many persons).
+    struct LastText {
+        money::Satang amount = 0;
+        std::string text = amount_text(0);
+        std::string_view of(money::Satang a) {
+            if (a != amount) {
+                text = amount_text(a);
+                amount = a;
+            }
+            return text;
+        }
+    } was_text, now_text;
     each_change(before, after,
                 [&](std::string_view person, const std::string& code, money::Satang w,
                     money::Satang n) {
                     out.add(op, "BSala", cp874_view(person, person_buffer),
-                            cp874_view(code, item_buffer), amount_text(w), amount_text(n));
+                            cp874_view(code, item_buffer), was_text.of(w), now_text.of(n));
                 });
     out.finish();
 }

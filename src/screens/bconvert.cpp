@@ -59,7 +59,7 @@ void RegisterConversion::open() {
     replace_ = true;
     browse_ = true;
     receive_ = check_ = show_all_ = import_ = export_ = false;
-    show_every_row_ = grid_attached_ = false;
+    show_every_row_ = grid_attached_ = checked_ = false;
     count_label_.clear();
     incomplete_ = 0;
     open_ = true;
@@ -122,6 +122,7 @@ void RegisterConversion::run_check() {
     check_ = false;
     grid_attached_ = false;
     show_every_row_ = false;
+    checked_ = false;
     tmpfox_.close();
     reading::CheckResult result = reading::check(tmpexcel_);
     tmpfox_ = std::move(result.tmpfox);
@@ -130,12 +131,21 @@ void RegisterConversion::run_check() {
         count_label_ = incomplete_count_label(result.incomplete);
     grid_attached_ = true;
     show_all_ = true;
+    checked_ = true;
+}
+
+bool RegisterConversion::unchanged_since_check() const {
+    // Show all and Export only read the working tables; anything else that may have written them
+    // (an import, a failure that closed every table) clears checked_ or leaves a handle closed.
+    return checked_ && tmpexcel_.valid() && tmpfox_.valid() && !tmpexcel_.has_pending() &&
+           !tmpfox_.has_pending();
 }
 
 bool RegisterConversion::receive() {
     if (!receive_enabled()) return false;
     browse_ = receive_ = false;
     file_box_.clear();
+    checked_ = false;
     try {
         tmpfox_.close();
         tmpexcel_.close();
@@ -173,6 +183,17 @@ void RegisterConversion::reopen_after_failure() {
 
 bool RegisterConversion::check() {
     if (!check_enabled()) return false;
+    if (unchanged_since_check()) {
+        // The check is a function of TmpExcel alone (and of the titles table, which the menu lock
+        // keeps every other screen from changing), and it leaves TmpExcel in the form it reads
+        // again without change: a rebuild would write the same TmpFox. The grid and the label go
+        // back to what the check shows; the count and the label are still the last check's.
+        check_ = false;
+        show_every_row_ = false;
+        grid_attached_ = true;
+        show_all_ = true;
+        return true;
+    }
     try {
         run_check();
         return true;
@@ -210,6 +231,7 @@ bool RegisterConversion::import() {
             dialogs_, [&] { return *import_preview(preview_share()); }, kPreviewWhat))
         return false;
     import_ = false;
+    checked_ = false;  // the import writes TmpFox's marks and removes TmpExcel
     // The import reads TmpFox alone and removes TmpExcel's file; its rows need not stay in
     // memory meanwhile (a failed import opens it again).
     tmpexcel_.close();
@@ -238,6 +260,7 @@ bool RegisterConversion::export_workbooks() {
 void RegisterConversion::close() {
     if (!open_) return;
     open_ = false;
+    checked_ = false;
     session_.ena(false);
     tmpexcel_.close();
     tmpfox_.close();

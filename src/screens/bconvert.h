@@ -120,7 +120,9 @@ class RegisterConversion {
     // "รับข้อมูล": reads azfile as the format option says, then Check. False with the reason shown
     // when the file could not be read or checked; the screen is then as it was before.
     bool receive();
-    // "ตรวจสอบรหัส": rebuilds TmpFox from TmpExcel and lists the incomplete records.
+    // "ตรวจสอบรหัส": rebuilds TmpFox from TmpExcel and lists the incomplete records. When neither
+    // working table changed since the check that Receive ran, TmpFox already is what the rebuild
+    // would write: it is kept, and the grid lists its incomplete records again.
     bool check();
     // "ดูข้อมูลทั้งหมด": lists every row; enables Import and Export.
     bool show_all();
@@ -145,6 +147,9 @@ class RegisterConversion {
 
   private:
     void run_check();
+    // True while both working tables are as the last successful check left them, in memory and
+    // in their files.
+    bool unchanged_since_check() const;
     void reopen_after_failure();
     std::string month();
 
@@ -160,6 +165,7 @@ class RegisterConversion {
          export_ = false;
     bool show_every_row_ = false;
     bool grid_attached_ = false;
+    bool checked_ = false;
     std::string count_label_;
     std::size_t incomplete_ = 0;
     table::Table tmpexcel_;

@@ -182,6 +182,21 @@ NumberRead read_number_general(std::string_view s, int scale, std::int64_t& out,
 NumberWrite write_number(std::int64_t value, int scale, int width, int decimals, char* out) {
     if (scale < 0 || decimals < 0 || scale > kMaxPow || decimals > kMaxPow || width < 0)
         return NumberWrite::TooWide;
+    // Zero, most of the amounts of a ledger or a register: "0" or "0.00..", right-aligned,
+    // written straight into the field when it fits whole (else the general form below).
+    if (value == 0) {
+        const int n = decimals > 0 ? decimals + 2 : 1;
+        if (n <= width) {
+            char* p = out + (width - n);
+            fill_blanks(out, static_cast<std::size_t>(width - n));
+            p[0] = '0';
+            if (decimals > 0) {
+                p[1] = '.';
+                std::memset(p + 2, '0', static_cast<std::size_t>(decimals));
+            }
+            return NumberWrite::Ok;
+        }
+    }
     // Bring the value to the field's decimals, exactly.
     std::int64_t v = value;
     if (decimals > scale) {

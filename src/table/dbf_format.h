@@ -110,7 +110,11 @@ std::string number_text(std::int64_t value, int scale);
 
 // Copies `n` bytes, n small (a field), without a call for the common widths.
 inline void copy_bytes(char* to, const char* from, std::size_t n) {
-    if (n >= 8) {
+    if (n >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);  // the last sixteen, overlapping
+    } else if (n >= 8) {
         std::size_t i = 0;
         for (; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
         std::memcpy(to + n - 8, from + n - 8, 8);  // the last eight, overlapping
@@ -125,12 +129,24 @@ inline void copy_bytes(char* to, const char* from, std::size_t n) {
 // Sets `n` bytes to blanks, n small.
 inline void fill_blanks(char* to, std::size_t n) {
     const std::uint64_t blanks = 0x2020202020202020ULL;
-    if (n >= 8) {
+    if (n >= 16) {
+        const std::uint64_t blanks16[2] = {blanks, blanks};
+        std::size_t i = 0;
+        for (; i + 16 < n; i += 16) std::memcpy(to + i, blanks16, 16);
+        std::memcpy(to + n - 16, blanks16, 16);
+    } else if (n >= 8) {
         std::size_t i = 0;
         for (; i + 8 < n; i += 8) std::memcpy(to + i, &blanks, 8);
         std::memcpy(to + n - 8, &blanks, 8);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) to[i] = ' ';
+    } else if (n >= 4) {
+        const std::uint32_t blanks4 = 0x20202020U;
+        std::memcpy(to, &blanks4, 4);
+        std::memcpy(to + n - 4, &blanks4, 4);
+    } else if (n > 0) {
+        // Not a loop, which the compiler makes a call to memset.
+        to[0] = ' ';
+        to[n / 2] = ' ';
+        to[n - 1] = ' ';
     }
 }
 

@@ -867,7 +867,12 @@ std::optional<RowId> Table::locate(const RowPredicate& pred, RowId from) const {
 
 std::string_view Table::text_view(RowId row, std::size_t f) const {
     std::string_view c = live(impl_).cell(row, f);
+#if defined(__SSE2__)
+    // As FieldReader::text() reads it: the rows follow the header in the same buffer.
+    return {c.data(), text_length16(c.data(), c.size())};
+#else
     return {c.data(), text_length(c.data(), c.size())};
+#endif
 }
 
 std::string Table::text(RowId row, std::size_t f) const { return std::string(text_view(row, f)); }

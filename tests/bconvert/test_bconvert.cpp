@@ -3,12 +3,14 @@
 
 #include "base/cp874.h"
 #include "cli/commands.h"
+#include "register/distribution.h"
 #include "register/reading.h"
 #include "register_root.h"
 #include "registers.h"
 #include "screens/bconvert.h"
 #include "screens/dialogs.h"
 #include "store/store.h"
+#include "support/snapshot.h"
 
 namespace kelvara::screens {
 namespace {
@@ -169,6 +171,96 @@ TEST_F(ConversionScreen, ARefusedFileIsExplainedAndTheFileStaysChosen) {
         m.close();
     }
     EXPECT_TRUE(ledger().empty());
+}
+
+// Puts the files of the root back as `files` holds them, removing every file it does not hold.
+void put_back(const stdfs::path& root, const testing::Files& files) {
+    table::Table::close_all();
+    std::vector<stdfs::path> extra;
+    for (const auto& e : stdfs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.' &&
+            !files.count(stdfs::relative(e.path(), root).generic_string()))
+            extra.push_back(e.path());
+    for (const stdfs::path& p : extra) stdfs::remove(p);
+    for (const auto& [name, bytes] : files) std::ofstream(root / name, std::ios::binary) << bytes;
+}
+
+// Check pressed once more over the tables Receive checked keeps TmpFox: for every reading the
+// working tables, the grid and everything the import then writes are byte for byte what a second
+// rebuild of TmpFox (the readings run as the check runs them) gives. Show all and Export come in
+// between, as the screen allows, and must leave the working tables as they were.
+TEST_F(ConversionScreen, CheckingAnUnchangedRegisterAgainGivesWhatARebuildGives) {
+    std::vector<std::string> multi = {"1", "3100100000011", "นาย สมชาย ใจดี", "100.00"};
+    for (int i = 0; i < 9; ++i) multi.push_back("0.00");
+    multi.insert(multi.end(), {"100.00", "006-1234567890", "0.00", "a 16th row", "a 17th row"});
+    multi.insert(multi.end(), {"2", "3100100000022", "น.ส.สมศรี มีสุข", "200.00"});
+    for (int i = 0; i < 9; ++i) multi.push_back("0.00");
+    multi.insert(multi.end(), {"150.00", "030-2345678901", "7.00"});
+    struct Case {
+        const char* what;
+        RegisterConversion::Format format;
+        stdfs::path file;
+    };
+    const std::vector<Case> cases = {
+        {"single-line text", RegisterConversion::Format::Text,
+         write_cp874("PNSR.txt", testing::kTextRegister)},
+        {"multi-line text", RegisterConversion::Format::Text, write_cp874("multi.txt", multi)},
+        {"workbook", RegisterConversion::Format::Workbook,
+         write_xls("PNSR.xls", testing::kWorkbookRows)},
+    };
+    const testing::Files start = testing::files_under(root_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The rebuild: Receive's check and a second one, then the import as the screen runs it.
+        Table excel = c.format == RegisterConversion::Format::Text
+                          ? reading::receive_text(c.file)
+                          : reading::receive_workbook(c.file);
+        reading::CheckResult first = reading::check(excel);
+        first.tmpfox.close();
+        reading::CheckResult rebuilt = reading::check(excel);
+        const std::string excel_rebuilt = testing::slurp(reading::tmpexcel_file());
+        const std::string fox_rebuilt = testing::slurp(reading::tmpfox_file());
+        std::vector<std::string> incomplete_rebuilt;
+        for (RowId r : rebuilt.tmpfox.rows())
+            if (reading::is_incomplete(rebuilt.tmpfox, r))
+                incomplete_rebuilt.push_back(rebuilt.tmpfox.text(r, "pcode"));
+        excel.close();
+        const ImportResult imported_rebuilt =
+            import_register(rebuilt.tmpfox, "1", true, started_.xmonth, reading::tmpexcel_file());
+        ASSERT_TRUE(imported_rebuilt.ok) << imported_rebuilt.message;
+        rebuilt.tmpfox.close();
+        reading::delete_working_tables();  // as closing the screen does
+        const testing::Files after_rebuilt = testing::files_under(root_);
+        put_back(root_, start);
+
+        RegisterConversion m(dialogs, session);
+        m.open();
+        m.choose_format(c.format);
+        dialogs.file_answers.push_back(c.file);
+        m.browse();
+        ASSERT_TRUE(m.receive()) << dialogs.last();
+        const std::string label = m.count_label();
+        ASSERT_TRUE(m.show_all());
+        ASSERT_TRUE(m.export_workbooks()) << dialogs.last();
+        ASSERT_TRUE(m.check());
+        EXPECT_EQ(enabled(m), (Enabled{false, false, false, true, true, true}));
+        EXPECT_EQ(testing::slurp(reading::tmpexcel_file()), excel_rebuilt);
+        EXPECT_EQ(testing::slurp(reading::tmpfox_file()), fox_rebuilt);
+        EXPECT_EQ(pcodes(m), incomplete_rebuilt);
+        EXPECT_EQ(m.incomplete(), rebuilt.incomplete);
+        EXPECT_EQ(m.count_label(), label);
+        ASSERT_TRUE(m.show_all());
+        ASSERT_TRUE(m.import()) << dialogs.last();
+        EXPECT_EQ(dialogs.last(), imported_rebuilt.message);
+        m.close();
+        // The export's workbooks are the only files the screen's way writes beside the import's.
+        testing::Files after_screen = testing::files_under(root_);
+        std::erase_if(after_screen, [&](const auto& f) {
+            return !after_rebuilt.count(f.first) && f.first.find("Convert") != std::string::npos;
+        });
+        EXPECT_EQ(testing::differences(after_rebuilt, after_screen), "");
+        put_back(root_, start);
+    }
 }
 
 class ConvertCommand : public ConversionScreen {
