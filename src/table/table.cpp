@@ -1338,25 +1338,76 @@ std::int64_t Table::sum(std::size_t f, int scale, const RowPredicate& pred) cons
 
 // ---------------------------------------------------------------------------------------------
 
-struct TableAppender::Impl {
+namespace {
+
+// The structure of the table at `path` from its header alone, checked as Table::open checks it
+// against the file's length; its record count. `shown` is the path the messages name.
+std::size_t read_header(const stdfs::path& path, const std::string& name, const stdfs::path& shown,
+                        Structure& s, std::size_t& header_length, std::uint64_t& size) {
+    std::error_code ec;
+    size = stdfs::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (!in || ec) throw Error(ErrorKind::Io, "อ่านตาราง " + name + " ไม่สำเร็จ", shown);
+    std::string head(header::kSize, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.size() == header::kSize) {
+        // The whole header: its length is in its first bytes (parse_structure checks it).
+        const std::size_t length = std::min<std::uint64_t>(get(head, header::kHeaderLength), size);
+        head.resize(length > header::kSize ? length : header::kSize);
+        in.read(head.data() + header::kSize,
+                static_cast<std::streamsize>(head.size() - header::kSize));
+        head.resize(header::kSize +
+                    static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    return parse_structure(head, name, shown, s, header_length, size);
+}
+
+// The two appenders share the making of rows; they differ in where a full block goes and how the
+// file is put in place at the end.
+struct AppendRows {
     stdfs::path path;
     std::string name;
+    const char* kind = "";  // the class, for the logic errors
     FileLock lock;
     Structure s;
     std::size_t header_length = 0;  // in the old file
     std::size_t old_rows = 0;
+    std::uint64_t size = 0;  // of the old file
     std::size_t announced = 0, added = 0;
-    stdfs::path beside;
-    std::unique_ptr<fs::WritableFile> out;
     std::string block;  // rows made and not yet written; the last is the row being filled
     bool finished = false;
-    Date last_date;               // the date set last, and its bytes: a log's rows share one
+    Date last_date;  // the date set last, and its bytes: a log's rows share one
     std::string last_date_bytes = Date{}.to_dbf();
 
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
 
+    virtual ~AppendRows() = default;
+    virtual void write_block() = 0;
+
+    // Takes the table exclusively and reads its header (checked as Table::open checks it).
+    void open(const stdfs::path& table, std::size_t rows, const char* which) {
+        kind = which;
+        path = key_of(table);
+        name = table.stem().string();
+        announced = rows;
+        if (Table::is_open(path))
+            throw std::logic_error(std::string(kind) + ": " + path.string() +
+                                   " is open in this process");
+        std::error_code ec;
+        if (!stdfs::is_regular_file(path, ec))
+            throw Error(ErrorKind::NotFound, "ไม่พบตาราง " + name, table);
+        if (!lock.acquire(lock_file_for(path), true)) in_use(name, table);
+        old_rows = read_header(path, name, table, s, header_length, size);
+        block.reserve(kBlock + s.record_length);
+    }
+
+    std::uint64_t end_of_rows() const {
+        return header_length + static_cast<std::uint64_t>(old_rows) * s.record_length;
+    }
+
     char* cell(std::size_t f, Kind k, const char* what) {
-        if (added == 0) throw std::logic_error("TableAppender: no row added to " + name);
+        if (added == 0) throw std::logic_error(std::string(kind) + ": no row added to " + name);
         if (f >= s.field_count) throw std::out_of_range("field out of range in table " + name);
         if (s.spots[f].kind != k)
             throw Error(ErrorKind::Layout,
@@ -1364,7 +1415,54 @@ struct TableAppender::Impl {
         return block.data() + block.size() - s.record_length + s.spots[f].offset;
     }
 
-    void write_block() {
+    std::size_t field(std::string_view wanted) const {
+        for (std::size_t i = 0; i < s.layout.size(); ++i)
+            if (text::iequals(s.layout[i].name, wanted)) return i;
+        throw Error(ErrorKind::NotFound,
+                    "ไม่พบฟิลด์ " + std::string(wanted) + " ในตาราง " + name, path);
+    }
+
+    void add_row() {
+        if (finished || added == announced)
+            throw std::logic_error(std::string(kind) + ": more rows than announced for " + name);
+        if (block.size() >= kBlock) write_block();
+        block += s.blank;
+        ++added;
+    }
+
+    void set_text(std::size_t f, std::string_view cp874) {
+        char* c = cell(f, Kind::Text, "ข้อความ");
+        const std::size_t width = s.spots[f].width;
+        const std::size_t n = std::min(width, cp874.size());
+        copy_bytes(c, cp874.data(), n);
+        fill_blanks(c + n, width - n);
+    }
+
+    void set_date(std::size_t f, const Date& date) {
+        char* c = cell(f, Kind::Date, "วันที่");
+        if (!(date == last_date)) {
+            last_date = date;
+            last_date_bytes = date.to_dbf();  // blanks for an invalid date
+        }
+        std::memcpy(c, last_date_bytes.data(), 8);
+    }
+
+    // The rows and the end-of-file mark; std::logic_error unless exactly the rows announced came.
+    void last_block() {
+        if (added != announced)
+            throw std::logic_error(std::string(kind) + ": fewer rows than announced for " + name);
+        block.push_back(kEndOfFile);
+        write_block();
+    }
+};
+
+}  // namespace
+
+struct TableAppender::Impl : AppendRows {
+    stdfs::path beside;
+    std::unique_ptr<fs::WritableFile> out;
+
+    void write_block() override {
         out->append(block);
         block.clear();
     }
@@ -1388,30 +1486,7 @@ struct TableAppender::Impl {
 TableAppender::TableAppender(const stdfs::path& table, std::size_t rows)
     : impl_(std::make_unique<Impl>()) {
     Impl& t = *impl_;
-    t.path = key_of(table);
-    t.name = table.stem().string();
-    t.announced = rows;
-    if (Table::is_open(t.path))
-        throw std::logic_error("TableAppender: " + t.path.string() + " is open in this process");
-    std::error_code ec;
-    if (!stdfs::is_regular_file(t.path, ec))
-        throw Error(ErrorKind::NotFound, "ไม่พบตาราง " + t.name, table);
-    if (!t.lock.acquire(lock_file_for(t.path), true)) in_use(t.name, table);
-    const std::uint64_t size = stdfs::file_size(t.path, ec);
-    std::ifstream in(t.path, std::ios::binary);
-    if (!in || ec) throw Error(ErrorKind::Io, "อ่านตาราง " + t.name + " ไม่สำเร็จ", table);
-    std::string head(header::kSize, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (head.size() == header::kSize) {
-        // The whole header: its length is in its first bytes (parse_structure checks it).
-        const std::size_t length = std::min<std::uint64_t>(get(head, header::kHeaderLength), size);
-        head.resize(length > header::kSize ? length : header::kSize);
-        in.read(head.data() + header::kSize,
-                static_cast<std::streamsize>(head.size() - header::kSize));
-        head.resize(header::kSize + static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    }
-    t.old_rows = parse_structure(head, t.name, table, t.s, t.header_length, size);
+    t.open(table, rows, "TableAppender");
     t.beside = fs::temp_beside(t.path);
     t.out = fs::current().create(t.beside);
     try {
@@ -1427,7 +1502,6 @@ TableAppender::TableAppender(const stdfs::path& table, std::size_t rows)
         }
         throw;
     }
-    t.block.reserve(Impl::kBlock + t.s.record_length);
 }
 
 TableAppender::~TableAppender() {
@@ -1443,57 +1517,17 @@ TableAppender::~TableAppender() {
     }
 }
 
-std::size_t TableAppender::field(std::string_view name) const {
-    const Impl& t = *impl_;
-    for (std::size_t i = 0; i < t.s.layout.size(); ++i) {
-        const std::string& n = t.s.layout[i].name;
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return i;
-    }
-    throw Error(ErrorKind::NotFound, "ไม่พบฟิลด์ " + std::string(name) + " ในตาราง " + t.name, t.path);
-}
-
-void TableAppender::add_row() {
-    Impl& t = *impl_;
-    if (t.finished || t.added == t.announced)
-        throw std::logic_error("TableAppender: more rows than announced for " + t.name);
-    if (t.block.size() >= Impl::kBlock) t.write_block();
-    t.block += t.s.blank;
-    ++t.added;
-}
-
-void TableAppender::set_text(std::size_t f, std::string_view cp874) {
-    Impl& t = *impl_;
-    char* c = t.cell(f, Kind::Text, "ข้อความ");
-    const std::size_t width = t.s.spots[f].width;
-    const std::size_t n = std::min(width, cp874.size());
-    copy_bytes(c, cp874.data(), n);
-    fill_blanks(c + n, width - n);
-}
-
-void TableAppender::set_date(std::size_t f, const Date& date) {
-    Impl& t = *impl_;
-    char* c = t.cell(f, Kind::Date, "วันที่");
-    if (!(date == t.last_date)) {
-        t.last_date = date;
-        t.last_date_bytes = date.to_dbf();  // blanks for an invalid date
-    }
-    std::memcpy(c, t.last_date_bytes.data(), 8);
-}
+std::size_t TableAppender::field(std::string_view name) const { return impl_->field(name); }
+void TableAppender::add_row() { impl_->add_row(); }
+void TableAppender::set_text(std::size_t f, std::string_view v) { impl_->set_text(f, v); }
+void TableAppender::set_date(std::size_t f, const Date& d) { impl_->set_date(f, d); }
 
 void TableAppender::finish() {
     Impl& t = *impl_;
     if (t.finished) return;
-    if (t.added != t.announced)
-        throw std::logic_error("TableAppender: fewer rows than announced for " + t.name);
     fs::FileSystem& f = fs::current();
     try {
-        t.block.push_back(kEndOfFile);
-        t.write_block();
+        t.last_block();
         t.out->sync();
         t.out->close();
         t.out.reset();
@@ -1508,6 +1542,70 @@ void TableAppender::finish() {
     }
     t.finished = true;
     f.sync_dir(t.path.parent_path());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+AppendPlace append_place(const stdfs::path& path) {
+    Structure s;
+    std::size_t header_length = 0;
+    std::uint64_t size = 0;
+    const std::size_t count = read_header(path, path.stem().string(), path, s, header_length, size);
+    return {header::kSize, header_length + static_cast<std::uint64_t>(count) * s.record_length,
+            size};
+}
+
+struct InPlaceAppender::Impl : AppendRows {
+    std::unique_ptr<fs::EditableFile> out;
+    std::uint64_t at = 0;  // where the next block goes
+
+    void write_block() override {
+        if (!out) out = fs::current().open_in_place(path);
+        out->write_at(at, block);
+        at += block.size();
+        block.clear();
+    }
+};
+
+InPlaceAppender::InPlaceAppender(const stdfs::path& table, std::size_t rows)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& t = *impl_;
+    t.open(table, rows, "InPlaceAppender");
+    t.at = t.end_of_rows();
+}
+
+InPlaceAppender::~InPlaceAppender() {
+    Impl& t = *impl_;
+    if (t.finished || !t.out) return;
+    try {
+        t.out->close();
+    } catch (...) {
+    }
+}
+
+std::size_t InPlaceAppender::field(std::string_view name) const { return impl_->field(name); }
+void InPlaceAppender::add_row() { impl_->add_row(); }
+void InPlaceAppender::set_text(std::size_t f, std::string_view v) { impl_->set_text(f, v); }
+void InPlaceAppender::set_date(std::size_t f, const Date& d) { impl_->set_date(f, d); }
+
+void InPlaceAppender::finish() {
+    Impl& t = *impl_;
+    if (t.finished) return;
+    t.last_block();
+    // What a writer left after the old end-of-file mark and the new rows did not cover.
+    if (t.size > t.at) t.out->truncate(t.at);
+    // The header last: until it is written the table reads as it was.
+    std::string fixed = t.s.head;
+    const Date today = clock::today();
+    put(fixed, header::kYear, static_cast<std::uint32_t>(today.year - 1900));
+    put(fixed, header::kMonth, static_cast<std::uint32_t>(today.month));
+    put(fixed, header::kDay, static_cast<std::uint32_t>(today.day));
+    put(fixed, header::kRecordCount, static_cast<std::uint32_t>(t.old_rows + t.added));
+    t.out->write_at(0, fixed);
+    t.out->sync();
+    t.out->close();
+    t.out.reset();
+    t.finished = true;
 }
 
 }  // namespace kelvara::table
