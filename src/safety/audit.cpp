@@ -15,8 +15,8 @@
 #include "base/thaidate.h"
 #include "store/catalogue.h"
 #include "store/undo.h"
-#include "table/field_reader.h"
 #include "table/appender.h"
+#include "table/field_reader.h"
 
 namespace kelvara::audit {
 
@@ -88,22 +88,17 @@ class Appender {
         const bool in_place = scope.keep_table_for_append(file);
         if (!in_place) scope.keep_table(file);
         if (!store::table_exists("Audit")) Table::create(file, audit_layout()).close();
-        if (in_place)
-            grow_.emplace(file, records);
-        else
-            copy_.emplace(file, records);
-        each([&](auto& t) {
-            f_date_ = t.field("adate");
-            f_time_ = t.field("atime");
-            f_month_ = t.field("month");
-            f_account_ = t.field("account");
-            f_op_ = t.field("operation");
-            f_table_ = t.field("tablename");
-            f_person_ = t.field("pcode");
-            f_item_ = t.field("item");
-            f_before_ = t.field("before");
-            f_after_ = t.field("after");
-        });
+        t_.emplace(file, records, in_place ? table::Append::InPlace : table::Append::ByCopy);
+        f_date_ = t_->field("adate");
+        f_time_ = t_->field("atime");
+        f_month_ = t_->field("month");
+        f_account_ = t_->field("account");
+        f_op_ = t_->field("operation");
+        f_table_ = t_->field("tablename");
+        f_person_ = t_->field("pcode");
+        f_item_ = t_->field("item");
+        f_before_ = t_->field("before");
+        f_after_ = t_->field("after");
         month_ = store::read_xmonth().value_or("");
         today_ = clock::today();
         now_ = clock::time_of_day();
@@ -113,36 +108,23 @@ class Appender {
     // One record; the texts in code page 874.
     void add(std::string_view operation, std::string_view table, std::string_view person,
              std::string_view item, std::string_view before, std::string_view after) {
-        each([&](auto& t) {
-            t.add_row();
-            t.set_date(f_date_, today_);
-            t.set_text(f_time_, now_);
-            t.set_text(f_month_, month_);
-            t.set_text(f_account_, account_);
-            t.set_text(f_op_, operation);
-            t.set_text(f_table_, table);
-            t.set_text(f_person_, person);
-            t.set_text(f_item_, item);
-            t.set_text(f_before_, before);
-            t.set_text(f_after_, after);
-        });
+        t_->add_row();
+        t_->set_date(f_date_, today_);
+        t_->set_text(f_time_, now_);
+        t_->set_text(f_month_, month_);
+        t_->set_text(f_account_, account_);
+        t_->set_text(f_op_, operation);
+        t_->set_text(f_table_, table);
+        t_->set_text(f_person_, person);
+        t_->set_text(f_item_, item);
+        t_->set_text(f_before_, before);
+        t_->set_text(f_after_, after);
     }
 
-    void finish() {
-        each([](auto& t) { t.finish(); });
-    }
+    void finish() { t_->finish(); }
 
   private:
-    template <class F>
-    void each(F f) {
-        if (grow_)
-            f(*grow_);
-        else
-            f(*copy_);
-    }
-
-    std::optional<table::InPlaceAppender> grow_;
-    std::optional<table::TableAppender> copy_;
+    std::optional<table::TableAppender> t_;
     std::string month_, now_, account_;
     Date today_;
     std::size_t f_date_ = 0, f_time_ = 0, f_month_ = 0, f_account_ = 0, f_op_ = 0, f_table_ = 0,
@@ -345,22 +327,21 @@ void LedgerAmounts::each_change(const LedgerAmounts& before, const LedgerAmounts
 std::vector<Change> LedgerAmounts::changes(const LedgerAmounts& before, const LedgerAmounts& after,
                                            const std::string& operation) {
     std::vector<Change> out;
-    each_change(before, after,
-                [&](std::string_view person, const std::string& code, money::Satang w,
-                    money::Satang n) {
-                    out.push_back({operation, "BSala", std::string(person), code, amount_text(w),
-                                   amount_text(n)});
-                });
+    each_change(
+        before, after,
+        [&](std::string_view person, const std::string& code, money::Satang w, money::Satang n) {
+            out.push_back(
+                {operation, "BSala", std::string(person), code, amount_text(w), amount_text(n)});
+        });
     return out;
 }
 
 void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts& before,
                                    const LedgerAmounts& after, const std::string& operation) {
     std::size_t count = 0;
-    each_change(before, after,
-                [&](std::string_view, const std::string&, money::Satang, money::Satang) {
-                    ++count;
-                });
+    each_change(
+        before, after,
+        [&](std::string_view, const std::string&, money::Satang, money::Satang) { ++count; });
     if (count == 0) return;
     Appender out(scope, count);
     const std::string op = cp874_of(operation);
@@ -379,12 +360,12 @@ void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts&
             return text;
         }
     } was_text, now_text;
-    each_change(before, after,
-                [&](std::string_view person, const std::string& code, money::Satang w,
-                    money::Satang n) {
-                    out.add(op, "BSala", cp874_view(person, person_buffer),
-                            cp874_view(code, item_buffer), was_text.of(w), now_text.of(n));
-                });
+    each_change(
+        before, after,
+        [&](std::string_view person, const std::string& code, money::Satang w, money::Satang n) {
+            out.add(op, "BSala", cp874_view(person, person_buffer), cp874_view(code, item_buffer),
+                    was_text.of(w), now_text.of(n));
+        });
     out.finish();
 }
 

@@ -94,13 +94,13 @@ void ensure_folder(const stdfs::path& dir);
 // be changed through fs::write_atomic(), a rename over it or its removal, never written in place.
 //
 // keep_table_for_append() is for a table that the operation only appends rows to, in place
-// (table::InPlaceAppender): it takes the table's lock and records the table's length and the bytes
-// the append overwrites (its fixed header, and its end-of-file mark with what follows it), so that
-// a rollback cuts the table back to its length and writes those bytes back. True when the caller
-// may append in place; false when the table is kept whole by a scope of this process (keep() before,
-// which writing in place would spoil): the caller then appends by a copy (table::TableAppender)
-// after keep_table(). A table missing at the first call is recorded as missing. Keeping a table
-// whole once it is recorded for an append in place is refused (std::logic_error).
+// (table::TableAppender, Append::InPlace): it takes the table's lock and records the table's length
+// and the bytes the append overwrites (its fixed header, and its end-of-file mark with what follows
+// it), so that a rollback cuts the table back to its length and writes those bytes back. True when
+// the caller may append in place; false when the table is kept whole by a scope of this process
+// (keep() before, which writing in place would spoil): the caller then appends by a copy
+// (Append::ByCopy) after keep_table(). A table missing at the first call is recorded as missing.
+// Keeping a table whole once it is recorded for an append in place is refused (std::logic_error).
 //
 // keep_table() first takes the table's lock for the rest of the scope, before anything reads the
 // table for the operation (the operation's own opens work under it), so that no other process can
@@ -113,12 +113,12 @@ void ensure_folder(const stdfs::path& dir);
 //
 // Leaving the scope without commit() rolls back: every kept file is put back by renaming its kept
 // original over it (no free space needed), files that did not exist are removed, tables appended
-// to in place are cut back, files the operation did not change are left alone. When a table file was changed, every open table of the
-// process is closed first (its rows would no longer match the file); otherwise open tables stay
-// open with their pending changes. A rollback interrupted in turn is finished by the next one, which is always safe
-// to repeat. A rollback that cannot finish (a file that cannot be renamed) leaves the journal to
-// the next start; rollback() then throws kelvara::Error saying so, the destructor keeps the
-// message for take_unfinished_rollback().
+// to in place are cut back, files the operation did not change are left alone. When a table file
+// was changed, every open table of the process is closed first (its rows would no longer match the
+// file); otherwise open tables stay open with their pending changes. A rollback interrupted in turn
+// is finished by the next one, which is always safe to repeat. A rollback that cannot finish (a
+// file that cannot be renamed) leaves the journal to the next start; rollback() then throws
+// kelvara::Error saying so, the destructor keeps the message for take_unfinished_rollback().
 class FileScope {
   public:
     FileScope();

@@ -1,14 +1,14 @@
 // Rows appended to the end of a table without its rows in memory, for a table that only grows
 // (the audit trail). Two ways:
 //
-// TableAppender writes the file anew beside the old one - the header with the new count, the rows
-// it holds copied a block at a time, then the new rows as they are made - and at finish() flushes
-// it and renames it over the old one, as every save of the engine is (fs::write_atomic). A crash
+// By a copy: the file is written anew beside the old one - the header with the new count, the
+// rows it holds copied a block at a time, then the new rows as they are made - and at finish()
+// flushed and renamed over the old one, as every save of the engine is (fs::write_atomic). A crash
 // or an error before that leaves the old table as it was. Its cost grows with the table.
 //
-// InPlaceAppender writes the new rows where the old file ends and then the header's record count
-// and date, in the file itself: its cost is the new rows alone. It changes the file where it lies,
-// so it is only safe inside a journal that has kept what it overwrites (append_place(), kept by
+// In place: the new rows are written where the old file ends, then the header's record count and
+// date, in the file itself: its cost is the new rows alone. It changes the file where it lies, so
+// it is only safe inside a journal that has kept what it overwrites (append_place(), kept by
 // FileScope::keep_table_for_append): a crash or an error part-way is put right by the rollback.
 #pragma once
 
@@ -22,13 +22,17 @@
 
 namespace kelvara::table {
 
+enum class Append { ByCopy, InPlace };
+
 class TableAppender {
   public:
     // Takes the table at `path` exclusively for `rows` more rows, and reads its header.
     // ErrorKind::NotFound, Corrupt or InUse as Table::open gives them; std::logic_error when the
-    // table is open in this process (its rows would be out of date).
-    TableAppender(const std::filesystem::path& path, std::size_t rows);
-    // Without finish(), nothing is changed.
+    // table is open in this process (its rows would be out of date). In place, the caller's
+    // journal has kept append_place(path) of the file as it is.
+    TableAppender(const std::filesystem::path& path, std::size_t rows, Append way = Append::ByCopy);
+    // Without finish(), nothing is changed by a copy; in place, the rows written so far stay
+    // beyond the old record count, for the journal's rollback to cut off.
     ~TableAppender();
     TableAppender(const TableAppender&) = delete;
     TableAppender& operator=(const TableAppender&) = delete;
@@ -42,12 +46,14 @@ class TableAppender {
     void set_text(std::size_t f, std::string_view cp874);
     void set_date(std::size_t f, const Date& date);
 
-    // Writes the rest and puts the new file in place. std::logic_error unless exactly the rows
-    // announced were added.
+    // Writes the rest and flushes it: by a copy, puts the new file in place; in place, writes the
+    // end-of-file mark and the header last. std::logic_error unless exactly the rows announced
+    // were added.
     void finish();
 
-  private:
     struct Impl;
+
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
@@ -61,29 +67,5 @@ struct AppendPlace {
     std::uint64_t size = 0;
 };
 AppendPlace append_place(const std::filesystem::path& path);
-
-class InPlaceAppender {
-  public:
-    // As TableAppender's. The caller's journal has kept append_place(path) of the file as it is.
-    InPlaceAppender(const std::filesystem::path& path, std::size_t rows);
-    // Without finish(), the rows written so far stay beyond the old record count, for the
-    // journal's rollback to cut off.
-    ~InPlaceAppender();
-    InPlaceAppender(const InPlaceAppender&) = delete;
-    InPlaceAppender& operator=(const InPlaceAppender&) = delete;
-
-    std::size_t field(std::string_view name) const;
-    void add_row();
-    void set_text(std::size_t f, std::string_view cp874);
-    void set_date(std::size_t f, const Date& date);
-
-    // Writes the last rows, the end-of-file mark and the header, and flushes the file.
-    // std::logic_error unless exactly the rows announced were added.
-    void finish();
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
 
 }  // namespace kelvara::table

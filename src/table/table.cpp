@@ -1,12 +1,11 @@
 #include "table/table.h"
 
-#include <fstream>
-#include <functional>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
@@ -16,9 +15,9 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/text.h"
+#include "table/appender.h"
 #include "table/dbf_format.h"
 #include "table/field_reader.h"
-#include "table/appender.h"
 #include "table/file_lock.h"
 
 namespace kelvara::table {
@@ -1363,12 +1362,14 @@ std::size_t read_header(const stdfs::path& path, const std::string& name, const 
     return parse_structure(head, name, shown, s, header_length, size);
 }
 
-// The two appenders share the making of rows; they differ in where a full block goes and how the
+}  // namespace
+
+// The making of rows, which both ways share; they differ in where a full block goes and how the
 // file is put in place at the end.
-struct AppendRows {
+struct TableAppender::Impl {
     stdfs::path path;
     std::string name;
-    const char* kind = "";  // the class, for the logic errors
+    static constexpr const char* kind = "TableAppender";
     FileLock lock;
     Structure s;
     std::size_t header_length = 0;  // in the old file
@@ -1382,12 +1383,13 @@ struct AppendRows {
 
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-    virtual ~AppendRows() = default;
+    virtual ~Impl() = default;
     virtual void write_block() = 0;
+    // After the last block: the file put in place.
+    virtual void put_in_place() = 0;
 
     // Takes the table exclusively and reads its header (checked as Table::open checks it).
-    void open(const stdfs::path& table, std::size_t rows, const char* which) {
-        kind = which;
+    void open(const stdfs::path& table, std::size_t rows) {
         path = key_of(table);
         name = table.stem().string();
         announced = rows;
@@ -1418,8 +1420,8 @@ struct AppendRows {
     std::size_t field(std::string_view wanted) const {
         for (std::size_t i = 0; i < s.layout.size(); ++i)
             if (text::iequals(s.layout[i].name, wanted)) return i;
-        throw Error(ErrorKind::NotFound,
-                    "ไม่พบฟิลด์ " + std::string(wanted) + " ในตาราง " + name, path);
+        throw Error(ErrorKind::NotFound, "ไม่พบฟิลด์ " + std::string(wanted) + " ในตาราง " + name,
+                    path);
     }
 
     void add_row() {
@@ -1456,11 +1458,44 @@ struct AppendRows {
     }
 };
 
-}  // namespace
+namespace {
 
-struct TableAppender::Impl : AppendRows {
+// By a copy: the new file beside the old one, renamed over it.
+struct ByCopy final : TableAppender::Impl {
     stdfs::path beside;
     std::unique_ptr<fs::WritableFile> out;
+
+    ByCopy(const stdfs::path& table, std::size_t rows) {
+        open(table, rows);
+        beside = fs::temp_beside(path);
+        out = fs::current().create(beside);
+        try {
+            std::string header(s.header_length(), '\0');
+            write_header(s, old_rows + rows, header.data());
+            out->append(header);
+            copy_old_rows();
+        } catch (...) {
+            out.reset();
+            remove_beside();
+            throw;
+        }
+    }
+
+    ~ByCopy() override {
+        if (finished || !out) return;
+        try {
+            out->close();
+        } catch (...) {
+        }
+        remove_beside();
+    }
+
+    void remove_beside() noexcept {
+        try {
+            fs::current().remove(beside);
+        } catch (...) {
+        }
+    }
 
     void write_block() override {
         out->append(block);
@@ -1481,41 +1516,77 @@ struct TableAppender::Impl : AppendRows {
             left -= n;
         }
     }
+
+    void put_in_place() override {
+        fs::FileSystem& f = fs::current();
+        try {
+            out->sync();
+            out->close();
+            out.reset();
+            f.rename(beside, path);
+        } catch (...) {
+            out.reset();
+            remove_beside();
+            throw;
+        }
+        finished = true;
+        f.sync_dir(path.parent_path());
+    }
 };
 
-TableAppender::TableAppender(const stdfs::path& table, std::size_t rows)
-    : impl_(std::make_unique<Impl>()) {
-    Impl& t = *impl_;
-    t.open(table, rows, "TableAppender");
-    t.beside = fs::temp_beside(t.path);
-    t.out = fs::current().create(t.beside);
-    try {
-        std::string header(t.s.header_length(), '\0');
-        write_header(t.s, t.old_rows + rows, header.data());
-        t.out->append(header);
-        t.copy_old_rows();
-    } catch (...) {
-        t.out.reset();
+// In place: the rows after the old ones, then the header.
+struct InPlace final : TableAppender::Impl {
+    std::unique_ptr<fs::EditableFile> out;
+    std::uint64_t at = 0;  // where the next block goes
+
+    InPlace(const stdfs::path& table, std::size_t rows) {
+        open(table, rows);
+        at = end_of_rows();
+    }
+
+    ~InPlace() override {
+        if (finished || !out) return;
         try {
-            fs::current().remove(t.beside);
+            out->close();
         } catch (...) {
         }
-        throw;
     }
+
+    void write_block() override {
+        if (!out) out = fs::current().open_in_place(path);
+        out->write_at(at, block);
+        at += block.size();
+        block.clear();
+    }
+
+    void put_in_place() override {
+        // What a writer left after the old end-of-file mark and the new rows did not cover.
+        if (size > at) out->truncate(at);
+        // The header last: until it is written the table reads as it was.
+        std::string fixed = s.head;
+        const Date today = clock::today();
+        put(fixed, header::kYear, static_cast<std::uint32_t>(today.year - 1900));
+        put(fixed, header::kMonth, static_cast<std::uint32_t>(today.month));
+        put(fixed, header::kDay, static_cast<std::uint32_t>(today.day));
+        put(fixed, header::kRecordCount, static_cast<std::uint32_t>(old_rows + added));
+        out->write_at(0, fixed);
+        out->sync();
+        out->close();
+        out.reset();
+        finished = true;
+    }
+};
+
+}  // namespace
+
+TableAppender::TableAppender(const stdfs::path& table, std::size_t rows, Append way) {
+    if (way == Append::InPlace)
+        impl_ = std::make_unique<InPlace>(table, rows);
+    else
+        impl_ = std::make_unique<ByCopy>(table, rows);
 }
 
-TableAppender::~TableAppender() {
-    Impl& t = *impl_;
-    if (t.finished || !t.out) return;
-    try {
-        t.out->close();
-    } catch (...) {
-    }
-    try {
-        fs::current().remove(t.beside);
-    } catch (...) {
-    }
-}
+TableAppender::~TableAppender() = default;
 
 std::size_t TableAppender::field(std::string_view name) const { return impl_->field(name); }
 void TableAppender::add_row() { impl_->add_row(); }
@@ -1523,28 +1594,10 @@ void TableAppender::set_text(std::size_t f, std::string_view v) { impl_->set_tex
 void TableAppender::set_date(std::size_t f, const Date& d) { impl_->set_date(f, d); }
 
 void TableAppender::finish() {
-    Impl& t = *impl_;
-    if (t.finished) return;
-    fs::FileSystem& f = fs::current();
-    try {
-        t.last_block();
-        t.out->sync();
-        t.out->close();
-        t.out.reset();
-        f.rename(t.beside, t.path);
-    } catch (...) {
-        t.out.reset();
-        try {
-            f.remove(t.beside);
-        } catch (...) {
-        }
-        throw;
-    }
-    t.finished = true;
-    f.sync_dir(t.path.parent_path());
+    if (impl_->finished) return;
+    impl_->last_block();
+    impl_->put_in_place();
 }
-
-// ---------------------------------------------------------------------------------------------
 
 AppendPlace append_place(const stdfs::path& path) {
     Structure s;
@@ -1553,59 +1606,6 @@ AppendPlace append_place(const stdfs::path& path) {
     const std::size_t count = read_header(path, path.stem().string(), path, s, header_length, size);
     return {header::kSize, header_length + static_cast<std::uint64_t>(count) * s.record_length,
             size};
-}
-
-struct InPlaceAppender::Impl : AppendRows {
-    std::unique_ptr<fs::EditableFile> out;
-    std::uint64_t at = 0;  // where the next block goes
-
-    void write_block() override {
-        if (!out) out = fs::current().open_in_place(path);
-        out->write_at(at, block);
-        at += block.size();
-        block.clear();
-    }
-};
-
-InPlaceAppender::InPlaceAppender(const stdfs::path& table, std::size_t rows)
-    : impl_(std::make_unique<Impl>()) {
-    Impl& t = *impl_;
-    t.open(table, rows, "InPlaceAppender");
-    t.at = t.end_of_rows();
-}
-
-InPlaceAppender::~InPlaceAppender() {
-    Impl& t = *impl_;
-    if (t.finished || !t.out) return;
-    try {
-        t.out->close();
-    } catch (...) {
-    }
-}
-
-std::size_t InPlaceAppender::field(std::string_view name) const { return impl_->field(name); }
-void InPlaceAppender::add_row() { impl_->add_row(); }
-void InPlaceAppender::set_text(std::size_t f, std::string_view v) { impl_->set_text(f, v); }
-void InPlaceAppender::set_date(std::size_t f, const Date& d) { impl_->set_date(f, d); }
-
-void InPlaceAppender::finish() {
-    Impl& t = *impl_;
-    if (t.finished) return;
-    t.last_block();
-    // What a writer left after the old end-of-file mark and the new rows did not cover.
-    if (t.size > t.at) t.out->truncate(t.at);
-    // The header last: until it is written the table reads as it was.
-    std::string fixed = t.s.head;
-    const Date today = clock::today();
-    put(fixed, header::kYear, static_cast<std::uint32_t>(today.year - 1900));
-    put(fixed, header::kMonth, static_cast<std::uint32_t>(today.month));
-    put(fixed, header::kDay, static_cast<std::uint32_t>(today.day));
-    put(fixed, header::kRecordCount, static_cast<std::uint32_t>(t.old_rows + t.added));
-    t.out->write_at(0, fixed);
-    t.out->sync();
-    t.out->close();
-    t.out.reset();
-    t.finished = true;
 }
 
 }  // namespace kelvara::table
