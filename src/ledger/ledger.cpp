@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/cp874.h"
@@ -241,6 +242,70 @@ std::optional<RowId> catalogue_row(const Table& bdesc, std::string_view code) {
                 bdesc.path());
 }
 
+// The first of `rows` with each person code (trimmed, not empty) as `pcodes` reads it: an open
+// addressing table of row ids whose keys stay in the ledger's own bytes (no copy of a code).
+class PersonIndex {
+  public:
+    PersonIndex(const table::FieldReader& pcodes, const std::vector<RowId>& rows)
+        : pcodes_(pcodes) {
+        std::size_t size = 16;
+        while (size < rows.size() * 2) size *= 2;
+        slots_.assign(size, kEmpty);
+        mask_ = size - 1;
+        for (RowId r : rows) {
+            const std::string_view key = trim(pcodes_.text(r));
+            if (key.empty()) continue;
+            for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+                if (slots_[i] == kEmpty) {
+                    slots_[i] = r;
+                    break;
+                }
+                if (trim(pcodes_.text(slots_[i])) == key) break;  // an earlier row keeps the code
+            }
+        }
+    }
+
+    std::optional<RowId> find(std::string_view key) const {
+        for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i] == kEmpty) return std::nullopt;
+            if (trim(pcodes_.text(slots_[i])) == key) return slots_[i];
+        }
+    }
+
+  private:
+    static constexpr RowId kEmpty = static_cast<RowId>(-1);
+    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    const table::FieldReader& pcodes_;
+    std::vector<RowId> slots_;
+    std::size_t mask_ = 0;
+};
+
+// The sums over `rows` of the ledger's columns of `items` (catalogue row, code), in one pass;
+// nullopt when a column is missing, a sum does not fit, or a value cannot be read.
+std::optional<std::vector<Satang>> column_sums(
+    const Table& ledger, const std::vector<RowId>& rows,
+    const std::vector<std::pair<RowId, std::string>>& items) {
+    std::vector<table::FieldReader> columns;
+    columns.reserve(items.size());
+    for (const auto& item : items) {
+        const std::optional<std::size_t> f = ledger.find_field(store::item_column(item.second));
+        if (!f) return std::nullopt;
+        columns.push_back(ledger.reader(*f));
+    }
+    std::vector<Satang> sums(items.size(), 0);
+    bool overflow = false;
+    try {
+        for (RowId r : rows)
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                overflow |= __builtin_add_overflow(sums[k], columns[k].money(r), &sums[k]);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (overflow) return std::nullopt;
+    return sums;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -294,14 +359,27 @@ Satang recompute_item_totals(const Table& ledger, Table& bdesc,
     std::vector<std::pair<RowId, Satang>> sums;
     Satang result = 0;
     const std::vector<RowId> ledger_rows = ledger.rows();
+    std::vector<std::pair<RowId, std::string>> items;  // catalogue row, code
     for (RowId r : bdesc.rows()) {
-        const std::string c = upper(trim(bdesc.raw(r, dcode)));
+        std::string c = upper(trim(bdesc.raw(r, dcode)));
         if (c == store::kMonthEndCode) continue;
         if (code && c != only) continue;
-        const std::size_t col = ledger.field(store::item_column(c));
+        items.emplace_back(r, std::move(c));
+    }
+    // All the columns are summed in one pass over the ledger's rows (a row's fields lie side by
+    // side; a pass per column would read the whole ledger once for each). When anything is
+    // amiss (a missing column, a sum too large, a value that cannot be read) the columns are
+    // summed again one after the other, so that the error reported is the one that comes first.
+    std::optional<std::vector<Satang>> all = column_sums(ledger, ledger_rows, items);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const auto& [r, c] = items[k];
         Satang sum = 0;
-        const table::FieldReader column = ledger.reader(col);
-        for (RowId lr : ledger_rows) sum = add(sum, column.money(lr), ledger, c);
+        if (all) {
+            sum = (*all)[k];
+        } else {
+            const table::FieldReader column = ledger.reader(ledger.field(store::item_column(c)));
+            for (RowId lr : ledger_rows) sum = add(sum, column.money(lr), ledger, c);
+        }
         check_fits(bdesc, money_f, "ของรายการ " + c, sum);
         sums.emplace_back(r, sum);
         if (code) result = sum;
@@ -333,13 +411,8 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
 
     // The first ledger row of each person code, in stored order.
     const std::vector<RowId> ledger_rows = ledger.rows();
-    std::unordered_map<std::string, RowId> person;
-    person.reserve(ledger_rows.size());
     const table::FieldReader pcodes = ledger.reader(l_pcode);
-    for (RowId r : ledger_rows) {
-        std::string_view key = trim(pcodes.text(r));
-        if (!key.empty()) person.emplace(std::string(key), r);
-    }
+    const PersonIndex person(pcodes, ledger_rows);
 
     PostSummary summary;
     std::vector<Satang> column_sum(ledger.all_row_count(), 0);
@@ -349,16 +422,13 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     const table::FieldReader item_money = item_table.reader(i_money),
                              item_full = item_table.reader(i_full),
                              item_pcode = item_table.reader(i_pcode);
-    std::string key_buffer;
     for (RowId r : item_rows) {
         const Satang amount = item_money.money(r);
         std::string_view key = trim(item_pcode.text(r));
         char mark = 'N';
         if (!key.empty()) {
-            key_buffer.assign(key);
-            auto it = person.find(key_buffer);
-            if (it != person.end()) {
-                column_sum[it->second] = add(column_sum[it->second], amount, ledger, code);
+            if (const std::optional<RowId> at = person.find(key)) {
+                column_sum[*at] = add(column_sum[*at], amount, ledger, code);
                 mark = amount == item_full.money(r) ? 'Y' : 'D';
             }
         }
