@@ -68,6 +68,38 @@ bool fits(Satang value, const Field& f) {
     return length <= f.width;
 }
 
+// The values fits() accepts for one field, as a range: fits() grows stricter with the magnitude
+// on either side of zero, so the bounds are found once by bisection and each check of a loop
+// over the rows is two comparisons.
+class FitRange {
+  public:
+    explicit FitRange(const Field& f) {
+        if (!fits(0, f)) return;  // nothing fits a field too narrow for 0: lo_ > hi_
+        auto bound = [&f](bool negative) {
+            // The largest magnitude m (<= INT64_MAX) with fits(+-m); 0 always fits.
+            std::uint64_t lo = 0, hi = static_cast<std::uint64_t>(INT64_MAX);
+            while (lo < hi) {
+                const std::uint64_t mid = lo + (hi - lo + 1) / 2;
+                const Satang v = negative ? -static_cast<Satang>(mid) : static_cast<Satang>(mid);
+                if (fits(v, f))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            return lo;
+        };
+        hi_ = static_cast<Satang>(bound(false));
+        lo_ = -static_cast<Satang>(bound(true));
+        // INT64_MIN itself is outside the bisection: it fits when INT64_MAX's negative does and
+        // it does itself.
+        if (lo_ == -INT64_MAX && fits(INT64_MIN, f)) lo_ = INT64_MIN;
+    }
+    bool operator()(Satang v) const { return v >= lo_ && v <= hi_; }
+
+  private:
+    Satang lo_ = 1, hi_ = 0;
+};
+
 Satang add(Satang a, Satang b, const Table& t, std::string_view field) {
     Satang r = 0;
     if (__builtin_add_overflow(a, b, &r))
@@ -198,6 +230,7 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
     const Field& debit_f = target_field("debit");
     const Field& credit_f = target_field("credit");
     const Field& balance_f = target_field("balance");
+    const FitRange debit_fits(debit_f), credit_fits(credit_f), balance_fits(balance_f);
     const std::optional<std::size_t> pcode = ledger.find_field("pcode");
 
     // The ledger does not change here: its columns are read through readers.
@@ -213,6 +246,7 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
         for (const table::FieldReader& f : p_read)
             t.credit = add(t.credit, f.money(r), ledger, "credit");
         t.balance = add(t.debit, -t.credit, ledger, "balance");
+        if (debit_fits(t.debit) && credit_fits(t.credit) && balance_fits(t.balance)) continue;
         for (auto [value, field] : {std::pair{t.debit, &debit_f}, std::pair{t.credit, &credit_f},
                                     std::pair{t.balance, &balance_f}}) {
             if (!fits(value, *field)) {
@@ -437,8 +471,9 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
         (mark == 'C' ? summary.zero : mark == 'N' ? summary.unmatched : summary.posted) += 1;
     }
     const Field& column_field = ledger.layout()[column];
+    const FitRange column_fits(column_field);
     for (RowId r : ledger_rows) {
-        if (!fits(column_sum[r], column_field))
+        if (!column_fits(column_sum[r]))
             too_wide(ledger, column, of_person(ledger, r, l_pcode), column_sum[r]);
         summary.total = add(summary.total, column_sum[r], ledger, code);
     }

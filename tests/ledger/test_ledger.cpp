@@ -246,6 +246,53 @@ TEST_F(LedgerTest, PersonTotalsFollowTheColumnsAndBalanceMayBeNegative) {
                   expected[r]);
 }
 
+TEST_F(LedgerTest, PersonTotalsAtTheEdgeOfTheirFieldsFitAndOneSatangMoreIsRefused) {
+    // Totals' fields of 12 characters with 2 decimals (narrower than the ledger's own, so that
+    // four item columns can reach past them): 999999999.99 and -99999999.99.
+    struct Case {
+        const char *d01, *d02, *p01, *p02;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"500000000.00", "499999999.99", "0", "0", true},  // debit and balance at the top
+        {"500000000.00", "500000000.00", "0", "0", false},
+        {"0", "0", "99999999.99", "0", true},  // balance at the bottom
+        {"0", "0", "99999999.99", "0.01", false},
+        {"0", "-99999999.99", "0", "0", true},  // a negative debit
+        {"-0.01", "-99999999.99", "0", "0", false},
+        {"-99999999.99", "0", "-99999999.99", "0", true},  // a negative credit, balance 0
+    };
+    make_catalogue({"D01", "D02", "P01", "P02"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.d01) + " " + c.d02 + " " + c.p01 + " " + c.p02);
+        Table::close_all();
+        table::Layout layout = store::ledger_item_layout({"D01", "D02", "P01", "P02"});
+        for (table::Field& f : layout)
+            if (f.name == "debit" || f.name == "credit" || f.name == "balance") f.width = 12;
+        {
+            Table t = store::create_table("BSala", layout);
+            add_row(t, {{"pcode", "1"}, {"d01", "1.00"}});
+            add_row(t, {{"pcode", "2"}, {"d01", c.d01}, {"d02", c.d02}, {"p01", c.p01},
+                        {"p02", c.p02}});
+            t.save();
+        }
+        Table ledger = store::open_table("BSala");
+        Table bdesc = store::open_table("BDesc", OpenMode::Shared);
+        if (c.fits) {
+            EXPECT_NO_THROW(recompute_person_totals(ledger, bdesc));
+        } else {
+            try {
+                recompute_person_totals(ledger, bdesc);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.kind(), ErrorKind::TooWide);
+                EXPECT_NE(e.message().find("ของรหัส 2"), std::string::npos) << e.message();
+            }
+            EXPECT_FALSE(ledger.has_pending());
+        }
+    }
+}
+
 TEST_F(LedgerTest, PersonTotalsRefuseACatalogueItemWithoutColumn) {
     make_catalogue({"D01", "P01", "P03"});
     make_ledger({"D01", "P01"}, {{{"pcode", "1"}, {"d01", "1.00"}}});
