@@ -71,6 +71,7 @@ class Workbook {
     };
 
     void check_cell(std::uint32_t row, std::uint32_t col);
+    bool in_order() const;  // each cell written after the one before it in row, column order
     std::vector<Cell> ordered() const;  // row, column order; the last write of a cell wins
     std::string build_xls() const;
     void write_xlsx(const stdfs::path& out) const;  // the .xlsx written by libxlsxwriter at `out`
