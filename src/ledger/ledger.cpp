@@ -701,6 +701,10 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
 
     // The whole sheet is built before any file is written.
     sheet::Workbook w(code);
+    std::size_t text_width = 0;  // at most this many text bytes a row
+    for (std::size_t f : columns)
+        if (layout[f].type != 'N' && layout[f].type != 'F') text_width += layout[f].width + 8;
+    w.reserve((rows.size() + 1) * columns.size(), (rows.size() + 1) * text_width);
     for (std::size_t k = 0; k < columns.size(); ++k)
         w.set_text(0, static_cast<std::uint32_t>(k), layout[columns[k]].name);
     std::uint32_t out = 1;
