@@ -276,43 +276,67 @@ std::optional<RowId> catalogue_row(const Table& bdesc, std::string_view code) {
                 bdesc.path());
 }
 
-// The first of `rows` with each person code (trimmed, not empty) as `pcodes` reads it: an open
-// addressing table of row ids whose keys stay in the ledger's own bytes (no copy of a code).
-class PersonIndex {
+// The person codes (trimmed, not empty) of `rows` as `codes` reads them, each once: an open
+// addressing table of the first row of each code with the code's hash, whose keys stay in the
+// table's own bytes (no copy of a code; the bytes are compared only when the hashes agree). A
+// code's place in the table (slot) numbers it for the caller.
+class CodeIndex {
   public:
-    PersonIndex(const table::FieldReader& pcodes, const std::vector<RowId>& rows)
-        : pcodes_(pcodes) {
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    CodeIndex(const table::FieldReader& codes, const std::vector<RowId>& rows) : codes_(codes) {
         std::size_t size = 16;
         while (size < rows.size() * 2) size *= 2;
-        slots_.assign(size, kEmpty);
+        slots_.assign(size, Slot{kEmpty, 0});
         mask_ = size - 1;
-        for (RowId r : rows) {
-            const std::string_view key = trim(pcodes_.text(r));
+        slot_of_.assign(rows.size(), npos);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::string_view key = trim(codes_.text(rows[k]));
             if (key.empty()) continue;
-            for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
-                if (slots_[i] == kEmpty) {
-                    slots_[i] = r;
-                    break;
+            const std::size_t h = hash(key);
+            for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+                if (slots_[i].row == kEmpty) {
+                    slots_[i] = Slot{rows[k], h};
+                    ++count_;
+                } else if (!holds(slots_[i], key, h)) {
+                    continue;
                 }
-                if (trim(pcodes_.text(slots_[i])) == key) break;  // an earlier row keeps the code
+                slot_of_[k] = i;  // a new code, or one an earlier row keeps
+                break;
             }
         }
     }
 
-    std::optional<RowId> find(std::string_view key) const {
-        for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
-            if (slots_[i] == kEmpty) return std::nullopt;
-            if (trim(pcodes_.text(slots_[i])) == key) return slots_[i];
+    std::size_t slot_count() const { return slots_.size(); }
+    std::size_t code_count() const { return count_; }
+    // The slot of the k-th of the rows indexed, npos for a row without a code.
+    std::size_t slot_of_row(std::size_t k) const { return slot_of_[k]; }
+
+    // The slot of `key`, npos when no row has it.
+    std::size_t find(std::string_view key) const {
+        const std::size_t h = hash(key);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i].row == kEmpty) return npos;
+            if (holds(slots_[i], key, h)) return i;
         }
     }
 
   private:
+    struct Slot {
+        RowId row;
+        std::size_t hash;
+    };
     static constexpr RowId kEmpty = static_cast<RowId>(-1);
     static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    bool holds(const Slot& s, std::string_view key, std::size_t h) const {
+        return s.hash == h && trim(codes_.text(s.row)) == key;
+    }
 
-    const table::FieldReader& pcodes_;
-    std::vector<RowId> slots_;
+    const table::FieldReader& codes_;
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> slot_of_;
     std::size_t mask_ = 0;
+    std::size_t count_ = 0;
 };
 
 // The sums over `rows` of the ledger's columns of `items` (catalogue row, code), in one pass;
@@ -443,26 +467,45 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     const std::optional<RowId> b_row = catalogue_row(bdesc, code);
     if (!b_row) no_catalogue_record(bdesc, code);
 
-    // The first ledger row of each person code, in stored order.
     const std::vector<RowId> ledger_rows = ledger.rows();
-    const table::FieldReader pcodes = ledger.reader(l_pcode);
-    const PersonIndex person(pcodes, ledger_rows);
-
-    PostSummary summary;
-    std::vector<Satang> column_sum(ledger.all_row_count(), 0);
     const std::vector<RowId> item_rows = item_table.rows();
-    std::vector<char> status(item_table.all_row_count(), 'N');
     // Nothing changes until everything is known to fit: the fields are read through readers.
     const table::FieldReader item_money = item_table.reader(i_money),
                              item_full = item_table.reader(i_full),
                              item_pcode = item_table.reader(i_pcode);
-    for (RowId r : item_rows) {
+
+    // The first ledger row (in stored order) of each person code of the item table: the item's
+    // codes are indexed and the ledger read once, which costs next to nothing for an item
+    // table of a few rows, or none, however large the ledger.
+    const CodeIndex codes(item_pcode, item_rows);
+    constexpr RowId kNoPerson = static_cast<RowId>(-1);
+    std::vector<RowId> person(codes.slot_count(), kNoPerson);
+    {
+        const table::FieldReader pcodes = ledger.reader(l_pcode);
+        std::size_t found = 0;
+        for (RowId r : ledger_rows) {
+            if (found == codes.code_count()) break;
+            const std::string_view key = trim(pcodes.text(r));
+            if (key.empty()) continue;
+            const std::size_t slot = codes.find(key);
+            if (slot != CodeIndex::npos && person[slot] == kNoPerson) {
+                person[slot] = r;
+                ++found;
+            }
+        }
+    }
+
+    PostSummary summary;
+    std::vector<Satang> column_sum(ledger.all_row_count(), 0);
+    std::vector<char> status(item_table.all_row_count(), 'N');
+    for (std::size_t k = 0; k < item_rows.size(); ++k) {
+        const RowId r = item_rows[k];
         const Satang amount = item_money.money(r);
-        std::string_view key = trim(item_pcode.text(r));
+        const std::size_t slot = codes.slot_of_row(k);
         char mark = 'N';
-        if (!key.empty()) {
-            if (const std::optional<RowId> at = person.find(key)) {
-                column_sum[*at] = add(column_sum[*at], amount, ledger, code);
+        if (slot != CodeIndex::npos) {
+            if (const RowId at = person[slot]; at != kNoPerson) {
+                column_sum[at] = add(column_sum[at], amount, ledger, code);
                 mark = amount == item_full.money(r) ? 'Y' : 'D';
             }
         }
