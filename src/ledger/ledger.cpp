@@ -263,6 +263,62 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
     return totals;
 }
 
+// Writes `totals` (by row id) into the ledger's debit, credit and balance where they differ,
+// and saves; on a failure the ledger's changes are taken back.
+void write_person_totals(Table& ledger, const std::vector<PersonTotals>& totals) {
+    const std::size_t debit = ledger.field("debit");
+    const std::size_t credit = ledger.field("credit");
+    const std::size_t balance = ledger.field("balance");
+
+    // The fields that differ are found through readers first (a change ends a reader), then
+    // written in the same order.
+    struct Due {
+        RowId row;
+        std::size_t field;
+        Satang value;
+    };
+    std::vector<Due> due;
+    {
+        const table::FieldReader d = ledger.reader(debit), c = ledger.reader(credit),
+                                 b = ledger.reader(balance);
+        for (RowId r : ledger.rows()) {
+            const PersonTotals& t = totals[r];
+            if (d.money(r) != t.debit) due.push_back({r, debit, t.debit});
+            if (c.money(r) != t.credit) due.push_back({r, credit, t.credit});
+            if (b.money(r) != t.balance) due.push_back({r, balance, t.balance});
+        }
+    }
+
+    Changes changes(ledger);
+    try {
+        for (const Due& x : due) changes.set_money(x.row, x.field, x.value);
+        changes.save();
+    } catch (...) {
+        changes.undo();
+        throw;
+    }
+}
+
+// True when every item column of `codes` is in the ledger already with the shape `layout`
+// gives it: a restructure to `layout` then copies those columns' bytes as they are, and the
+// person totals over them stay what they were.
+bool item_columns_kept(const Table& ledger, const std::vector<std::string>& codes,
+                       const table::Layout& layout) {
+    for (const std::string& code : codes) {
+        const std::string col = store::item_column(code);
+        const std::optional<std::size_t> f = ledger.find_field(col);
+        if (!f) return false;
+        const Field& from = ledger.layout()[*f];
+        const auto to = std::find_if(layout.begin(), layout.end(), [&](const Field& x) {
+            return upper(x.name) == upper(col);
+        });
+        if (to == layout.end() || to->type != from.type || to->width != from.width ||
+            to->decimals != from.decimals)
+            return false;
+    }
+    return true;
+}
+
 std::optional<RowId> catalogue_row(const Table& bdesc, std::string_view code) {
     const std::size_t dcode = bdesc.field("dcode");
     for (RowId r : bdesc.rows())
@@ -370,38 +426,7 @@ std::optional<std::vector<Satang>> column_sums(
 
 void recompute_person_totals(Table& ledger, const Table& bdesc) {
     const std::vector<std::string> codes = catalogue_codes(bdesc);
-    const std::vector<PersonTotals> totals = person_totals(ledger, codes, false, ledger.layout());
-    const std::size_t debit = ledger.field("debit");
-    const std::size_t credit = ledger.field("credit");
-    const std::size_t balance = ledger.field("balance");
-
-    // The fields that differ are found through readers first (a change ends a reader), then
-    // written in the same order.
-    struct Due {
-        RowId row;
-        std::size_t field;
-        Satang value;
-    };
-    std::vector<Due> due;
-    {
-        const table::FieldReader d = ledger.reader(debit), c = ledger.reader(credit),
-                                 b = ledger.reader(balance);
-        for (RowId r : ledger.rows()) {
-            const PersonTotals& t = totals[r];
-            if (d.money(r) != t.debit) due.push_back({r, debit, t.debit});
-            if (c.money(r) != t.credit) due.push_back({r, credit, t.credit});
-            if (b.money(r) != t.balance) due.push_back({r, balance, t.balance});
-        }
-    }
-
-    Changes changes(ledger);
-    try {
-        for (const Due& x : due) changes.set_money(x.row, x.field, x.value);
-        changes.save();
-    } catch (...) {
-        changes.undo();
-        throw;
-    }
+    write_person_totals(ledger, person_totals(ledger, codes, false, ledger.layout()));
 }
 
 Satang recompute_item_totals(const Table& ledger, Table& bdesc,
@@ -584,11 +609,19 @@ void rebuild_ledger_layout(LedgerVariant variant) {
         Table ledger = store::open_table("BSala", table::OpenMode::Exclusive);
         if (salary) {
             // Checked before the layout changes, so that a total that cannot be written refuses
-            // the whole rebuild.
-            person_totals(ledger, codes, true, layout);
+            // the whole rebuild. When the item columns come through the restructure unchanged
+            // (as from the month's conversion), the totals checked are the ones to write.
+            const std::vector<PersonTotals> totals = person_totals(ledger, codes, true, layout);
+            const bool kept = item_columns_kept(ledger, codes, layout);
+            const std::size_t count = ledger.all_row_count();
+            ledger.restructure(layout);
+            if (kept && ledger.all_row_count() == count)
+                write_person_totals(ledger, totals);
+            else
+                recompute_person_totals(ledger, bdesc);
+        } else {
+            ledger.restructure(layout);
         }
-        ledger.restructure(layout);
-        if (salary) recompute_person_totals(ledger, bdesc);
     }
 
     if (salary && exists(copy_path)) {

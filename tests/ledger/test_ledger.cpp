@@ -383,6 +383,29 @@ TEST_F(LedgerTest, SalaryLayoutPutsIncomeFirstAndRecomputesTotals) {
     EXPECT_EQ(money_of(l, 0, "balance"), "-50.00");
 }
 
+TEST_F(LedgerTest, SalaryLayoutOverTheSameItemColumnsWritesTheirTotals) {
+    // Every item column is there already (the ledger as the month's conversion leaves it), with
+    // totals that are stale, and a deleted row between two persons.
+    const std::vector<std::string> codes = {"D01", "D02", "P01", "P02"};
+    make_catalogue(codes);
+    make_ledger(codes, {{{"pcode", "1"}, {"d01", "100.00"}, {"p02", "30.00"}, {"debit", "5.00"}},
+                        {{"pcode", "2"}, {"d01", "7.00"}},
+                        {{"pcode", "3"}, {"d02", "20.50"}, {"p01", "40.00"}, {"balance", "9.00"}}});
+    {
+        Table t = store::open_table("BSala");
+        t.delete_row(1);
+        t.save();
+    }
+    rebuild_ledger_layout(LedgerVariant::SalaryEditing);
+    Table l = store::open_table("BSala", OpenMode::Shared);
+    std::vector<std::vector<std::string>> totals;
+    for (RowId r : l.rows())
+        totals.push_back({l.text(r, "pcode"), money_of(l, r, "debit"), money_of(l, r, "credit"),
+                          money_of(l, r, "balance")});
+    EXPECT_EQ(totals, (std::vector<std::vector<std::string>>{
+                          {"1", "100.00", "30.00", "70.00"}, {"3", "20.50", "40.00", "-19.50"}}));
+}
+
 TEST_F(LedgerTest, SalaryLayoutTakesUpTheCopyOfAnInterruptedRun) {
     make_catalogue({"D01", "P01"});
     {
