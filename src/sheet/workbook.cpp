@@ -152,6 +152,9 @@ std::vector<Workbook::Cell> Workbook::ordered() const {
 
 std::string Workbook::build_xls() const {
     XlsWriter w(sheet_name_);
+    w.reserve(cells_.size(), static_cast<std::size_t>(std::count_if(
+                                 cells_.begin(), cells_.end(),
+                                 [](const Cell& c) { return c.kind == Kind::Text; })));
     for (const Cell& c : cells_) {
         switch (c.kind) {
             case Kind::Text:
