@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
-#include <string>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/cp874.h"
@@ -309,9 +309,8 @@ bool item_columns_kept(const Table& ledger, const std::vector<std::string>& code
         const std::optional<std::size_t> f = ledger.find_field(col);
         if (!f) return false;
         const Field& from = ledger.layout()[*f];
-        const auto to = std::find_if(layout.begin(), layout.end(), [&](const Field& x) {
-            return upper(x.name) == upper(col);
-        });
+        const auto to = std::find_if(layout.begin(), layout.end(),
+                                     [&](const Field& x) { return upper(x.name) == upper(col); });
         if (to == layout.end() || to->type != from.type || to->width != from.width ||
             to->decimals != from.decimals)
             return false;

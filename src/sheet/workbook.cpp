@@ -237,17 +237,16 @@ void Workbook::write_xlsx(const stdfs::path& out) const {
         const bool as_written = colors.empty() && in_order();
         std::vector<Cell> merged;
         if (!as_written) merged = ordered();
-        std::vector<Cell>& cells = merged;
         for (const auto& [key, rgb] : colors) {
             Cell c{};
             c.row = static_cast<std::uint32_t>(key >> 16);
             c.col = static_cast<std::uint16_t>(key & 0xFFFF);
             c.kind = Kind::Blank;
             auto at =
-                std::lower_bound(cells.begin(), cells.end(), c, [](const Cell& a, const Cell& b) {
+                std::lower_bound(merged.begin(), merged.end(), c, [](const Cell& a, const Cell& b) {
                     return a.row != b.row ? a.row < b.row : a.col < b.col;
                 });
-            if (at == cells.end() || at->row != c.row || at->col != c.col) cells.insert(at, c);
+            if (at == merged.end() || at->row != c.row || at->col != c.col) merged.insert(at, c);
         }
 
         std::string utf8;

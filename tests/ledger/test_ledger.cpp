@@ -272,8 +272,9 @@ TEST_F(LedgerTest, PersonTotalsAtTheEdgeOfTheirFieldsFitAndOneSatangMoreIsRefuse
         {
             Table t = store::create_table("BSala", layout);
             add_row(t, {{"pcode", "1"}, {"d01", "1.00"}});
-            add_row(t, {{"pcode", "2"}, {"d01", c.d01}, {"d02", c.d02}, {"p01", c.p01},
-                        {"p02", c.p02}});
+            add_row(
+                t,
+                {{"pcode", "2"}, {"d01", c.d01}, {"d02", c.d02}, {"p01", c.p01}, {"p02", c.p02}});
             t.save();
         }
         Table ledger = store::open_table("BSala");
@@ -402,8 +403,8 @@ TEST_F(LedgerTest, SalaryLayoutOverTheSameItemColumnsWritesTheirTotals) {
     for (RowId r : l.rows())
         totals.push_back({l.text(r, "pcode"), money_of(l, r, "debit"), money_of(l, r, "credit"),
                           money_of(l, r, "balance")});
-    EXPECT_EQ(totals, (std::vector<std::vector<std::string>>{
-                          {"1", "100.00", "30.00", "70.00"}, {"3", "20.50", "40.00", "-19.50"}}));
+    EXPECT_EQ(totals, (std::vector<std::vector<std::string>>{{"1", "100.00", "30.00", "70.00"},
+                                                             {"3", "20.50", "40.00", "-19.50"}}));
 }
 
 TEST_F(LedgerTest, SalaryLayoutTakesUpTheCopyOfAnInterruptedRun) {
