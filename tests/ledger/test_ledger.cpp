@@ -324,6 +324,24 @@ TEST_F(LedgerTest, ItemTotalsAreColumnSums) {
     EXPECT_THROW(recompute_item_totals(ledger, bdesc, "P09"), Error);
 }
 
+TEST_F(LedgerTest, ItemTotalsOfACatalogueItemWithoutColumnAreRefusedAndNothingWritten) {
+    make_catalogue({"D01", "P01", "P03"});
+    make_ledger({"D01", "P01"}, {{{"pcode", "1"}, {"d01", "10.00"}, {"p01", "2.00"}}});
+    const auto before = files();
+    Table ledger = store::open_table("BSala", OpenMode::Shared);
+    Table bdesc = store::open_table("BDesc");
+    try {
+        recompute_item_totals(ledger, bdesc);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::NotFound);
+        EXPECT_NE(e.message().find("p03"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(bdesc.has_pending());
+    Table::close_all();
+    EXPECT_EQ(files(), before);
+}
+
 TEST_F(LedgerTest, ItemTotalBeyondFifteenDigitsIsRefusedAndNothingWritten) {
     make_catalogue({"D01", "P01"});
     std::vector<Values> rows(1001, Values{{"pcode", "1"}, {"d01", "999999999.99"}});
