@@ -202,10 +202,16 @@ std::string from_utf8(std::string_view utf8) {
 }
 
 std::string to_utf8(std::string_view text) {
+    std::string out;
+    to_utf8(text, out);
+    return out;
+}
+
+void to_utf8(std::string_view text, std::string& out) {
     // Sized exactly first: a whole table's text need not be held three times over.
     std::size_t size = 0;
     for (char ch : text) size += kUtf8[static_cast<unsigned char>(ch)].len;
-    std::string out(size, '\0');
+    out.resize(size);
     char* p = out.data();
     for (char ch : text) {
         const Utf8Seq& seq = kUtf8[static_cast<unsigned char>(ch)];
@@ -216,7 +222,6 @@ std::string to_utf8(std::string_view text) {
         }
         p += seq.len;
     }
-    return out;
 }
 
 std::u16string to_utf16(std::string_view text) {

@@ -15,6 +15,8 @@ std::string from_utf8(std::string_view utf8);
 // CP874 to UTF-8. A byte that the code page leaves undefined becomes U+FFFD, so that a damaged
 // value can still be shown; everything else converts exactly and back.
 std::string to_utf8(std::string_view text);
+// The same into `out` (replacing its content), whose storage is reused from call to call.
+void to_utf8(std::string_view text, std::string& out);
 
 // CP874 to UTF-16 and back (workbook cells store UTF-16).
 std::u16string to_utf16(std::string_view text);

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/cp874.h"
@@ -66,6 +67,38 @@ bool fits(Satang value, const Field& f) {
     int length = (value < 0 && mag != 0 ? 1 : 0) + whole + (decimals > 0 ? 1 + decimals : 0);
     return length <= f.width;
 }
+
+// The values fits() accepts for one field, as a range: fits() grows stricter with the magnitude
+// on either side of zero, so the bounds are found once by bisection and each check of a loop
+// over the rows is two comparisons.
+class FitRange {
+  public:
+    explicit FitRange(const Field& f) {
+        if (!fits(0, f)) return;  // nothing fits a field too narrow for 0: lo_ > hi_
+        auto bound = [&f](bool negative) {
+            // The largest magnitude m (<= INT64_MAX) with fits(+-m); 0 always fits.
+            std::uint64_t lo = 0, hi = static_cast<std::uint64_t>(INT64_MAX);
+            while (lo < hi) {
+                const std::uint64_t mid = lo + (hi - lo + 1) / 2;
+                const Satang v = negative ? -static_cast<Satang>(mid) : static_cast<Satang>(mid);
+                if (fits(v, f))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            return lo;
+        };
+        hi_ = static_cast<Satang>(bound(false));
+        lo_ = -static_cast<Satang>(bound(true));
+        // INT64_MIN itself is outside the bisection: it fits when INT64_MAX's negative does and
+        // it does itself.
+        if (lo_ == -INT64_MAX && fits(INT64_MIN, f)) lo_ = INT64_MIN;
+    }
+    bool operator()(Satang v) const { return v >= lo_ && v <= hi_; }
+
+  private:
+    Satang lo_ = 1, hi_ = 0;
+};
 
 Satang add(Satang a, Satang b, const Table& t, std::string_view field) {
     Satang r = 0;
@@ -197,6 +230,7 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
     const Field& debit_f = target_field("debit");
     const Field& credit_f = target_field("credit");
     const Field& balance_f = target_field("balance");
+    const FitRange debit_fits(debit_f), credit_fits(credit_f), balance_fits(balance_f);
     const std::optional<std::size_t> pcode = ledger.find_field("pcode");
 
     // The ledger does not change here: its columns are read through readers.
@@ -212,6 +246,7 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
         for (const table::FieldReader& f : p_read)
             t.credit = add(t.credit, f.money(r), ledger, "credit");
         t.balance = add(t.debit, -t.credit, ledger, "balance");
+        if (debit_fits(t.debit) && credit_fits(t.credit) && balance_fits(t.balance)) continue;
         for (auto [value, field] : {std::pair{t.debit, &debit_f}, std::pair{t.credit, &credit_f},
                                     std::pair{t.balance, &balance_f}}) {
             if (!fits(value, *field)) {
@@ -228,26 +263,9 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
     return totals;
 }
 
-std::optional<RowId> catalogue_row(const Table& bdesc, std::string_view code) {
-    const std::size_t dcode = bdesc.field("dcode");
-    for (RowId r : bdesc.rows())
-        if (upper(trim(bdesc.raw(r, dcode))) == code) return r;
-    return std::nullopt;
-}
-
-[[noreturn]] void no_catalogue_record(const Table& bdesc, std::string_view code) {
-    throw Error(ErrorKind::NotFound,
-                "ไม่พบรายการ " + std::string(code) + " ในตาราง " + shown(bdesc.name()),
-                bdesc.path());
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-void recompute_person_totals(Table& ledger, const Table& bdesc) {
-    const std::vector<std::string> codes = catalogue_codes(bdesc);
-    const std::vector<PersonTotals> totals = person_totals(ledger, codes, false, ledger.layout());
+// Writes `totals` (by row id) into the ledger's debit, credit and balance where they differ,
+// and saves; on a failure the ledger's changes are taken back.
+void write_person_totals(Table& ledger, const std::vector<PersonTotals>& totals) {
     const std::size_t debit = ledger.field("debit");
     const std::size_t credit = ledger.field("credit");
     const std::size_t balance = ledger.field("balance");
@@ -281,6 +299,135 @@ void recompute_person_totals(Table& ledger, const Table& bdesc) {
     }
 }
 
+// True when every item column of `codes` is in the ledger already with the shape `layout`
+// gives it: a restructure to `layout` then copies those columns' bytes as they are, and the
+// person totals over them stay what they were.
+bool item_columns_kept(const Table& ledger, const std::vector<std::string>& codes,
+                       const table::Layout& layout) {
+    for (const std::string& code : codes) {
+        const std::string col = store::item_column(code);
+        const std::optional<std::size_t> f = ledger.find_field(col);
+        if (!f) return false;
+        const Field& from = ledger.layout()[*f];
+        const auto to = std::find_if(layout.begin(), layout.end(),
+                                     [&](const Field& x) { return upper(x.name) == upper(col); });
+        if (to == layout.end() || to->type != from.type || to->width != from.width ||
+            to->decimals != from.decimals)
+            return false;
+    }
+    return true;
+}
+
+std::optional<RowId> catalogue_row(const Table& bdesc, std::string_view code) {
+    const std::size_t dcode = bdesc.field("dcode");
+    for (RowId r : bdesc.rows())
+        if (upper(trim(bdesc.raw(r, dcode))) == code) return r;
+    return std::nullopt;
+}
+
+[[noreturn]] void no_catalogue_record(const Table& bdesc, std::string_view code) {
+    throw Error(ErrorKind::NotFound,
+                "ไม่พบรายการ " + std::string(code) + " ในตาราง " + shown(bdesc.name()),
+                bdesc.path());
+}
+
+// The person codes (trimmed, not empty) of `rows` as `codes` reads them, each once: an open
+// addressing table of the first row of each code with the code's hash, whose keys stay in the
+// table's own bytes (no copy of a code; the bytes are compared only when the hashes agree). A
+// code's place in the table (slot) numbers it for the caller.
+class CodeIndex {
+  public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    CodeIndex(const table::FieldReader& codes, const std::vector<RowId>& rows) : codes_(codes) {
+        std::size_t size = 16;
+        while (size < rows.size() * 2) size *= 2;
+        slots_.assign(size, Slot{kEmpty, 0});
+        mask_ = size - 1;
+        slot_of_.assign(rows.size(), npos);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::string_view key = trim(codes_.text(rows[k]));
+            if (key.empty()) continue;
+            const std::size_t h = hash(key);
+            for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+                if (slots_[i].row == kEmpty) {
+                    slots_[i] = Slot{rows[k], h};
+                    ++count_;
+                } else if (!holds(slots_[i], key, h)) {
+                    continue;
+                }
+                slot_of_[k] = i;  // a new code, or one an earlier row keeps
+                break;
+            }
+        }
+    }
+
+    std::size_t slot_count() const { return slots_.size(); }
+    std::size_t code_count() const { return count_; }
+    // The slot of the k-th of the rows indexed, npos for a row without a code.
+    std::size_t slot_of_row(std::size_t k) const { return slot_of_[k]; }
+
+    // The slot of `key`, npos when no row has it.
+    std::size_t find(std::string_view key) const {
+        const std::size_t h = hash(key);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i].row == kEmpty) return npos;
+            if (holds(slots_[i], key, h)) return i;
+        }
+    }
+
+  private:
+    struct Slot {
+        RowId row;
+        std::size_t hash;
+    };
+    static constexpr RowId kEmpty = static_cast<RowId>(-1);
+    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    bool holds(const Slot& s, std::string_view key, std::size_t h) const {
+        return s.hash == h && trim(codes_.text(s.row)) == key;
+    }
+
+    const table::FieldReader& codes_;
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> slot_of_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The sums over `rows` of the ledger's columns of `items` (catalogue row, code), in one pass;
+// nullopt when a column is missing, a sum does not fit, or a value cannot be read.
+std::optional<std::vector<Satang>> column_sums(
+    const Table& ledger, const std::vector<RowId>& rows,
+    const std::vector<std::pair<RowId, std::string>>& items) {
+    std::vector<table::FieldReader> columns;
+    columns.reserve(items.size());
+    for (const auto& item : items) {
+        const std::optional<std::size_t> f = ledger.find_field(store::item_column(item.second));
+        if (!f) return std::nullopt;
+        columns.push_back(ledger.reader(*f));
+    }
+    std::vector<Satang> sums(items.size(), 0);
+    bool overflow = false;
+    try {
+        for (RowId r : rows)
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                overflow |= __builtin_add_overflow(sums[k], columns[k].money(r), &sums[k]);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (overflow) return std::nullopt;
+    return sums;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void recompute_person_totals(Table& ledger, const Table& bdesc) {
+    const std::vector<std::string> codes = catalogue_codes(bdesc);
+    write_person_totals(ledger, person_totals(ledger, codes, false, ledger.layout()));
+}
+
 Satang recompute_item_totals(const Table& ledger, Table& bdesc,
                              std::optional<std::string_view> code) {
     const std::size_t dcode = bdesc.field("dcode");
@@ -294,14 +441,27 @@ Satang recompute_item_totals(const Table& ledger, Table& bdesc,
     std::vector<std::pair<RowId, Satang>> sums;
     Satang result = 0;
     const std::vector<RowId> ledger_rows = ledger.rows();
+    std::vector<std::pair<RowId, std::string>> items;  // catalogue row, code
     for (RowId r : bdesc.rows()) {
-        const std::string c = upper(trim(bdesc.raw(r, dcode)));
+        std::string c = upper(trim(bdesc.raw(r, dcode)));
         if (c == store::kMonthEndCode) continue;
         if (code && c != only) continue;
-        const std::size_t col = ledger.field(store::item_column(c));
+        items.emplace_back(r, std::move(c));
+    }
+    // All the columns are summed in one pass over the ledger's rows (a row's fields lie side by
+    // side; a pass per column would read the whole ledger once for each). When anything is
+    // amiss (a missing column, a sum too large, a value that cannot be read) the columns are
+    // summed again one after the other, so that the error reported is the one that comes first.
+    std::optional<std::vector<Satang>> all = column_sums(ledger, ledger_rows, items);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const auto& [r, c] = items[k];
         Satang sum = 0;
-        const table::FieldReader column = ledger.reader(col);
-        for (RowId lr : ledger_rows) sum = add(sum, column.money(lr), ledger, c);
+        if (all) {
+            sum = (*all)[k];
+        } else {
+            const table::FieldReader column = ledger.reader(ledger.field(store::item_column(c)));
+            for (RowId lr : ledger_rows) sum = add(sum, column.money(lr), ledger, c);
+        }
         check_fits(bdesc, money_f, "ของรายการ " + c, sum);
         sums.emplace_back(r, sum);
         if (code) result = sum;
@@ -331,34 +491,45 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     const std::optional<RowId> b_row = catalogue_row(bdesc, code);
     if (!b_row) no_catalogue_record(bdesc, code);
 
-    // The first ledger row of each person code, in stored order.
     const std::vector<RowId> ledger_rows = ledger.rows();
-    std::unordered_map<std::string, RowId> person;
-    person.reserve(ledger_rows.size());
-    const table::FieldReader pcodes = ledger.reader(l_pcode);
-    for (RowId r : ledger_rows) {
-        std::string_view key = trim(pcodes.text(r));
-        if (!key.empty()) person.emplace(std::string(key), r);
-    }
-
-    PostSummary summary;
-    std::vector<Satang> column_sum(ledger.all_row_count(), 0);
     const std::vector<RowId> item_rows = item_table.rows();
-    std::vector<char> status(item_table.all_row_count(), 'N');
     // Nothing changes until everything is known to fit: the fields are read through readers.
     const table::FieldReader item_money = item_table.reader(i_money),
                              item_full = item_table.reader(i_full),
                              item_pcode = item_table.reader(i_pcode);
-    std::string key_buffer;
-    for (RowId r : item_rows) {
+
+    // The first ledger row (in stored order) of each person code of the item table: the item's
+    // codes are indexed and the ledger read once, which costs next to nothing for an item
+    // table of a few rows, or none, however large the ledger.
+    const CodeIndex codes(item_pcode, item_rows);
+    constexpr RowId kNoPerson = static_cast<RowId>(-1);
+    std::vector<RowId> person(codes.slot_count(), kNoPerson);
+    {
+        const table::FieldReader pcodes = ledger.reader(l_pcode);
+        std::size_t found = 0;
+        for (RowId r : ledger_rows) {
+            if (found == codes.code_count()) break;
+            const std::string_view key = trim(pcodes.text(r));
+            if (key.empty()) continue;
+            const std::size_t slot = codes.find(key);
+            if (slot != CodeIndex::npos && person[slot] == kNoPerson) {
+                person[slot] = r;
+                ++found;
+            }
+        }
+    }
+
+    PostSummary summary;
+    std::vector<Satang> column_sum(ledger.all_row_count(), 0);
+    std::vector<char> status(item_table.all_row_count(), 'N');
+    for (std::size_t k = 0; k < item_rows.size(); ++k) {
+        const RowId r = item_rows[k];
         const Satang amount = item_money.money(r);
-        std::string_view key = trim(item_pcode.text(r));
+        const std::size_t slot = codes.slot_of_row(k);
         char mark = 'N';
-        if (!key.empty()) {
-            key_buffer.assign(key);
-            auto it = person.find(key_buffer);
-            if (it != person.end()) {
-                column_sum[it->second] = add(column_sum[it->second], amount, ledger, code);
+        if (slot != CodeIndex::npos) {
+            if (const RowId at = person[slot]; at != kNoPerson) {
+                column_sum[at] = add(column_sum[at], amount, ledger, code);
                 mark = amount == item_full.money(r) ? 'Y' : 'D';
             }
         }
@@ -367,8 +538,9 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
         (mark == 'C' ? summary.zero : mark == 'N' ? summary.unmatched : summary.posted) += 1;
     }
     const Field& column_field = ledger.layout()[column];
+    const FitRange column_fits(column_field);
     for (RowId r : ledger_rows) {
-        if (!fits(column_sum[r], column_field))
+        if (!column_fits(column_sum[r]))
             too_wide(ledger, column, of_person(ledger, r, l_pcode), column_sum[r]);
         summary.total = add(summary.total, column_sum[r], ledger, code);
     }
@@ -436,11 +608,19 @@ void rebuild_ledger_layout(LedgerVariant variant) {
         Table ledger = store::open_table("BSala", table::OpenMode::Exclusive);
         if (salary) {
             // Checked before the layout changes, so that a total that cannot be written refuses
-            // the whole rebuild.
-            person_totals(ledger, codes, true, layout);
+            // the whole rebuild. When the item columns come through the restructure unchanged
+            // (as from the month's conversion), the totals checked are the ones to write.
+            const std::vector<PersonTotals> totals = person_totals(ledger, codes, true, layout);
+            const bool kept = item_columns_kept(ledger, codes, layout);
+            const std::size_t count = ledger.all_row_count();
+            ledger.restructure(layout);
+            if (kept && ledger.all_row_count() == count)
+                write_person_totals(ledger, totals);
+            else
+                recompute_person_totals(ledger, bdesc);
+        } else {
+            ledger.restructure(layout);
         }
-        ledger.restructure(layout);
-        if (salary) recompute_person_totals(ledger, bdesc);
     }
 
     if (salary && exists(copy_path)) {
@@ -596,6 +776,10 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
 
     // The whole sheet is built before any file is written.
     sheet::Workbook w(code);
+    std::size_t text_width = 0;  // at most this many text bytes a row
+    for (std::size_t f : columns)
+        if (layout[f].type != 'N' && layout[f].type != 'F') text_width += layout[f].width + 8;
+    w.reserve((rows.size() + 1) * columns.size(), (rows.size() + 1) * text_width);
     for (std::size_t k = 0; k < columns.size(); ++k)
         w.set_text(0, static_cast<std::uint32_t>(k), layout[columns[k]].name);
     std::uint32_t out = 1;

@@ -258,6 +258,9 @@ void SalaryEditing::open() {
         store::FileScope scope;
         scope.keep_tables({store::table_file("BSala"), store::table_file("BDesc"),
                            store::working_file("BSala.dbf")});
+        // The ledger is held open across the rebuild, which then changes this very table in
+        // memory and on disk: the whole ledger is read once, not again once it is rebuilt.
+        if (store::table_exists("BSala")) ledger_ = store::open_table("BSala", OpenMode::Exclusive);
         ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
         bdesc_ = store::open_table("BDesc", OpenMode::Exclusive);
         ledger_ = store::open_table("BSala", OpenMode::Exclusive);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "base/cp874.h"
@@ -123,8 +125,16 @@ void Workbook::set_font_color(std::uint32_t row, std::uint32_t col, Rgb rgb) {
     colors_.emplace_back((std::uint64_t{row} << 16) | col, rgb & 0xFFFFFF);
 }
 
+bool Workbook::in_order() const {
+    // Each cell after the one before it: no cell written twice, none out of place.
+    return std::adjacent_find(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
+               return a.row != b.row ? a.row >= b.row : a.col >= b.col;
+           }) == cells_.end();
+}
+
 std::vector<Workbook::Cell> Workbook::ordered() const {
     std::vector<Cell> cells = cells_;
+    if (in_order()) return cells;  // the usual case: a sheet written row by row
     std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
         return a.row != b.row ? a.row < b.row : a.col < b.col;
     });
@@ -142,6 +152,9 @@ std::vector<Workbook::Cell> Workbook::ordered() const {
 
 std::string Workbook::build_xls() const {
     XlsWriter w(sheet_name_);
+    w.reserve(cells_.size(), static_cast<std::size_t>(std::count_if(
+                                 cells_.begin(), cells_.end(),
+                                 [](const Cell& c) { return c.kind == Kind::Text; })));
     for (const Cell& c : cells_) {
         switch (c.kind) {
             case Kind::Text:
@@ -176,6 +189,10 @@ void Workbook::write_xlsx(const stdfs::path& out) const {
     options.tmpdir = tmpdir.data();
     options.use_zip64 = LXW_TRUE;
     const std::string out_name = out.string();
+    // The buffer of the sheet's row file (see below); it outlives the workbook, which closes the
+    // file.
+    constexpr std::size_t kRowFileBuffer = std::size_t{1} << 20;
+    const std::unique_ptr<char[]> row_file_buffer(new char[kRowFileBuffer]);
     lxw_workbook* book = workbook_new_opt(out_name.c_str(), &options);
     if (!book) throw Error(ErrorKind::Io, "สร้างแฟ้ม Excel (.xlsx) ไม่ได้", out);
 
@@ -187,6 +204,11 @@ void Workbook::write_xlsx(const stdfs::path& out) const {
         lxw_worksheet* sheet = workbook_add_worksheet(book, sheet_utf8.c_str());
         if (!sheet)
             throw Error(ErrorKind::Invalid, "ชื่อแผ่นงาน " + sheet_name_ + " ใช้กับแฟ้ม .xlsx ไม่ได้");
+        // The rows' XML (about half a kilobyte a row) goes through the C library's default 4 KB
+        // buffer otherwise, a system call each 4 KB written and again read back at the close.
+        // Nothing has been written to the file yet, as setvbuf() requires.
+        if (sheet->optimize_tmpfile)
+            std::setvbuf(sheet->optimize_tmpfile, row_file_buffer.get(), _IOFBF, kRowFileBuffer);
 
         // One format per (decimals, colour) in use; -1 decimals and no colour is the default.
         std::map<std::pair<int, std::int64_t>, lxw_format*> formats;
@@ -211,21 +233,24 @@ void Workbook::write_xlsx(const stdfs::path& out) const {
         // The cells, and the coloured cells without a value as blanks, merged in row order.
         std::unordered_map<std::uint64_t, Rgb> colors;
         for (const auto& [key, rgb] : colors_) colors[key] = rgb;  // the last setting wins
-        std::vector<Cell> cells = ordered();
+        // A sheet written row by row without colours is written from its own cells, uncopied.
+        const bool as_written = colors.empty() && in_order();
+        std::vector<Cell> merged;
+        if (!as_written) merged = ordered();
         for (const auto& [key, rgb] : colors) {
             Cell c{};
             c.row = static_cast<std::uint32_t>(key >> 16);
             c.col = static_cast<std::uint16_t>(key & 0xFFFF);
             c.kind = Kind::Blank;
             auto at =
-                std::lower_bound(cells.begin(), cells.end(), c, [](const Cell& a, const Cell& b) {
+                std::lower_bound(merged.begin(), merged.end(), c, [](const Cell& a, const Cell& b) {
                     return a.row != b.row ? a.row < b.row : a.col < b.col;
                 });
-            if (at == cells.end() || at->row != c.row || at->col != c.col) cells.insert(at, c);
+            if (at == merged.end() || at->row != c.row || at->col != c.col) merged.insert(at, c);
         }
 
         std::string utf8;
-        for (const Cell& c : cells) {
+        for (const Cell& c : as_written ? cells_ : merged) {
             std::int64_t rgb = -1;
             if (!colors.empty())
                 if (auto it = colors.find((std::uint64_t{c.row} << 16) | c.col); it != colors.end())
@@ -233,8 +258,9 @@ void Workbook::write_xlsx(const stdfs::path& out) const {
             lxw_error e = LXW_NO_ERROR;
             switch (c.kind) {
                 case Kind::Text:
-                    utf8 = cp874::to_utf8(std::string_view(arena_).substr(c.text >> kLengthBits,
-                                                                          c.text & kLengthMask));
+                    cp874::to_utf8(std::string_view(arena_).substr(c.text >> kLengthBits,
+                                                                   c.text & kLengthMask),
+                                   utf8);
                     e = worksheet_write_string(sheet, c.row, c.col, utf8.c_str(),
                                                format_of(-1, rgb));
                     break;

@@ -45,6 +45,13 @@ class Workbook {
     void set_column_width(std::uint32_t col, double chars);
     void set_font_color(std::uint32_t row, std::uint32_t col, Rgb rgb);
 
+    // Room for `cells` cells holding `text_bytes` bytes of text in all, taken at once instead of
+    // as the sheet grows (a hint: more may still be written).
+    void reserve(std::size_t cells, std::size_t text_bytes) {
+        cells_.reserve(cells);
+        arena_.reserve(text_bytes);
+    }
+
     // The highest row index written so far (0 for a sheet of only a header or nothing).
     std::uint32_t last_row() const { return last_row_; }
     // True when the sheet no longer fits the legacy format.
@@ -71,6 +78,7 @@ class Workbook {
     };
 
     void check_cell(std::uint32_t row, std::uint32_t col);
+    bool in_order() const;  // each cell written after the one before it in row, column order
     std::vector<Cell> ordered() const;  // row, column order; the last write of a cell wins
     std::string build_xls() const;
     void write_xlsx(const stdfs::path& out) const;  // the .xlsx written by libxlsxwriter at `out`

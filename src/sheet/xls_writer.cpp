@@ -342,6 +342,16 @@ std::uint32_t XlsWriter::intern(std::string_view cp874) {
     return index;
 }
 
+void XlsWriter::reserve(std::size_t cells, std::size_t texts) {
+    cells_.reserve(cells);
+    if (!strings_.empty()) return;  // the slots hold strings already: intern() grows them
+    strings_.reserve(texts);
+    // intern() grows the slots once they are half full: sized for `texts` they never are.
+    std::size_t size = 1024;
+    while (size <= texts * 2) size *= 2;
+    if (size > slots_.size()) slots_.assign(size, 0);
+}
+
 void XlsWriter::set_text(std::uint32_t row, std::uint32_t col, std::string_view cp874) {
     check_cell(row, col);
     CellRec rec{};

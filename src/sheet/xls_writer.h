@@ -52,6 +52,10 @@ class XlsWriter {
     // as a blank cell). At most 56 distinct colours per workbook (ErrorKind::Invalid beyond).
     void set_font_color(std::uint32_t row, std::uint32_t col, Rgb rgb);
 
+    // Room for `cells` cells of which `texts` are texts, taken at once instead of as the sheet
+    // grows (a hint: more may still be written). Before the first text only.
+    void reserve(std::size_t cells, std::size_t texts);
+
     // The complete file content.
     std::string build() const;
     // build() written to `path` through fs::write_atomic.

@@ -62,6 +62,14 @@ TEST(Cp874, ThaiTextConvertsBothWays) {
     EXPECT_EQ(cp874::from_utf16(u"บำนาญ"), cp874::tis("บำนาญ"));
     EXPECT_EQ(cp874::to_utf16(cp874::tis("บำนาญ")), u"บำนาญ");
     EXPECT_EQ(cp874::from_utf8(""), "");
+    // Into a reused string: its earlier, longer content leaves nothing behind.
+    std::string out = "left over from a longer text";
+    cp874::to_utf8(tis, out);
+    EXPECT_EQ(out, utf8);
+    cp874::to_utf8(cp874::tis("นาย"), out);
+    EXPECT_EQ(out, "นาย");
+    cp874::to_utf8("", out);
+    EXPECT_EQ(out, "");
 }
 
 TEST(Cp874, UndefinedByteShowsAsReplacementCharacter) {

@@ -246,6 +246,54 @@ TEST_F(LedgerTest, PersonTotalsFollowTheColumnsAndBalanceMayBeNegative) {
                   expected[r]);
 }
 
+TEST_F(LedgerTest, PersonTotalsAtTheEdgeOfTheirFieldsFitAndOneSatangMoreIsRefused) {
+    // Totals' fields of 12 characters with 2 decimals (narrower than the ledger's own, so that
+    // four item columns can reach past them): 999999999.99 and -99999999.99.
+    struct Case {
+        const char *d01, *d02, *p01, *p02;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"500000000.00", "499999999.99", "0", "0", true},  // debit and balance at the top
+        {"500000000.00", "500000000.00", "0", "0", false},
+        {"0", "0", "99999999.99", "0", true},  // balance at the bottom
+        {"0", "0", "99999999.99", "0.01", false},
+        {"0", "-99999999.99", "0", "0", true},  // a negative debit
+        {"-0.01", "-99999999.99", "0", "0", false},
+        {"-99999999.99", "0", "-99999999.99", "0", true},  // a negative credit, balance 0
+    };
+    make_catalogue({"D01", "D02", "P01", "P02"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.d01) + " " + c.d02 + " " + c.p01 + " " + c.p02);
+        Table::close_all();
+        table::Layout layout = store::ledger_item_layout({"D01", "D02", "P01", "P02"});
+        for (table::Field& f : layout)
+            if (f.name == "debit" || f.name == "credit" || f.name == "balance") f.width = 12;
+        {
+            Table t = store::create_table("BSala", layout);
+            add_row(t, {{"pcode", "1"}, {"d01", "1.00"}});
+            add_row(
+                t,
+                {{"pcode", "2"}, {"d01", c.d01}, {"d02", c.d02}, {"p01", c.p01}, {"p02", c.p02}});
+            t.save();
+        }
+        Table ledger = store::open_table("BSala");
+        Table bdesc = store::open_table("BDesc", OpenMode::Shared);
+        if (c.fits) {
+            EXPECT_NO_THROW(recompute_person_totals(ledger, bdesc));
+        } else {
+            try {
+                recompute_person_totals(ledger, bdesc);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.kind(), ErrorKind::TooWide);
+                EXPECT_NE(e.message().find("ของรหัส 2"), std::string::npos) << e.message();
+            }
+            EXPECT_FALSE(ledger.has_pending());
+        }
+    }
+}
+
 TEST_F(LedgerTest, PersonTotalsRefuseACatalogueItemWithoutColumn) {
     make_catalogue({"D01", "P01", "P03"});
     make_ledger({"D01", "P01"}, {{{"pcode", "1"}, {"d01", "1.00"}}});
@@ -274,6 +322,24 @@ TEST_F(LedgerTest, ItemTotalsAreColumnSums) {
     EXPECT_EQ(catalogue_money("D01"), "11.00");
     EXPECT_EQ(catalogue_money("P01"), "-2.00");
     EXPECT_THROW(recompute_item_totals(ledger, bdesc, "P09"), Error);
+}
+
+TEST_F(LedgerTest, ItemTotalsOfACatalogueItemWithoutColumnAreRefusedAndNothingWritten) {
+    make_catalogue({"D01", "P01", "P03"});
+    make_ledger({"D01", "P01"}, {{{"pcode", "1"}, {"d01", "10.00"}, {"p01", "2.00"}}});
+    const auto before = files();
+    Table ledger = store::open_table("BSala", OpenMode::Shared);
+    Table bdesc = store::open_table("BDesc");
+    try {
+        recompute_item_totals(ledger, bdesc);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::NotFound);
+        EXPECT_NE(e.message().find("p03"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(bdesc.has_pending());
+    Table::close_all();
+    EXPECT_EQ(files(), before);
 }
 
 TEST_F(LedgerTest, ItemTotalBeyondFifteenDigitsIsRefusedAndNothingWritten) {
@@ -334,6 +400,29 @@ TEST_F(LedgerTest, SalaryLayoutPutsIncomeFirstAndRecomputesTotals) {
     EXPECT_EQ(money_of(l, 0, "debit"), "100.00");
     EXPECT_EQ(money_of(l, 0, "credit"), "150.00");
     EXPECT_EQ(money_of(l, 0, "balance"), "-50.00");
+}
+
+TEST_F(LedgerTest, SalaryLayoutOverTheSameItemColumnsWritesTheirTotals) {
+    // Every item column is there already (the ledger as the month's conversion leaves it), with
+    // totals that are stale, and a deleted row between two persons.
+    const std::vector<std::string> codes = {"D01", "D02", "P01", "P02"};
+    make_catalogue(codes);
+    make_ledger(codes, {{{"pcode", "1"}, {"d01", "100.00"}, {"p02", "30.00"}, {"debit", "5.00"}},
+                        {{"pcode", "2"}, {"d01", "7.00"}},
+                        {{"pcode", "3"}, {"d02", "20.50"}, {"p01", "40.00"}, {"balance", "9.00"}}});
+    {
+        Table t = store::open_table("BSala");
+        t.delete_row(1);
+        t.save();
+    }
+    rebuild_ledger_layout(LedgerVariant::SalaryEditing);
+    Table l = store::open_table("BSala", OpenMode::Shared);
+    std::vector<std::vector<std::string>> totals;
+    for (RowId r : l.rows())
+        totals.push_back({l.text(r, "pcode"), money_of(l, r, "debit"), money_of(l, r, "credit"),
+                          money_of(l, r, "balance")});
+    EXPECT_EQ(totals, (std::vector<std::vector<std::string>>{{"1", "100.00", "30.00", "70.00"},
+                                                             {"3", "20.50", "40.00", "-19.50"}}));
 }
 
 TEST_F(LedgerTest, SalaryLayoutTakesUpTheCopyOfAnInterruptedRun) {
