@@ -224,7 +224,9 @@ void Workbook::write_xlsx(const stdfs::path& out) const {
             return it->second;
         };
 
-        std::map<std::uint32_t, double> widths(widths_.begin(), widths_.end());  // last wins
+        // A column given a width twice keeps the last, as in the .xls.
+        std::map<std::uint32_t, double> widths;
+        for (const auto& [col, chars] : widths_) widths[col] = chars;
         for (const auto& [col, chars] : widths)
             if (lxw_error e = worksheet_set_column(sheet, static_cast<lxw_col_t>(col),
                                                    static_cast<lxw_col_t>(col), chars, nullptr))

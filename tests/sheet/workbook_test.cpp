@@ -56,7 +56,8 @@ void fill(W& w, std::uint32_t rows) {
         w.set_scaled(r, 2, std::int64_t{r} * 101, 2);
     }
     w.set_text(1, 1, tis("นางสาวแก้ไข"));  // the later write wins
-    w.set_column_width(1, 28);
+    w.set_column_width(1, 10);
+    w.set_column_width(1, 28);  // and so does the later width
     w.set_font_color(1, 0, 0x0000FF);
     w.set_font_color(2, 5, 0xFF0000);
 }
