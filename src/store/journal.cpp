@@ -127,8 +127,7 @@ std::vector<Entry> parse_list(std::string_view s) {
     };
     while (at < s.size()) {
         const std::size_t line = at;
-        if (s.size() - at < 2 || (s[at] != 'K' && s[at] != 'A' && s[at] != 'G') ||
-            s[at + 1] != ' ')
+        if (s.size() - at < 2 || (s[at] != 'K' && s[at] != 'A' && s[at] != 'G') || s[at + 1] != ' ')
             break;
         Entry e;
         e.tag = s[at];
@@ -244,43 +243,30 @@ bool is_table_file(const stdfs::path& p) {
     return ext == ".dbf" || ext == ".fpt" || ext == ".dbt";
 }
 
+// True when the file of one record is no longer as it was kept: appended to, made, or another
+// file than its kept original. A kept original that is gone counts as a change when
+// `original_gone_is_change`.
+bool entry_changed(const stdfs::path& dir, const Entry& e, bool original_gone_is_change) {
+    if (e.tag == 'G') return grown(e);
+    if (e.tag == 'A') return present(e.path);
+    const stdfs::path keep = kept_copy(dir, e);
+    if (!present(keep)) return original_gone_is_change;
+    std::error_code ec;
+    return !present(e.path) || !stdfs::equivalent(keep, e.path, ec);
+}
+
 // True when some table file of the journal is no longer as it was kept.
 bool changed_table(const stdfs::path& dir, const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-        if (!is_table_file(e.path)) continue;
-        if (e.tag == 'G') {
-            if (grown(e)) return true;
-            continue;
-        }
-        if (e.tag == 'A') {
-            if (present(e.path)) return true;
-            continue;
-        }
-        const stdfs::path keep = kept_copy(dir, e);
-        std::error_code ec;
-        if (present(keep) && (!present(e.path) || !stdfs::equivalent(keep, e.path, ec)))
-            return true;
-    }
+    for (const Entry& e : entries)
+        if (is_table_file(e.path) && entry_changed(dir, e, false)) return true;
     return false;
 }
 
 // True when a file of the journal that is part of the month (no working table) is no longer as
 // it was kept.
 bool changed_month_file(const stdfs::path& dir, const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-        if (is_working_table(e.path)) continue;
-        if (e.tag == 'G') {
-            if (grown(e)) return true;
-            continue;
-        }
-        if (e.tag == 'A') {
-            if (present(e.path)) return true;
-            continue;
-        }
-        const stdfs::path keep = kept_copy(dir, e);
-        std::error_code ec;
-        if (!present(keep) || !present(e.path) || !stdfs::equivalent(keep, e.path, ec)) return true;
-    }
+    for (const Entry& e : entries)
+        if (!is_working_table(e.path) && entry_changed(dir, e, true)) return true;
     return false;
 }
 
