@@ -3,8 +3,11 @@
 // ASCII bytes alone, the same under any locale.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kelvara::text {
 
@@ -20,10 +23,27 @@ constexpr std::string_view trim_right_set(std::string_view s, std::string_view s
 }
 
 // Blanks as dBase pads a field: ' ' only. trim() is a copy, so that it may outlive a temporary
-// it was taken from; the views are for loops over many rows.
-inline std::string trim(std::string_view s) { return std::string(trim_set(s, " ")); }
-constexpr std::string_view trim_view(std::string_view s) { return trim_set(s, " "); }
-constexpr std::string_view trim_right(std::string_view s) { return trim_right_set(s, " "); }
+// it was taken from; the views are for loops over many rows. A padded field mostly ends in dozens
+// of blanks, so they are walked byte by byte (no search of a set for each), and from the end
+// eight at a time.
+constexpr std::string_view trim_right(std::string_view s) {
+    std::size_t e = s.size();
+    if (!std::is_constant_evaluated()) {
+        constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+        for (std::uint64_t w; e >= 8; e -= 8) {
+            std::memcpy(&w, s.data() + e - 8, 8);
+            if (w != kBlanks) break;
+        }
+    }
+    while (e > 0 && s[e - 1] == ' ') --e;
+    return s.substr(0, e);
+}
+constexpr std::string_view trim_view(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return trim_right(s.substr(b));
+}
+inline std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
 // What a text box or a pasted cell brings along around a value: blanks, tabs and line ends.
 constexpr std::string_view trim_space(std::string_view s) { return trim_set(s, " \t\r\n"); }

@@ -1,7 +1,6 @@
 #include "register/bsettitle2.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/text.h"
 #include "store/store.h"
 
 namespace kelvara {
@@ -56,24 +56,8 @@ bool same(const std::string& a, const std::string& b) {
     return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
 
-// Blanks trimmed as text::trim_view and text::trim_right do, without their search of a one-byte
-// set for every character: the values are padded to their widths.
-std::string_view rtrim(std::string_view s) {
-    std::size_t e = s.size();
-    // A padded value mostly ends in dozens of blanks: eight at a time, then byte by byte.
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-    for (std::uint64_t w; e >= 8; e -= 8) {
-        std::memcpy(&w, s.data() + e - 8, 8);
-        if (w != kBlanks) break;
-    }
-    while (e > 0 && s[e - 1] == ' ') --e;
-    return s.substr(0, e);
-}
-std::string_view trim(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return rtrim(s.substr(b));
-}
+constexpr auto trim = text::trim_view;
+constexpr auto rtrim = text::trim_right;
 
 bool blank(const std::string& padded) { return padded.find_first_not_of(' ') == std::string::npos; }
 
