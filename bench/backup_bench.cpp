@@ -1,7 +1,8 @@
 // Backup and restore of a data folder of 100,000 persons (ledger, person register, the eleven item
 // tables and a year of month backups), against Info-ZIP's zip and unzip on the same files. Our
-// backup writes both archives at best compression and reads every entry back before it counts;
-// `zip -9` is timed alone and with -T (zip's own test of the archive it wrote) for the same work.
+// backup writes both archives at zlib's default level on several threads and reads every entry
+// back before it counts; `zip -6` is the time to hold it to, `zip -9` the size (alone and with -T,
+// zip's own test of the archive it wrote).
 // Our restore checks every entry into a folder of its own, then moves the files into place under
 // the file scope; `unzip -o` extracts straight over the files.
 #include <benchmark/benchmark.h>
@@ -139,6 +140,7 @@ void zip_both(benchmark::State& state, const char* options) {
 }
 void BM_zip_9(benchmark::State& state) { zip_both(state, "-9"); }
 void BM_zip_9_test(benchmark::State& state) { zip_both(state, "-9 -T"); }
+void BM_zip_6(benchmark::State& state) { zip_both(state, "-6"); }
 
 void BM_restore(benchmark::State& state) {
     prepare();
@@ -157,6 +159,7 @@ void BM_unzip(benchmark::State& state) {
 BENCHMARK(BM_backup)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zip_9)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zip_9_test)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zip_6)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_restore)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unzip)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -3,25 +3,44 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <vector>
 
+#include "backup/deflate_blocks.h"
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/platform.h"
 
+#ifdef KELVARA_BACKUP_THREADS
+#include <mutex>
+#include <thread>
+#endif
+
 namespace kelvara::backup {
 
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
-// Best compression, as the office's backups were always made. Level 6 (zlib's default) would be
-// about five times faster on tables for archives some 2% larger (bench/backup_bench.cpp).
-constexpr zip_uint32_t kLevel = 9;
+// zlib's default level: on the system's tables it is about five times faster than level 9 for
+// archives some 2% larger (bench/backup_bench.cpp).
+constexpr int kLevel = 6;
+
+// The threads that deflate a file's blocks and read the archive back: the machine's cores, a few
+// at most, since the disk is the limit beyond that.
+unsigned worker_threads() {
+#ifdef KELVARA_BACKUP_THREADS
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+#else
+    return 1;
+#endif
+}
 
 std::string shown(const stdfs::path& p) { return p.string(); }
 
@@ -67,44 +86,143 @@ std::string zip_error_text(zip_error_t* e) {
     return text;
 }
 
-std::uint32_t file_crc(const stdfs::path& file, std::uint64_t& size) {
-    std::FILE* raw = platform::open_for_reading(file);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(raw, &std::fclose);
-    if (!f) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(file) + " ไม่ได้", file);
-    std::vector<unsigned char> buf(kChunk);
-    uLong crc = crc32(0L, Z_NULL, 0);
-    size = 0;
-    for (;;) {
-        std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
-        if (n > 0) {
-            crc = crc32(crc, buf.data(), static_cast<uInt>(n));
-            size += n;
-        }
-        if (n < buf.size()) {
-            if (std::ferror(f.get()))
-                throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(file) + " ไม่ได้", file);
-            break;
-        }
-    }
-    return static_cast<std::uint32_t>(crc);
-}
-
 void flush_file(const stdfs::path& file) {
     if (!platform::sync_file(file))
         throw Error(ErrorKind::Io, "บันทึกแฟ้ม " + shown(file) + " ลงดิสก์ไม่สำเร็จ", file);
 }
 
+// What the backup has read of its files, for the progress shown to the user.
 struct ProgressState {
-    const Progress* progress;
-    std::uint64_t total;
+    const Progress* progress = nullptr;
+    std::uint64_t total = 0;
+    std::uint64_t files_done = 0;  // the bytes of the files already in the archive
+    std::uint64_t last_shown = 0;
+    void show(std::uint64_t done) {
+        if (!progress || !*progress) return;
+        if (done != total && done - last_shown < total / 100) return;
+        last_shown = done;
+        (*progress)(done, total);
+    }
 };
 
-void on_progress(zip_t*, double done, void* ud) {
-    auto* s = static_cast<ProgressState*>(ud);
-    (*s->progress)(static_cast<std::uint64_t>(done * static_cast<double>(s->total)), s->total);
+// The data of one archive entry for libzip: the file deflated by a BlockDeflater, handed over as
+// data already compressed (libzip copies it as it stands and takes the size and CRC-32 the source
+// reports once it is read). The entry's size and CRC are kept in `result` for the read-back.
+struct DeflatedFile {
+    stdfs::path file;
+    std::uint64_t planned_size = 0;
+    std::time_t mtime = 0;
+    std::pair<std::uint64_t, std::uint32_t>* result = nullptr;
+    ProgressState* progress = nullptr;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f{nullptr, &std::fclose};
+    std::unique_ptr<BlockDeflater> deflater;
+    bool read_whole = false;
+    zip_error_t error;
+};
+
+zip_int64_t deflated_file_source(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<DeflatedFile*>(ud);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            s->f.reset(platform::open_for_reading(s->file));
+            if (!s->f) {
+                zip_error_set(&s->error, ZIP_ER_OPEN, errno);
+                return -1;
+            }
+            s->deflater = std::make_unique<BlockDeflater>(s->f.get(), kLevel, worker_threads());
+            s->read_whole = false;
+            return 0;
+        case ZIP_SOURCE_READ:
+            try {
+                std::size_t n = s->deflater->read(static_cast<unsigned char*>(data),
+                                                  static_cast<std::size_t>(len));
+                if (n == 0) {
+                    s->read_whole = true;
+                    *s->result = {s->deflater->size(), s->deflater->crc()};
+                    s->progress->files_done += s->deflater->size();
+                    s->progress->show(s->progress->files_done);
+                } else {
+                    s->progress->show(s->progress->files_done + s->deflater->size());
+                }
+                return static_cast<zip_int64_t>(n);
+            } catch (const std::bad_alloc&) {
+                zip_error_set(&s->error, ZIP_ER_MEMORY, 0);
+            } catch (const std::exception&) {
+                zip_error_set(&s->error, std::ferror(s->f.get()) ? ZIP_ER_READ : ZIP_ER_ZLIB, errno);
+            }
+            return -1;
+        case ZIP_SOURCE_CLOSE:
+            s->deflater.reset();
+            s->f.reset();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
+            if (!st) return -1;
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->mtime = s->mtime;
+            st->size = s->planned_size;
+            if (s->read_whole) {
+                st->valid |= ZIP_STAT_CRC;
+                st->size = s->result->first;
+                st->crc = s->result->second;
+            }
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+            if (len < sizeof(zip_file_attributes_t)) {
+                zip_error_set(&s->error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            auto* a = static_cast<zip_file_attributes_t*>(data);
+            zip_file_attributes_init(a);
+            a->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+            a->host_system = ZIP_OPSYS_UNIX;
+            // A regular file its owner alone may read and write, as the data folder keeps them.
+            a->external_file_attributes = 0100600u << 16;
+            return sizeof(*a);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, len);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&s->error);
+            delete s;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS,
+                ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+// Reads one entry of an archive whole and returns its length and CRC-32; "" in `why` when it read.
+std::pair<std::uint64_t, std::uint32_t> read_back(zip_t* za, zip_uint64_t index,
+                                                  std::vector<unsigned char>& buf,
+                                                  std::string& why) {
+    zip_file_t* zf = zip_fopen_index(za, index, 0);
+    if (!zf) {
+        why = zip_error_text(zip_get_error(za));
+        return {};
+    }
+    std::uint64_t total = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    zip_int64_t n;
+    while ((n = zip_fread(zf, buf.data(), buf.size())) > 0) {
+        total += static_cast<std::uint64_t>(n);
+        crc = crc32(crc, buf.data(), static_cast<uInt>(n));
+    }
+    if (n < 0) why = zip_error_text(zip_file_get_error(zf));
+    zip_fclose(zf);
+    return {total, static_cast<std::uint32_t>(crc)};
 }
 
 // Reads every entry of a just written archive back and compares it with what was meant to go in.
+// The entries are inflated on several threads, each with a handle of its own on the archive.
 void verify(const stdfs::path& part, const std::vector<Source>& sources,
             const std::vector<std::pair<std::uint64_t, std::uint32_t>>& expected) {
     int code = 0;
@@ -118,7 +236,6 @@ void verify(const stdfs::path& part, const std::vector<Source>& sources,
     };
     if (zip_get_num_entries(za, 0) != static_cast<zip_int64_t>(sources.size()))
         fail("จำนวนแฟ้มไม่ครบ");
-    std::vector<unsigned char> buf(kChunk);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -127,20 +244,58 @@ void verify(const stdfs::path& part, const std::vector<Source>& sources,
             fail("ไม่พบ " + sources[i].stored);
         if (st.size != expected[i].first || st.crc != expected[i].second)
             fail(sources[i].stored + " ขนาดหรือค่า CRC ไม่ตรงกับแฟ้มต้นฉบับ");
-        zip_file_t* zf = zip_fopen_index(za, i, 0);
-        if (!zf) fail(sources[i].stored + " (" + zip_error_text(zip_get_error(za)) + ")");
-        std::uint64_t total = 0;
-        uLong crc = crc32(0L, Z_NULL, 0);
-        zip_int64_t n;
-        while ((n = zip_fread(zf, buf.data(), buf.size())) > 0) {
-            total += static_cast<std::uint64_t>(n);
-            crc = crc32(crc, buf.data(), static_cast<uInt>(n));
+    }
+
+    // The first entry that did not read back, and why.
+    std::size_t failed = sources.size();
+    std::string failure;
+    auto check = [&](zip_t* handle, std::size_t i, std::vector<unsigned char>& buf,
+                     std::string& what) {
+        std::string why;
+        auto got = read_back(handle, i, buf, why);
+        if (!why.empty())
+            what = sources[i].stored + " (" + why + ")";
+        else if (got != expected[i])
+            what = sources[i].stored + " ขนาดหรือค่า CRC ไม่ตรงกับแฟ้มต้นฉบับ";
+    };
+#ifdef KELVARA_BACKUP_THREADS
+    const unsigned threads =
+        static_cast<unsigned>(std::min<std::size_t>(worker_threads(), sources.size()));
+    if (threads > 1) {
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                int c = 0;
+                zip_t* own = zip_open(zip_path(part).c_str(), ZIP_RDONLY, &c);
+                std::vector<unsigned char> buf(kChunk);
+                for (std::size_t i; (i = next++) < sources.size();) {
+                    std::string what;
+                    if (own)
+                        check(own, i, buf, what);
+                    else
+                        what = sources[i].stored + " (" + zip_error_text(c) + ")";
+                    if (!what.empty()) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        if (i < failed) {
+                            failed = i;
+                            failure = what;
+                        }
+                    }
+                }
+                if (own) zip_discard(own);
+            });
         }
-        std::string err = n < 0 ? zip_error_text(zip_file_get_error(zf)) : std::string();
-        zip_fclose(zf);
-        if (n < 0) fail(sources[i].stored + " (" + err + ")");
-        if (total != expected[i].first || static_cast<std::uint32_t>(crc) != expected[i].second)
-            fail(sources[i].stored + " ขนาดหรือค่า CRC ไม่ตรงกับแฟ้มต้นฉบับ");
+        for (auto& w : workers) w.join();
+        if (failed < sources.size()) fail(failure);
+        return;
+    }
+#endif
+    std::vector<unsigned char> buf(kChunk);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        check(za, i, buf, failure);
+        if (!failure.empty()) fail(failure);
     }
 }
 
@@ -162,13 +317,21 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
         stdfs::remove(part, ignored);
     };
 
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> expected;
-    std::uint64_t total = 0;
-    for (const Source& s : sources) {
-        std::uint64_t size = 0;
-        std::uint32_t crc = file_crc(s.file, size);
-        expected.emplace_back(size, crc);
-        total += size;
+    // The size and CRC of each file as it went into the archive (filled as libzip reads them).
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> expected(sources.size());
+    ProgressState state;
+    state.progress = &progress;
+    std::vector<std::uint64_t> planned(sources.size());
+    std::vector<std::time_t> mtimes(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        std::error_code size_ec, time_ec;
+        planned[i] = stdfs::file_size(sources[i].file, size_ec);
+        if (size_ec) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(sources[i].file) + " ไม่ได้", sources[i].file);
+        auto written = stdfs::last_write_time(sources[i].file, time_ec);
+        mtimes[i] = time_ec ? std::time(nullptr)
+                            : std::chrono::system_clock::to_time_t(
+                                  std::chrono::file_clock::to_sys(written));
+        state.total += planned[i];
     }
 
     int code = 0;
@@ -177,9 +340,21 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
         throw Error(ErrorKind::Io,
                     "สร้างแฟ้มข้อมูลสำรอง " + shown(zip) + " ไม่ได้ (" + zip_error_text(code) + ")", zip);
     try {
-        for (const Source& s : sources) {
-            zip_source_t* src = zip_source_file(za, zip_path(s.file).c_str(), 0, -1);
-            if (!src) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(s.file) + " ไม่ได้", s.file);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const Source& s = sources[i];
+            auto* file = new DeflatedFile;
+            file->file = s.file;
+            file->planned_size = planned[i];
+            file->mtime = mtimes[i];
+            file->result = &expected[i];
+            file->progress = &state;
+            zip_error_init(&file->error);
+            zip_source_t* src = zip_source_function(za, deflated_file_source, file);
+            if (!src) {
+                zip_error_fini(&file->error);
+                delete file;
+                throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(s.file) + " ไม่ได้", s.file);
+            }
             zip_int64_t idx = zip_file_add(za, s.stored.c_str(), src, ZIP_FL_ENC_GUESS);
             if (idx < 0) {
                 zip_source_free(src);
@@ -188,15 +363,12 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
                                 zip_error_text(zip_get_error(za)) + ")",
                             zip);
             }
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, kLevel);
         }
     } catch (...) {
         zip_discard(za);
         drop_part();
         throw;
     }
-    ProgressState state{&progress, total};
-    if (progress) zip_register_progress_callback_with_state(za, 0.01, on_progress, nullptr, &state);
     if (zip_close(za) != 0) {
         std::string why = zip_error_text(zip_get_error(za));
         zip_discard(za);
