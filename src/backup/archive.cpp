@@ -11,14 +11,14 @@
 #include <system_error>
 #include <vector>
 
-#include "backup/deflate_blocks.h"
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/platform.h"
+#include "deflate/zip_entry.h"
 
-#ifdef KELVARA_BACKUP_THREADS
+#ifdef KELVARA_THREADS
 #include <mutex>
 #include <thread>
 #endif
@@ -31,16 +31,6 @@ constexpr std::size_t kChunk = 256 * 1024;
 // zlib's default level: on the system's tables it is about five times faster than level 9 for
 // archives some 2% larger (bench/backup_bench.cpp).
 constexpr int kLevel = 6;
-
-// The threads that deflate a file's blocks and read the archive back: the machine's cores, a few
-// at most, since the disk is the limit beyond that.
-unsigned worker_threads() {
-#ifdef KELVARA_BACKUP_THREADS
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-#else
-    return 1;
-#endif
-}
 
 std::string shown(const stdfs::path& p) { return p.string(); }
 
@@ -105,101 +95,6 @@ struct ProgressState {
     }
 };
 
-// The data of one archive entry for libzip: the file deflated by a BlockDeflater, handed over as
-// data already compressed (libzip copies it as it stands and takes the size and CRC-32 the source
-// reports once it is read). The entry's size and CRC are kept in `result` for the read-back.
-struct DeflatedFile {
-    stdfs::path file;
-    std::uint64_t planned_size = 0;
-    std::time_t mtime = 0;
-    std::pair<std::uint64_t, std::uint32_t>* result = nullptr;
-    ProgressState* progress = nullptr;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f{nullptr, &std::fclose};
-    std::unique_ptr<BlockDeflater> deflater;
-    bool read_whole = false;
-    zip_error_t error;
-};
-
-zip_int64_t deflated_file_source(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* s = static_cast<DeflatedFile*>(ud);
-    switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            s->f.reset(platform::open_for_reading(s->file));
-            if (!s->f) {
-                zip_error_set(&s->error, ZIP_ER_OPEN, errno);
-                return -1;
-            }
-            s->deflater = std::make_unique<BlockDeflater>(s->f.get(), kLevel, worker_threads());
-            s->read_whole = false;
-            return 0;
-        case ZIP_SOURCE_READ:
-            try {
-                std::size_t n = s->deflater->read(static_cast<unsigned char*>(data),
-                                                  static_cast<std::size_t>(len));
-                if (n == 0) {
-                    s->read_whole = true;
-                    *s->result = {s->deflater->size(), s->deflater->crc()};
-                    s->progress->files_done += s->deflater->size();
-                    s->progress->show(s->progress->files_done);
-                } else {
-                    s->progress->show(s->progress->files_done + s->deflater->size());
-                }
-                return static_cast<zip_int64_t>(n);
-            } catch (const std::bad_alloc&) {
-                zip_error_set(&s->error, ZIP_ER_MEMORY, 0);
-            } catch (const std::exception&) {
-                zip_error_set(&s->error, std::ferror(s->f.get()) ? ZIP_ER_READ : ZIP_ER_ZLIB, errno);
-            }
-            return -1;
-        case ZIP_SOURCE_CLOSE:
-            s->deflater.reset();
-            s->f.reset();
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
-            if (!st) return -1;
-            zip_stat_init(st);
-            st->valid = ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            st->comp_method = ZIP_CM_DEFLATE;
-            st->mtime = s->mtime;
-            st->size = s->planned_size;
-            if (s->read_whole) {
-                st->valid |= ZIP_STAT_CRC;
-                st->size = s->result->first;
-                st->crc = s->result->second;
-            }
-            return sizeof(*st);
-        }
-        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-            if (len < sizeof(zip_file_attributes_t)) {
-                zip_error_set(&s->error, ZIP_ER_INVAL, 0);
-                return -1;
-            }
-            auto* a = static_cast<zip_file_attributes_t*>(data);
-            zip_file_attributes_init(a);
-            a->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
-            a->host_system = ZIP_OPSYS_UNIX;
-            // A regular file its owner alone may read and write, as the data folder keeps them.
-            a->external_file_attributes = 0100600u << 16;
-            return sizeof(*a);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&s->error, data, len);
-        case ZIP_SOURCE_FREE:
-            zip_error_fini(&s->error);
-            delete s;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
-                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS,
-                ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-        default:
-            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-    }
-}
-
 // Reads one entry of an archive whole and returns its length and CRC-32; "" in `why` when it read.
 std::pair<std::uint64_t, std::uint32_t> read_back(zip_t* za, zip_uint64_t index,
                                                   std::vector<unsigned char>& buf,
@@ -258,9 +153,9 @@ void verify(const stdfs::path& part, const std::vector<Source>& sources,
         else if (got != expected[i])
             what = sources[i].stored + " ขนาดหรือค่า CRC ไม่ตรงกับแฟ้มต้นฉบับ";
     };
-#ifdef KELVARA_BACKUP_THREADS
+#ifdef KELVARA_THREADS
     const unsigned threads =
-        static_cast<unsigned>(std::min<std::size_t>(worker_threads(), sources.size()));
+        static_cast<unsigned>(std::min<std::size_t>(deflate::worker_threads(), sources.size()));
     if (threads > 1) {
         std::atomic<std::size_t> next{0};
         std::mutex mutex;
@@ -342,19 +237,28 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
     try {
         for (std::size_t i = 0; i < sources.size(); ++i) {
             const Source& s = sources[i];
-            auto* file = new DeflatedFile;
-            file->file = s.file;
-            file->planned_size = planned[i];
-            file->mtime = mtimes[i];
-            file->result = &expected[i];
-            file->progress = &state;
-            zip_error_init(&file->error);
-            zip_source_t* src = zip_source_function(za, deflated_file_source, file);
-            if (!src) {
-                zip_error_fini(&file->error);
-                delete file;
-                throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(s.file) + " ไม่ได้", s.file);
-            }
+            deflate::EntryData entry;
+            auto file = std::make_shared<std::unique_ptr<std::FILE, int (*)(std::FILE*)>>(
+                nullptr, &std::fclose);
+            entry.open = [file, path = s.file] {
+                file->reset(platform::open_for_reading(path));
+                if (!*file) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(path) + " ไม่ได้", path);
+                return deflate::BlockDeflater::file_input(file->get());
+            };
+            entry.close = [file] { file->reset(); };
+            entry.size = planned[i];
+            entry.mtime = mtimes[i];
+            entry.level = kLevel;
+            entry.done = [&, i](std::uint64_t size, std::uint32_t crc) {
+                expected[i] = {size, crc};
+                state.files_done += size;
+                state.show(state.files_done);
+            };
+            entry.progress = [&](std::uint64_t deflated) {
+                state.show(state.files_done + deflated);
+            };
+            zip_source_t* src = deflate::deflated_source(za, std::move(entry));
+            if (!src) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(s.file) + " ไม่ได้", s.file);
             zip_int64_t idx = zip_file_add(za, s.stored.c_str(), src, ZIP_FL_ENC_GUESS);
             if (idx < 0) {
                 zip_source_free(src);

@@ -1,4 +1,4 @@
-#include "backup/deflate_blocks.h"
+#include "deflate/deflate_blocks.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace kelvara::backup {
+namespace kelvara::deflate {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string deflate_block(const std::vector<unsigned char>& in, std::size_t dict
     z.avail_out = static_cast<uInt>(out.size());
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
     for (;;) {
-        int rc = deflate(&z, flush);
+        int rc = ::deflate(&z, flush);
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("deflate");
         if (z.avail_out == 0) {
@@ -53,22 +53,30 @@ std::string deflate_block(const std::vector<unsigned char>& in, std::size_t dict
 
 }  // namespace
 
-BlockDeflater::BlockDeflater(std::FILE* file, int level, unsigned threads)
-#ifdef KELVARA_BACKUP_THREADS
-    : file_(file), level_(level), ahead_(2 * std::max(1u, threads)) {
+BlockDeflater::BlockDeflater(Input input, int level, unsigned threads)
+#ifdef KELVARA_THREADS
+    : input_(std::move(input)), level_(level), ahead_(2 * std::max(1u, threads)) {
 #else
-    : file_(file), level_(level), ahead_(1) {
+    : input_(std::move(input)), level_(level), ahead_(1) {
     (void)threads;
 #endif
     crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
 }
 
 BlockDeflater::~BlockDeflater() {
-#ifdef KELVARA_BACKUP_THREADS
+#ifdef KELVARA_THREADS
     // The blocks under way finish before their input goes; nothing of theirs is read any more.
     for (auto& f : pending_)
         if (f.valid()) f.wait();
 #endif
+}
+
+BlockDeflater::Input BlockDeflater::file_input(std::FILE* file) {
+    return [file](unsigned char* buf, std::size_t len) {
+        std::size_t n = std::fread(buf, 1, len, file);
+        if (n < len && std::ferror(file)) throw std::runtime_error("read");
+        return n;
+    };
 }
 
 void BlockDeflater::launch(std::vector<unsigned char> block, std::size_t dictionary, bool last) {
@@ -80,7 +88,7 @@ void BlockDeflater::launch(std::vector<unsigned char> block, std::size_t diction
         d.deflated = deflate_block(block, dictionary, last, level);
         return d;
     };
-#ifdef KELVARA_BACKUP_THREADS
+#ifdef KELVARA_THREADS
     pending_.push_back(std::async(std::launch::async, std::move(work)));
 #else
     pending_.push_back(work());
@@ -92,11 +100,8 @@ void BlockDeflater::fill() {
         std::vector<unsigned char> block(previous_tail_.size() + kBlock);
         std::memcpy(block.data(), previous_tail_.data(), previous_tail_.size());
         const std::size_t dictionary = previous_tail_.size();
-        std::size_t n = std::fread(block.data() + dictionary, 1, kBlock, file_);
-        if (n < kBlock) {
-            if (std::ferror(file_)) throw std::runtime_error("read");
-            read_all_ = true;
-        }
+        std::size_t n = input_(block.data() + dictionary, kBlock);
+        if (n < kBlock) read_all_ = true;
         block.resize(dictionary + n);
         const std::size_t keep = std::min(kWindow, block.size());
         previous_tail_.assign(block.end() - static_cast<std::ptrdiff_t>(keep), block.end());
@@ -109,7 +114,7 @@ std::size_t BlockDeflater::read(unsigned char* out, std::size_t len) {
     while (offset_ == current_.size()) {
         fill();
         if (pending_.empty()) return 0;
-#ifdef KELVARA_BACKUP_THREADS
+#ifdef KELVARA_THREADS
         Done d = pending_.front().get();
 #else
         Done d = std::move(pending_.front());
@@ -128,4 +133,4 @@ std::size_t BlockDeflater::read(unsigned char* out, std::size_t len) {
     return n;
 }
 
-}  // namespace kelvara::backup
+}  // namespace kelvara::deflate

@@ -1,4 +1,4 @@
-// The block deflater of the backup: every length around the block size inflates back to the file
+// The block deflater: every length around the block size inflates back to the file
 // with its CRC, and the bytes do not depend on the number of threads.
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "backup/deflate_blocks.h"
+#include "deflate/deflate_blocks.h"
 
-namespace kelvara::backup {
+namespace kelvara::deflate {
 namespace {
 
 constexpr std::size_t kBlock = BlockDeflater::kBlock;
@@ -36,7 +36,7 @@ std::string deflated(const std::string& bytes, unsigned threads, std::uint32_t& 
     std::FILE* f = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
-    BlockDeflater d(f, 6, threads);
+    BlockDeflater d(BlockDeflater::file_input(f), 6, threads);
     std::string out;
     unsigned char buf[7777];
     for (std::size_t n; (n = d.read(buf, sizeof buf)) > 0;)
@@ -86,4 +86,4 @@ TEST(BlockDeflater, EveryLengthAroundTheBlockSizeInflatesBackTheSameOnAnyNumberO
 }
 
 }  // namespace
-}  // namespace kelvara::backup
+}  // namespace kelvara::deflate
