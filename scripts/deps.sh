@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libfreexl-dev libzip-dev libsodium-dev libgtest-dev googletest libbenchmark-dev
   fonts-thai-tlwg xvfb xauth poppler-utils zip unzip imagemagick
   python3-dbfread python3-dbf python3-xlwt python3-xlrd
-  libreoffice-calc-nogui libreoffice-base-drivers libxlsxwriter-dev python3-openpyxl
+  libreoffice-calc-nogui libreoffice-base-drivers python3-openpyxl
   dpkg-dev g++-mingw-w64-x86-64 openbox xdotool
   mariadb-server mariadb-client qt6-webengine-dev
   libpugixml-dev python3-openpyxl

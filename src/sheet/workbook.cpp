@@ -1,7 +1,5 @@
 #include "sheet/workbook.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/platform.h"
+#include "sheet/xlsx_writer.h"
 
 namespace kelvara::sheet {
 
@@ -24,7 +23,7 @@ namespace {
 constexpr std::uint64_t kLengthBits = 24;
 constexpr std::uint64_t kLengthMask = (std::uint64_t{1} << kLengthBits) - 1;
 
-// A file of libxlsxwriter's output in the temporary folder, removed when it goes out of scope.
+// A file of the .xlsx writer's output in the temporary folder, removed when it goes out of scope.
 class TempFile {
   public:
     TempFile() {
@@ -44,17 +43,6 @@ class TempFile {
   private:
     stdfs::path path_;
 };
-
-// The number format of a cell shown with `decimals` decimals: "0", "0.00", ...
-std::string number_format(int decimals) {
-    std::string f = decimals > 0 ? "0." : "0";
-    if (decimals > 0) f.append(static_cast<std::size_t>(decimals), '0');
-    return f;
-}
-
-[[noreturn]] void xlsx_failed(lxw_error e) {
-    throw Error(ErrorKind::Io, std::string("เขียนแฟ้ม Excel (.xlsx) ไม่สำเร็จ: ") + lxw_strerror(e));
-}
 
 }  // namespace
 
@@ -178,112 +166,60 @@ std::string Workbook::build_xls() const {
 }
 
 void Workbook::write_xlsx(const stdfs::path& out) const {
-    // The sheet's XML waits in a file of the output's own folder (the same disk) until it is
-    // zipped into the workbook.
-    std::string tmpdir = out.parent_path().string();
-    if (tmpdir.empty()) tmpdir = ".";
-    lxw_workbook_options options{};
-    // Rows go out in order straight to that file: libxlsxwriter keeps one row in memory, and
-    // writes the texts inline instead of into a shared string table.
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmpdir.data();
-    options.use_zip64 = LXW_TRUE;
-    const std::string out_name = out.string();
-    // The buffer of the sheet's row file (see below); it outlives the workbook, which closes the
-    // file.
-    constexpr std::size_t kRowFileBuffer = std::size_t{1} << 20;
-    const std::unique_ptr<char[]> row_file_buffer(new char[kRowFileBuffer]);
-    lxw_workbook* book = workbook_new_opt(out_name.c_str(), &options);
-    if (!book) throw Error(ErrorKind::Io, "สร้างแฟ้ม Excel (.xlsx) ไม่ได้", out);
+    XlsxSheet sheet;
+    sheet.name = sheet_name_;
+    sheet.last_row = last_row_;
+    sheet.last_col = last_col_;
+    // A column given a width twice keeps the last, as in the .xls.
+    for (const auto& [col, chars] : widths_) sheet.widths[col] = chars;
 
-    // The workbook is closed (and freed) on every path; an error before the close is reported
-    // after it.
-    lxw_error failure = LXW_NO_ERROR;
-    try {
-        const std::string sheet_utf8 = cp874::to_utf8(sheet_name_);
-        lxw_worksheet* sheet = workbook_add_worksheet(book, sheet_utf8.c_str());
-        if (!sheet)
-            throw Error(ErrorKind::Invalid, "ชื่อแผ่นงาน " + sheet_name_ + " ใช้กับแฟ้ม .xlsx ไม่ได้");
-        // The rows' XML (about half a kilobyte a row) goes through the C library's default 4 KB
-        // buffer otherwise, a system call each 4 KB written and again read back at the close.
-        // Nothing has been written to the file yet, as setvbuf() requires.
-        if (sheet->optimize_tmpfile)
-            std::setvbuf(sheet->optimize_tmpfile, row_file_buffer.get(), _IOFBF, kRowFileBuffer);
-
-        // One format per (decimals, colour) in use; -1 decimals and no colour is the default.
-        std::map<std::pair<int, std::int64_t>, lxw_format*> formats;
-        auto format_of = [&](int decimals, std::int64_t rgb) -> lxw_format* {
-            if (decimals < 0 && rgb < 0) return nullptr;
-            auto [it, fresh] = formats.try_emplace({decimals, rgb}, nullptr);
-            if (fresh) {
-                lxw_format* f = workbook_add_format(book);
-                if (decimals >= 0) format_set_num_format(f, number_format(decimals).c_str());
-                if (rgb >= 0) format_set_font_color(f, static_cast<lxw_color_t>(rgb));
-                it->second = f;
-            }
-            return it->second;
-        };
-
-        // A column given a width twice keeps the last, as in the .xls.
-        std::map<std::uint32_t, double> widths;
-        for (const auto& [col, chars] : widths_) widths[col] = chars;
-        for (const auto& [col, chars] : widths)
-            if (lxw_error e = worksheet_set_column(sheet, static_cast<lxw_col_t>(col),
-                                                   static_cast<lxw_col_t>(col), chars, nullptr))
-                xlsx_failed(e);
-
-        // The cells, and the coloured cells without a value as blanks, merged in row order.
-        std::unordered_map<std::uint64_t, Rgb> colors;
-        for (const auto& [key, rgb] : colors_) colors[key] = rgb;  // the last setting wins
-        // A sheet written row by row without colours is written from its own cells, uncopied.
-        const bool as_written = colors.empty() && in_order();
-        std::vector<Cell> merged;
-        if (!as_written) merged = ordered();
-        for (const auto& [key, rgb] : colors) {
-            Cell c{};
-            c.row = static_cast<std::uint32_t>(key >> 16);
-            c.col = static_cast<std::uint16_t>(key & 0xFFFF);
-            c.kind = Kind::Blank;
-            auto at =
-                std::lower_bound(merged.begin(), merged.end(), c, [](const Cell& a, const Cell& b) {
-                    return a.row != b.row ? a.row < b.row : a.col < b.col;
-                });
-            if (at == merged.end() || at->row != c.row || at->col != c.col) merged.insert(at, c);
-        }
-
-        std::string utf8;
-        for (const Cell& c : as_written ? cells_ : merged) {
-            std::int64_t rgb = -1;
-            if (!colors.empty())
-                if (auto it = colors.find((std::uint64_t{c.row} << 16) | c.col); it != colors.end())
-                    rgb = it->second;
-            lxw_error e = LXW_NO_ERROR;
-            switch (c.kind) {
-                case Kind::Text:
-                    cp874::to_utf8(std::string_view(arena_).substr(c.text >> kLengthBits,
-                                                                   c.text & kLengthMask),
-                                   utf8);
-                    e = worksheet_write_string(sheet, c.row, c.col, utf8.c_str(),
-                                               format_of(-1, rgb));
-                    break;
-                case Kind::Number:
-                    e = worksheet_write_number(sheet, c.row, c.col, c.number,
-                                               format_of(c.decimals, rgb));
-                    break;
-                case Kind::Blank:
-                    // A blank without a format is no cell at all; with one it carries the colour.
-                    if (rgb >= 0)
-                        e = worksheet_write_blank(sheet, c.row, c.col, format_of(-1, rgb));
-                    break;
-            }
-            if (e) xlsx_failed(e);
-        }
-    } catch (...) {
-        workbook_close(book);
-        throw;
+    // The cells, and the coloured cells without a value as blanks, merged in row order.
+    std::unordered_map<std::uint64_t, Rgb> colors;
+    for (const auto& [key, rgb] : colors_) colors[key] = rgb;  // the last setting wins
+    // A sheet written row by row without colours is written from its own cells, uncopied.
+    const bool as_written = colors.empty() && in_order();
+    std::vector<Cell> merged;
+    if (!as_written) merged = ordered();
+    for (const auto& [key, rgb] : colors) {
+        Cell c{};
+        c.row = static_cast<std::uint32_t>(key >> 16);
+        c.col = static_cast<std::uint16_t>(key & 0xFFFF);
+        c.kind = Kind::Blank;
+        auto at =
+            std::lower_bound(merged.begin(), merged.end(), c, [](const Cell& a, const Cell& b) {
+                return a.row != b.row ? a.row < b.row : a.col < b.col;
+            });
+        if (at == merged.end() || at->row != c.row || at->col != c.col) merged.insert(at, c);
     }
-    failure = workbook_close(book);
-    if (failure) xlsx_failed(failure);
+    const std::vector<Cell>& cells = as_written ? cells_ : merged;
+    std::size_t next = 0;
+    sheet.next = [&](XlsxCell& out_cell) {
+        if (next == cells.size()) return false;
+        const Cell& c = cells[next++];
+        out_cell.row = c.row;
+        out_cell.col = c.col;
+        out_cell.rgb = -1;
+        if (!colors.empty())
+            if (auto it = colors.find((std::uint64_t{c.row} << 16) | c.col); it != colors.end())
+                out_cell.rgb = it->second;
+        switch (c.kind) {
+            case Kind::Text:
+                out_cell.kind = XlsxCell::Kind::Text;
+                out_cell.text =
+                    std::string_view(arena_).substr(c.text >> kLengthBits, c.text & kLengthMask);
+                break;
+            case Kind::Number:
+                out_cell.kind = XlsxCell::Kind::Number;
+                out_cell.number = c.number;
+                out_cell.decimals = c.decimals;
+                break;
+            case Kind::Blank:
+                out_cell.kind = XlsxCell::Kind::Blank;
+                break;
+        }
+        return true;
+    };
+    sheet::write_xlsx(out, sheet);
 }
 
 std::string Workbook::build_xlsx() const {
@@ -302,7 +238,7 @@ stdfs::path Workbook::save(const stdfs::path& xls) const {
     const stdfs::path& target = names[large ? 1 : 0];
     const stdfs::path& other = names[large ? 0 : 1];
     if (large) {
-        // libxlsxwriter writes the file beside the target itself, which is then flushed and
+        // The .xlsx is written beside the target itself, then flushed and
         // renamed over it as write_atomic() does: the workbook is neither read back nor copied.
         fs::FileSystem& f = fs::current();
         const stdfs::path tmp = fs::temp_beside(target);

@@ -81,7 +81,7 @@ class Workbook {
     bool in_order() const;  // each cell written after the one before it in row, column order
     std::vector<Cell> ordered() const;  // row, column order; the last write of a cell wins
     std::string build_xls() const;
-    void write_xlsx(const stdfs::path& out) const;  // the .xlsx written by libxlsxwriter at `out`
+    void write_xlsx(const stdfs::path& out) const;  // the .xlsx (sheet/xlsx_writer.h) at `out`
 
     std::string sheet_name_;  // CP874
     std::vector<Cell> cells_;

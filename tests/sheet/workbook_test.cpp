@@ -103,6 +103,26 @@ TEST_F(WorkbookTest, PastTheLimitItIsAnXlsxOfTheSameStemThatOpenpyxlReads) {
     EXPECT_TRUE(has(json, "\"widths\": {\"B\": 28"));
 }
 
+TEST_F(WorkbookTest, XlsxTextsKeepTheirMarkupCharactersBlanksAndControlBytes) {
+    Workbook book(tis("ก&<ข>"));
+    book.set_text(0, 0, "a<b>&\"c\"");
+    book.set_text(0, 1, tis("  นำหน้าและตามหลัง  "));
+    book.set_text(0, 2, std::string("x\x01y", 3));
+    book.set_number(0, 3, -1234.5, 2);
+    book.set_number(0, 4, 7, 0);
+    const stdfs::path file = dir_ / "marks.xlsx";
+    std::ofstream(file, std::ios::binary) << book.build_xlsx();
+    const std::string json = openpyxl_dump(file, "A1 B1 C1 D1 E1");
+    EXPECT_TRUE(has(json, "\"title\": \"ก&<ข>\""));
+    EXPECT_TRUE(has(json, "\"A1\": [\"a<b>&\\\"c\\\"\""));
+    EXPECT_TRUE(has(json, "\"B1\": [\"  นำหน้าและตามหลัง  \""));
+    // A control byte XML cannot hold goes in Office's escape, which Excel turns back into the
+    // byte and openpyxl shows as it stands: the file stays well-formed either way.
+    EXPECT_TRUE(has(json, "\"C1\": [\"x_x0001_y\""));
+    EXPECT_TRUE(has(json, "\"D1\": [-1234.5, \"0.00\""));
+    EXPECT_TRUE(has(json, "\"E1\": [7, \"0\""));
+}
+
 TEST_F(WorkbookTest, CellsBeyondTheXlsxLimitsAreRefused) {
     Workbook book("x");
     for (auto [row, col] : {std::pair{xlsx_max_row + 1, 0u}, std::pair{0u, xlsx_max_col + 1}}) {
