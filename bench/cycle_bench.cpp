@@ -5,9 +5,12 @@
 //
 // Beside the cycle's time the benchmark reports:
 //   plain_s      the time of writing the bytes the cycle changed (every file new or different at
-//                its end) as one file, flushed: the floor that any way of making them has;
+//                its end) as one file, flushed: the floor that any way of making them has (the
+//                median of one measure after each iteration: it varies from run to run);
 //   vs_plain     the cycle's time over plain_s;
 //   changed_MB   those bytes;
+//   written_MB   the bytes the three processes wrote (wchar of /proc/<pid>/io), and
+//   written/changed  their ratio to the bytes changed;
 //   peak_B/pers  the largest resident memory of the three processes, per person;
 //   start_s, convert_s, salary_s  the mean time of each command.
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -44,7 +48,18 @@ std::string pcode_of(std::size_t k) {
 struct Run {
     int status = -1;
     long max_rss_kb = 0;
+    std::uint64_t written = 0;  // bytes handed to write() and its kind
 };
+
+// The wchar count of a child that has ended but is not yet reaped.
+std::uint64_t bytes_written_by(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return 0;
+}
 
 // Runs kelvara-cli with `args` on `root`, its output to /dev/null; its exit status and peak memory.
 Run cli(const stdfs::path& root, std::vector<std::string> args) {
@@ -62,6 +77,9 @@ Run cli(const stdfs::path& root, std::vector<std::string> args) {
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    run.written = bytes_written_by(pid);
     wait4(pid, &status, 0, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.max_rss_kb = usage.ru_maxrss;
@@ -142,7 +160,8 @@ void BM_month_cycle(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const Prepared p = prepare(n);
     long peak_kb = 0;
-    double plain = 0;
+    std::vector<double> plains;
+    std::uint64_t written = 0;
     std::uintmax_t changed = 0;
     double cycle_s = 0;
     double step_s[3] = {0, 0, 0};
@@ -166,20 +185,26 @@ void BM_month_cycle(benchmark::State& state) {
                 break;
             }
             peak_kb = std::max(peak_kb, r.max_rss_kb);
+            written += r.written;
         }
         cycle_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         changed = changed_bytes(p.fresh, p.root);
-        plain = plain_write(bench_dir() / "cycle-plain.bin", changed);
+        plains.push_back(plain_write(bench_dir() / "cycle-plain.bin", changed));
         state.ResumeTiming();
     }
     const auto runs = static_cast<double>(state.iterations());
+    std::sort(plains.begin(), plains.end());
+    const double plain = plains.empty() ? 0 : plains[plains.size() / 2];
     state.counters["start_s"] = step_s[0] / runs;
     state.counters["convert_s"] = step_s[1] / runs;
     state.counters["salary_s"] = step_s[2] / runs;
     state.counters["plain_s"] = plain;
     state.counters["vs_plain"] = cycle_s / static_cast<double>(state.iterations()) / plain;
     state.counters["changed_MB"] = static_cast<double>(changed) / 1e6;
+    state.counters["written_MB"] = static_cast<double>(written) / runs / 1e6;
+    state.counters["written/changed"] =
+        changed ? static_cast<double>(written) / runs / static_cast<double>(changed) : 0;
     state.counters["peak_B/pers"] = static_cast<double>(peak_kb) * 1024 / static_cast<double>(n);
     state.counters["per_person"] =
         benchmark::Counter(static_cast<double>(state.iterations() * n),
