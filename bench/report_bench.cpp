@@ -18,7 +18,7 @@
 #include "ledger/ledger.h"
 #include "ledger_data.h"
 #include "reportpaint/painter.h"
-#include "screens/babbb_1.h"
+#include "screens/income_expense_summary.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "store/catalogue.h"

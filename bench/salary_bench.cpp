@@ -24,7 +24,7 @@
 #include "demo/office.h"
 #include "ledger/ledger.h"
 #include "ledger_data.h"
-#include "screens/beditsala.h"
+#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "store/catalogue.h"

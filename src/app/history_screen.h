@@ -7,7 +7,7 @@
 
 #include "reports/report.h"
 #include "screens/dialogs.h"
-#include "screens/history.h"
+#include "screens/month_history.h"
 
 class QComboBox;
 class QLabel;

@@ -4,11 +4,11 @@
 #include <QFont>
 
 #include "app/desktop_habits.h"
-#include "app/fbrowser.h"
+#include "app/browser_window.h"
 #include "app/backup_screen.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
-#include "app/pidcom.h"
+#include "app/program_end.h"
 #include "app/qt_dialogs.h"
 #include "base/error.h"
 #include "screens/session.h"

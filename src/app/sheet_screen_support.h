@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/reported.h"
-#include "screens/bexcel.h"
+#include "screens/item_sheet_import.h"
 #include "screens/dialogs.h"
 
 class QTableView;

@@ -8,8 +8,8 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
-#include "screens/beditname.h"
-#include "screens/beditsala.h"
+#include "screens/person_amounts.h"
+#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 

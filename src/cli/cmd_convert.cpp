@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "cli/commands.h"
 #include "preview/preview.h"
-#include "screens/bconvert.h"
+#include "screens/register_conversion.h"
 #include "screens/dialogs.h"
 #include "screens/import_preview.h"
 #include "screens/session.h"

@@ -9,7 +9,7 @@
 
 #include "base/text.h"
 #include "cli/commands.h"
-#include "screens/bbabb6.h"
+#include "screens/creditor_form.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 

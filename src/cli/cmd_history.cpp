@@ -5,7 +5,7 @@
 #include "cli/commands.h"
 #include "safety/history.h"
 #include "screens/dialogs.h"
-#include "screens/history.h"
+#include "screens/month_history.h"
 
 namespace kelvara::cli {
 

@@ -9,7 +9,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
-#include "screens/beditdesc.h"
+#include "screens/item_maintenance.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 

@@ -12,8 +12,8 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
-#include "screens/baddman.h"
-#include "screens/beditman.h"
+#include "screens/person_adding.h"
+#include "screens/person_register.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 

@@ -10,8 +10,8 @@
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "publish/web_address.h"
-#include "screens/bdat2cfg.h"
-#include "screens/data2cfg.h"
+#include "screens/publication.h"
+#include "screens/web_settings.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 

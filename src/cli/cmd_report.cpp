@@ -7,10 +7,10 @@
 
 #include "base/error.h"
 #include "cli/commands.h"
-#include "screens/babbb_1.h"
-#include "screens/beditsala.h"
+#include "screens/income_expense_summary.h"
+#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
-#include "screens/prnbsala.h"
+#include "screens/detail_listing.h"
 #include "screens/session.h"
 #ifdef KELVARA_HAVE_REPORTPAINT
 #include "reportpaint/painter.h"

@@ -7,7 +7,7 @@
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
-#include "screens/beditsala.h"
+#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 

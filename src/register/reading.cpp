@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/text.h"
-#include "register/bsettitle2.h"
+#include "register/name_splitting.h"
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
 #include "store/store.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reports/report.h"
-#include "screens/beditsala.h"
+#include "screens/salary_editing.h"
 #include "screens/session.h"
 
 namespace kelvara::screens {

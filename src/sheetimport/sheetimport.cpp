@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
-#include "register/bsettitle2.h"
+#include "register/name_splitting.h"
 #include "sheet/any_sheet.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"

@@ -8,14 +8,14 @@
 #include <QTreeWidget>
 
 #include "admin_root.h"
-#include "app/bbank.h"
-#include "app/bmonth.h"
-#include "app/boffice.h"
+#include "app/bank_screen.h"
+#include "app/working_month_screen.h"
+#include "app/office_settings_screen.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
-#include "ui_bbank.h"
-#include "ui_bmonth.h"
-#include "ui_boffice.h"
+#include "ui_bank_screen.h"
+#include "ui_working_month_screen.h"
+#include "ui_office_settings_screen.h"
 
 namespace kelvara::app {
 namespace {

@@ -9,7 +9,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "reports/report.h"
-#include "screens/babbb_1.h"
+#include "screens/income_expense_summary.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "support/report_month.h"

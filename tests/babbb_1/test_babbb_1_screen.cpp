@@ -9,10 +9,10 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/babbb_1.h"
+#include "app/summary_screen.h"
 #include "qt_app.h"
 #include "support/report_month.h"
-#include "ui_babbb_1.h"
+#include "ui_summary_screen.h"
 
 namespace kelvara::app {
 namespace {

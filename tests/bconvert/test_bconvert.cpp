@@ -7,7 +7,7 @@
 #include "register/reading.h"
 #include "register_root.h"
 #include "registers.h"
-#include "screens/bconvert.h"
+#include "screens/register_conversion.h"
 #include "screens/dialogs.h"
 #include "store/store.h"
 #include "support/snapshot.h"

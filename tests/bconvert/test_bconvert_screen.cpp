@@ -5,13 +5,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/bconvert.h"
+#include "app/register_conversion_screen.h"
 #include "qt_app.h"
 #include "register/reading.h"
 #include "register_root.h"
 #include "registers.h"
 #include "screens/dialogs.h"
-#include "ui_bconvert.h"
+#include "ui_register_conversion_screen.h"
 
 namespace kelvara::app {
 namespace {

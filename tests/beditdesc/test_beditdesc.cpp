@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "cli/commands.h"
 #include "item_root.h"
-#include "screens/beditdesc.h"
+#include "screens/item_maintenance.h"
 #include "screens/dialogs.h"
 #include "store/catalogue.h"
 #include "support/fault_fs.h"

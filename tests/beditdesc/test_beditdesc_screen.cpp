@@ -7,11 +7,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/beditdesc.h"
+#include "app/item_maintenance_screen.h"
 #include "item_root.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
-#include "ui_beditdesc.h"
+#include "ui_item_maintenance_screen.h"
 
 namespace kelvara::app {
 namespace {

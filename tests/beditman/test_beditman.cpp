@@ -9,8 +9,8 @@
 #include "beditname/person_root.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
-#include "screens/baddman.h"
-#include "screens/beditman.h"
+#include "screens/person_adding.h"
+#include "screens/person_register.h"
 
 namespace kelvara::screens {
 namespace {

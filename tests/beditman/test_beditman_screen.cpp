@@ -11,13 +11,13 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/baddman.h"
-#include "app/beditman.h"
+#include "app/person_adding_screen.h"
+#include "app/person_register_screen.h"
 #include "app/qt_text.h"
 #include "beditname/person_root.h"
 #include "qt_app.h"
-#include "ui_baddman.h"
-#include "ui_beditman.h"
+#include "ui_person_adding_screen.h"
+#include "ui_person_register_screen.h"
 
 namespace kelvara::app {
 namespace {

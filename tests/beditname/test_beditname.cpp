@@ -6,9 +6,9 @@
 #include "beditname/person_root.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
-#include "screens/beditname.h"
-#include "screens/beditsala.h"
-#include "screens/bsainsert.h"
+#include "screens/person_amounts.h"
+#include "screens/salary_editing.h"
+#include "screens/item_person_insert.h"
 
 namespace kelvara::screens {
 namespace {

@@ -10,15 +10,15 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/beditname.h"
-#include "app/beditsala.h"
-#include "app/bsainsert.h"
+#include "app/person_amounts_screen.h"
+#include "app/salary_editing_screen.h"
+#include "app/item_person_insert_screen.h"
 #include "app/qt_text.h"
 #include "beditname/person_root.h"
 #include "qt_app.h"
-#include "ui_beditname.h"
-#include "ui_beditsala.h"
-#include "ui_bsainsert.h"
+#include "ui_person_amounts_screen.h"
+#include "ui_salary_editing_screen.h"
+#include "ui_item_person_insert_screen.h"
 
 namespace kelvara::app {
 namespace {

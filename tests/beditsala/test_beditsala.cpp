@@ -21,7 +21,7 @@
 #include "cli/commands.h"
 #include "demo/office.h"
 #include "ledger/ledger.h"
-#include "screens/beditsala.h"
+#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "sheet/xls_reader.h"

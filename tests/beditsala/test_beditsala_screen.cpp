@@ -11,7 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/beditsala.h"
+#include "app/salary_editing_screen.h"
 #include "app/qt_text.h"
 #include "base/clock.h"
 #include "base/cp874.h"
@@ -25,7 +25,7 @@
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "table/table.h"
-#include "ui_beditsala.h"
+#include "ui_salary_editing_screen.h"
 
 namespace kelvara::app {
 namespace {

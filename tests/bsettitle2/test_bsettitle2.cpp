@@ -7,7 +7,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
-#include "register/bsettitle2.h"
+#include "register/name_splitting.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 #include "store/temp_root.h"

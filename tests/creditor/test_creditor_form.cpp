@@ -13,7 +13,7 @@
 #include "creditor/creditor_form.h"
 #include "creditor_root.h"
 #include "ledger/ledger.h"
-#include "screens/bbabb6.h"
+#include "screens/creditor_form.h"
 #include "screens/dialogs.h"
 #include "sheet/xls_reader.h"
 #include "store/store.h"

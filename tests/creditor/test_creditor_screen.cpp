@@ -7,10 +7,10 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/bbabb6.h"
+#include "app/creditor_form_screen.h"
 #include "creditor_root.h"
 #include "qt_app.h"
-#include "ui_bbabb6.h"
+#include "ui_creditor_form_screen.h"
 
 namespace kelvara::app {
 namespace {

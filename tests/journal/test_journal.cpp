@@ -17,7 +17,7 @@
 #include "base/fs.h"
 #include "cli/commands.h"
 #include "safety/audit.h"
-#include "screens/beditsala.h"
+#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "store/store.h"

@@ -6,7 +6,7 @@
 #include "base/error.h"
 #include "reports/report.h"
 #include "screens/dialogs.h"
-#include "screens/prnbsala.h"
+#include "screens/detail_listing.h"
 #include "screens/session.h"
 #include "support/report_month.h"
 

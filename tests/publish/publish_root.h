@@ -13,7 +13,7 @@
 
 #include "base/cp874.h"
 #include "cli/commands.h"
-#include "screens/bdat2cfg.h"
+#include "screens/publication.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "store/store.h"

@@ -6,7 +6,7 @@
 #include <QWebEngineView>
 #include <fstream>
 
-#include "app/fbrowser.h"
+#include "app/browser_window.h"
 #include "publish/web_address.h"
 #include "qt_app.h"
 #include "support/data_folder.h"

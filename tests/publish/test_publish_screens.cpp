@@ -10,14 +10,14 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/bdat2cfg.h"
-#include "app/data2cfg.h"
-#include "app/fbrowser.h"
+#include "app/publication_screen.h"
+#include "app/web_settings_screen.h"
+#include "app/browser_window.h"
 #include "publish/web_address.h"
 #include "publish_root.h"
 #include "qt_app.h"
-#include "ui_bdat2cfg.h"
-#include "ui_data2cfg.h"
+#include "ui_publication_screen.h"
+#include "ui_web_settings_screen.h"
 
 namespace kelvara::app {
 namespace {

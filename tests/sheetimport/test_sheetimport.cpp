@@ -9,8 +9,8 @@
 
 #include "base/error.h"
 #include "base/fs.h"
-#include "screens/bexcel.h"
-#include "screens/bexcel2.h"
+#include "screens/item_sheet_import.h"
+#include "screens/code_check.h"
 #include "screens/dialogs.h"
 #include "sheet/xls_reader.h"
 #include "sheet_root.h"

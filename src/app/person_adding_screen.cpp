@@ -1,0 +1,135 @@
+#include "app/person_adding_screen.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "app/form_binding.h"
+#include "app/form_keys.h"
+#include "app/qt_text.h"
+#include "app/reported.h"
+#include "app/window_placement.h"
+#include "base/money.h"
+#include "ui_person_adding_screen.h"
+
+namespace kelvara::app {
+
+using screens::PersonAdding;
+
+PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialogs& dialogs,
+                                       const std::string& code, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::PersonAddingScreen>()),
+      dialogs_(dialogs),
+      model_(dialogs, session, code) {
+    ui_->setupUi(this);
+    frame_screen(this, true, false);
+    setWindowTitle(qs(PersonAdding::kCaption));
+    ui_->code_label->setText(qs(PersonAdding::kCodeBox));
+    ui_->title_label->setText(qs(PersonAdding::kTitleBox));
+    ui_->given_label->setText(qs(PersonAdding::kGivenBox));
+    ui_->surname_label->setText(qs(PersonAdding::kSurnameBox));
+    ui_->save_button->setText(qs(PersonAdding::kSave));
+    ui_->close_button->setText(qs(PersonAdding::kClose));
+    QStringList headers;
+    for (const char* h : PersonAdding::kColumns) headers << qs(h);
+    ui_->amount_list->setHorizontalHeaderLabels(headers);
+    ui_->amount_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui_->amount_list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ui_->amount_list->horizontalHeader()->setStretchLastSection(true);
+
+    on_index_chosen(ui_->title_list, [this](std::size_t i) { act([&] { model_.set_title(i); }); });
+    connect(ui_->given_box, &QLineEdit::textEdited, this,
+            [this](const QString& t) { act([&] { model_.set_fname(utf8(t)); }); });
+    connect(ui_->surname_box, &QLineEdit::textEdited, this,
+            [this](const QString& t) { act([&] { model_.set_lname(utf8(t)); }); });
+    connect(ui_->amount_list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (refreshing_ || item->column() != 2) return;
+        act([&] { model_.set_amount(static_cast<std::size_t>(item->row()), utf8(item->text())); });
+    });
+    connect(ui_->check_button, &QPushButton::clicked, this,
+            [this] { act([&] { model_.check(); }); });
+    connect(ui_->save_button, &QPushButton::clicked, this, [this] { act([&] { model_.save(); }); });
+    connect(ui_->close_button, &QPushButton::clicked, this, &PersonAddingScreen::reject);
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    enter_moves_on(this);
+
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
+    for (const screens::TitleChoice& t : model_.titles()) ui_->title_list->addItem(qs(t.text));
+    ui_->code_box->setText(qs(model_.code()));
+    refresh();
+    if (model_.names_editable()) ui_->title_list->setFocus();
+    centre_over(this, parent);
+}
+
+PersonAddingScreen::~PersonAddingScreen() = default;
+
+template <typename F>
+void PersonAddingScreen::act(F&& action) {
+    if (refreshing_) return;
+    reported(dialogs_, action);
+    refresh();
+}
+
+void PersonAddingScreen::refresh() {
+    if (!model_.is_open()) return;
+    refreshing_ = true;
+    const PersonAdding& m = model_;
+    std::optional<std::size_t> title = m.title();
+    ui_->title_list->setCurrentIndex(title ? static_cast<int>(*title) : -1);
+    if (ui_->given_box->text() != qs(m.fname())) ui_->given_box->setText(qs(m.fname()));
+    if (ui_->surname_box->text() != qs(m.lname())) ui_->surname_box->setText(qs(m.lname()));
+    const bool names = m.names_editable();
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->title_list), static_cast<QWidget*>(ui_->given_box),
+          static_cast<QWidget*>(ui_->surname_box)}) {
+        w->setEnabled(names);
+        w->setToolTip(names ? QString()
+                            : QStringLiteral("ชื่อของบุคคลที่มีในแฟ้มแล้ว แก้ได้ที่หน้าจอแก้ไขข้อมูลบุคคล"));
+    }
+
+    const std::vector<PersonAdding::AmountLine>& lines = m.amounts();
+    ui_->amount_list->setRowCount(static_cast<int>(lines.size()));
+    const bool usable = m.amounts_usable();
+    // Cells are updated in place: this runs from the list's own itemChanged, whose item must
+    // outlive the call.
+    auto cell = [this](int r, int c) {
+        QTableWidgetItem* item = ui_->amount_list->item(r, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            ui_->amount_list->setItem(r, c, item);
+        }
+        return item;
+    };
+    for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+        const PersonAdding::AmountLine& line = lines[static_cast<std::size_t>(r)];
+        QTableWidgetItem* code = cell(r, 0);
+        QTableWidgetItem* name = cell(r, 1);
+        QTableWidgetItem* amount = cell(r, 2);
+        code->setText(qs(line.code));
+        name->setText(qs(line.name));
+        amount->setText(qs(money::format(line.amount)));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QTableWidgetItem* c : {code, name}) c->setFlags(Qt::ItemIsEnabled);
+        amount->setFlags(usable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                                : Qt::ItemIsEnabled);
+    }
+    ui_->amount_list->setToolTip(usable ? QString() : QStringLiteral("กด แก้ไข ก่อน จึงใส่จำนวนเงินได้"));
+
+    ui_->check_button->setText(qs(m.check_caption()));
+    ui_->check_button->setEnabled(m.check_enabled());
+    ui_->check_button->setToolTip(m.check_enabled() ? QString()
+                                  : m.mode() == PersonAdding::Mode::Adding && !m.save_enabled()
+                                      ? QStringLiteral("เลือกคำนำหน้าชื่อ และพิมพ์ชื่อตัวกับชื่อสกุลก่อน")
+                                      : QStringLiteral("ตรวจแล้ว"));
+    ui_->save_button->setEnabled(m.save_enabled());
+    ui_->save_button->setToolTip(m.save_enabled() ? QString()
+                                                  : QStringLiteral("กด ตรวจ หรือ แก้ไข ก่อน"));
+    refreshing_ = false;
+}
+
+void PersonAddingScreen::reject() {
+    model_.close();
+    QDialog::reject();
+}
+
+}  // namespace kelvara::app

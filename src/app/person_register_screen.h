@@ -1,0 +1,53 @@
+// The person register screen (beditman, "แก้ไขข้อมูลบุคคล"): binds the form to the person register
+// model. The model decides what is listed, shown and enabled; this class copies its state to the
+// widgets after every action and passes what the user types or picks back to it.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/screen_dialog.h"
+#include "screens/person_register.h"
+
+namespace Ui {
+class PersonRegisterScreen;
+}
+
+namespace kelvara::app {
+
+class RowsModel;
+class SearchBinding;
+
+class PersonRegisterScreen : public ScreenDialog {
+    Q_OBJECT
+  public:
+    // Opens the model (which takes the menu lock). A failure is reported through `dialogs` and
+    // leaves opened() false; the caller then discards the screen.
+    PersonRegisterScreen(screens::Session& session, screens::Dialogs& dialogs,
+                         QWidget* parent = nullptr);
+    ~PersonRegisterScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::PersonRegister& model() { return model_; }
+    Ui::PersonRegisterScreen& form() { return *ui_; }
+    void refresh(bool rows_changed = true);
+
+    // What "เพิ่มข้อมูล" / "แก้ไขข้อมูล" opens for the code searched; the tests replace it.
+    std::function<void(const std::string& code)> open_adding;
+
+  private:
+    template <typename F>
+    void act(F&& action, bool rows_changed = true);
+    void leave() override;
+    bool may_leave() const override;
+
+    std::unique_ptr<Ui::PersonRegisterScreen> ui_;
+    screens::Session& session_;
+    screens::Dialogs& dialogs_;
+    screens::PersonRegister model_;
+    RowsModel* rows_ = nullptr;
+    SearchBinding* search_ = nullptr;
+    bool refreshing_ = false;
+};
+
+}  // namespace kelvara::app

@@ -1,0 +1,47 @@
+// The publication screen bdat2cfg ("ส่งข้อมูลขึ้นอินเทอร์เน็ต"): binds the form to the publication model,
+// opens the browser window on "ส่งข้อมูลสู่อินเทอร์เน็ต" and the web settings screen from its own
+// button.
+#pragma once
+
+#include <memory>
+
+#include "app/screen_dialog.h"
+#include "screens/publication.h"
+
+namespace Ui {
+class PublicationScreen;
+}
+
+namespace kelvara::app {
+
+class PublicationScreen : public StepScreen {
+    Q_OBJECT
+  public:
+    // Opens the model (which takes the menu lock). A table that cannot be opened is reported
+    // through `dialogs` and leaves opened() false; the caller then discards the screen.
+    PublicationScreen(screens::Session& session, screens::Dialogs& dialogs,
+                      QWidget* parent = nullptr);
+    ~PublicationScreen() override;
+
+    bool opened() const { return model_.is_open(); }
+    screens::Publication& model() { return model_; }
+    Ui::PublicationScreen& form() { return *ui_; }
+    void refresh() override;
+
+    // What the send and web settings buttons open; tests put their own in place.
+    std::function<void()> open_browser;
+    std::function<void()> open_web_settings;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void leave() override;
+    void show_progress();
+
+    std::unique_ptr<Ui::PublicationScreen> ui_;
+    screens::Session& session_;
+    screens::Publication model_;
+};
+
+}  // namespace kelvara::app

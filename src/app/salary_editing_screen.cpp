@@ -1,0 +1,205 @@
+#include "app/salary_editing_screen.h"
+
+#include <QBrush>
+#include <QCloseEvent>
+#include <QColor>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "app/person_amounts_screen.h"
+#include "app/item_sheet_import_screen.h"
+#include "app/code_check_screen.h"
+#include "app/busy.h"
+#include "app/controls.h"
+#include "app/grid_columns.h"
+#include "app/item_list.h"
+#include "app/detail_listing_screen.h"
+#include "app/qt_text.h"
+#include "app/reported.h"
+#include "app/window_placement.h"
+#include "base/error.h"
+#include "ui_salary_editing_screen.h"
+
+namespace kelvara::app {
+
+using screens::SalaryEditing;
+
+namespace {
+
+// Opens a screen over the salary editing screen for its current item and waits until it closes.
+template <typename Screen>
+void run_child(QWidget* over, screens::Session& session, screens::Dialogs& dialogs) {
+    Screen child(session, dialogs, over);
+    if (child.opened()) child.exec();
+}
+
+void set_amount(QLineEdit* box, money::Satang amount) {
+    box->setText(qs(SalaryEditing::shown(amount)));
+}
+
+}  // namespace
+
+SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dialogs& dialogs,
+                                         QWidget* parent)
+    : ScreenDialog(parent),
+      ui_(std::make_unique<Ui::SalaryEditingScreen>()),
+      session_(session),
+      dialogs_(dialogs),
+      model_(dialogs, session) {
+    ui_->setupUi(this);
+    frame_screen(this, true, true);
+
+    ui_->income_box->setTitle(qs(SalaryEditing::kIncomeTitle));
+    ui_->deduction_box->setTitle(qs(SalaryEditing::kDeductionTitle));
+    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list}) {
+        list->setHorizontalHeaderLabels(
+            {qs(SalaryEditing::kItemColumn), qs(SalaryEditing::kAmountColumn)});
+        list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    }
+    ui_->income_total_label->setText(qs(SalaryEditing::kIncomeTotal));
+    ui_->deduction_total_label->setText(qs(SalaryEditing::kDeductionTotal));
+    ui_->balance_total_label->setText(qs(SalaryEditing::kBalanceTotal));
+    ui_->edit_amounts_button->setText(qs(SalaryEditing::kEditAmounts));
+    ui_->calculate_button->setText(qs(SalaryEditing::kCalculate));
+    ui_->check_codes_button->setText(qs(SalaryEditing::kCheckCodes));
+    ui_->print_button->setText(qs(SalaryEditing::kPrint));
+    ui_->compute_all_button->setText(qs(SalaryEditing::kComputeAll));
+    ui_->close_button->setText(qs(SalaryEditing::kClose));
+
+    auto bind_list = [this](QTableWidget* list, SalaryEditing::List which) {
+        connect(list, &QTableWidget::currentCellChanged, this,
+                [this, which](int row, int, int, int) {
+                    if (refreshing_ || row < 0) return;
+                    model_.select(which, static_cast<std::size_t>(row));
+                    refresh();
+                });
+        connect(list, &QTableWidget::cellClicked, this, [this, which](int row, int) {
+            if (refreshing_ || row < 0) return;
+            model_.select(which, static_cast<std::size_t>(row));
+            refresh();
+        });
+    };
+    bind_list(ui_->income_list, SalaryEditing::List::Income);
+    bind_list(ui_->deduction_list, SalaryEditing::List::Deductions);
+    connect(ui_->compute_all_button, &QPushButton::clicked, this, [this] { compute_all(); });
+    connect(ui_->edit_amounts_button, &QPushButton::clicked, this, [this] { edit_amounts(); });
+    // The spreadsheet import and code check screens: when they close, the lists show the totals
+    // they left in the catalogue.
+    connect(ui_->calculate_button, &QPushButton::clicked, this, [this, &session] {
+        run_child<ItemSheetImportScreen>(this, session, dialogs_);
+        reported(dialogs_, [&] { model_.refresh(); });
+        refresh();
+    });
+    connect(ui_->check_codes_button, &QPushButton::clicked, this, [this, &session] {
+        run_child<CodeCheckScreen>(this, session, dialogs_);
+        reported(dialogs_, [&] { model_.refresh(); });
+        refresh();
+    });
+    connect(ui_->print_button, &QPushButton::clicked, this, [this] { open_detail_listing(); });
+    connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+    if (!reported(dialogs_, [&] { model_.open(); })) return;
+    refresh();
+    // Both lists show all their rows (as many as the screen holds, the totals and buttons below).
+    const int rows = static_cast<int>(std::max(model_.income().size(), model_.deductions().size()));
+    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list})
+        show_rows_whole(list, rows, 300);
+    centre_over(this, parent);
+}
+
+SalaryEditingScreen::~SalaryEditingScreen() = default;
+
+void SalaryEditingScreen::refresh() {
+    refreshing_ = true;
+    const SalaryEditing& m = model_;
+    setWindowTitle(qs(m.title()));
+    fill_item_list(ui_->income_list, m.income(), SalaryEditing::shown);
+    fill_item_list(ui_->deduction_list, m.deductions(), SalaryEditing::shown);
+    set_amount(ui_->income_total, m.income_total());
+    set_amount(ui_->deduction_total, m.deduction_total());
+    set_amount(ui_->balance_total, m.balance_total());
+
+    ui_->progress_text->setVisible(m.progress_visible());
+    ui_->progress_bar->setVisible(m.progress_visible());
+    ui_->progress_text->setText(qs(m.progress_text()));
+    ui_->progress_bar->setValue(m.progress_percent());
+
+    using Child = SalaryEditing::Child;
+    // A disabled button says why: its screen is not part of this build, or no item is chosen.
+    auto child_button = [&](QPushButton* b, bool enabled, Child child, const QString& why_not) {
+        if (!SalaryEditing::child_built(child))
+            enable_or_say_why(b, false, QStringLiteral("หน้าจอนี้ยังไม่มีในรุ่นนี้"));
+        else
+            enable_or_say_why(b, enabled, why_not);
+    };
+    const QString choose_item = QStringLiteral("เลือกรายการรับหรือรายการจ่ายก่อน");
+    child_button(ui_->edit_amounts_button, m.edit_amounts_enabled(), Child::EditAmounts,
+                 choose_item);
+    child_button(ui_->calculate_button, m.calculate_enabled(), Child::Calculate, choose_item);
+    child_button(ui_->check_codes_button, m.check_codes_enabled(), Child::CheckCodes, choose_item);
+    child_button(
+        ui_->print_button, m.print_enabled(), Child::Print,
+        m.edit_amounts_enabled() ? QStringLiteral("รายการที่เลือกมียอดเงินเป็นศูนย์") : choose_item);
+    ui_->compute_all_button->setEnabled(m.compute_all_enabled());
+    ui_->close_button->setEnabled(m.close_enabled());
+    refreshing_ = false;
+}
+
+void SalaryEditingScreen::compute_all() {
+    if (!model_.is_open()) return;
+    ui_->compute_all_button->setEnabled(false);
+    try {
+        model_.compute_all([this](int percent) {
+            ui_->progress_text->setText(qs(std::to_string(percent) + " %"));
+            ui_->progress_bar->setValue(percent);
+            ui_->progress_text->setVisible(true);
+            ui_->progress_bar->setVisible(true);
+            // Paint the progress; input waits until the posting is done.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (const Error& e) {
+        dialogs_.notice(e.message());
+    }
+    if (!model_.is_open()) {
+        // The tables could not be taken back after a failure: the screen cannot go on.
+        QDialog::reject();
+        return;
+    }
+    refresh();
+}
+
+void SalaryEditingScreen::edit_amounts() {
+    if (!model_.is_open() || !model_.edit_amounts_enabled()) return;
+    if (open_edit_amounts) {
+        open_edit_amounts();
+    } else {
+        PersonAmountsScreen amounts(session_, dialogs_, this);
+        if (amounts.opened()) amounts.exec();
+    }
+    // The child screen posted its item (or put every file back): show the totals as they stand.
+    reported(dialogs_, [&] { model_.refresh(); });
+    refresh();
+}
+
+void SalaryEditingScreen::open_detail_listing() {
+    if (!model_.print_enabled()) return;
+    // Over this screen, taking all input until it closes; it gives the current item back.
+    DetailListingScreen listing(session_, dialogs_, screens::DetailListing::Opener::SalaryEditing,
+                                this);
+    if (listing.opened()) listing.exec();
+    model_.refresh();
+    refresh();
+}
+
+void SalaryEditingScreen::leave() {
+    if (!model_.is_open()) return;
+    reported(dialogs_, [&] {
+        Busy busy(this, QStringLiteral("กำลังบันทึกข้อมูลเดือนนี้..."));
+        model_.close();
+    });
+}
+
+}  // namespace kelvara::app

@@ -1,0 +1,126 @@
+#include "screens/office_settings.h"
+
+#include "admin/office.h"
+#include "base/cp874.h"
+#include "base/error.h"
+#include "base/text.h"
+#include "store/lookups.h"
+#include "store/store.h"
+
+namespace kelvara::screens {
+
+using table::Table;
+
+const std::vector<OfficeSettings::Box>& OfficeSettings::boxes() {
+    static const std::vector<Box> list = {
+        {"รหัสหน่วยงาน", "org_id"},
+        {"ชื่อองค์กร", "name"},
+        {"ชื่อย่อ", "nickname"},
+        {"รหัสเขตท้องที่", "areacode"},
+        {"จังหวัด", "chaname"},
+        {"ที่อยู่", "address"},
+        {"ที่อยู่", "address2"},
+        {"โทรศัพท์", "phone"},
+        {"โทรสาร", "fax"},
+        {"ที่หนังสือส่ง(สพท)", "org_no"},
+        {"เลขประจำตัวผู้เสียภาษี", "tax_no"},
+        {"ชื่อกลุ่มงาน", "budname"},
+    };
+    return list;
+}
+
+std::size_t OfficeSettings::box_of(std::string_view field) {
+    for (std::size_t i = 0; i < boxes().size(); ++i)
+        if (field == boxes()[i].field) return i;
+    return boxes().size();
+}
+
+OfficeSettings::OfficeSettings(Dialogs& dialogs, Session& session)
+    : dialogs_(dialogs), session_(session) {}
+
+OfficeSettings::~OfficeSettings() { close(); }
+
+void OfficeSettings::open() {
+    if (is_open()) return;
+    session_.ena(true);
+    locked_ = true;
+    try {
+        Table::close_all();
+        organize_ = store::open_table("organize", table::OpenMode::Exclusive);
+        admin::prepare_organize(organize_);
+        row_ = organize_.rows().front();
+    } catch (...) {
+        organize_.close();
+        locked_ = false;
+        session_.ena(false);
+        throw;
+    }
+}
+
+bool OfficeSettings::box_enabled(std::size_t box) const {
+    return is_open() && box < boxes().size() && organize_.has_field(boxes()[box].field);
+}
+
+std::string OfficeSettings::box_disabled_reason(std::size_t box) const {
+    if (!is_open() || box >= boxes().size() || box_enabled(box)) return {};
+    return std::string("แฟ้มข้อมูลสำนักงาน (organize) ไม่มีช่อง ") + boxes()[box].field;
+}
+
+int OfficeSettings::width(std::size_t box) const {
+    if (!box_enabled(box)) return 0;
+    return organize_.layout()[organize_.field(boxes()[box].field)].width;
+}
+
+std::string OfficeSettings::value(std::size_t box) const {
+    if (!box_enabled(box)) return {};
+    return cp874::to_utf8(text::trim(organize_.text(row_, boxes()[box].field)));
+}
+
+bool OfficeSettings::set_value(std::size_t box, const std::string& utf8) {
+    if (!box_enabled(box)) return false;
+    std::string v;
+    try {
+        v = cp874::from_utf8(utf8);
+    } catch (const Error& e) {
+        dialogs_.notice(e.message());
+        return false;
+    }
+    if (static_cast<int>(v.size()) > width(box)) {
+        dialogs_.notice(std::string(boxes()[box].caption) + " ยาวได้ไม่เกิน " +
+                        std::to_string(width(box)) + " ตัวอักษร");
+        return false;
+    }
+    organize_.set_text(row_, boxes()[box].field, v);
+    return true;
+}
+
+void OfficeSettings::save() {
+    if (!is_open()) return;
+    organize_.save();
+    const std::string name = organize_.text(row_, "name");
+    const std::filesystem::path folder = store::GetSysDir();
+    organize_.close();
+    try {
+        admin::write_office_row(name, folder);
+    } catch (const Error& e) {
+        if (folder.empty() || e.file().empty() || e.file().parent_path() == folder)
+            dialogs_.notice(admin::system_folder_refused(folder, e.message()));
+        else
+            dialogs_.notice(
+                "บันทึกข้อมูลสำนักงานเรียบร้อยแล้ว แต่ปรับแฟ้ม setsala.dbf และแฟ้มเขต "
+                "(ketcode) ไม่ได้: " +
+                e.message());
+    }
+    close();
+}
+
+void OfficeSettings::close() {
+    if (!locked_) return;
+    if (is_open()) organize_.revert();
+    organize_.close();
+    Table::close_all();
+    locked_ = false;
+    session_.ena(false);
+}
+
+}  // namespace kelvara::screens
