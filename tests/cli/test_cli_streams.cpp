@@ -44,8 +44,9 @@ void drain(int out_fd, int err_fd, Output& run) {
     }
 }
 
-[[noreturn]] void exec_cli(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {KELVARA_CLI};
+[[noreturn]] void exec_cli(const std::vector<std::string>& args,
+                           const char* program = KELVARA_CLI) {
+    std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -53,12 +54,15 @@ void drain(int out_fd, int err_fd, Output& run) {
     // What a desktop session has and a cron job or a ssh login often has not.
     ::unsetenv("XDG_RUNTIME_DIR");
     ::unsetenv("QT_QPA_PLATFORM");
-    ::execv(KELVARA_CLI, argv.data());
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::execv(program, argv.data());
     ::_exit(127);
 }
 
-// kelvara-cli with standard output and standard error on pipes, as a script runs it.
-Output piped(const std::vector<std::string>& args) {
+// kelvara-cli (or `program`) with standard output and standard error on pipes, as a script runs
+// it.
+Output piped(const std::vector<std::string>& args, const char* program = KELVARA_CLI) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t pid = ::fork();
@@ -66,7 +70,7 @@ Output piped(const std::vector<std::string>& args) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         ::close(out[0]), ::close(out[1]), ::close(err[0]), ::close(err[1]);
-        exec_cli(args);
+        exec_cli(args, program);
     }
     ::close(out[1]), ::close(err[1]);
     Output run;
@@ -129,6 +133,22 @@ TEST(CliProgramStreams, NoCommandIsAUsageErrorOnStandardError) {
     EXPECT_EQ(help.out, none.err);
     EXPECT_EQ(help.err, "");
 }
+
+#ifdef KELVARA_WINDOW_PROGRAM
+// The window program's own options print and end, on a machine without any display (a window
+// would make Qt abort there).
+TEST(CliProgramStreams, TheWindowProgramPrintsHelpAndVersionWithoutAWindow) {
+    const Output version = piped({"--version"}, KELVARA_WINDOW_PROGRAM);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("kelvara 0.", 0), 0u) << version.out;
+    for (const char* help : {"--help", "-h"}) {
+        const Output r = piped({help}, KELVARA_WINDOW_PROGRAM);
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out.rfind("Usage: kelvara [--help | --version]", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "") << help;
+    }
+}
+#endif
 
 // Each long command: on a terminal a progress line that ends at 100 %, through a pipe nothing on
 // standard error; standard output the same both ways.
