@@ -40,8 +40,6 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/debian/copyright.in ${generated}/
 configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${generated}/changelog @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/kelvara.metainfo.xml.in
                ${generated}/${KELVARA_APP_ID}.metainfo.xml @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/resources/kelvara.desktop.in
-               ${generated}/${KELVARA_APP_ID}.desktop COPYONLY)
 
 # The manual pages, from the help texts, compressed as Debian wants them (gzip -9n: no name, no
 # time stamp, so that two builds give the same bytes).
@@ -58,8 +56,8 @@ add_custom_target(kelvara_package_docs ALL DEPENDS ${man_pages} ${generated}/cha
 
 if(TARGET kelvara)
   install(TARGETS kelvara RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${generated}/${KELVARA_APP_ID}.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/kelvara.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${KELVARA_APP_ID}.desktop)
   install(FILES ${generated}/${KELVARA_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   # The PNGs are drawn from kelvara.svg (the command is in its first comment) and kept transparent.
@@ -106,11 +104,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The browser window's Qt WebEngine (about 151 MB installed) is a hard dependency when the build
-# has it: the window is the system's own (modal over the screen that opened it, the configured
-# upload address, the question for a missing one), and a Recommends would need the view in a
-# module loaded at run time. A build with -DKELVARA_WEBENGINE=OFF uses the system browser and
-# depends on no part of WebEngine.
+# The browser window's Qt WebEngine (about 151 MB installed) is meant to be a Recommends, with the
+# system browser the default: Debian 12's Qt WebEngine gets no security updates in stable, and the
+# window loads the web site's login page from the internet, where the system browser is kept
+# patched and holds the office's saved logins. That needs the view in a module the program loads
+# at run time; until then a build with WebEngine depends on it through the libraries it links,
+# and a build with -DKELVARA_WEBENGINE=OFF uses the system browser and depends on none of it.
 # The libraries the programs link (Qt, libsodium, libzip, ...) become the package's dependencies.
 # Added by hand what is loaded at run time only: the Thai fonts the reports and screens draw with,
 # and libthai, which Qt's line breaking opens for Thai (without it lines break between letters).

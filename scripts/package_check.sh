@@ -25,6 +25,8 @@ if grep -E "^[EWP]: " "$scratch/lintian.txt"; then fail "lintian has complaints 
 app_id=$(basename "$(ls "$root"/usr/share/applications/*.desktop)" .desktop)
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo"
+# The metainfo together with what it names: the desktop entry it launches, the icon.
+appstreamcli validate-tree --no-net "$root" || fail "metainfo and desktop entry"
 
 for f in usr/bin/kelvara usr/bin/kelvara-cli usr/share/man/man1/kelvara.1.gz \
          usr/share/man/man1/kelvara-cli.1.gz usr/share/doc/kelvara/copyright \
