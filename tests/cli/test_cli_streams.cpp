@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cp874.h"
+#include "sheet/xls_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -155,6 +157,13 @@ TEST(CliProgramStreams, TheWindowProgramPrintsHelpAndVersionWithoutAWindow) {
 TEST_F(CliStreams, LongWorkShowsProgressOnATerminalOnly) {
     const stdfs::path backups = folder_ / "backups";
     stdfs::create_directories(backups);
+    // A creditor's sheet of item P02 for one person of the demo office.
+    const stdfs::path p02 = folder_ / "p02.xls";
+    kelvara::sheet::XlsWriter sheet("Sheet1");
+    sheet.set_text(0, 0, "3100100000011");
+    sheet.set_text(0, 1, kelvara::cp874::tis("นายสมชาย ใจดี"));
+    sheet.set_number(0, 2, 150.5);
+    sheet.save(p02);
     struct Case {
         std::vector<std::string> args;
         const char* label;
@@ -162,6 +171,7 @@ TEST_F(CliStreams, LongWorkShowsProgressOnATerminalOnly) {
     const std::vector<Case> cases = {
         {{"convert", register_}, "นำเข้าทะเบียนจ่าย"},
         {{"salary", "--compute-all"}, "คำนวณทุกรายการ"},
+        {{"sheet", "P02", p02.string()}, "นำเข้ารายการ P02"},
         {{"publish", "25" + yymm_.substr(0, 2), yymm_.substr(2)}, "เตรียมข้อมูลสู่อินเทอร์เน็ต"},
         {{"report", "summary", "--pdf", (folder_ / "summary.pdf").string()}, "บันทึกรายงาน PDF"},
         {{"report", "detail", "D01", "--pdf", (folder_ / "d01.pdf").string()}, "บันทึกรายงาน PDF"},
