@@ -89,6 +89,9 @@ std::string command_line_manual(const std::string& date) {
     out << ".SH EXIT STATUS\n"
         << roff_text(kExitText) << ".SH ENVIRONMENT\n.TP\n\\fBKELVARA_ROOT\\fR\n"
         << "the folder that stands for drive C: when \\fB\\-\\-root\\fR is not given\n"
+        << ".TP\n\\fBKELVARA_QT_MESSAGES\\fR\n"
+        << "1 lets the diagnostics of Qt (which renders the reports) through; they are dropped "
+           "otherwise\n"
         << ".SH SEE ALSO\n\\fBkelvara\\fR(1)\n";
     return out.str();
 }
