@@ -1,5 +1,6 @@
-// The window program. It takes no command-line options: its data live under paths::root() (the
-// KELVARA_ROOT setting or the per-user default).
+// The window program. Its only options are --help and --version, which print and end before any
+// window opens; its data live under paths::root() (the KELVARA_ROOT setting or the per-user
+// default).
 #include <QApplication>
 #include <QFont>
 
@@ -11,6 +12,7 @@
 #include "app/program_end.h"
 #include "app/qt_dialogs.h"
 #include "base/error.h"
+#include "cli/usage.h"
 #include "screens/session.h"
 #include "screens/shell.h"
 #include "store/lookups.h"
@@ -31,6 +33,8 @@ void use_thai_font(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = kelvara::cli::window_program_options(argc, argv); status >= 0)
+        return status;
     kelvara::app::prepare_browser_engine();
     QApplication app(argc, argv);
     // Only pidcom ends the program; hiding the login screen must not.

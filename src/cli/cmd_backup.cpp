@@ -8,6 +8,7 @@
 #include "backup/backup.h"
 #include "base/csv.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
 #include "screens/backup.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
@@ -39,7 +40,13 @@ int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
     screens::RestoreScreen screen(dialogs, session, kind);
     screen.open();
     screen.set_archive(zip);
+    TerminalProgress progress("นำข้อมูลสำรองกลับ");
+    if (progress.active())
+        screen.progress = [&](std::uint64_t done, std::uint64_t total) {
+            progress.fraction(done, total);
+        };
     bool done = screen.ok();
+    if (done) progress.done();
     screen.close();
     print_messages(dialogs);
     return done ? 0 : 1;
@@ -69,7 +76,13 @@ int run_backup(const Args& args) {
     screens::BackupScreen screen(dialogs, session);
     screen.open();
     screen.set_folder(args[0]);
+    TerminalProgress progress("สำรองข้อมูล");
+    if (progress.active())
+        screen.progress = [&](std::uint64_t done, std::uint64_t total) {
+            progress.fraction(done, total);
+        };
     bool done = screen.ok();
+    if (done) progress.done();
     screen.close();
     print_messages(dialogs);
     if (!done) return 1;

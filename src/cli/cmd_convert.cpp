@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
 #include "preview/preview.h"
 #include "screens/register_conversion.h"
 #include "screens/dialogs.h"
@@ -70,6 +71,7 @@ int run_convert(const Args& args) {
 
     if (preview) {
         std::string out;
+        TerminalProgress progress("ตรวจสอบก่อนนำเข้า");
         bool done = screen.receive() && screen.show_all();
         if (done) {
             try {
@@ -79,13 +81,22 @@ int run_convert(const Args& args) {
                 done = false;
             }
         }
+        if (done) progress.done();
         screen.close();
         for (const std::string& text : dialogs.texts()) std::cout << text::trim_space(text) << "\n";
         std::cout << out;
         return done ? 0 : 1;
     }
-    bool done = screen.receive() && screen.check() && screen.show_all() &&
-                (export_instead ? screen.export_workbooks() : screen.import());
+    TerminalProgress progress(export_instead ? "ส่งออกทะเบียนจ่าย" : "นำเข้าทะเบียนจ่าย");
+    auto step = [&](const char* name) {
+        progress.step(name);
+        return true;
+    };
+    bool done = step("อ่านแฟ้ม") && screen.receive() && step("ตรวจสอบ") && screen.check() &&
+                step("แสดงทั้งหมด") && screen.show_all() &&
+                (export_instead ? step("ส่งออก") && screen.export_workbooks()
+                                : step("นำเข้า") && screen.import());
+    if (done) progress.done();
     if (!screen.count_label().empty()) std::cout << screen.count_label() << "\n";
     screen.close();
     for (const std::string& text : dialogs.texts()) std::cout << text::trim_space(text) << "\n";

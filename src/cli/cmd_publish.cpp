@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
 #include "publish/web_address.h"
 #include "screens/publication.h"
 #include "screens/web_settings.h"
@@ -99,7 +100,13 @@ int run_publish(const Args& args) {
         std::cout << Publication::kOutstandingOff << "\n";
         return 1;
     }
+    TerminalProgress progress("เตรียมข้อมูลสู่อินเทอร์เน็ต");
+    if (progress.active())
+        screen.on_progress = [&] {
+            progress.percent(static_cast<int>(screen.progress_fraction() * 100));
+        };
     const bool done = screen.prepare();
+    if (done) progress.done();
     print_messages(dialogs);
     if (!done) return 1;
     for (const std::filesystem::path& f : screen.written()) std::cout << f.string() << "\n";

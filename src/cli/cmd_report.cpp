@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
 #include "screens/income_expense_summary.h"
 #include "screens/salary_editing.h"
 #include "screens/dialogs.h"
@@ -103,11 +104,23 @@ int run_summary(const Options& o) {
     using S = screens::IncomeExpenseSummary;
     screen.set_output(o.xls ? S::Output::Excel : S::Output::Screen);
     screen.set_grouping(o.per_unit ? S::Grouping::PerUnit : S::Grouping::AllUnits);
-    if (o.columns)
-        screen.select_codes(split_codes(*o.columns));
-    else
-        screen.set_select_all(true);
-    screen.print_data();
+    // A selection the screen would not take (a code it does not list, more columns than the
+    // report holds) is its refusal, told where every message of the screen goes.
+    bool selecting = true;
+    try {
+        if (o.columns)
+            screen.select_codes(split_codes(*o.columns));
+        else
+            screen.set_select_all(true);
+        selecting = false;
+        screen.print_data();
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::Invalid && !(selecting && e.kind() == ErrorKind::NotFound))
+            throw;
+        print_messages(dialogs);
+        std::cout << e.message() << "\n";
+        return 1;
+    }
     print_messages(dialogs);
     if (o.pdf) write_shown_report(dialogs, *o.pdf);
     screen.close();
@@ -146,8 +159,22 @@ constexpr Kind kKinds[] = {
 bool write_shown_report(const screens::ScriptedDialogs& dialogs, const std::string& file) {
     if (dialogs.reports.empty()) return false;
 #ifdef KELVARA_HAVE_REPORTPAINT
+    TerminalProgress progress("บันทึกรายงาน PDF");
+    progress.step("จัดหน้า");
     reports::Document doc = reportpaint::lay_out(dialogs.reports.back().report);
-    reportpaint::write_pdf(doc, file);
+    progress.step("เขียนแฟ้ม");
+    try {
+        reportpaint::write_pdf(doc, file, [&](std::size_t done, std::size_t total) {
+            progress.fraction(done, total);
+            return true;
+        });
+    } catch (const Error& e) {
+        // The file is written beside its place first and renamed over it: the user is told about
+        // the file asked for, never the temporary one.
+        if (e.file().empty() || e.file() == file) throw;
+        throw Error(e.kind(), e.message(), file);
+    }
+    progress.done();
     std::cout << "บันทึกรายงานไว้ที่  " << file << "  เรียบร้อยแล้ว (" << doc.pages.size() << " หน้า)\n";
     return true;
 #else

@@ -31,9 +31,10 @@ int run_salary(const Args& args) {
     if (compute_all) {
         // A failed posting leaves every table as before; the screen is then left without its
         // closing steps, so that nothing is written on the way out either.
-        auto progress = terminal_progress("คำนวณทุกรายการ");
-        screen.compute_all(progress);
-        if (progress) progress(100);
+        TerminalProgress progress("คำนวณทุกรายการ");
+        screen.compute_all(progress.active() ? [&](int percent) { progress.percent(percent); }
+                                             : screens::SalaryEditing::Progress{});
+        progress.done();
     }
     std::cout << screens::SalaryEditing::kIncomeTotal << " "
               << screens::SalaryEditing::shown(screen.income_total()) << "\n"

@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
 #include "preview/preview.h"
 #include "screens/item_sheet_import.h"
 #include "screens/code_check.h"
@@ -129,15 +130,21 @@ int run_sheet(const Args& args) {
         screen.open();
         bool ok = true;
         if (file) {
+            TerminalProgress progress("นำเข้ารายการ " + *item);
             if (keep_zero) screen.set_drop_zero(false);
             screen.choose_file(*file);
+            progress.step("อ่านแฟ้ม");
             ok = screen.receive();
             if (ok) {
                 found = screen.not_found();
+                progress.step("นำเข้า");
                 ok = screen.show_all() && screen.import();
             }
+            if (ok) progress.done();
         } else if (compute) {
+            TerminalProgress progress("คำนวณเงิน " + *item);
             ok = screen.compute();
+            if (ok) progress.done();
         } else {
             screen.set_for_good(for_good);
             ok = screen.clear();

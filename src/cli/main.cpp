@@ -1,69 +1,28 @@
 // kelvara-cli: the program's jobs without a window. See README.md and `kelvara-cli --help`.
-#include <algorithm>
-#include <cstdio>
 #include <exception>
-#include <cstring>
-#include <algorithm>
 #include <iostream>
 #include <string>
 
 #include "base/error.h"
 #include "base/paths.h"
-#include "base/version.h"
 #include "cli/commands.h"
+#include "cli/qt_messages.h"
+#include "cli/usage.h"
 #include "store/store.h"
 
 namespace kelvara::cli {
 
 namespace {
 
-void print_overview() {
-    std::cout << "Usage: kelvara-cli [--root DIR] COMMAND [ARGS]\n\n"
-                 "DIR is the folder that stands for drive C: (install root DIR/Salary, data folder\n"
-                 "DIR/Salary/Bdat). Without --root: the KELVARA_ROOT setting, else the per-user\n"
-                 "folder ~/.local/share/kelvara.\n\nCommands:\n";
-    for (const Command& c : commands()) {
-        std::string name = c.name;
-        // A name as long as the column keeps it whole, with a blank before its summary.
-        name.resize(std::max<std::size_t>(10, name.size() + 1), ' ');
-        std::cout << "  " << name << c.summary << "\n";
-    }
-    std::cout << "\n`kelvara-cli COMMAND --help` (or `kelvara-cli help COMMAND`) describes one "
-                 "command;\n`kelvara-cli --version` prints the version.\n"
-                 "Exit status: 0 done, 1 refused or input unreadable, 2 usage error.\n";
-}
-
-void print_command_help(const Command& c) {
-    std::cout << "Usage: kelvara-cli [--root DIR] " << c.usage << "\n\n" << c.summary << "\n";
-    if (c.help && *c.help) std::cout << "\n" << c.help << "\n";
-    if (c.options && *c.options) std::cout << "\nOptions:\n" << c.options << "\n";
-    if (c.example && *c.example) {
-        std::cout << "\nExample:\n";
-        std::string_view lines = c.example;
-        while (!lines.empty()) {
-            std::size_t end = lines.find('\n');
-            std::cout << "  kelvara-cli " << lines.substr(0, end) << "\n";
-            if (end == std::string_view::npos) break;
-            lines.remove_prefix(end + 1);
-        }
-    }
-}
-
-void print_version() {
-    std::cout << "kelvara-cli " << kVersion;
-    if (*kRevision) std::cout << " (" << kRevision << ")";
-    std::cout << "\n";
-}
-
 // `help`, `help COMMAND`: as --help and COMMAND --help.
 int run_help(const Args& rest) {
     if (rest.empty()) {
-        print_overview();
+        print_overview(std::cout);
         return 0;
     }
     for (const Command& c : commands()) {
         if (rest[0] == c.name) {
-            print_command_help(c);
+            print_command_help(std::cout, c);
             return 0;
         }
     }
@@ -80,15 +39,16 @@ void say_unfinished_rollback() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    silence_qt_messages();
     Args args(argv + 1, argv + argc);
     size_t i = 0;
     while (i < args.size() && args[i].rfind("-", 0) == 0) {
         if (args[i] == "--help" || args[i] == "-h") {
-            print_overview();
+            print_overview(std::cout);
             return 0;
         }
         if (args[i] == "--version") {
-            print_version();
+            print_version(std::cout, "kelvara-cli");
             return 0;
         }
         if (args[i] == "--root") {
@@ -104,7 +64,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (i >= args.size()) {
-        print_overview();
+        // No command is a usage error: the overview goes where usage errors go.
+        print_overview(std::cerr);
         return 2;
     }
     const std::string& name = args[i];
@@ -114,7 +75,7 @@ int main(int argc, char** argv) {
         Args rest(args.begin() + static_cast<long>(i) + 1, args.end());
         for (const std::string& a : rest) {
             if (a == "--help" || a == "-h") {
-                print_command_help(c);
+                print_command_help(std::cout, c);
                 return 0;
             }
         }

@@ -139,7 +139,9 @@ TEST_F(PdfTest, CommandErrors) {
     EXPECT_EQ(report({"creditorz", "--xls"}), 2);
     EXPECT_EQ(report({"detail", "D05", "--xls"}, &out), 1);  // no money this month
     EXPECT_NE(out.find("ไม่มีรายการ D05"), std::string::npos);
-    EXPECT_THROW(report({"summary", "--columns", "D09", "--xls"}), Error);
+    // A column the screen does not list is its refusal, on standard output like the others.
+    EXPECT_EQ(report({"summary", "--columns", "D09", "--xls"}, &out), 1);
+    EXPECT_NE(out.find("ไม่มีรายการ D09 ในรายการที่เลือกได้"), std::string::npos) << out;
 }
 
 TEST(QtMeasure, ThaiBreaksAtWordEnds) {
