@@ -8,7 +8,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
-#include "temp_root.h"
+#include "accounts_root.h"
 #include "tests/support/fault_fs.h"
 
 namespace kelvara::accounts {
@@ -57,7 +57,7 @@ TEST(Passwords, RandomPasswordUsesTheUnambiguousAlphabet) {
     EXPECT_EQ(random_password(40).find_first_of("0O1lI "), std::string::npos);
 }
 
-using Settings = testing::TempRoot;
+using Settings = testing::AccountsRootTest;
 
 TEST_F(Settings, RoundTripKeepsOtherKeysAndIsOwnerOnly) {
     EXPECT_TRUE(read_settings().empty());
@@ -140,7 +140,7 @@ TEST_F(Settings, PasswordFileFirstLine) {
     }
 }
 
-using Users = testing::TempRoot;
+using Users = testing::AccountsRootTest;
 
 TEST_F(Users, DefaultAccountNeedsTheSettingAndIsCreatedOnce) {
     EXPECT_EQ(ensure_default_account(), DefaultAccount::NoSetting);

@@ -27,7 +27,7 @@
 #include "screens/dialogs.h"
 #include "screens/login.h"
 #include "screens/shell.h"
-#include "temp_root.h"
+#include "app_root.h"
 #include "ui_account_screen.h"
 #include "ui_login_screen.h"
 
@@ -63,7 +63,7 @@ class MainWindowTest : public ::testing::Test {
         window = std::make_unique<MainWindow>(session, dialogs);
         window->on_pidcom = [this] { ++pidcoms; };
     }
-    testing::TempRoot root;
+    testing::AppRoot root;
     screens::Session session;
     screens::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
@@ -247,7 +247,7 @@ class LoginScreenTest : public ::testing::Test {
         QTest::keyClicks(f.user_name, user);
         QTest::keyClicks(f.password, password);
     }
-    testing::TempRoot root;
+    testing::AppRoot root;
     screens::Session session;
     screens::ScriptedDialogs dialogs;
     std::unique_ptr<LoginScreen> login;
@@ -378,7 +378,7 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
 // window), modal, at the folder given, with Thai labels.
 TEST(QtDialogsTest, FileChooserOpensOverTheScreenAtTheExpectedFolder) {
     testing::qt_app();
-    testing::TempRoot root;
+    testing::AppRoot root;
     std::filesystem::path download = root.dir() / "Salary" / "Download";
     std::filesystem::create_directories(download / "older");
     QWidget main_window;

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "screens/shell.h"
-#include "temp_root.h"
+#include "app_root.h"
 
 namespace kelvara::screens {
 namespace {
@@ -121,7 +121,7 @@ TEST(MainMenu, CriticalEntryDoesNothingAndBankEntryOpensTheBankScreen) {
 }
 
 TEST(BackgroundPicture, AccountPictureWhenItExistsElseDefault) {
-    testing::TempRoot root;
+    testing::AppRoot root;
     root.install_picture("001.jpg");
     std::filesystem::path own = root.install_picture("BLISS.BMP");
     std::filesystem::path fallback = root.dir() / "Salary" / "Pic" / "001.jpg";
@@ -185,7 +185,7 @@ TEST(StatusLine, WorkingMonthInThaiWithTheBuddhistYear) {
     };
     for (const auto& [yymm, text] : cases) EXPECT_EQ(kelvara::screens::month_text(yymm), text) << yymm;
 
-    kelvara::testing::TempRoot root;
+    kelvara::testing::AppRoot root;
     kelvara::screens::Session session;
     session.xmonth = "6908";
     session.showuser = "สมชาย ใจดี  (ผู้ดูแลระบบ)";

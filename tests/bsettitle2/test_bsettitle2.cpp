@@ -10,7 +10,7 @@
 #include "register/name_splitting.h"
 #include "store/catalogue.h"
 #include "store/store.h"
-#include "store/temp_root.h"
+#include "tests/store/dated_root.h"
 
 namespace kelvara {
 namespace {
@@ -49,10 +49,10 @@ const TitleRows kTitles = {
     {"016", "ว่าที่ร้อยตรีหญิง"},
 };
 
-class Split : public testing::TempRoot {
+class Split : public testing::DatedRootTest {
   protected:
     void SetUp() override {
-        TempRoot::SetUp();
+        DatedRootTest::SetUp();
         store::ensure_folder(store::data_folder());
         store::ensure_folder(store::install_folder());
         titles(kTitles);

@@ -17,7 +17,7 @@
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
 #include "store/store.h"
-#include "store/temp_root.h"
+#include "tests/store/dated_root.h"
 #include "support/fault_fs.h"
 #include "support/outside.h"
 #include "support/table_rows.h"
@@ -39,10 +39,10 @@ std::vector<std::string> field_names(const Table& t) {
     return out;
 }
 
-class LedgerTest : public testing::TempRoot {
+class LedgerTest : public testing::DatedRootTest {
   protected:
     void SetUp() override {
-        TempRoot::SetUp();
+        DatedRootTest::SetUp();
         stdfs::create_directories(bdat());
     }
 

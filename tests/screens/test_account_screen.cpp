@@ -6,7 +6,7 @@
 #include "base/cp874.h"
 #include "base/fs.h"
 #include "screens/accounts.h"
-#include "tests/accounts/temp_root.h"
+#include "tests/accounts/accounts_root.h"
 
 namespace kelvara::screens {
 namespace {
@@ -16,10 +16,10 @@ using table::Table;
 
 // The default administrator "administrator" (00001, password "first-pw"), a second administrator
 // "boss" (00003) and a user "somchai" (00004, password "user-pw").
-class AccountScreen : public testing::TempRoot {
+class AccountScreen : public testing::AccountsRootTest {
   protected:
     void SetUp() override {
-        TempRoot::SetUp();
+        AccountsRootTest::SetUp();
         accounts::set_admin_password("first-pw");
         ASSERT_EQ(accounts::ensure_default_account(), accounts::DefaultAccount::Created);
         Table t = Table::open(accounts::user_table_path(), OpenMode::Shared);

@@ -7,7 +7,7 @@
 #include "base/fs.h"
 #include "cli/commands.h"
 #include "screens/login.h"
-#include "tests/accounts/temp_root.h"
+#include "tests/accounts/accounts_root.h"
 
 namespace kelvara::cli {
 namespace {
@@ -17,12 +17,12 @@ struct CliRun {
     std::string out;
 };
 
-class CliAccounts : public testing::TempRoot {
+class CliAccounts : public testing::AccountsRootTest {
   protected:
     // The commands run the start-up checks first, which need the sibling system's reference
     // tables for the first run: the demo office provides them.
     void SetUp() override {
-        testing::TempRoot::SetUp();
+        testing::AccountsRootTest::SetUp();
         ::testing::internal::CaptureStdout();
         int status = run_demo({});
         ::testing::internal::GetCapturedStdout();

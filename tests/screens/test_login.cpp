@@ -3,7 +3,7 @@
 #include "accounts/users.h"
 #include "base/cp874.h"
 #include "screens/login.h"
-#include "tests/accounts/temp_root.h"
+#include "tests/accounts/accounts_root.h"
 
 namespace kelvara::screens {
 namespace {
@@ -12,10 +12,10 @@ using table::OpenMode;
 using table::Table;
 using Outcome = Login::Outcome;
 
-class LoginTest : public testing::TempRoot {
+class LoginTest : public testing::AccountsRootTest {
   protected:
     void SetUp() override {
-        TempRoot::SetUp();
+        AccountsRootTest::SetUp();
         accounts::set_admin_password("first-pw");
     }
     Outcome attempt(Login& login, const char* name, const char* pw) {

@@ -4,7 +4,7 @@
 #include "base/error.h"
 #include "store/catalogue.h"
 #include "store/store.h"
-#include "temp_root.h"
+#include "dated_root.h"
 
 namespace kelvara::store {
 namespace {
@@ -17,7 +17,7 @@ std::vector<std::string> names_of(const table::Layout& layout) {
     return out;
 }
 
-using Catalogue = testing::TempRoot;
+using Catalogue = testing::DatedRootTest;
 
 TEST_F(Catalogue, EveryLayoutMakesATableTheEngineReadsBack) {
     stdfs::create_directories(bdat());

@@ -4,7 +4,7 @@
 #include "store/catalogue.h"
 #include "store/lookups.h"
 #include "store/store.h"
-#include "temp_root.h"
+#include "dated_root.h"
 
 namespace kelvara::store {
 namespace {
@@ -12,10 +12,10 @@ namespace {
 using cp874::tis;
 using table::Table;
 
-class Lookup : public testing::TempRoot {
+class Lookup : public testing::DatedRootTest {
   protected:
     void SetUp() override {
-        TempRoot::SetUp();
+        DatedRootTest::SetUp();
         stdfs::create_directories(bdat());
         fill("titles", titles_layout(), {{"", ""}, {"001", "นาย"}, {"002", "นางสาว"}});
         fill("school", school_layout(),
@@ -32,7 +32,7 @@ class Lookup : public testing::TempRoot {
     }
     void TearDown() override {
         lookups().release();
-        TempRoot::TearDown();
+        DatedRootTest::TearDown();
     }
 
     // A table with the given texts (UTF-8) in its first fields, row by row.

@@ -12,7 +12,7 @@
 #include "store/startup.h"
 #include "store/store.h"
 #include "support/fault_fs.h"
-#include "temp_root.h"
+#include "dated_root.h"
 
 namespace kelvara::store {
 namespace {
@@ -21,7 +21,7 @@ using cp874::tis;
 using table::OpenMode;
 using table::Table;
 
-class Startup : public testing::TempRoot {
+class Startup : public testing::DatedRootTest {
   protected:
     StartupResult start() {
         screens::Session s;

@@ -12,7 +12,7 @@
 
 namespace kelvara::testing {
 
-class TempRoot : public ::testing::Test {
+class AccountsRootTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder_.emplace("acc");

@@ -18,7 +18,7 @@ namespace kelvara::testing {
 
 namespace stdfs = std::filesystem;
 
-class TempRoot : public ::testing::Test {
+class DatedRootTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fresh_root();

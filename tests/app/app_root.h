@@ -8,9 +8,9 @@
 
 namespace kelvara::testing {
 
-class TempRoot : public RootFolder {
+class AppRoot : public RootFolder {
   public:
-    TempRoot() : RootFolder("app") {}
+    AppRoot() : RootFolder("app") {}
     const std::filesystem::path& dir() const { return path(); }
 
     // Copies one of the program's own pictures into \Salary\Pic, as start-up does.
