@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/pidcom.h"
 #include "app/qt_dialogs.h"
+#include "backup/backup.h"
 #include "base/error.h"
 #include "screens/session.h"
 #include "screens/shell.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     kelvara::store::StartupResult start;
     try {
         start = kelvara::store::run_startup();
+        kelvara::backup::remove_leftovers();
         session.start(start);
     } catch (const kelvara::Error& e) {
         dialogs.notice(e.message());

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "backup/backup.h"
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/version.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
         try {
             // An operation a crash interrupted is undone before any command reads a table.
             const store::Recovery recovery = store::recover_interrupted();
+            backup::remove_leftovers();
             // `start` reports it as its result; for every other command it is a warning beside
             // the command's own output (a listing, the CSV of `dump`), on stderr.
             if (recovery.any())
