@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
         return end();
     }
     if (start.recovery.any()) dialogs.notice(kelvara::store::recovery_message(start.recovery));
+    if (const std::string notice = kelvara::store::open_root_notice(start); !notice.empty())
+        dialogs.notice(notice);
     if (!start.has_datecfg) {
         // A machine without working-month settings: the sibling system's backup is brought in
         // first; "ปิด" ends the program and the next start takes its reference tables over.

@@ -205,6 +205,11 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
                     zip);
     }
     try {
+        // A backup holds identification numbers and bank accounts: its owner's only, whatever
+        // libzip gave the file it wrote.
+        std::error_code mode;
+        stdfs::permissions(part, stdfs::perms::owner_read | stdfs::perms::owner_write,
+                           stdfs::perm_options::replace, mode);
         verify(part, sources, expected);
         flush_file(part);
         fs::current().rename(part, zip);

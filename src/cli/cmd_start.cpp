@@ -20,6 +20,9 @@ namespace {
 // `start` reports it as its result; beside another command's output it is a warning, on stderr.
 void say_recovery(const store::StartupResult& result, std::ostream& out) {
     if (result.recovery.any()) out << store::recovery_message(result.recovery) << "\n";
+    // A notice beside the command's result, never in it.
+    if (const std::string notice = store::open_root_notice(result); !notice.empty())
+        std::cerr << notice << "\n";
 }
 
 }  // namespace
