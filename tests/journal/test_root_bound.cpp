@@ -310,5 +310,25 @@ TEST_F(RootBound, AnOldJournalOfAMovedRootNeverRevertsWorkDoneSince) {
     EXPECT_SAME(files_under(root_), committed);
 }
 
+// The real command line: a warning of its start-up (here the work it put back, or could not)
+// goes to stderr, so that `dump` writes nothing but the CSV on stdout.
+TEST_F(RootBound, DumpPrintsItsStartUpWarningsOnStderr) {
+    const stdfs::path planted = store::journal_folder() / "7";
+    write_file(planted / "list", list_record('K', 1, "/elsewhere/x.dbf"));
+    kill_an_operation();
+    const std::string cmd = std::string(KELVARA_CLI) + " --root '" + root_.string() +
+                            "' dump DateCfg 2>'" + (beside_ / "err").string() + "'";
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_EQ(out.rfind("NTYEAR,NTMONTH,", 0), 0u) << out;
+    const std::string err = slurp(beside_ / "err");
+    EXPECT_NE(err.find("ที่ทำค้างไว้"), std::string::npos) << err;
+    EXPECT_NE(err.find("นอกโฟลเดอร์ข้อมูลนี้"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace kelvara
