@@ -316,10 +316,11 @@ std::multiset<std::string>& kept_grown() {
 }
 
 // The name a journal stores for `file`: relative to the root. An operation keeps only files of the
-// root; one outside it is refused before anything changes.
+// root; one outside it, also through a symbolic link, is refused before anything changes, since
+// the recovery would refuse to put it back.
 std::string stored_name(const stdfs::path& file) {
     std::optional<std::string> name = paths::root_relative(file);
-    if (!name || name->find('\n') != std::string::npos)
+    if (!name || name->find('\n') != std::string::npos || !paths::leads_inside_root(file))
         throw Error(ErrorKind::Invalid, "แฟ้มนี้อยู่นอกโฟลเดอร์ข้อมูลของโปรแกรม จึงบันทึกการเปลี่ยนแปลงไม่ได้",
                     file);
     return *name;

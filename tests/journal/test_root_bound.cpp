@@ -263,6 +263,27 @@ TEST_F(RootBound, AJournalNamingAnythingOutsideItsRootIsRefusedWhole) {
     }
 }
 
+// An operation never keeps a file outside the root, by its name or through a link: it is refused
+// before anything changes, since no recovery would put it back.
+TEST_F(RootBound, AnOperationKeepsNoFileOutsideTheRoot) {
+    const stdfs::path outside = beside_ / "outside";
+    write_file(outside / "victim.dbf", "the victim");
+    stdfs::create_symlink(outside, root_ / "Salary/out");
+    for (const stdfs::path& file : {outside / "victim.dbf", root_ / "Salary/out/victim.dbf",
+                                    root_ / "Salary/../../x.dbf"}) {
+        SCOPED_TRACE(file.string());
+        store::FileScope scope;
+        try {
+            scope.keep(file);
+            ADD_FAILURE() << "kept";
+        } catch (const Error& e) {
+            EXPECT_NE(e.message().find("นอกโฟลเดอร์ข้อมูล"), std::string::npos) << e.message();
+        }
+    }
+    EXPECT_EQ(slurp(outside / "victim.dbf"), "the victim");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(outside), stdfs::directory_iterator()), 1);
+}
+
 TEST_F(RootBound, ARootMovedAfterACrashRecoversInItsNewPlace) {
     const Files before = files_under(root_);
     kill_an_operation();
