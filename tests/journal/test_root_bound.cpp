@@ -180,6 +180,34 @@ TEST_F(RootBound, AnUndoRecordCopiedWithItsRootUndoesTheCopyAndLeavesTheOriginal
     EXPECT_SAME(everything(root_), original);
 }
 
+// The same with the real command line, as an office would: `cp -a A B`, then `kelvara-cli --root B
+// start` with A's unfinished journal and `undo --yes` with A's undo record.
+TEST_F(RootBound, TheCommandLineInACopyLeavesTheOriginalByteForByte) {
+    auto cli = [](const stdfs::path& root, const std::string& args) {
+        const std::string cmd = std::string(KELVARA_CLI) + " --root '" + root.string() + "' " +
+                                args + " >/dev/null 2>&1";
+        return std::system(cmd.c_str());
+    };
+    const std::string d02_before = slurp(store::table_file("D02"));
+    {
+        store::FileScope scope;
+        scope.keep_table(store::table_file("D02"));
+        change_table("D02");
+        scope.commit();
+    }
+    Table::close_all();
+    const Files committed = files_under(root_);
+    kill_an_operation();
+    const Files original = everything(root_);
+    const stdfs::path copy = copy_root();
+
+    EXPECT_EQ(cli(copy, "start"), 0);
+    EXPECT_SAME(files_under(copy), committed);
+    EXPECT_EQ(cli(copy, "undo --yes"), 0);
+    EXPECT_EQ(slurp(copy / "Salary/Bdat/D02.dbf"), d02_before);
+    EXPECT_SAME(everything(root_), original);
+}
+
 // A record of a version before names were relative, in a copy: its absolute names lead into
 // the original, so the undo is refused and nothing changes in either.
 TEST_F(RootBound, AnOldUndoRecordNamingTheOriginalIsRefusedInTheCopy) {
