@@ -320,7 +320,8 @@ std::multiset<std::string>& kept_grown() {
 // the recovery would refuse to put it back.
 std::string stored_name(const stdfs::path& file) {
     std::optional<std::string> name = paths::root_relative(file);
-    if (!name || name->find('\n') != std::string::npos || !paths::leads_inside_root(file))
+    // The recovery's own reading of the name must lead back to the file.
+    if (!name || name->find('\n') != std::string::npos || !paths::resolve_root_relative(*name))
         throw Error(ErrorKind::Invalid, "แฟ้มนี้อยู่นอกโฟลเดอร์ข้อมูลของโปรแกรม จึงบันทึกการเปลี่ยนแปลงไม่ได้",
                     file);
     return *name;
