@@ -275,7 +275,8 @@ bool sync_file(const stdfs::path& file) {
 }
 
 LockHandle open_lock_file(const stdfs::path& lock_file) {
-    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const mode_t mode = static_cast<mode_t>(new_file_mode(paths::root_relative(lock_file).has_value()));
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) {
         int err = errno;
         throw Error(ErrorKind::Io,

@@ -68,8 +68,6 @@ TEST_F(Modes, WhatTheProgramMakesUnderTheRootIsTheOwnersOnly) {
     }
     std::size_t files = 0;
     for (const auto& e : stdfs::recursive_directory_iterator(root_ / "Salary")) {
-        const std::string name = e.path().filename().string();
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".lck") continue;  // no data
         if (e.is_directory())
             EXPECT_EQ(mode_of(e.path()) & 077, 0u) << e.path();
         else if (e.is_regular_file() && ++files)
