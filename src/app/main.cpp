@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/program_end.h"
 #include "app/qt_dialogs.h"
+#include "backup/backup.h"
 #include "base/error.h"
 #include "cli/usage.h"
 #include "screens/session.h"
@@ -55,12 +56,15 @@ int main(int argc, char** argv) {
     kelvara::store::StartupResult start;
     try {
         start = kelvara::store::run_startup();
+        kelvara::backup::remove_leftovers();
         session.start(start);
     } catch (const kelvara::Error& e) {
         dialogs.notice(e.message());
         return end();
     }
     if (start.recovery.any()) dialogs.notice(kelvara::store::recovery_message(start.recovery));
+    if (const std::string notice = kelvara::store::open_root_notice(start); !notice.empty())
+        dialogs.notice(notice);
     if (!start.has_datecfg) {
         // A machine without working-month settings: the sibling system's backup is brought in
         // first; "ปิด" ends the program and the next start takes its reference tables over.

@@ -281,6 +281,11 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
                     zip);
     }
     try {
+        // A backup holds identification numbers and bank accounts: its owner's only, whatever
+        // libzip gave the file it wrote.
+        std::error_code mode;
+        stdfs::permissions(part, stdfs::perms::owner_read | stdfs::perms::owner_write,
+                           stdfs::perm_options::replace, mode);
         verify(part, sources, expected);
         flush_file(part);
         fs::current().rename(part, zip);
@@ -323,8 +328,14 @@ ZipReader::ZipReader(const stdfs::path& zip) : path_(zip) {
             e.index = idx;
             bool ascii = true;
             for (unsigned char c : raw) ascii = ascii && c < 0x80;
-            // A name marked UTF-8 that is not is refused by zip_open already.
-            if (ascii || cp874::is_utf8(raw)) {
+            // The format's UTF-8 mark decides: libzip's strict reading gives the raw bytes of a
+            // marked name, and a CP437 reading of an unmarked one, which differs from the raw
+            // bytes as soon as one is not ASCII. A name marked UTF-8 that is not is refused by
+            // zip_open already. An unmarked name is code page 874, even where its bytes happen
+            // to be valid UTF-8 too (Thai letters often are).
+            const char* strict = zip_get_name(za_, idx, ZIP_FL_ENC_STRICT);
+            const bool marked = !ascii && strict && raw == strict;
+            if (ascii || marked) {
                 e.name = raw;
             } else {
                 e.name = cp874::to_utf8(raw);

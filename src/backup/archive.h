@@ -4,9 +4,9 @@
 // Names are stored with '/' between folders, as the ZIP format asks and as Info-ZIP, Python's
 // zipfile and the Windows tools all read them; '\' is read as a separator too, since older Windows
 // tools wrote it. A name that is not ASCII is written as UTF-8 with the format's UTF-8 mark. On
-// reading, a name with the mark must be UTF-8; an unmarked one is taken as UTF-8 when it is valid
-// UTF-8 (Info-ZIP on Unix writes no mark), else as code page 874 (Thai Windows tools); a name
-// valid in neither is refused.
+// reading, a name with the mark must be UTF-8; an unmarked one is code page 874 (Thai Windows
+// tools), as the format says of a name without the mark that it is in the machine's code page; a
+// name that code page 874 cannot hold is refused.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "backup/backup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -14,6 +15,7 @@
 #include "base/text.h"
 #include "safety/audit.h"
 #include "base/platform.h"
+#include "store/catalogue.h"
 #include "store/store.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -25,6 +27,7 @@ namespace {
 using table::detail::FileLock;
 using table::detail::lock_file_for;
 
+using paths::present;
 using text::lower;
 
 bool ends_with_ci(const std::string& s, std::string_view tail) {
@@ -83,15 +86,44 @@ void remove_quietly(const stdfs::path& p) {
 }
 
 constexpr const char* kStaging = ".kelvara-restore";
+// Held (exclusively) by a restore while it runs, and by a backup while it writes; beside it the
+// backup's note of the folder it writes in, so that the next start can tidy what a killed backup
+// left there.
+constexpr const char* kBusyLock = ".kelvara-backup.lck";
+constexpr const char* kBackupNote = ".kelvara-backup";
+
+// The lock of a backup or restore under way in this root: kelvara::Error (InUse) when another
+// program holds it.
+FileLock busy_lock() {
+    FileLock lock;
+    if (!lock.acquire(paths::root() / kBusyLock, true))
+        throw Error(ErrorKind::InUse,
+                    "มีการสำรองข้อมูลหรือนำข้อมูลสำรองกลับมาใช้อยู่ในโปรแกรมอื่น รอให้เสร็จก่อน",
+                    paths::root());
+    return lock;
+}
+
+// True for what a killed backup leaves: "BD690105.ZIP.new", its ".part" and libzip's
+// ".part.XXXXXX" beside it.
+bool backup_leftover(const std::string& name) {
+    const std::string n = lower(name);
+    if (n.size() < 16 || (n.rfind("bb", 0) != 0 && n.rfind("bd", 0) != 0)) return false;
+    if (!std::all_of(n.begin() + 2, n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const std::string rest = n.substr(8);
+    return rest == ".zip.new" || rest == ".zip.new.part" || rest.rfind(".zip.new.part.", 0) == 0;
+}
 
 // The folder of a restore's extracted files: inside the root, so that every move into place is a
-// rename on the same disk. A folder left by an earlier restore that died is emptied first.
+// rename on the same disk. A folder left by an earlier restore that died is emptied first. Its
+// files and folders are the owner's only, as the tables they become.
 class StagingFolder {
   public:
     StagingFolder() : dir_(paths::root() / kStaging) {
         std::error_code ec;
         stdfs::remove_all(dir_, ec);
         fs::current().create_dirs(dir_);
+        platform::restrict_to_owner(dir_);
     }
     ~StagingFolder() {
         std::error_code ec;
@@ -126,6 +158,114 @@ std::optional<std::string> month_in_datecfg(ZipReader& reader, const Entry& entr
     remove_quietly(file);
     remove_quietly(lock_file_for(file));
     return out;
+}
+
+// What each kind of archive holds, by the first two letters of its name: BD the tables of the
+// data folder, SD the reference tables of the sibling salary system, BB the month backups.
+enum class Kind { BD, SD, BB };
+
+// An archive claiming to unpack to more than this many times its size is no backup (tables of
+// blank-padded rows deflate to a tenth or a twentieth), nor beyond kMinUnpacked for a small one.
+constexpr std::uint64_t kMaxRatio = 200;
+constexpr std::uint64_t kMinUnpacked = std::uint64_t{64} << 20;
+
+std::optional<Kind> kind_of(const stdfs::path& zip) {
+    const std::string name = paths::utf8_of(zip.filename());
+    if (name.size() < 12) return std::nullopt;
+    const std::string prefix = lower(name.substr(name.size() - 12, 2));
+    if (prefix == "bd") return Kind::BD;
+    if (prefix == "sd") return Kind::SD;
+    if (prefix == "bb") return Kind::BB;
+    return std::nullopt;
+}
+
+const char* kind_holds(Kind k) {
+    switch (k) {
+        case Kind::BD:
+            return "ข้อมูลสำรองชนิด BD เก็บเฉพาะตารางของโฟลเดอร์ข้อมูล (Salary\\Bdat)";
+        case Kind::SD:
+            return "ข้อมูลสำรองชนิด SD เก็บเฉพาะตารางอ้างอิงของระบบเงินเดือน (Salary\\Dat)";
+        case Kind::BB:
+            return "ข้อมูลสำรองชนิด BB เก็บเฉพาะข้อมูลสำรองรายเดือน (Salary\\BackB..\\Besc....dbf, Bala....dbf)";
+    }
+    return "";
+}
+
+// The folder of `kind` below \Salary ("bdat", "dat", "backb69"), in lower case.
+bool kind_folder(Kind kind, const std::string& folder) {
+    switch (kind) {
+        case Kind::BD:
+            return folder == "bdat";
+        case Kind::SD:
+            return folder == "dat";
+        case Kind::BB:
+            return folder.size() == 7 && folder.rfind("backb", 0) == 0 &&
+                   std::isdigit(static_cast<unsigned char>(folder[5])) &&
+                   std::isdigit(static_cast<unsigned char>(folder[6]));
+    }
+    return false;
+}
+
+// The entries of an archive that a restore puts in place, after every entry was checked against
+// what its kind holds.
+struct Plan {
+    Kind kind = Kind::BD;
+    std::vector<const Entry*> entries;
+};
+
+// Checks every entry of `reader` against its archive's kind: a folder on the way to the kind's
+// folder, a table (.dbf) of the kind's folder, or a memo file (.fpt, .dbt) of a table it holds;
+// a month backup's name and year must match its folder. The lock files another program left
+// beside the tables are passed over. Anything else refuses the whole archive: the journal, the
+// settings, other folders, other files.
+Plan plan_restore(const ZipReader& reader) {
+    const stdfs::path& zip = reader.path();
+    auto refuse = [&](const std::string& name, const std::string& why) {
+        throw Error(ErrorKind::Invalid,
+                    "แฟ้มข้อมูลสำรอง " + zip.string() + " มีแฟ้ม \"" + name + "\" " + why +
+                        " ไม่ได้นำข้อมูลใดกลับมาใช้",
+                    zip);
+    };
+    const std::optional<Kind> kind = kind_of(zip);
+    if (!kind) throw Error(ErrorKind::Invalid, kWrongName, zip);
+    Plan plan;
+    plan.kind = *kind;
+    const std::string not_held =
+        "ที่ไม่ใช่ข้อมูลของแฟ้มสำรองชนิดนี้ (" + std::string(kind_holds(*kind)) + ")";
+    std::set<std::string> tables;
+    std::vector<const Entry*> memos;
+    for (const Entry& e : reader.entries()) {
+        std::vector<std::string> parts;
+        for (const std::string& p : e.parts) parts.push_back(lower(p));
+        if (parts[0] != "salary" || (parts.size() >= 2 && !kind_folder(*kind, parts[1])))
+            refuse(e.name, not_held);
+        if (e.directory) {
+            if (parts.size() > 2) refuse(e.name, not_held);
+            plan.entries.push_back(&e);
+            continue;
+        }
+        if (parts.size() != 3) refuse(e.name, not_held);
+        const std::string& file = parts[2];
+        if (file.front() == '.' && ends_with_ci(file, ".lck")) continue;
+        const std::string stem = stdfs::path(file).stem().string();
+        if (ends_with_ci(file, ".dbf")) {
+            if (*kind == Kind::BB &&
+                !(file.size() == 12 && (file.rfind("besc", 0) == 0 || file.rfind("bala", 0) == 0) &&
+                  store::is_month(file.substr(4, 4)) && file.substr(4, 2) == parts[1].substr(5)))
+                refuse(e.name, not_held);
+            tables.insert(parts[1] + "/" + stem);
+        } else if (ends_with_ci(file, ".fpt") || ends_with_ci(file, ".dbt")) {
+            memos.push_back(&e);
+        } else {
+            refuse(e.name, not_held);
+        }
+        plan.entries.push_back(&e);
+    }
+    for (const Entry* m : memos)
+        if (!tables.count(lower(m->parts[1]) + "/" +
+                          stdfs::path(lower(m->parts[2])).stem().string()))
+            refuse(m->name, not_held);
+    return plan;
 }
 
 }  // namespace
@@ -180,8 +320,12 @@ BackupResult make_backup(const stdfs::path& folder, std::string_view xmonth, con
     if (store::is_month(xmonth)) bb_sources = tables_in(store::month_backup_folder(xmonth));
 
     std::vector<FileLock> locks;
+    locks.push_back(busy_lock());
     lock_tables(bb_sources, locks);
     lock_tables(bd_sources, locks);
+    // The folder written in, noted for the next start should this backup be killed.
+    const stdfs::path note = paths::root() / kBackupNote;
+    fs::write_atomic(note, paths::utf8_of(stdfs::absolute(folder, ec)));
 
     BackupResult result;
     result.bd = paths::child(folder, archive_name("BD", day));
@@ -212,8 +356,10 @@ BackupResult make_backup(const stdfs::path& folder, std::string_view xmonth, con
     } catch (...) {
         if (!result.bb.empty()) remove_quietly(fresh(result.bb));
         remove_quietly(fresh(result.bd));
+        remove_quietly(note);
         throw;
     }
+    remove_quietly(note);
     if (progress) progress(total, total);
     return result;
 }
@@ -247,6 +393,7 @@ std::vector<ListedArchive> list_archives(const stdfs::path& folder) {
 
 Contents read_contents(const stdfs::path& zip) {
     ZipReader reader(zip);
+    plan_restore(reader);
     Contents c;
     const Entry* datecfg = nullptr;
     for (const Entry& e : reader.entries()) {
@@ -272,7 +419,9 @@ Contents read_contents(const stdfs::path& zip) {
 
 std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     ZipReader reader(zip);
+    const FileLock busy = busy_lock();
     const stdfs::path root = paths::root();
+    const Plan plan = plan_restore(reader);
     auto refuse = [&](const std::string& name, const std::string& why) {
         throw Error(ErrorKind::Invalid,
                     "แฟ้มข้อมูลสำรอง " + zip.string() + " มีแฟ้ม \"" + name + "\" " + why +
@@ -291,8 +440,8 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     const bool trail_here = store::table_exists("Audit");
     std::set<std::string> seen;
     std::uint64_t total = 0;
-    for (const Entry& e : reader.entries()) {
-        if (lower(e.parts[0]) == kStaging) refuse(e.name, "ที่ใช้ชื่อโฟลเดอร์ทำงานของโปรแกรม");
+    for (const Entry* entry : plan.entries) {
+        const Entry& e = *entry;
         stdfs::path target = root;
         std::error_code ec;
         for (std::size_t i = 0; i < e.parts.size(); ++i) {
@@ -302,6 +451,9 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
                 !stdfs::is_directory(target, ec))
                 refuse(e.name, "ที่ต้องเป็นโฟลเดอร์ แต่ในเครื่องเป็นแฟ้ม");
         }
+        // Nothing is followed out of the root: a folder of the kind that is a link elsewhere
+        // is refused.
+        if (!paths::leads_inside_root(target)) refuse(e.name, "ที่จะถูกเขียนไว้นอกโฟลเดอร์ของระบบ");
         if (e.directory) {
             folders.push_back(target);
             continue;
@@ -318,7 +470,17 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     if (moves.empty())
         throw Error(ErrorKind::Invalid,
                     "แฟ้มข้อมูลสำรอง " + zip.string() + " ไม่มีแฟ้มข้อมูล ไม่ได้นำข้อมูลใดกลับมาใช้", zip);
+    // The sizes an archive claims bound what comes out of it (extract() refuses more): a claim
+    // beyond any real backup of this size is refused before anything is written.
     std::error_code ec;
+    const std::uint64_t archive_size = stdfs::file_size(zip, ec);
+    const std::uint64_t bound = std::max<std::uint64_t>(kMinUnpacked, archive_size * kMaxRatio);
+    if (total > bound)
+        throw Error(ErrorKind::Invalid,
+                    "แฟ้มข้อมูลสำรอง " + zip.string() + " ระบุขนาดข้อมูลเมื่อขยายออก " + size_text(total) +
+                        " ไบต์ ซึ่งมากเกินกว่าข้อมูลสำรองขนาด " + size_text(archive_size) +
+                        " ไบต์จะมีได้ แฟ้มอาจเสียหายหรือถูกดัดแปลง ไม่ได้นำข้อมูลใดกลับมาใช้",
+                    zip);
     stdfs::space_info space = stdfs::space(root, ec);
     if (!ec && space.available < total + total / 16 + (1u << 20))
         throw Error(ErrorKind::Io,
@@ -326,15 +488,36 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
                         " ไบต์) ไม่ได้นำข้อมูลใดกลับมาใช้",
                     root);
 
-    // Every entry out and checked before anything in the root is touched.
+    // Every entry out and checked before anything in the root is touched: its CRC and size,
+    // and every table opened as a table with the fields the system needs of it. Each is staged
+    // under its own name (with its memo files beside it), as the engine opens tables.
     StagingFolder staging;
     std::uint64_t done = 0;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        moves[i].staged = staging.dir() / std::to_string(i);
-        reader.extract(*moves[i].entry, moves[i].staged, [&](std::uint64_t n) {
+    for (Move& m : moves) {
+        const stdfs::path dir = staging.dir() / lower(m.entry->parts[1]);
+        if (!present(dir)) fs::current().create_dirs(dir);
+        m.staged = dir / m.entry->parts.back();
+        reader.extract(*m.entry, m.staged, [&](std::uint64_t n) {
             done += n;
             if (progress) progress(done, total);
         });
+    }
+    for (const Move& m : moves) {
+        if (!is_table_file(m.staged)) continue;
+        std::string missing;
+        bool fits = false;
+        try {
+            table::Table t = table::Table::open(m.staged, table::OpenMode::Shared);
+            const std::optional<table::Layout> required =
+                store::required_fields(m.staged.stem().string(), plan.kind != Kind::SD);
+            fits = !required || store::has_fields(t, *required, missing);
+        } catch (const Error& e) {
+            table::Table::close_all();
+            refuse(m.entry->name, "ที่ไม่ใช่ตารางที่อ่านได้ (" + e.message() + ")");
+        }
+        table::Table::close_all();
+        if (!fits)
+            refuse(m.entry->name, "ที่ไม่ใช่ตารางตามรูปแบบที่ระบบใช้ (ไม่มีช่อง " + missing + ")");
     }
 
     table::Table::close_all();
@@ -367,6 +550,34 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
                            std::string(archive.begin(), archive.end())}});
     scope.commit();
     return moves.size();
+}
+
+void remove_leftovers() noexcept {
+    const stdfs::path root = paths::root();
+    std::error_code ec;
+    if (!stdfs::is_directory(root, ec)) return;
+    FileLock busy;
+    try {
+        if (!busy.acquire(root / kBusyLock, true)) return;  // a backup or restore under way
+    } catch (const Error&) {
+        return;
+    }
+    stdfs::remove_all(root / kStaging, ec);
+    std::vector<stdfs::path> folders = {root};
+    const stdfs::path note = root / kBackupNote;
+    if (present(note)) {
+        try {
+            folders.push_back(paths::path_of_utf8(fs::current().read_file(note)));
+        } catch (const Error&) {
+        }
+    }
+    for (const stdfs::path& folder : folders)
+        for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_regular_file(kind) && backup_leftover(paths::utf8_of(it->path().filename())))
+                remove_quietly(it->path());
+        }
+    remove_quietly(note);
 }
 
 std::string when_text(std::time_t t) {

@@ -88,6 +88,12 @@ Contents read_contents(const stdfs::path& zip);
 // file as it was.
 std::size_t restore(const stdfs::path& zip, const Progress& progress = {});
 
+// Removes what a backup or restore killed part-way left behind: the restore's staging folder in
+// the root, and the unfinished archives ("BD690105.ZIP.new", its ".part" files) in the root and
+// in the folder the killed backup wrote in. Nothing while a backup or restore runs. Called at every
+// start, after the journal's recovery; never throws.
+void remove_leftovers() noexcept;
+
 // "dd/mm/yyyy hh:mm" with the Buddhist-era year, local time; for listings.
 std::string when_text(std::time_t t);
 // "1,234,567" bytes.

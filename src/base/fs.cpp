@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "base/error.h"
 #include "base/fs_os.h"
+#include "base/paths.h"
+#include "base/platform.h"
 
 namespace kelvara::fs {
 
@@ -25,9 +28,17 @@ void remove_file(const stdfs::path& path) {
 }
 
 void make_dirs(const stdfs::path& dir) {
+    // The folders made under the root are the owner's only, as its files are.
+    std::vector<stdfs::path> made;
     std::error_code ec;
+    for (stdfs::path p = dir; !p.empty() && !stdfs::exists(p, ec); p = p.parent_path()) {
+        made.push_back(p);
+        if (p == p.parent_path()) break;
+    }
     stdfs::create_directories(dir, ec);
     if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec.value());
+    for (const stdfs::path& p : made)
+        if (paths::root_relative(p)) platform::restrict_to_owner(p);
 }
 
 }  // namespace detail
@@ -61,6 +72,7 @@ void write_atomic(const stdfs::path& path, std::string_view bytes) {
         file->append(bytes);
         file->sync();
         file->close();
+        platform::carry_permissions(path, tmp);
         fs.rename(tmp, path);
     } catch (...) {
         try {

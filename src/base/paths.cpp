@@ -101,6 +101,78 @@ stdfs::path map(std::string_view system_path) {
     return out;
 }
 
+namespace {
+
+// The root as an absolute, lexically normal path without a trailing separator.
+stdfs::path normal_root() {
+    std::error_code ec;
+    stdfs::path r = stdfs::absolute(root(), ec).lexically_normal();
+    if (!r.has_filename() && r.has_parent_path() && r != r.root_path()) r = r.parent_path();
+    return r;
+}
+
+// True when the lexically normal `p` lies in (or is) `dir`, both absolute and normal.
+bool lexically_inside(const stdfs::path& p, const stdfs::path& dir) {
+    const stdfs::path rel = p.lexically_relative(dir);
+    if (rel.empty()) return false;
+    const auto first = rel.begin();
+    return first == rel.end() || *first != "..";
+}
+
+}  // namespace
+
+std::optional<std::string> root_relative(const stdfs::path& file) {
+    std::error_code ec;
+    const stdfs::path p = stdfs::absolute(file, ec).lexically_normal();
+    if (ec) return std::nullopt;
+    const stdfs::path rel = p.lexically_relative(normal_root());
+    if (rel.empty() || rel == ".") return std::nullopt;
+    std::string out;
+    for (const stdfs::path& part : rel) {
+        const std::string name = utf8_of(part);
+        if (name.empty() || name == "." || name == "..") return std::nullopt;
+        if (!out.empty()) out += '/';
+        out += name;
+    }
+    return out;
+}
+
+bool leads_inside_root(const stdfs::path& p) {
+    std::error_code ec;
+    const stdfs::path real_root = stdfs::weakly_canonical(normal_root(), ec);
+    if (ec) return false;
+    const stdfs::path real = stdfs::weakly_canonical(p, ec);
+    if (ec) return false;
+    return lexically_inside(real.lexically_normal(), real_root.lexically_normal());
+}
+
+std::optional<stdfs::path> resolve_root_relative(std::string_view stored) {
+    if (stored.empty() || stored.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string_view rest = stored;
+    if (stored.front() == '/' || path_of_utf8(stored).is_absolute()) {
+        // A name of a record made before names were relative: taken only when it lies in this
+        // root, and then read as the name relative to it.
+        const stdfs::path p = path_of_utf8(stored).lexically_normal();
+        if (!lexically_inside(p, normal_root())) return std::nullopt;
+        const std::optional<std::string> rel = root_relative(p);
+        if (!rel) return std::nullopt;
+        return resolve_root_relative(*rel);
+    }
+    stdfs::path out = normal_root();
+    for (;;) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if (part.empty() || part == "." || part == ".." ||
+            part.find_first_of("\\:") != std::string_view::npos)
+            return std::nullopt;
+        out /= path_of_utf8(part);
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    if (!leads_inside_root(out)) return std::nullopt;
+    return out;
+}
+
 stdfs::path map_user_path(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':' && lower(path[0]) == 'c') return map(path);
     if (!path.empty() && path[0] == '\\') return map(path);

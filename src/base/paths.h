@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -46,6 +47,21 @@ stdfs::path map_user_path(std::string_view path);
 // must be one component (no separators, not "." or ".."): ErrorKind::Invalid otherwise, so that a
 // name taken from a table or a file can never lead outside `dir`.
 stdfs::path child(const stdfs::path& dir, std::string_view name);
+
+// A file's name relative to the root, components joined by '/' in UTF-8 ("Salary/Bdat/BSala.dbf"):
+// what the journal and the undo record store, so that a copied or moved root is a root of its
+// own. std::nullopt when `file` (made absolute) does not lie inside the root.
+std::optional<std::string> root_relative(const stdfs::path& file);
+
+// The real path of a name that a journal or an undo record of this root stores, or std::nullopt
+// when the name is refused: not relative (an absolute name is accepted only when it lies inside
+// this root, as records made before names were relative hold them), a component that is empty,
+// ".", "..", or holds a backslash, a drive or a NUL, or a path that leads out of the root through
+// a symbolic link. Never follows anything to find out more than the name says.
+std::optional<stdfs::path> resolve_root_relative(std::string_view stored);
+
+// True when `p`, with every symbolic link along it followed, lies inside the root.
+bool leads_inside_root(const stdfs::path& p);
 
 // True when `p` exists; a path that cannot be looked at (no right to its folder) counts as missing.
 inline bool present(const stdfs::path& p) {

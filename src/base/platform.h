@@ -35,6 +35,17 @@ stdfs::path default_root();
 // Failure is not reported: the folder stays as the system made it.
 void restrict_to_owner(const stdfs::path& dir);
 
+// Files a program creates: `owner_only` gives them to their owner alone (0600), else as the
+// user's settings say (the umask). Where the platform has no such permissions, nothing.
+int new_file_mode(bool owner_only);
+
+// Gives `fresh` the permissions of `old` (a file that `fresh` is about to replace), so that a
+// rewritten file keeps the mode the office gave it. Nothing when `old` does not exist.
+void carry_permissions(const stdfs::path& old, const stdfs::path& fresh);
+
+// True when users other than the owner may list or enter the folder `dir`.
+bool open_to_others(const stdfs::path& dir);
+
 // The system's own folder (GetSystemDirectory on Windows; empty when Windows does not say), or
 // std::nullopt on a system that has none.
 std::optional<stdfs::path> system_folder();

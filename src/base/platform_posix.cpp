@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/fs_os.h"
+#include "base/paths.h"
 #include "base/platform.h"
 
 namespace kelvara {
@@ -114,7 +115,10 @@ class PosixFileSystem : public fs::detail::OsFileSystem<PosixFileSystem> {
     }
 
     std::unique_ptr<fs::WritableFile> create(const stdfs::path& path) override {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // What the program makes under the root holds identification numbers and accounts.
+        const mode_t mode =
+            static_cast<mode_t>(platform::new_file_mode(paths::root_relative(path).has_value()));
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
         if (fd < 0) io_error("สร้างแฟ้มไม่สำเร็จ", path, errno);
         return std::make_unique<PosixFile>(fd, path);
     }
@@ -234,6 +238,19 @@ void restrict_to_owner(const stdfs::path& dir) {
     stdfs::permissions(dir, stdfs::perms::owner_all, stdfs::perm_options::replace, ec);
 }
 
+int new_file_mode(bool owner_only) { return owner_only ? 0600 : 0666; }
+
+void carry_permissions(const stdfs::path& old, const stdfs::path& fresh) {
+    struct stat st {};
+    if (::stat(old.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    (void)::chmod(fresh.c_str(), st.st_mode & 07777);
+}
+
+bool open_to_others(const stdfs::path& dir) {
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && (st.st_mode & 0055) != 0;
+}
+
 std::optional<stdfs::path> system_folder() { return std::nullopt; }
 
 std::string machine_user() {
@@ -258,7 +275,8 @@ bool sync_file(const stdfs::path& file) {
 }
 
 LockHandle open_lock_file(const stdfs::path& lock_file) {
-    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const mode_t mode = static_cast<mode_t>(new_file_mode(paths::root_relative(lock_file).has_value()));
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) {
         int err = errno;
         throw Error(ErrorKind::Io,

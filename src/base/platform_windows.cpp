@@ -208,6 +208,12 @@ std::string machine_user() {
 
 bool running_as_superuser() { return false; }
 
+int new_file_mode(bool) { return 0; }
+
+void carry_permissions(const stdfs::path&, const stdfs::path&) {}
+
+bool open_to_others(const stdfs::path&) { return false; }
+
 void set_env_default(const char* name, const char* value) {
     if (const char* v = std::getenv(name); v && *v) return;
     _putenv_s(name, value);

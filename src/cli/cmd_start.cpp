@@ -17,15 +17,19 @@ constexpr const char* kNoDateCfg =
 
 namespace {
 
-void say_recovery(const store::StartupResult& result) {
-    if (result.recovery.any()) std::cout << store::recovery_message(result.recovery) << "\n";
+// `start` reports it as its result; beside another command's output it is a warning, on stderr.
+void say_recovery(const store::StartupResult& result, std::ostream& out) {
+    if (result.recovery.any()) out << store::recovery_message(result.recovery) << "\n";
+    // A notice beside the command's result, never in it.
+    if (const std::string notice = store::open_root_notice(result); !notice.empty())
+        std::cerr << notice << "\n";
 }
 
 }  // namespace
 
 bool startup_checks() {
     store::StartupResult result = store::run_startup();
-    say_recovery(result);
+    say_recovery(result, std::cerr);
     if (result.has_datecfg) return true;
     std::cout << kNoDateCfg << "\n";
     return false;
@@ -46,7 +50,7 @@ bool month_set() {
 int run_start(const Args& args) {
     if (!args.empty()) return usage_error(find_command("start"), "start takes no arguments");
     store::StartupResult result = store::run_startup();
-    say_recovery(result);
+    say_recovery(result, std::cout);
     if (!result.has_datecfg) {
         std::cout << kNoDateCfg << "\n";
         return 1;

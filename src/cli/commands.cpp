@@ -218,7 +218,11 @@ const std::vector<Command>& commands() {
          "ZIP must end in ZIP in capitals and its name must begin with BD, BB or SD in capitals\n"
          "(\"ไฟล์ที่เลือกไม่ถูกต้อง\" otherwise). The archive is checked whole first (names, CRCs,\n"
          "sizes); an entry that would lead outside the root, a link, or a damaged or truncated\n"
-         "archive is refused and nothing is written. Otherwise every file is put back in one\n"
+         "archive is refused and nothing is written. Each kind holds only its own tables: BD those\n"
+         "of Salary/Bdat, SD those of Salary/Dat, BB the month backups (Salary/BackB<yy>/Besc<yymm>\n"
+         "and Bala<yymm>); any other entry, a table that does not open with the fields the system\n"
+         "needs, or sizes beyond any backup of the archive's size refuse it (exit 1). Otherwise\n"
+         "every file is put back in one\n"
          "all-or-nothing step; files the archive does not hold stay. Runs the start-up checks\n"
          "first.",
          run_restore},

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "backup/backup.h"
 #include "base/error.h"
 #include "base/paths.h"
 #include "cli/commands.h"
@@ -82,7 +83,12 @@ int main(int argc, char** argv) {
         try {
             // An operation a crash interrupted is undone before any command reads a table.
             const store::Recovery recovery = store::recover_interrupted();
-            if (recovery.any()) std::cout << store::recovery_message(recovery) << "\n";
+            backup::remove_leftovers();
+            // `start` reports it as its result; for every other command it is a warning beside
+            // the command's own output (a listing, the CSV of `dump`), on stderr.
+            if (recovery.any())
+                (name == "start" ? std::cout : std::cerr)
+                    << store::recovery_message(recovery) << "\n";
             int status = 0;
             {
                 // The whole command is one operation for `kelvara-cli undo`, named after the

@@ -1,5 +1,7 @@
 #include "store/catalogue.h"
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "base/error.h"
@@ -207,6 +209,48 @@ Layout tmpfox_layout() {
                     Field::C("seq_id", 5), Field::N("money", 12, 2), Field::C("person_id", 13)})
         l.push_back(f);
     return l;
+}
+
+std::optional<Layout> required_fields(std::string_view table_name, bool bdat) {
+    std::string name(table_name);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // A month backup: Besc<yymm> is a catalogue, Bala<yymm> a ledger.
+    const bool month_backup = name.size() == 8 && std::all_of(name.begin() + 4, name.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    if (!bdat) {
+        // The sibling system's tables are taken over as they come; DateCfg gives the month.
+        if (name == "datecfg") return Layout{Field::C("ntyear", 4), Field::C("ntmonth", 2)};
+        return std::nullopt;
+    }
+    if (name == "bsala" || (month_backup && name.rfind("bala", 0) == 0)) {
+        Layout l = ledger_leading(false);
+        l.erase(l.begin() + 1);  // tmp: not every ledger has it
+        return l;
+    }
+    if (name == "bdesc" || (month_backup && name.rfind("besc", 0) == 0)) return bdesc_layout();
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (is_item_code(upper)) return item_table_layout();
+    if (name == "salacode") return salacode_layout();
+    if (name == "datecfg") return Layout{Field::C("ntyear", 4), Field::C("ntmonth", 2)};
+    if (name == "banktype") return banktype_layout();
+    if (name == "school") return school_layout();
+    if (name == "titles") return titles_layout();
+    return std::nullopt;
+}
+
+bool has_fields(const table::Table& t, const Layout& required, std::string& missing) {
+    for (const Field& f : required) {
+        const std::optional<std::size_t> at = t.find_field(f.name);
+        const bool same = at && t.layout()[*at].type == f.type &&
+                          (f.type != 'N' || t.layout()[*at].decimals == f.decimals);
+        if (!same) {
+            missing = f.name;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace kelvara::store

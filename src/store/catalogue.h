@@ -7,6 +7,7 @@
 // layout of the file they came in; for them only the fields the system relies on are listed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,5 +104,15 @@ table::Layout tmpexcel_numbered_layout();
 table::Layout tmpexcel_workbook_layout();
 // TmpFox: one row per person of the register, in register order.
 table::Layout tmpfox_layout();
+
+// The fields that a table of the data folder (`bdat`) or of the sibling salary system's folder
+// (\Salary\Dat, `bdat` false) must have for the system to work with it, by the table's name in
+// any letter case ("BSala", "P03", "Bala6901" for a month backup); std::nullopt for a name whose
+// layout the system takes as it comes. The ledger's item columns vary and are not among them.
+std::optional<table::Layout> required_fields(std::string_view table_name, bool bdat);
+
+// True when `t` has every field of `required` with its type (and, for a number, its decimals):
+// else the name of the first one missing or of another kind, in `missing`.
+bool has_fields(const table::Table& t, const table::Layout& required, std::string& missing);
 
 }  // namespace kelvara::store

@@ -15,15 +15,25 @@
 //                                           first <from> bytes, with <head> (h bytes in hex) at
 //                                           its start, followed by <tail> (t bytes in hex)
 //
-// <path> is the file's absolute path in UTF-8, <length> its length in bytes, <checksum> the FNV-1a
-// hash of everything before it on the line, in eight hex digits. Records are only appended, and
-// each is flushed before the change it guards, so a record torn by a power failure belongs to a
-// change that never began: reading stops at the first record that does not check.
+//     N 0 <length> <name> <checksum>        the operation's name (UTF-8), as the user knows it
+//
+// <path> is the file's name relative to the data root (paths::root_relative(): "Salary/Bdat/
+// BSala.dbf"), so that a root copied or moved elsewhere is a root of its own: its journal puts back
+// its own files and never those of the root it was copied from. A recovery resolves every name in
+// the root it finds the journal in and refuses the whole journal when one name does not lead to a
+// file of that root (absolute elsewhere, "..", a symbolic link out of it); the journal is then set
+// aside, untouched, as "refused.<slot>". Journals written before names were relative hold absolute
+// paths: those inside this root are read as relative to it. <length> is the name's length in bytes,
+// <checksum> the FNV-1a hash of everything before it on the line, in eight hex digits. Records are
+// only appended, and each is flushed before the change it guards, so a record torn by a power
+// failure belongs to a change that never began: reading stops at the first record that does not
+// check.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -62,9 +72,10 @@ std::uint32_t fnv1a(std::string_view s) {
 }
 
 struct Entry {
-    char tag = 'A';  // 'K' kept, 'A' absent, 'G' grown in place
+    char tag = 'A';  // 'K' kept, 'A' absent, 'G' grown in place, 'N' the operation's name
     unsigned n = 0;
     stdfs::path path;
+    std::string stored;     // the name as the list holds it (relative to the root; 'N': the name)
     std::uint64_t seq = 0;  // order of keeping in the process (for the undo record)
     // 'G': the original's bytes the append overwrites, and where its rows end.
     std::uint64_t from = 0;
@@ -103,7 +114,7 @@ std::uint64_t next_seq() {
 }
 
 std::string record_of(const Entry& e) {
-    const std::string p = utf8_of(e.path);
+    const std::string p = e.stored;
     std::string body = std::string(1, e.tag) + " " + std::to_string(e.n) + " " +
                        std::to_string(p.size()) + " " + p;
     if (e.tag == 'G')
@@ -127,7 +138,8 @@ std::vector<Entry> parse_list(std::string_view s) {
     };
     while (at < s.size()) {
         const std::size_t line = at;
-        if (s.size() - at < 2 || (s[at] != 'K' && s[at] != 'A' && s[at] != 'G') || s[at + 1] != ' ')
+        if (s.size() - at < 2 || (s[at] != 'K' && s[at] != 'A' && s[at] != 'G' && s[at] != 'N') ||
+            s[at + 1] != ' ')
             break;
         Entry e;
         e.tag = s[at];
@@ -158,7 +170,7 @@ std::vector<Entry> parse_list(std::string_view s) {
         if (s.substr(at + 1, 8) != sum) break;
         at += 10;
         e.n = static_cast<unsigned>(n);
-        e.path = path_of_utf8(p);
+        e.stored = std::string(p);
         out.push_back(std::move(e));
     }
     return out;
@@ -303,6 +315,18 @@ std::multiset<std::string>& kept_grown() {
     return files;
 }
 
+// The name a journal stores for `file`: relative to the root. An operation keeps only files of the
+// root; one outside it, also through a symbolic link, is refused before anything changes, since
+// the recovery would refuse to put it back.
+std::string stored_name(const stdfs::path& file) {
+    std::optional<std::string> name = paths::root_relative(file);
+    // The recovery's own reading of the name must lead back to the file.
+    if (!name || name->find('\n') != std::string::npos || !paths::resolve_root_relative(*name))
+        throw Error(ErrorKind::Invalid, "แฟ้มนี้อยู่นอกโฟลเดอร์ข้อมูลของโปรแกรม จึงบันทึกการเปลี่ยนแปลงไม่ได้",
+                    file);
+    return *name;
+}
+
 std::string& unfinished_message() {
     static std::string message;
     return message;
@@ -325,6 +349,7 @@ struct FileScope::Journal {
     std::set<std::string> held;  // tables whose lock is taken
     std::vector<table::TableHold> holds;
     std::vector<std::string> whole, grown;  // this scope's part of kept_whole(), kept_grown()
+    std::string named;                      // the operation's name in the list
 
     ~Journal() {
         active_slots().erase(slot);
@@ -366,6 +391,7 @@ struct FileScope::Journal {
 
     void record(const stdfs::path& file_in) {
         const stdfs::path file = stdfs::absolute(file_in).lexically_normal();
+        const std::string stored = stored_name(file);
         if (kept_grown().count(file.string()))
             throw std::logic_error("FileScope: " + file.string() +
                                    " is appended to in place and cannot be kept whole");
@@ -373,6 +399,7 @@ struct FileScope::Journal {
         Entry e;
         e.n = static_cast<unsigned>(entries.size() + 1);
         e.path = file;
+        e.stored = stored;
         e.seq = next_seq();
         std::error_code ec;
         if (stdfs::is_regular_file(file, ec)) {
@@ -408,6 +435,7 @@ struct FileScope::Journal {
             record(file);
             return true;
         }
+        const std::string stored = stored_name(file);
         const table::AppendPlace place = table::append_place(file);
         constexpr std::uint64_t kTail = 4096;
         if (place.size - place.from > kTail) return false;
@@ -415,6 +443,7 @@ struct FileScope::Journal {
         e.tag = 'G';
         e.n = static_cast<unsigned>(entries.size() + 1);
         e.path = file;
+        e.stored = stored;
         e.seq = next_seq();
         e.from = place.from;
         std::ifstream in(file, std::ios::binary);
@@ -434,8 +463,18 @@ struct FileScope::Journal {
 
     // The records, and the originals' names beside them, on the disk (one write for all that
     // were recorded since the last flush).
-    void flush() {
+    void flush(const std::string& operation) {
         if (pending.empty()) return;
+        // The operation's name goes with the records (a later one replaces it), for the message
+        // of the recovery that puts its work back.
+        const std::string label = detail::operation_label(operation);
+        if (label != named && label.find('\n') == std::string::npos) {
+            Entry n;
+            n.tag = 'N';
+            n.stored = label;
+            pending.insert(0, record_of(n));
+            named = label;
+        }
         list->append(pending);
         pending.clear();
         list->sync();
@@ -485,7 +524,7 @@ void FileScope::keep(const stdfs::path& file) {
     if (done_) return;
     start();
     journal_->record(file);
-    journal_->flush();
+    journal_->flush(operation_);
 }
 
 void FileScope::start() {
@@ -499,7 +538,7 @@ void FileScope::keep(const std::vector<stdfs::path>& files) {
     if (done_ || files.empty()) return;
     start();
     for (const stdfs::path& file : files) journal_->record(file);
-    journal_->flush();
+    journal_->flush(operation_);
 }
 
 void FileScope::keep_table(const stdfs::path& dbf) { keep_tables({dbf}, {}); }
@@ -517,7 +556,7 @@ void FileScope::keep_tables(const std::vector<stdfs::path>& dbfs,
         journal_->record(paths::child(dir, stem + ".dbt"));
     }
     for (const stdfs::path& file : files) journal_->record(file);
-    journal_->flush();
+    journal_->flush(operation_);
 }
 
 bool FileScope::keep_table_for_append(const stdfs::path& dbf) {
@@ -525,7 +564,7 @@ bool FileScope::keep_table_for_append(const stdfs::path& dbf) {
     start();
     journal_->hold(dbf);
     const bool in_place = journal_->record_append(dbf);
-    journal_->flush();
+    journal_->flush(operation_);
     return in_place;
 }
 
@@ -603,11 +642,80 @@ void FileScope::rollback() {
     if (!failure.empty()) throw Error(ErrorKind::Io, unfinished_rollback_text(failure));
 }
 
+namespace {
+
+// Resolves the names of a journal's records in this root (paths::resolve_root_relative()) and
+// takes out its name record. False, with the first name refused in `refused`, when one does not
+// lead to a file of the root, or when a kept original is anything but a plain file of the journal.
+bool resolve_entries(const stdfs::path& dir, std::vector<Entry>& entries, std::string& operation,
+                     std::string& refused) {
+    std::vector<Entry> files;
+    for (Entry& e : entries) {
+        if (e.tag == 'N') {
+            operation = e.stored;
+            continue;
+        }
+        std::optional<stdfs::path> p = paths::resolve_root_relative(e.stored);
+        if (!p) {
+            refused = e.stored;
+            return false;
+        }
+        e.path = std::move(*p);
+        if (e.tag == 'K') {
+            std::error_code ec;
+            const stdfs::file_status st = stdfs::symlink_status(kept_copy(dir, e), ec);
+            if (stdfs::exists(st) && !stdfs::is_regular_file(st)) {
+                refused = utf8_of(kept_copy(dir, e));
+                return false;
+            }
+        }
+        files.push_back(std::move(e));
+    }
+    entries = std::move(files);
+    return true;
+}
+
+// True when every file of a journal that was rolled back is as it was kept.
+bool all_put_back(const stdfs::path& dir, const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        if (e.tag == 'K' && (present(kept_copy(dir, e)) || !present(e.path))) return false;
+        if (e.tag == 'A' && present(e.path) && !stdfs::is_directory(e.path)) return false;
+        if (e.tag == 'G' && present(e.path) && grown(e)) return false;
+    }
+    return true;
+}
+
+// Sets a refused journal aside as "refused.<slot>" (a second one ".2", ...), untouched, so that no
+// later start follows it either, wherever the root is then; false when that fails.
+bool set_aside(const stdfs::path& root, int slot, const stdfs::path& dir) {
+    try {
+        for (int k = 1; k < 1000; ++k) {
+            std::string name = "refused." + std::to_string(slot);
+            if (k > 1) name += "." + std::to_string(k);
+            if (present(root / name)) continue;
+            fs::current().rename(dir, root / name);
+            fs::current().sync_dir(root);
+            return true;
+        }
+    } catch (const Error&) {
+    }
+    return false;
+}
+
+}  // namespace
+
 Recovery recover_interrupted() {
     Recovery r;
     const stdfs::path root = journal_folder();
     std::error_code ec;
     if (!stdfs::is_directory(root, ec)) return r;
+    if (!paths::leads_inside_root(root)) {
+        // The journal's folder itself leads elsewhere (a link copied with the root): nothing in
+        // it is this root's.
+        ++r.refused;
+        if (r.refused_name.empty()) r.refused_name = utf8_of(root);
+        return r;
+    }
     std::vector<std::pair<int, stdfs::path>> journals;
     for (const auto& entry : stdfs::directory_iterator(root, ec)) {
         const std::string name = entry.path().filename().string();
@@ -643,6 +751,15 @@ Recovery recover_interrupted() {
             ++r.unfinished;
             continue;
         }
+        std::string operation, refused;
+        if (!paths::leads_inside_root(dir) || !resolve_entries(dir, entries, operation, refused)) {
+            // Never followed, not even in part: a journal of another root (copied along with
+            // this one, or planted) would change files that are not this root's.
+            ++r.refused;
+            if (r.refused_name.empty()) r.refused_name = refused.empty() ? utf8_of(dir) : refused;
+            if (!set_aside(root, slot, dir)) ++r.unfinished;
+            continue;
+        }
         // The tables are put back under their locks, so that no program reads one half-way.
         std::vector<table::TableHold> holds;
         try {
@@ -651,26 +768,58 @@ Recovery recover_interrupted() {
                     holds.emplace_back(e.path);
         } catch (const Error&) {
             ++r.unfinished;
+            r.unfinished_names.push_back(operation);
             continue;
         }
-        if (!undo(dir, entries).empty()) {
+        if (!undo(dir, entries).empty() || !all_put_back(dir, entries)) {
             ++r.unfinished;
+            r.unfinished_names.push_back(operation);
             continue;
         }
         empty_journal_folder(dir);
-        if (!entries.empty()) ++r.undone;
+        if (!entries.empty()) {
+            ++r.undone;
+            r.undone_names.push_back(operation);
+        }
     }
     return r;
 }
 
-std::string recovery_message(const Recovery& r) {
-    std::string out;
-    if (r.undone > 0)
-        out = "งานที่ทำค้างไว้เมื่อโปรแกรมหยุดทำงานกลางคันถูกยกเลิกแล้ว ข้อมูลกลับเป็นเหมือนก่อนเริ่มงานนั้น";
-    if (r.unfinished > 0) {
-        if (!out.empty()) out += " ";
-        out += "ยังยกเลิกงานที่ทำค้างไว้ได้ไม่ครบ โปรแกรมจะทำต่อเมื่อเปิดครั้งถัดไป";
+namespace {
+
+// "งาน "a", "b"" for the names known, or "งาน" alone.
+std::string works_named(const std::vector<std::string>& names) {
+    std::string out = "งาน";
+    bool first = true;
+    for (const std::string& n : names) {
+        if (n.empty()) continue;
+        out += first ? " \"" : ", \"";
+        out += n + "\"";
+        first = false;
     }
+    return first ? out : out + " ";
+}
+
+}  // namespace
+
+std::string recovery_message(const Recovery& r) {
+    std::vector<std::string> parts;
+    if (r.undone > 0) {
+        // Said to be as before only when nothing else is left over.
+        std::string s = works_named(r.undone_names) + "ที่ทำค้างไว้เมื่อโปรแกรมหยุดทำงานกลางคันถูกยกเลิกแล้ว";
+        if (r.unfinished == 0 && r.refused == 0) s += " ข้อมูลกลับเป็นเหมือนก่อนเริ่มงานนั้น";
+        parts.push_back(s);
+    }
+    if (r.unfinished > 0)
+        parts.push_back(
+            "ยังยกเลิก" + works_named(r.unfinished_names) +
+            "ที่ทำค้างไว้ได้ไม่ครบ ข้อมูลบางแฟ้มยังไม่กลับเป็นเหมือนก่อนเริ่มงาน โปรแกรมจะทำต่อเมื่อเปิดครั้งถัดไป");
+    if (r.refused > 0)
+        parts.push_back("พบบันทึกงานค้างที่อ้างถึงแฟ้มนอกโฟลเดอร์ข้อมูลนี้ (" + r.refused_name +
+                        ") โปรแกรมไม่ได้ทำตามบันทึกนั้นและไม่ได้เปลี่ยนแฟ้มใดตามบันทึกนั้น "
+                        "แฟ้มข้อมูลของงานนั้นอาจยังไม่กลับเป็นเหมือนก่อนเริ่มงาน");
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/text.h"
 #include "base/thaidate.h"
 #include "store/catalogue.h"
@@ -370,6 +371,7 @@ StartupResult run_startup() {
     StartupResult result;
     // Before anything reads a table: an operation a crash interrupted is undone.
     result.recovery = recover_interrupted();
+    if (platform::open_to_others(paths::root())) result.open_root = paths::root();
     {
         FileScope scope;
         ensure_folder(data_folder());
@@ -422,6 +424,13 @@ StartupResult run_startup() {
         scope.commit();
     }
     return result;
+}
+
+std::string open_root_notice(const StartupResult& result) {
+    if (result.open_root.empty()) return {};
+    return "โฟลเดอร์ข้อมูล " + paths::utf8_of(result.open_root) +
+           " เปิดให้ผู้ใช้อื่นในเครื่องนี้เข้าถึงได้ ข้อมูลในโฟลเดอร์นี้มีเลขประจำตัวประชาชนและเลขบัญชีธนาคาร "
+           "ควรกำหนดสิทธิ์ให้เจ้าของเข้าถึงได้ผู้เดียว";
 }
 
 }  // namespace kelvara::store

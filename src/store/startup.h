@@ -27,7 +27,14 @@ struct StartupResult {
     // The operations of ended processes that this start rolled back before it read a table
     // (recovery_message() says it to the user).
     Recovery recovery;
+    // The root that users other than its owner may enter, named by open_root_notice(); empty
+    // when it is the owner's only.
+    stdfs::path open_root;
 };
+
+// The notice about a root open to others ("" for none): its tables hold identification numbers
+// and bank accounts.
+std::string open_root_notice(const StartupResult& result);
 
 // Runs start-up against the current root (paths::root()). It first rolls back what operations
 // of ended processes left half done (recover_interrupted()). Closes every open table first and

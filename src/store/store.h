@@ -182,7 +182,12 @@ stdfs::path journal_folder();
 struct Recovery {
     int undone = 0;      // operations of ended processes rolled back
     int unfinished = 0;  // rollbacks that could not finish; tried again at the next start
-    bool any() const { return undone + unfinished > 0; }
+    // Journals refused, never followed: a name in them leads out of this root. Each is set
+    // aside as "refused.<slot>" in the journal's folder.
+    int refused = 0;
+    std::vector<std::string> undone_names, unfinished_names;  // the operations, "" when unnamed
+    std::string refused_name;                                 // the first name refused
+    bool any() const { return undone + unfinished + refused > 0; }
 };
 
 // Rolls back the journals left by processes that ended without commit or rollback, before

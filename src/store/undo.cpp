@@ -1,6 +1,6 @@
 // The undo record in \Salary\journal\undo: the originals as files "1", "2", ... and "manifest":
 //
-//     kelvara-undo 2
+//     kelvara-undo 3
 //     operation <text>
 //     when <text>
 //     account <text>
@@ -8,7 +8,11 @@
 //
 // one F line per file the operation changed, the path last (UTF-8, to the end of the line); the
 // hash is file_hash(), FNV-1a in records of the first version ("kelvara-undo 1"), which are still
-// read. A changed file that the undo leaves as it is (the audit trail) has a line of its own,
+// read. The path is relative to the data root (paths::root_relative()), so that the undo in a copy
+// of a root undoes the copy's files, never the original's; it is resolved in the root the record
+// is found in, and a record with a name that leads out of it is refused whole. Records of versions
+// 1 and 2 hold absolute paths: those inside this root are read as relative to it. A changed file
+// that the undo leaves as it is (the audit trail) has a line of its own,
 //
 //     L <path>
 //
@@ -268,7 +272,7 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
         }
         remove_folder(new_folder());
         f.create_dirs(new_folder());
-        std::string manifest = "kelvara-undo 2\n";
+        std::string manifest = "kelvara-undo 3\n";
         manifest += "operation " + (one_line(operation) ? operation : std::string()) + "\n";
         manifest += "when " + now_text() + "\n";
         manifest += "account " + (one_line(account()) ? account() : std::string()) + "\n";
@@ -278,8 +282,9 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
             std::error_code ec;
             if (!k.existed && !now) continue;                                         // never made
             if (k.existed && now && stdfs::equivalent(k.kept, k.path, ec)) continue;  // unchanged
-            const std::string p = utf8_of(k.path);
-            if (!one_line(p)) throw Error(ErrorKind::Invalid, "ชื่อแฟ้มใช้ไม่ได้", k.path);
+            const std::optional<std::string> name = paths::root_relative(k.path);
+            if (!name || !one_line(*name)) throw Error(ErrorKind::Invalid, "ชื่อแฟ้มใช้ไม่ได้", k.path);
+            const std::string& p = *name;
             if (k.left) {
                 manifest += "L " + p + "\n";
                 continue;
@@ -311,6 +316,15 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
 
 bool grouping() noexcept { return group().depth > 0; }
 
+std::string operation_label(const std::string& operation) {
+    const Group& g = group();
+    std::string name = g.depth > 0 && !g.name.empty() ? g.name : operation;
+    const std::string fallback = g.depth > 0 ? g.fallback : std::string();
+    if (name.empty()) return fallback;
+    if (!fallback.empty() && fallback != name) name += " (" + fallback + ")";
+    return name;
+}
+
 bool undo_pending() noexcept { return !handed().empty(); }
 
 }  // namespace detail
@@ -329,6 +343,22 @@ OperationGroup::~OperationGroup() {
     detail::keep_for_undo({}, g.name.empty() ? g.fallback : g.name, false, true);
 }
 
+namespace {
+
+Error outside_root(const std::string& name) {
+    return Error(ErrorKind::Invalid, "บันทึกการทำงานล่าสุดอ้างถึงแฟ้มนอกโฟลเดอร์ข้อมูลนี้ (" + name +
+                                         ") จึงย้อนการทำงานนั้นไม่ได้ ข้อมูลไม่ได้ถูกเปลี่ยน");
+}
+
+// A path of the record, in this root: kelvara::Error naming it when it leads elsewhere.
+stdfs::path resolved(std::string_view stored) {
+    std::optional<stdfs::path> p = paths::resolve_root_relative(stored);
+    if (!p) throw outside_root(std::string(stored));
+    return *p;
+}
+
+}  // namespace
+
 std::optional<UndoRecord> last_operation() {
     const stdfs::path dir = undo_folder();
     const stdfs::path m = dir / kManifest;
@@ -341,8 +371,10 @@ std::optional<UndoRecord> last_operation() {
     }
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || (line != "kelvara-undo 1" && line != "kelvara-undo 2"))
+    if (!std::getline(in, line) ||
+        (line != "kelvara-undo 1" && line != "kelvara-undo 2" && line != "kelvara-undo 3"))
         return std::nullopt;
+    if (!paths::leads_inside_root(dir)) throw outside_root(utf8_of(dir));
     const bool fnv = line == "kelvara-undo 1";
     UndoRecord r;
     auto value = [&](const char* key, std::string& out) {
@@ -357,7 +389,7 @@ std::optional<UndoRecord> last_operation() {
         UndoFile u;
         if (line.rfind("L ", 0) == 0 && line.size() > 2) {
             u.left = true;
-            u.path = path_of_utf8(std::string_view(line).substr(2));
+            u.path = resolved(std::string_view(line).substr(2));
             r.files.push_back(std::move(u));
             continue;
         }
@@ -375,8 +407,16 @@ std::optional<UndoRecord> last_operation() {
         u.size = size;
         u.hash = hash;
         u.fnv = fnv;
-        if (u.existed) u.original = dir / original;
-        u.path = path_of_utf8(std::string_view(line).substr(static_cast<std::size_t>(used)));
+        if (u.existed) {
+            // An original is a numbered plain file of the record's folder.
+            const std::string_view o = original;
+            if (o.empty() || o.find_first_not_of("0123456789") != std::string_view::npos)
+                return std::nullopt;
+            u.original = dir / original;
+            std::error_code ec;
+            if (stdfs::is_symlink(u.original, ec)) throw outside_root(utf8_of(u.original));
+        }
+        u.path = resolved(std::string_view(line).substr(static_cast<std::size_t>(used)));
         if (u.path.empty() || (u.existed && !present(u.original))) return std::nullopt;
         r.files.push_back(std::move(u));
     }

@@ -46,6 +46,8 @@ stdfs::path undo_folder();
 
 // The record of the last operation, std::nullopt when there is none (none committed since the
 // last undo, or its record could not be read whole).
+// kelvara::Error (Invalid) when the record names a file that is not in this root (a record of
+// another root, copied or planted): it is never followed.
 std::optional<UndoRecord> last_operation();
 
 // The files of the record that are no longer as the operation left them (empty: it can be undone),

@@ -35,6 +35,11 @@ void keep_for_undo(const std::vector<KeptFile>& files, const std::string& operat
 // yet.
 bool undo_pending() noexcept;
 
+// The name of the work under way as the user knows it, for a journal: the group's name, else the
+// operation's own, followed by the group's fallback (the command, a screen's caption) in
+// brackets when that says more. Empty when there is none.
+std::string operation_label(const std::string& operation);
+
 // True while an OperationGroup lives.
 bool grouping() noexcept;
 

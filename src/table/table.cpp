@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "base/clock.h"
+#include "base/platform.h"
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
@@ -651,6 +652,7 @@ void write_atomic_in_pieces(const stdfs::path& path,
         body(*file);
         file->sync();
         file->close();
+        platform::carry_permissions(path, tmp);
         f.rename(tmp, path);
     } catch (...) {
         try {
@@ -1523,6 +1525,7 @@ struct ByCopy final : TableAppender::Impl {
             out->sync();
             out->close();
             out.reset();
+            platform::carry_permissions(path, beside);
             f.rename(beside, path);
         } catch (...) {
             out.reset();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "backup/backup.h"
@@ -76,7 +77,8 @@ std::pair<int, std::string> sh(const std::string& cmd) {
 std::string q(const stdfs::path& p) { return "'" + p.string() + "'"; }
 
 // A zip written by Python's zipfile: `entries` as (name, content) pairs; a name "link:NAME"
-// makes a symbolic link entry pointing at the content.
+// makes a symbolic link entry pointing at the content, and a content "@PATH" is the bytes of the
+// file PATH.
 void python_zip(const stdfs::path& zip,
                 const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string script =
@@ -86,6 +88,9 @@ void python_zip(const stdfs::path& zip,
             script += "i=zipfile.ZipInfo(" + std::string("'") + name.substr(5) +
                       "')\ni.create_system=3\ni.external_attr=0o120777<<16\nz.writestr(i,'" +
                       content + "')\n";
+        } else if (content.rfind("@", 0) == 0) {
+            script += "z.writestr(" + std::string("'") + name + "',open('" + content.substr(1) +
+                      "','rb').read())\n";
         } else {
             script += "z.writestr(" + std::string("'") + name + "','" + content + "')\n";
         }
@@ -233,13 +238,14 @@ TEST_F(Backup, ArchivesAreReadByInfoZipAndPython) {
 TEST_F(Backup, ArchivesOfOtherToolsAreRestored) {
     const auto before = snapshot(root_ / "Salary");
     const stdfs::path deflated = out_ / "BD691220.ZIP";
-    const stdfs::path stored = out_ / "BB691220.ZIP";
+    const stdfs::path stored = out_ / "BD691221.ZIP";
     ASSERT_EQ(sh("cd " + q(root_) + " && zip -qr " + q(deflated) + " Salary/Bdat -i '*.dbf'").first,
               0);
     ASSERT_EQ(sh("cd " + q(root_) + " && zip -q0r " + q(stored) + " Salary/Bdat").first, 0);
-    const stdfs::path backslash = out_ / "SD691220.ZIP";
-    python_zip(backslash, {{"Salary\\\\Dat\\\\note.txt", "from windows"},
-                           {"SALARY\\\\BDAT\\\\D02.DBF", "upper case"}});
+    const stdfs::path backslash = out_ / "BD691222.ZIP";
+    const std::string p01 = slurp(bdat() / "P01.dbf");
+    python_zip(backslash, {{"SALARY\\\\BDAT\\\\D02.DBF", "@" + (bdat() / "P01.dbf").string()},
+                           {"Salary\\\\Bdat\\\\P02.dbf", "@" + (bdat() / "P02.dbf").string()}});
 
     change_data();
     for (const stdfs::path& zip : {deflated, stored}) {
@@ -250,8 +256,7 @@ TEST_F(Backup, ArchivesOfOtherToolsAreRestored) {
     // Names are matched without regard to letter case, as on Windows: the table is replaced,
     // not doubled.
     EXPECT_EQ(backup::restore(backslash), 2u);
-    EXPECT_EQ(slurp(root_ / "Salary" / "Dat" / "note.txt"), "from windows");
-    EXPECT_EQ(slurp(bdat() / "D02.dbf"), "upper case");
+    EXPECT_EQ(slurp(bdat() / "D02.dbf"), p01);
     EXPECT_FALSE(stdfs::exists(bdat() / "D02.DBF"));
 }
 
@@ -295,14 +300,19 @@ TEST_F(Backup, UnsafeEntriesAreRefusedWithNothingExtracted) {
     }
 }
 
-// An unmarked name in the Thai code page is read as Thai; a marked UTF-8 name as itself.
+// An unmarked name in the Thai code page is read as Thai, also where its bytes happen to be
+// valid UTF-8 ("รก" is C3 A1, "á" in UTF-8); a marked UTF-8 name as itself.
 TEST_F(Backup, ThaiNamesInEitherEncodingArePutBackReadably) {
     const stdfs::path zip = out_ / "SD691220.ZIP";
-    python_zip(zip, {{"Salary/Dat/Q.txt", "cp874"}, {"Salary/Dat/ข.txt", "utf8"}});
-    patch(zip, "Salary/Dat/Q.txt", "Salary/Dat/\xA1.txt");
-    EXPECT_EQ(backup::restore(zip), 2u);
-    EXPECT_EQ(slurp(root_ / "Salary" / "Dat" / "ก.txt"), "cp874");
-    EXPECT_EQ(slurp(root_ / "Salary" / "Dat" / "ข.txt"), "utf8");
+    const stdfs::path table = root_ / "Salary" / "Dat" / "amphur.dbf";
+    python_zip(zip, {{"Salary/Dat/Q.dbf", "@" + table.string()},
+                     {"Salary/Dat/RQ.dbf", "@" + table.string()},
+                     {"Salary/Dat/ข.dbf", "@" + table.string()}});
+    patch(zip, "Salary/Dat/Q.dbf", "Salary/Dat/\xA1.dbf");
+    patch(zip, "Salary/Dat/RQ.dbf", "Salary/Dat/\xC3\xA1.dbf");
+    EXPECT_EQ(backup::restore(zip), 3u);
+    for (const char* name : {"ก.dbf", "รก.dbf", "ข.dbf"})
+        EXPECT_EQ(slurp(root_ / "Salary" / "Dat" / name), slurp(table)) << name;
 }
 
 // A truncated archive and one whose later entry is damaged change nothing, and say so.
@@ -636,6 +646,142 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     session.start(next);
     EXPECT_TRUE(next.first_run);
     EXPECT_TRUE(next.has_datecfg);
+}
+
+// Each kind of archive holds only its own files, and every table in it must be one: anything else
+// refuses the whole archive with a message, exit 1, nothing written (not even the good entries,
+// nor a staging folder), and no journal planted for the next start to follow.
+TEST_F(Backup, AnArchiveHoldingAnythingItsKindDoesNotIsRefusedWhole) {
+    const std::string bsala = "@" + (bdat() / "BSala.dbf").string();
+    const std::string p01 = "@" + (bdat() / "P01.dbf").string();
+    const std::string bdesc = "@" + (bdat() / "BDesc.dbf").string();
+    put(root_ / "junk.bin", std::string(301, '\x5A'));
+    const std::string junk = "@" + (root_ / "junk.bin").string();
+    struct Case {
+        const char* what;
+        const char* archive;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* said;
+    } cases[] = {
+        {"a journal in BD", "BD691220.ZIP",
+         {{"Salary/Bdat/P01.dbf", p01}, {"Salary/journal/7/list", "K 1 9 /etc/x 0"},
+          {"Salary/journal/7/1", "planted"}},
+         "Salary/journal/7/list"},
+        {"a journal in SD", "SD691220.ZIP",
+         {{"Salary/journal/7/list", "K 1 9 /etc/x 0"}, {"Salary/journal/7/1", "planted"}},
+         "Salary/journal/7/list"},
+        {"the settings", "BD691220.ZIP", {{"Salary/settings.ini", "[admin]"}}, "settings.ini"},
+        {"the data folder in SD", "SD691220.ZIP", {{"Salary/Bdat/BSala.dbf", bsala}}, "BSala.dbf"},
+        {"a month backup in BD", "BD691220.ZIP", {{"Salary/BackB69/Bala6912.dbf", bsala}},
+         "Bala6912.dbf"},
+        {"the data folder in BB", "BB691220.ZIP", {{"Salary/Bdat/BSala.dbf", bsala}}, "BSala.dbf"},
+        {"another year's name in BB", "BB691220.ZIP", {{"Salary/BackB69/Bala6812.dbf", bsala}},
+         "Bala6812.dbf"},
+        {"a text file", "BD691220.ZIP",
+         {{"Salary/Bdat/P01.dbf", p01}, {"Salary/Bdat/readme.txt", "read me"}}, "readme.txt"},
+        {"a program", "BD691220.ZIP", {{"Salary/Bdat/x.exe", "MZ"}}, "x.exe"},
+        {"a memo file without its table", "BD691220.ZIP", {{"Salary/Bdat/Q.fpt", "memo"}},
+         "Q.fpt"},
+        {"a folder of its own", "BD691220.ZIP", {{"Salary/Bdat/sub/P01.dbf", p01}}, "sub"},
+        {"junk as a table", "BD691220.ZIP", {{"Salary/Bdat/BDesc.dbf", junk}},
+         "ไม่ใช่ตารางที่อ่านได้"},
+        {"an item table as the catalogue", "BD691220.ZIP", {{"Salary/Bdat/BDesc.dbf", p01}},
+         "ไม่มีช่อง dcode"},
+        {"the catalogue as a ledger backup", "BB691220.ZIP",
+         {{"Salary/BackB69/Bala6912.dbf", bdesc}}, "ไม่มีช่อง pcode"},
+    };
+    const auto before = snapshot(root_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const stdfs::path zip = out_ / c.archive;
+        python_zip(zip, c.entries);
+        ::testing::internal::CaptureStdout();
+        const int rc = cli::run_restore({zip.string()});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rc, 1);
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_NE(out.find("ไม่ได้นำข้อมูลใดกลับมาใช้"), std::string::npos) << out;
+        stdfs::remove(zip);
+        EXPECT_EQ(snapshot(root_), before);
+        EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-restore"));
+    }
+    EXPECT_FALSE(store::recover_interrupted().any());
+}
+
+// An archive whose entries claim far more than any backup of its size unpacks to is refused
+// before anything is written out.
+TEST_F(Backup, AnArchiveClaimingTooMuchIsRefusedBeforeItIsWritten) {
+    const stdfs::path zip = out_ / "BD691220.ZIP";
+    const std::string script =
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr('Salary/Bdat/BSala.dbf',bytes(80<<20))\n"
+        "z.close()\n";
+    put(out_ / "bomb.py", script);
+    ASSERT_EQ(sh(std::string(KELVARA_PYTHON) + " " + q(out_ / "bomb.py") + " " + q(zip)).first, 0);
+    ASSERT_LT(stdfs::file_size(zip), 1u << 20);
+    const auto before = snapshot(root_ / "Salary");
+    try {
+        backup::restore(zip);
+        ADD_FAILURE() << "restored";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find("มากเกินกว่าข้อมูลสำรองขนาด"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(snapshot(root_ / "Salary"), before);
+    EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-restore"));
+}
+
+// The first-run restore of a new machine takes no journal from an SD archive either.
+TEST(FirstRestore, AJournalInAnSdArchiveIsRefused) {
+    testing::RootFolder folder("restore", Date{2026, 12, 20});
+    const stdfs::path fresh = folder.path() / "fresh";
+    const stdfs::path sd = folder.path() / "SD691220.ZIP";
+    python_zip(sd, {{"Salary/Dat/amphur.dbf", "x"}, {"Salary/journal/7/list", "planted"}});
+    paths::set_root(fresh);
+    ASSERT_FALSE(store::run_startup().has_datecfg);
+    table::Table::close_all();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(cli::run_first_restore({sd.string()}), 1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Salary/journal/7/list"), std::string::npos) << out;
+    EXPECT_FALSE(stdfs::exists(fresh / "Salary" / "journal" / "7"));
+    EXPECT_FALSE(stdfs::exists(fresh / "Salary" / "Dat"));
+}
+
+// A backup killed while it writes its archives, and a restore killed while it extracts: the next
+// start removes what they left (the unfinished archives in the folder written in, the staging
+// folder in the root), and nothing else.
+TEST_F(Backup, LeftoversOfAKilledBackupAndRestoreGoAtTheNextStart) {
+    const stdfs::path bd = backup_now();
+    put(out_ / "BD691219.ZIP.new.keep", "not ours");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        table::Table::close_all();
+        try {
+            backup::make_backup(out_, "6912", Date{2026, 12, 21},
+                                [](std::uint64_t done, std::uint64_t total) {
+                                    if (done > total / 2) ::kill(::getpid(), SIGKILL);
+                                });
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    bool left = false;
+    for (const auto& e : stdfs::directory_iterator(out_))
+        left = left || e.path().filename().string().rfind("BD691221.ZIP.new", 0) == 0 ||
+               e.path().filename().string().rfind("BB691221.ZIP.new", 0) == 0;
+    ASSERT_TRUE(left);
+    put(root_ / ".kelvara-restore" / "bdat" / "BSala.dbf", "half extracted");
+
+    backup::remove_leftovers();
+    std::set<std::string> names;
+    for (const auto& e : stdfs::directory_iterator(out_)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{bd.filename().string(), "BD691219.ZIP.new.keep"}));
+    EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-restore"));
+    EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-backup"));
 }
 
 // The commands: what they print and their exit status.

@@ -23,8 +23,14 @@ namespace {
 namespace stdfs = std::filesystem;
 using testing::Files;
 
-const std::string kUndone =
-    "งานที่ทำค้างไว้เมื่อโปรแกรมหยุดทำงานกลางคันถูกยกเลิกแล้ว ข้อมูลกลับเป็นเหมือนก่อนเริ่มงานนั้น\n";
+// What `start` says after it put back the work of a killed convert: the work by its name (the
+// import's own, or the command's before the import named it), and that the data are as before.
+bool says_convert_undone(const std::string& said) {
+    const std::string tail =
+        "\" ที่ทำค้างไว้เมื่อโปรแกรมหยุดทำงานกลางคันถูกยกเลิกแล้ว ข้อมูลกลับเป็นเหมือนก่อนเริ่มงานนั้น\n6903\n";
+    return said == "งาน \"kelvara-cli convert" + tail ||
+           said == "งาน \"นำเข้าทะเบียนจ่าย (kelvara-cli convert)" + tail;
+}
 
 class CliKill : public testing::FirstRunFolder {
   protected:
@@ -103,7 +109,7 @@ TEST_F(CliKill, KillNineDuringConvertThenStartLeavesTheDataAsBeforeOrAfter) {
         ::kill(pid, SIGKILL);
         wait(pid);
         const std::string said = start();
-        EXPECT_TRUE(said == "6903\n" || said == kUndone + "6903\n") << said;
+        EXPECT_TRUE(said == "6903\n" || says_convert_undone(said)) << said;
         if (said != "6903\n") ++undone;
         const Files now = data();
         EXPECT_TRUE(now == before || now == after)

@@ -375,7 +375,7 @@ TEST_F(SafetyTest, AFirstVersionRecordIsStillCheckedByItsOwnHash) {
     std::istringstream in(slurp(manifest));
     std::string line, old = "kelvara-undo 1\n";
     std::getline(in, line);
-    ASSERT_EQ(line, "kelvara-undo 2");
+    ASSERT_EQ(line, "kelvara-undo 3");
     while (std::getline(in, line)) {
         if (line.rfind("F ", 0) == 0) {
             // F existed present size hash original path: the hash is the fourth field.
@@ -383,11 +383,12 @@ TEST_F(SafetyTest, AFirstVersionRecordIsStillCheckedByItsOwnHash) {
             for (int k = 0; k < 4; ++k) at = line.find(' ', at) + 1;
             const std::size_t end = line.find(' ', at);
             const std::size_t path_at = line.find(' ', end + 1) + 1;
-            const stdfs::path file = stdfs::u8path(line.substr(path_at));
+            // The first version named files by absolute path: one inside this root is read.
+            const stdfs::path file = root_ / stdfs::u8path(line.substr(path_at));
             char hash[17];
             std::snprintf(hash, sizeof hash, "%016llx",
                           static_cast<unsigned long long>(store::fnv_file_hash(file)));
-            line = line.substr(0, at) + hash + line.substr(end);
+            line = line.substr(0, at) + hash + line.substr(end, path_at - end) + file.string();
         }
         old += line + "\n";
     }
