@@ -14,6 +14,7 @@ packages=(
   libpugixml-dev python3-openpyxl
   clang libclang-rt-14-dev
   nlohmann-json3-dev
+  mupdf-tools python3-pdfminer ghostscript libharfbuzz-dev
 )
 
 missing=()

@@ -132,6 +132,62 @@ TEST_F(PdfTest, TheNegativeBalancesAfterTheSalaryScreenCloses) {
     EXPECT_NE(text.find("P03"), std::string::npos);
 }
 
+// What each of four independent readers extracts from a PDF, and whether that reader may put
+// Thai marks elsewhere than the text has them (then names are compared without their marks).
+struct Reader {
+    const char* name;
+    std::string command;  // {} for the file
+    bool moves_marks;
+};
+
+std::vector<Reader> readers() {
+    return {{"pdftotext", "pdftotext '{}' - 2>/dev/null", true},
+            {"mutool", "mutool draw -q -F txt '{}' 2>/dev/null", false},
+            {"pdfminer", "pdf2txt '{}' 2>/dev/null", false},
+            {"txtwrite",
+             "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '{}' 2>/dev/null",
+             false}};
+}
+
+// UTF-8 without blanks, SARA AM as the NIKHAHIT and SARA AA it is drawn with.
+std::string unspaced(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\f') out += c;
+    for (std::size_t at; (at = out.find("\u0E33")) != std::string::npos;)
+        out.replace(at, 3, "\u0E4D\u0E32");
+    return out;
+}
+
+TEST_F(PdfTest, EveryReaderFindsEveryName) {
+    const auto detail = root_ / "detail.pdf", summary = root_ / "summary.pdf";
+    ASSERT_EQ(report({"detail", "D01", "--pdf", detail.string()}), 0);
+    ASSERT_EQ(report({"summary", "--pdf", summary.string()}), 0);
+    // The summary's name column is narrow: the longest name goes on two lines there.
+    const std::vector<std::string> names = {"นายสมชาย  ใจดี", "นางบุญมี  ศรีสวัสดิ์", "นางติดลบ  มากมาย",
+                                            "คนนอก  ทะเบียน", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์"};
+    const std::vector<std::string> summary_names = {"นายสมชาย  ใจดี", "นางบุญมี  ศรีสวัสดิ์",
+                                                    "นางติดลบ  มากมาย", "ว่าที่ร้อยตรีหญิงเพ็ญศรี"};
+    for (const Reader& r : readers())
+        for (const auto& [pdf, wanted, title] :
+             {std::tuple{detail, &names, "รายละเอียดบำนาญ (D01)"},
+              std::tuple{summary, &summary_names, "แบบสรุปรายรับ-รายจ่าย ประจำเดือน 26 มีนาคม 2569"}}) {
+            std::string cmd = r.command;
+            cmd.replace(cmd.find("{}"), 2, pdf.string());
+            const std::string text = run_output(cmd);
+            std::vector<std::string> texts = *wanted;
+            texts.push_back(title);
+            for (const std::string& name : texts) {
+                const bool found = r.moves_marks
+                                       ? bare(text).find(bare(name)) != std::string::npos
+                                       : unspaced(text).find(unspaced(name)) != std::string::npos;
+                EXPECT_TRUE(found)
+                    << r.name << " " << pdf.filename() << ": no \"" << name << "\" in\n"
+                    << text;
+            }
+        }
+}
+
 TEST_F(PdfTest, CommandErrors) {
     std::string out;
     EXPECT_EQ(report({"detail", "D01"}), 2);
