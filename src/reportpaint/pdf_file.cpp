@@ -1,9 +1,12 @@
 // The report's own PDF writer: each text of a page becomes one text operator, its glyphs from the
-// font that Qt shapes with, the fonts embedded whole (TrueType as CID fonts, Identity-H). Qt's PDF
-// engine writes every glyph as a positioned operator of its own, which for a listing of 100,000
-// persons is most of the time; this writer keeps a cell one operator. Thai texts are shaped by Qt
-// (QTextLayout) and their marks placed where Qt puts them; every text carries its own Unicode as
-// ActualText, so that text extraction and search give the words.
+// font that Qt shapes with, the fonts embedded as subsets of the glyphs the pages use (TrueType as
+// CID fonts, Identity-H, the glyph numbers kept). Qt's PDF engine writes every glyph as a
+// positioned operator of its own, which for a listing of 100,000 persons is most of the time; this
+// writer keeps a cell one operator. Thai texts are shaped by Qt (QTextLayout) and their marks
+// placed where Qt puts them. Every font's ToUnicode map gives each glyph used its characters, so
+// that every reader's text extraction and search give the words; a text whose glyphs give its
+// characters in another form or order (SARA AM drawn as NIKHAHIT and SARA AA, a mark moved before
+// another) carries its own Unicode as ActualText as well.
 #include "reportpaint/pdf_file.h"
 
 #include <zlib.h>
@@ -23,6 +26,7 @@
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "hb-subset.h"
 
 namespace kelvara::reportpaint {
 
@@ -115,6 +119,33 @@ std::string sfnt_of(const QRawFont& raw) {
     return head + body;
 }
 
+// The font `sfnt` with only `glyphs` (and the glyphs they are built of), under their own numbers,
+// so that the pages' glyph numbers stay valid. Empty when HarfBuzz cannot subset it.
+std::string subset_of(const std::string& sfnt, const std::vector<quint32>& glyphs) {
+    hb_blob_t* blob = hb_blob_create(sfnt.data(), static_cast<unsigned>(sfnt.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    std::string out;
+    if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
+        hb_set_t* keep = hb_subset_input_glyph_set(input);
+        hb_set_add(keep, 0);
+        for (quint32 g : glyphs) hb_set_add(keep, g);
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+        if (hb_face_t* subset = hb_subset_or_fail(face, input)) {
+            hb_blob_t* bytes = hb_face_reference_blob(subset);
+            unsigned length = 0;
+            const char* data = hb_blob_get_data(bytes, &length);
+            if (data && length > 0) out.assign(data, length);
+            hb_blob_destroy(bytes);
+            hb_face_destroy(subset);
+        }
+        hb_subset_input_destroy(input);
+    }
+    hb_face_destroy(face);
+    return out;
+}
+
 // Thrown when a report's font has no TrueType outlines (a CFF font): the writer cannot embed it.
 struct NotTrueType {};
 
@@ -130,6 +161,13 @@ struct Font {
     // shaping puts in their place (a lowered tone mark, a consonant without its tail) as texts
     // bring them. Empty for a glyph that only completes a character an earlier glyph stands for.
     std::unordered_map<quint32, std::u16string> unicode;
+    std::vector<bool> used;  // by glyph: drawn on a page (the subset, the widths, the map)
+
+    void use(quint32 g) {
+        if (g >= used.size()) used.resize(std::max<std::size_t>(g + 1, 2 * used.size()));
+        used[g] = true;
+    }
+    bool uses(quint32 g) const { return g < used.size() && used[g]; }
 };
 
 class Writer {
@@ -235,6 +273,7 @@ void Writer::glyphs(std::string& c, Font& f, double size, double x, double y,
             num(c, -gy * size / 1000);
             c += "Td [<";
             hex4(c, g);
+            f.use(g);
             c += ">] TJ ";
             num(c, -(gx - pen) * size / 1000);
             num(c, gy * size / 1000);
@@ -248,6 +287,7 @@ void Writer::glyphs(std::string& c, Font& f, double size, double x, double y,
             pen = gx;
         }
         hex4(c, g);
+        f.use(g);
         auto w = f.widths.find(g);
         if (w == f.widths.end()) {
             QList<QPointF> adv = f.raw.advancesForGlyphIndexes(QList<quint32>{g});
@@ -462,15 +502,28 @@ std::size_t Writer::page(const reports::Page& p) {
     return object(std::move(page));
 }
 
-// A font embedded whole: its file, descriptor, glyph widths and ToUnicode map. Returns the
-// object of the Type0 font the pages name.
+// A font embedded: the subset of its file that the pages use (the whole file when it cannot be
+// subset), its descriptor, glyph widths and ToUnicode map. Returns the object of the Type0 font
+// the pages name.
 std::size_t Writer::embed(const Font& f) {
-    const std::string sfnt = sfnt_of(f.raw);
+    std::vector<quint32> used;
+    for (quint32 g = 0; g < f.used.size(); ++g)
+        if (f.used[g]) used.push_back(g);
+    std::string sfnt = sfnt_of(f.raw);
+    // A subset's name begins with a tag of six capitals of its own (here from its glyphs).
+    std::string tag;
+    if (std::string subset = subset_of(sfnt, used); !subset.empty()) {
+        sfnt = std::move(subset);
+        std::uint32_t h = 2166136261u;
+        for (quint32 g : used) h = (h ^ g) * 16777619u;
+        for (int k = 0; k < 6; ++k, h /= 26) tag += static_cast<char>('A' + h % 26);
+        tag += '+';
+    }
     const std::string zf = deflate(sfnt);
     const std::size_t file = object("<< /Length " + std::to_string(zf.size()) + " /Length1 " +
                                     std::to_string(sfnt.size()) +
                                     " /Filter /FlateDecode >>\nstream\n" + zf + "\nendstream");
-    std::string name = f.raw.familyName().remove(QChar(u' ')).toStdString() + "-" +
+    std::string name = tag + f.raw.familyName().remove(QChar(u' ')).toStdString() + "-" +
                        f.raw.styleName().remove(QChar(u' ')).toStdString();
     std::string desc = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
     num(desc, -200);
@@ -487,6 +540,7 @@ std::size_t Writer::embed(const Font& f) {
     const std::size_t descriptor = object(std::move(desc));
     std::string w = "[";
     for (const auto& [g, adv] : f.widths) {
+        if (!f.uses(g)) continue;
         w += std::to_string(g) + " [";
         num(w, adv);
         w += "] ";
@@ -512,7 +566,8 @@ std::string Writer::to_unicode(const Font& f) {
         "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
         "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
     std::map<quint32, const std::u16string*> back;
-    for (const auto& [g, adv] : f.widths) {
+    for (quint32 g = 0; g < f.used.size(); ++g) {
+        if (!f.used[g]) continue;
         auto u = f.unicode.find(g);
         if (u != f.unicode.end() && !u->second.empty()) back.emplace(g, &u->second);
     }

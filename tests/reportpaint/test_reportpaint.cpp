@@ -224,9 +224,15 @@ TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     const auto file = dir / "test.pdf";
     write_pdf(doc, file);
     EXPECT_EQ(testing::slurp(file).substr(0, 5), "%PDF-");
-    // The font is embedded, and poppler reads the file without complaint.
+    // The font is embedded as a subset with its ToUnicode map (the whole of Loma is over 50 KB
+    // deflated), and poppler, qpdf and Ghostscript read the file without complaint.
     const std::string fonts = run_output("pdffonts '" + file.string() + "' 2>&1");
-    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos)
+        << fonts;
+    EXPECT_LT(std::filesystem::file_size(file), 20000u);
+    EXPECT_EQ(run_output("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + file.string() +
+                         "' 2>&1 | grep -v 'ICC support'"),
+              "");
     EXPECT_EQ(run_output("pdftotext '" + file.string() + "' /dev/null 2>&1"), "");
     // Shaped Thai comes back whole, tone marks in their places.
     EXPECT_NE(run_output("pdftotext '" + file.string() + "' - 2>/dev/null").find("ผู้ใหญ่ลี่"),
