@@ -315,12 +315,41 @@ void Builder::start_page(bool brought) {
     const double sh = m_.line_height(size_);
     std::size_t n_lines = std::max<std::size_t>(l_.heading.size(), 1);
     const double top = y_;
+    // The page number on the first heading line and the print date under it stand on the right
+    // (the page number as wide as a five-digit count's, which is known only at the end); a
+    // heading line beside one keeps clear of it by as much on either side, so that it stays
+    // centred on the page. A heading longer than its box goes on to more lines (at word ends),
+    // and a piece that is still wider is drawn smaller.
+    std::vector<double> side_w;  // by heading line from the top
+    if (l_.page_number) side_w.push_back(m_.width(page_text(99999, 99999), l_.font_size, false));
+    if (l_.print_date) side_w.push_back(m_.width(print_date_text(today_), l_.font_size, false));
     for (std::size_t i = 0; i < l_.heading.size(); ++i) {
-        add_text(avail_left, y_, avail_w, hh, fill(l_.heading[i], r_.params), heading_size_,
-                 Align::Centre, i == 0);
-        y_ += hh;
+        const bool bold = i == 0;
+        const std::string text = fill(l_.heading[i], r_.params);
+        const auto box = [&](double y) {
+            const auto k = static_cast<std::size_t>((y - top) / hh + 0.5);
+            if (k >= side_w.size()) return avail_w;
+            return std::max(avail_w - 2 * (side_w[k] + 4 * kPadX), avail_w / 3);
+        };
+        // Line by line, each as long as its own box allows.
+        std::string_view rest = text;
+        do {
+            const double w = box(y_);
+            std::string line(rest);
+            if (m_.width(line, heading_size_, bold) > w) {
+                std::vector<std::string> lines = break_lines(rest, w, heading_size_, bold, m_);
+                if (!lines.empty() && !lines.front().empty()) line = std::move(lines.front());
+            }
+            rest.remove_prefix(std::min(line.size(), rest.size()));
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            double size = heading_size_;
+            const double tw = m_.width(line, size, bold);
+            if (tw > w && tw > 0) size *= w / tw;
+            add_text(avail_left + (avail_w - w) / 2, y_, w, hh, std::move(line), size,
+                     Align::Centre, bold);
+            y_ += hh;
+        } while (!rest.empty());
     }
-    // The page number on the first heading line, the print date under it, both on the right.
     double side_y = top;
     if (l_.page_number) {
         number_boxes_.emplace_back(doc_.pages.size() - 1, doc_.pages.back().texts.size());

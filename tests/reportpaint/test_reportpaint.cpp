@@ -211,6 +211,63 @@ TEST(QtMeasure, ThaiBreaksAtWordEnds) {
     EXPECT_DOUBLE_EQ(m.width("1,234.50", 20, false), 2 * m.width("1,234.50", 10, false));
 }
 
+// A heading longer than its line goes on to the next at a word end, centred, clear of the page
+// number and the print date beside it; nothing on the page touches another text. The page as
+// pdftoppm draws it shows the office name on two lines.
+TEST(PdfWriter, ALongHeadingWrapsClearOfThePageNumber) {
+    ensure_gui();
+    const std::string office =
+        "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาและมัธยมศึกษาจังหวัดพระนครศรีอยุธยา เขต 2 "
+        "(ศูนย์บริการ)";
+    reports::Report r;
+    r.layout = reports::parse_layout(
+        R"({"page": {"orientation": "portrait"},
+            "heading": {"lines": ["{office}", "รายละเอียดบำนาญ"], "page_number": true,
+                        "print_date": true},
+            "columns": [{"caption": "ชื่อ", "field": "NAME", "stretch": true}]})",
+        "t.json");
+    r.params = {{"office", office}};
+    r.data.fields = {"NAME"};
+    r.data.rows.push_back({std::string("ผู้ใหญ่ลี่")});
+    const reports::Document doc = lay_out(r);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    QtMeasure m(QStringLiteral("Loma"));
+    // Where each text is drawn: its box, narrowed to its width as aligned.
+    struct Extent {
+        double x0, x1, y0, y1;
+        std::string text;
+    };
+    std::vector<Extent> drawn;
+    std::string heading;
+    for (const reports::Text& t : doc.pages[0].texts) {
+        if (t.text.empty()) continue;
+        const double w = m.width(t.text, t.size, t.bold);
+        EXPECT_LE(w, t.w + 0.01) << t.text;
+        double x = t.x;
+        if (t.align == reports::Align::Right) x = t.x + t.w - w;
+        if (t.align == reports::Align::Centre) x = t.x + (t.w - w) / 2;
+        drawn.push_back({x, x + w, t.y, t.y + t.h, t.text});
+        if (t.bold && t.y < 100) heading += t.text;
+    }
+    EXPECT_EQ(bare(heading), bare(office));
+    for (std::size_t a = 0; a < drawn.size(); ++a)
+        for (std::size_t b = a + 1; b < drawn.size(); ++b) {
+            const Extent &p = drawn[a], &q = drawn[b];
+            const bool apart =
+                p.x1 <= q.x0 || q.x1 <= p.x0 || p.y1 <= q.y0 + 0.01 || q.y1 <= p.y0 + 0.01;
+            EXPECT_TRUE(apart) << "\"" << p.text << "\" touches \"" << q.text << "\"";
+        }
+    const testing::TempFolder dir("heading");
+    const auto file = dir / "heading.pdf";
+    write_pdf(doc, file);
+    EXPECT_TRUE(
+        bare(run_output("pdftotext '" + file.string() + "' - 2>/dev/null")).find(bare("หน้า 1/1")) !=
+        std::string::npos);
+    if (const char* keep = std::getenv("KELVARA_KEEP_PNG"))
+        std::system(
+            ("pdftoppm -r 110 -png -singlefile '" + file.string() + "' '" + keep + "'").c_str());
+}
+
 TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     reports::Document empty;
     EXPECT_THROW(write_pdf(empty, "/nonexistent/x.pdf"), Error);
