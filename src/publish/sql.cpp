@@ -31,44 +31,26 @@ std::string_view code_of(Charset cs) {
     return "1";
 }
 
-std::string_view table_clause(Charset cs) {
-    switch (cs) {
-        case Charset::Tis620:
-            return " ENGINE=MyISAM DEFAULT CHARSET=tis620;";
-        case Charset::Utf8:
-            return " ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;";
-        case Charset::Ansi:
-        case Charset::Latin1:
-            break;
-    }
-    return " ENGINE=MyISAM DEFAULT CHARSET=latin1;";
-}
+namespace {
 
-std::string_view set_names(Charset cs) {
-    switch (cs) {
-        case Charset::Tis620:
-            return "SET NAMES tis620;";
-        case Charset::Utf8:
-            return "SET NAMES utf8mb4;";
-        case Charset::Ansi:
-        case Charset::Latin1:
-            break;
-    }
-    return "SET NAMES latin1;";
-}
+// What the tables of each character set are made with, in the order of Charset.
+struct SetNames {
+    std::string_view server, clause, names;
+};
+constexpr SetNames kSets[] = {
+    {"latin1", " ENGINE=MyISAM DEFAULT CHARSET=latin1;", "SET NAMES latin1;"},    // ansi
+    {"latin1", " ENGINE=MyISAM DEFAULT CHARSET=latin1;", "SET NAMES latin1;"},    // latin1
+    {"tis620", " ENGINE=MyISAM DEFAULT CHARSET=tis620;", "SET NAMES tis620;"},    // tis620
+    {"utf8mb4", " ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;", "SET NAMES utf8mb4;"}  // utf8
+};
 
-std::string_view server_charset(Charset cs) {
-    switch (cs) {
-        case Charset::Tis620:
-            return "tis620";
-        case Charset::Utf8:
-            return "utf8mb4";
-        case Charset::Ansi:
-        case Charset::Latin1:
-            break;
-    }
-    return "latin1";
-}
+const SetNames& names_of(Charset cs) { return kSets[static_cast<std::size_t>(cs)]; }
+
+}  // namespace
+
+std::string_view table_clause(Charset cs) { return names_of(cs).clause; }
+std::string_view set_names(Charset cs) { return names_of(cs).names; }
+std::string_view server_charset(Charset cs) { return names_of(cs).server; }
 
 bool holds(Charset cs, unsigned char b) {
     if (b < 0x80 || cs == Charset::Ansi || cs == Charset::Latin1) return true;
