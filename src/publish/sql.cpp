@@ -54,7 +54,7 @@ std::string_view server_charset(Charset cs) { return names_of(cs).server; }
 
 bool holds(Charset cs, unsigned char b) {
     if (b < 0x80 || cs == Charset::Ansi || cs == Charset::Latin1) return true;
-    if (cs == Charset::Tis620 && b < 0xA0) return false;
+    if (cs == Charset::Tis620 && b <= 0xA0) return false;
     static const std::array<bool, 256> defined = [] {
         std::array<bool, 256> out{};
         for (int c = 0; c < 256; ++c)

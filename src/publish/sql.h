@@ -41,7 +41,7 @@ std::string_view server_charset(Charset cs);
 // ansi and latin1 keep every byte as it is. A byte that CP874 leaves undefined is no character:
 // utf8 gets U+FFFD for it. The server's tis620 has no Windows additions: it takes the euro sign,
 // the ellipsis, the quotation marks, the bullet and the dashes (0x80 .. 0x97) for control
-// characters, and the undefined bytes for nothing.
+// characters, and the no-break space (0xA0) and the undefined bytes for nothing.
 bool holds(Charset cs, unsigned char b);
 
 // Text as it goes into a file of `cs`: CP874 unchanged, or converted to UTF-8 for utf8.

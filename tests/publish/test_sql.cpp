@@ -89,8 +89,9 @@ TEST(SqlCharset, WhatEachSetCannotHold) {
         EXPECT_TRUE(holds(Charset::Tis620, b)) << int(b);
         EXPECT_TRUE(holds(Charset::Utf8, b)) << int(b);
     }
-    // The right single quotation mark and the euro sign: in utf8, not in the server's tis620.
-    for (unsigned char b : {'\x92', '\x80', '\x85', '\x97'}) {
+    // The right single quotation mark, the euro sign, the no-break space: in utf8, not in the
+    // server's tis620 (MariaDB 10.11 reads them back as U+0092, U+0080 and U+FFFD).
+    for (unsigned char b : {'\x92', '\x80', '\x85', '\x97', '\xA0'}) {
         EXPECT_TRUE(holds(Charset::Utf8, b)) << int(b);
         EXPECT_FALSE(holds(Charset::Tis620, b)) << int(b);
     }
