@@ -208,6 +208,7 @@ class Builder {
     std::string group_value(const std::vector<Value>& row) const;
     std::map<std::string, std::string> group_params(const std::string& value) const;
     void open_page();
+    void lay_heading(double avail_left, double avail_w, double hh);
     void start_group(std::string g);
     void close_group();
     void lay_row(const std::vector<Value>& row, std::size_t ri);
@@ -236,6 +237,8 @@ class Builder {
     std::vector<std::vector<std::string>> cells_;  // lay_row()'s lines of each column
     std::vector<money::Satang> row_totals_;
     std::string group_heading_;  // repeated at the head of each page of a group
+    std::vector<Text> heading_;  // the page heading's lines, from its top (lay_heading())
+    bool heading_laid_ = false;
     // Rows of the page whose first cell spans columns (group headings, the labels of total rows):
     // from, to, and the right edge of the spanning cell, left of which no column line runs.
     struct Span {
@@ -305,16 +308,11 @@ void Builder::rule(float width) {
                                        static_cast<float>(right_), static_cast<float>(y_), width});
 }
 
-void Builder::start_page(bool brought) {
-    doc_.pages.emplace_back();
-    section_of_.push_back(section_first_.size() - 1);
-    y_ = l_.margin_top;
-    const double avail_left = l_.margin_left,
-                 avail_w = l_.page_width - l_.margin_left - l_.margin_right;
-    const double hh = m_.line_height(heading_size_);
-    const double sh = m_.line_height(size_);
-    std::size_t n_lines = std::max<std::size_t>(l_.heading.size(), 1);
-    const double top = y_;
+// The heading lines, the same on every page, laid out once: their boxes from the top of the
+// page's heading.
+void Builder::lay_heading(double avail_left, double avail_w, double hh) {
+    heading_laid_ = true;
+    double y = 0;
     // The page number on the first heading line and the print date under it stand on the right
     // (the page number as wide as a five-digit count's, which is known only at the end); a
     // heading line beside one keeps clear of it by as much on either side, so that it stays
@@ -327,14 +325,14 @@ void Builder::start_page(bool brought) {
         const bool bold = i == 0;
         const std::string text = fill(l_.heading[i], r_.params);
         const auto box = [&](double y) {
-            const auto k = static_cast<std::size_t>((y - top) / hh + 0.5);
+            const auto k = static_cast<std::size_t>(y / hh + 0.5);
             if (k >= side_w.size()) return avail_w;
             return std::max(avail_w - 2 * (side_w[k] + 4 * kPadX), avail_w / 3);
         };
         // Line by line, each as long as its own box allows.
         std::string_view rest = text;
         do {
-            const double w = box(y_);
+            const double w = box(y);
             std::string line(rest);
             if (m_.width(line, heading_size_, bold) > w) {
                 std::vector<std::string> lines = break_lines(rest, w, heading_size_, bold, m_);
@@ -345,10 +343,29 @@ void Builder::start_page(bool brought) {
             double size = heading_size_;
             const double tw = m_.width(line, size, bold);
             if (tw > w && tw > 0) size *= w / tw;
-            add_text(avail_left + (avail_w - w) / 2, y_, w, hh, std::move(line), size,
-                     Align::Centre, bold);
-            y_ += hh;
+            heading_.push_back({static_cast<float>(avail_left + (avail_w - w) / 2),
+                                static_cast<float>(y), static_cast<float>(w),
+                                static_cast<float>(hh), std::move(line), static_cast<float>(size),
+                                Align::Centre, bold});
+            y += hh;
         } while (!rest.empty());
+    }
+}
+
+void Builder::start_page(bool brought) {
+    doc_.pages.emplace_back();
+    section_of_.push_back(section_first_.size() - 1);
+    y_ = l_.margin_top;
+    const double avail_left = l_.margin_left,
+                 avail_w = l_.page_width - l_.margin_left - l_.margin_right;
+    const double hh = m_.line_height(heading_size_);
+    const double sh = m_.line_height(size_);
+    std::size_t n_lines = std::max<std::size_t>(l_.heading.size(), 1);
+    const double top = y_;
+    if (!heading_laid_) lay_heading(avail_left, avail_w, hh);
+    for (const Text& t : heading_) {
+        add_text(t.x, top + t.y, t.w, t.h, t.text, t.size, t.align, t.bold);
+        y_ = std::max(y_, top + t.y + t.h);
     }
     double side_y = top;
     if (l_.page_number) {
