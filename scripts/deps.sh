@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   nlohmann-json3-dev
   lintian desktop-file-utils appstream man-db
+  mupdf-tools python3-pdfminer ghostscript libharfbuzz-dev
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "publish/publication.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <optional>
 
 #include "base/cp874.h"
@@ -98,10 +100,14 @@ std::vector<TitleRow> read_titles() {
     return out;
 }
 
+// The bytes of the texts that the tables' character set cannot hold, each with the first value
+// that has it (CP874).
+using Unheld = std::map<unsigned char, std::string>;
+
 // The text of one .sql file, built statement by statement: SET NAMES first, CR LF after each.
 class Sql {
   public:
-    explicit Sql(Charset cs) : cs_(cs) {
+    Sql(Charset cs, Unheld& unheld) : cs_(cs), unheld_(unheld) {
         out_ += set_names(cs);
         out_ += kEnd;
     }
@@ -111,6 +117,9 @@ class Sql {
     }
     // CP874 text as a literal in the file's encoding.
     Sql& text(std::string_view cp874, char quote) {
+        for (char c : cp874)
+            if (!holds(cs_, static_cast<unsigned char>(c)))
+                unheld_.emplace(static_cast<unsigned char>(c), std::string(cp874));
         append_text(out_, cp874, cs_, quote);
         return *this;
     }
@@ -133,8 +142,26 @@ class Sql {
 
   private:
     Charset cs_;
+    Unheld& unheld_;
     std::string out_;
 };
+
+// The notice of the texts that went out with characters the tables cannot hold: each character
+// (or undefined byte) with its code and the first value that has it.
+std::string unheld_notice(const Unheld& unheld, Charset cs) {
+    std::string out = "ชุดอักขระ " + std::string(server_charset(cs)) +
+                      " ของตารางบนเว็บเก็บอักขระต่อไปนี้ไม่ได้ ข้อความที่มีอักขระเหล่านี้จะแสดงผิดบนเว็บ:";
+    for (const auto& [byte, value] : unheld) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(byte));
+        const std::string ch = cp874::to_utf8(std::string(1, static_cast<char>(byte)));
+        out += "\n  ";
+        out += ch == "\uFFFD" ? "รหัส " + std::string(code) + " (ไม่ใช่อักขระในรหัสหน้า 874)"
+                              : "\"" + ch + "\" (รหัส " + code + ")";
+        out += " ใน \"" + cp874::to_utf8(value) + "\"";
+    }
+    return out;
+}
 
 void create_base_table(Sql& sql, std::string_view name) {
     sql.raw("CREATE TABLE IF NOT EXISTS ").raw(name).raw(" (");
@@ -411,7 +438,8 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     m.pcode = m.bala.reader(m.bala.field("pcode"));
 
     // Every file is made in memory first; then all are written in one durable scope.
-    Sql desc(cs), user(cs), sala(cs);
+    Unheld unheld;
+    Sql desc(cs, unheld), user(cs, unheld), sala(cs, unheld);
     write_desc(desc, m);
     std::vector<std::pair<stdfs::path, Sql*>> files{{desc_file(yymm), &desc}};
     if (request.parts.persons) {
@@ -432,6 +460,7 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
         result.files.push_back(path);
     }
     scope.commit();
+    if (!unheld.empty()) result.notice = unheld_notice(unheld, cs);
     return result;
 }
 

@@ -56,6 +56,9 @@ enum class Refusal {
 struct Result {
     Refusal refusal = Refusal::None;
     std::vector<std::filesystem::path> files;  // in the order written
+    // When texts hold characters the chosen character set cannot (publish::holds): a notice
+    // naming each, with the first value that has it. The files are written all the same.
+    std::string notice;
 };
 
 // Called for every statement that carries a row: `position` of `total` rows (position < total

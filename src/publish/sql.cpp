@@ -1,5 +1,6 @@
 #include "publish/sql.h"
 
+#include <array>
 #include <cstring>
 
 #include "base/cp874.h"
@@ -30,30 +31,38 @@ std::string_view code_of(Charset cs) {
     return "1";
 }
 
-std::string_view table_clause(Charset cs) {
-    switch (cs) {
-        case Charset::Latin1:
-            return " ENGINE=MyISAM DEFAULT CHARSET=latin1;";
-        case Charset::Tis620:
-            return " ENGINE=MyISAM DEFAULT CHARSET=tis620;";
-        case Charset::Ansi:
-        case Charset::Utf8:
-            break;
-    }
-    return " ENGINE=MyISAM;";
-}
+namespace {
 
-std::string_view set_names(Charset cs) {
-    switch (cs) {
-        case Charset::Tis620:
-            return "SET NAMES tis620;";
-        case Charset::Utf8:
-            return "SET NAMES utf8;";
-        case Charset::Ansi:
-        case Charset::Latin1:
-            break;
-    }
-    return "SET NAMES latin1;";
+// What the tables of each character set are made with, in the order of Charset.
+struct SetNames {
+    std::string_view server, clause, names;
+};
+constexpr SetNames kSets[] = {
+    {"latin1", " ENGINE=MyISAM DEFAULT CHARSET=latin1;", "SET NAMES latin1;"},    // ansi
+    {"latin1", " ENGINE=MyISAM DEFAULT CHARSET=latin1;", "SET NAMES latin1;"},    // latin1
+    {"tis620", " ENGINE=MyISAM DEFAULT CHARSET=tis620;", "SET NAMES tis620;"},    // tis620
+    {"utf8mb4", " ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;", "SET NAMES utf8mb4;"}  // utf8
+};
+
+const SetNames& names_of(Charset cs) { return kSets[static_cast<std::size_t>(cs)]; }
+
+}  // namespace
+
+std::string_view table_clause(Charset cs) { return names_of(cs).clause; }
+std::string_view set_names(Charset cs) { return names_of(cs).names; }
+std::string_view server_charset(Charset cs) { return names_of(cs).server; }
+
+bool holds(Charset cs, unsigned char b) {
+    if (b < 0x80 || cs == Charset::Ansi || cs == Charset::Latin1) return true;
+    if (cs == Charset::Tis620 && b <= 0xA0) return false;
+    static const std::array<bool, 256> defined = [] {
+        std::array<bool, 256> out{};
+        for (int c = 0; c < 256; ++c)
+            out[static_cast<std::size_t>(c)] =
+                cp874::to_utf8(std::string(1, static_cast<char>(c))) != "\uFFFD";
+        return out;
+    }();
+    return defined[b];
 }
 
 std::string file_text(std::string_view cp874, Charset cs) {

@@ -4,7 +4,9 @@
 // Text values are held in code page 874. A file for the codes "0", "1" and "2" carries those bytes
 // as they are and starts by telling the server that its connection speaks latin1 (which stores
 // every byte unchanged) or tis620; a file for "3" (utf8) is written in UTF-8 throughout, since
-// CP874 bytes are no valid UTF-8 and a server would refuse or cut them.
+// CP874 bytes are no valid UTF-8 and a server would refuse or cut them. Every table is created
+// with the character set its file speaks, so that the server's own default (latin1 on a stock
+// MariaDB, utf8mb4 on many others) changes nothing.
 #pragma once
 
 #include <optional>
@@ -23,14 +25,24 @@ std::optional<Charset> charset_of_code(std::string_view code);
 std::string_view code_of(Charset cs);
 
 // The clause that ends every create statement, its leading blank and semicolon included:
-// " ENGINE=MyISAM;" for ansi and utf8 (the table takes the database's own character set),
-// " ENGINE=MyISAM DEFAULT CHARSET=latin1;", " ENGINE=MyISAM DEFAULT CHARSET=tis620;".
+// " ENGINE=MyISAM DEFAULT CHARSET=latin1;" for ansi and latin1 (the bytes kept as they are),
+// " ENGINE=MyISAM DEFAULT CHARSET=tis620;", " ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;".
 // ENGINE is the option every MySQL and MariaDB accepts; the older TYPE is refused since 5.5.
 std::string_view table_clause(Charset cs);
 
 // The first statement of every file: "SET NAMES latin1;" (ansi and latin1), "SET NAMES tis620;",
-// "SET NAMES utf8;".
+// "SET NAMES utf8mb4;".
 std::string_view set_names(Charset cs);
+
+// The server's name of the character set of `cs`'s tables: "latin1", "tis620", "utf8mb4".
+std::string_view server_charset(Charset cs);
+
+// Whether a table of `cs` holds the CP874 byte `b` as the character it stands for. Tables of
+// ansi and latin1 keep every byte as it is. A byte that CP874 leaves undefined is no character:
+// utf8 gets U+FFFD for it. The server's tis620 has no Windows additions: it takes the euro sign,
+// the ellipsis, the quotation marks, the bullet and the dashes (0x80 .. 0x97) for control
+// characters, and the no-break space (0xA0) and the undefined bytes for nothing.
+bool holds(Charset cs, unsigned char b);
 
 // Text as it goes into a file of `cs`: CP874 unchanged, or converted to UTF-8 for utf8.
 std::string file_text(std::string_view cp874, Charset cs);

@@ -1,9 +1,12 @@
 // The report's own PDF writer: each text of a page becomes one text operator, its glyphs from the
-// font that Qt shapes with, the fonts embedded whole (TrueType as CID fonts, Identity-H). Qt's PDF
-// engine writes every glyph as a positioned operator of its own, which for a listing of 100,000
-// persons is most of the time; this writer keeps a cell one operator. Thai texts are shaped by Qt
-// (QTextLayout) and their marks placed where Qt puts them; every text carries its own Unicode as
-// ActualText, so that text extraction and search give the words.
+// font that Qt shapes with, the fonts embedded as subsets of the glyphs the pages use (TrueType as
+// CID fonts, Identity-H, the glyph numbers kept). Qt's PDF engine writes every glyph as a
+// positioned operator of its own, which for a listing of 100,000 persons is most of the time; this
+// writer keeps a cell one operator. Thai texts are shaped by Qt (QTextLayout) and their marks
+// placed where Qt puts them. Every font's ToUnicode map gives each glyph used its characters, so
+// that every reader's text extraction and search give the words; a text whose glyphs give its
+// characters in another form or order (SARA AM drawn as NIKHAHIT and SARA AA, a mark moved before
+// another) carries its own Unicode as ActualText as well.
 #include "reportpaint/pdf_file.h"
 
 #include <zlib.h>
@@ -13,6 +16,7 @@
 #include <QGlyphRun>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <charconv>
 #include <cmath>
@@ -22,6 +26,7 @@
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "hb-subset.h"
 
 namespace kelvara::reportpaint {
 
@@ -30,6 +35,12 @@ namespace {
 // Shaping is done at this pixel size and scaled to each text's size.
 // Small enough for the font engine's glyph cache; without hinting advances scale exactly.
 constexpr int kShapeSize = 48;
+
+// The width the font's widths give a glyph without an advance of its own (a Thai mark), in 1/1000
+// em; the operator moves the pen back after it, so that the page is unchanged. Readers that build
+// words from the glyphs' boxes (pdfminer) take two marks of zero width one over the other for
+// the end of a line.
+constexpr double kMarkWidth = 100;
 
 void num(std::string& out, double v) {
     char buf[32];
@@ -108,6 +119,33 @@ std::string sfnt_of(const QRawFont& raw) {
     return head + body;
 }
 
+// The font `sfnt` with only `glyphs` (and the glyphs they are built of), under their own numbers,
+// so that the pages' glyph numbers stay valid. Empty when HarfBuzz cannot subset it.
+std::string subset_of(const std::string& sfnt, const std::vector<quint32>& glyphs) {
+    hb_blob_t* blob = hb_blob_create(sfnt.data(), static_cast<unsigned>(sfnt.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    std::string out;
+    if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
+        hb_set_t* keep = hb_subset_input_glyph_set(input);
+        hb_set_add(keep, 0);
+        for (quint32 g : glyphs) hb_set_add(keep, g);
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+        if (hb_face_t* subset = hb_subset_or_fail(face, input)) {
+            hb_blob_t* bytes = hb_face_reference_blob(subset);
+            unsigned length = 0;
+            const char* data = hb_blob_get_data(bytes, &length);
+            if (data && length > 0) out.assign(data, length);
+            hb_blob_destroy(bytes);
+            hb_face_destroy(subset);
+        }
+        hb_subset_input_destroy(input);
+    }
+    hb_face_destroy(face);
+    return out;
+}
+
 // Thrown when a report's font has no TrueType outlines (a CFF font): the writer cannot embed it.
 struct NotTrueType {};
 
@@ -118,6 +156,18 @@ struct Font {
     std::array<quint32, 128> ascii{};
     std::array<double, 128> ascii_advance{};  // in 1/1000 em
     double ascent = 0, descent = 0;           // in 1/1000 em
+    // The characters each glyph stands for, as the ToUnicode map gives them to text extraction:
+    // the font's own glyphs of printable ASCII and of the Thai block from the start, the glyphs
+    // shaping puts in their place (a lowered tone mark, a consonant without its tail) as texts
+    // bring them. Empty for a glyph that only completes a character an earlier glyph stands for.
+    std::unordered_map<quint32, std::u16string> unicode;
+    std::vector<bool> used;  // by glyph: drawn on a page (the subset, the widths, the map)
+
+    void use(quint32 g) {
+        if (g >= used.size()) used.resize(std::max<std::size_t>(g + 1, 2 * used.size()));
+        used[g] = true;
+    }
+    bool uses(quint32 g) const { return g < used.size() && used[g]; }
 };
 
 class Writer {
@@ -141,8 +191,10 @@ class Writer {
     struct Shaped {
         std::vector<std::pair<Font*, std::vector<std::pair<quint32, QPointF>>>> parts;
         double width = 0;
+        bool actual = false;  // the glyphs' characters are not the text: it needs ActualText
     };
     const Shaped& shape(const std::string& text, bool bold);
+    void learn(const QString& text, const QTextLine& line);
     std::unordered_map<std::string, Shaped> shaped_;
 
     const reports::Document& doc_;
@@ -178,7 +230,13 @@ Font& Writer::font_of(const QRawFont& shaped) {
         f.ascii[static_cast<std::size_t>(c)] = g[c - 32];
         f.ascii_advance[static_cast<std::size_t>(c)] = adv[c - 32].x() * 1000 / em;
         f.widths[g[c - 32]] = adv[c - 32].x() * 1000 / em;
+        if (g[c - 32] != 0) f.unicode.emplace(g[c - 32], std::u16string(1, char16_t(c)));
     }
+    QString thai;
+    for (char16_t c = 0x0E01; c <= 0x0E5B; ++c) thai += QChar(c);
+    const QList<quint32> tg = f.raw.glyphIndexesForString(thai);
+    for (qsizetype i = 0; i < tg.size() && i < thai.size(); ++i)
+        if (tg[i] != 0) f.unicode.emplace(tg[i], std::u16string(1, thai[i].unicode()));
     return fonts_.emplace(key, std::move(f)).first->second;
 }
 
@@ -215,6 +273,7 @@ void Writer::glyphs(std::string& c, Font& f, double size, double x, double y,
             num(c, -gy * size / 1000);
             c += "Td [<";
             hex4(c, g);
+            f.use(g);
             c += ">] TJ ";
             num(c, -(gx - pen) * size / 1000);
             num(c, gy * size / 1000);
@@ -228,10 +287,13 @@ void Writer::glyphs(std::string& c, Font& f, double size, double x, double y,
             pen = gx;
         }
         hex4(c, g);
+        f.use(g);
         auto w = f.widths.find(g);
         if (w == f.widths.end()) {
             QList<QPointF> adv = f.raw.advancesForGlyphIndexes(QList<quint32>{g});
-            w = f.widths.emplace(g, adv.isEmpty() ? 0.0 : adv[0].x() * 1000 / kShapeSize).first;
+            double width = adv.isEmpty() ? 0.0 : adv[0].x() * 1000 / kShapeSize;
+            if (std::abs(width) < 1) width = kMarkWidth;
+            w = f.widths.emplace(g, width).first;
         }
         pen += w->second;
     }
@@ -264,10 +326,70 @@ const Writer::Shaped& Writer::shape(const std::string& text, bool bold) {
             out.parts.emplace_back(&font_of(r.rawFont()), std::move(part));
         }
         out.width = line.naturalTextWidth() * 1000 / kShapeSize;
+        // What the ToUnicode maps give back for these glyphs: when that is not the text (a
+        // character drawn as two glyphs, marks put in another order), ActualText carries it.
+        std::u16string back;
+        for (int pass = 0; pass < 2; ++pass) {
+            back.clear();
+            bool known = true;
+            for (const auto& [font, glyph_list] : out.parts)
+                for (const auto& gp : glyph_list) {
+                    auto u = font->unicode.find(gp.first);
+                    if (u == font->unicode.end())
+                        known = false;
+                    else
+                        back += u->second;
+                }
+            if (known) break;
+            learn(layout.text(), line);
+        }
+        const QString s = layout.text();
+        out.actual = back.size() != static_cast<std::size_t>(s.size()) ||
+                     !std::equal(back.begin(), back.end(), s.utf16());
     }
     // Names seldom repeat; the cache is for what does.
     if (shaped_.size() > 50000) shaped_.clear();
     return shaped_.emplace(std::move(key), std::move(out)).first->second;
+}
+
+// The characters of glyphs the ToUnicode maps do not know yet, cluster by cluster of `text`: in
+// a cluster, a glyph already known stands for its own character; of the glyphs left, one stands
+// for all the characters left (a ligature), or several for one each, the last for the rest; a
+// glyph left over stands for nothing (the first glyph of its character carries it).
+void Writer::learn(const QString& text, const QTextLine& line) {
+    QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = bounds.toNextBoundary();
+        if (to <= from) to = text.size();
+        std::u16string rest(text.utf16() + from, text.utf16() + to);
+        std::vector<std::pair<Font*, quint32>> unknown;
+        for (const QGlyphRun& r :
+             line.glyphRuns(static_cast<int>(from), static_cast<int>(to - from))) {
+            Font& font = font_of(r.rawFont());
+            for (quint32 g : r.glyphIndexes()) {
+                auto u = font.unicode.find(g);
+                if (u == font.unicode.end()) {
+                    unknown.emplace_back(&font, g);
+                } else if (!u->second.empty()) {
+                    const std::size_t at = rest.find(u->second.front());
+                    if (at != std::u16string::npos) rest.erase(at, u->second.size());
+                }
+            }
+        }
+        for (std::size_t i = 0; i < unknown.size(); ++i) {
+            std::u16string chars;
+            if (i + 1 == unknown.size()) {
+                chars = rest;
+                rest.clear();
+            } else if (!rest.empty()) {
+                chars = rest.substr(0, 1);
+                rest.erase(0, 1);
+            }
+            unknown[i].first->unicode.emplace(unknown[i].second, std::move(chars));
+        }
+        from = to;
+    }
 }
 
 void Writer::text(std::string& c, const reports::Text& t) {
@@ -280,6 +402,7 @@ void Writer::text(std::string& c, const reports::Text& t) {
     // The glyphs, by font, placed from the text's start at kShapeSize pixels.
     std::vector<std::pair<Font*, std::vector<std::pair<quint32, QPointF>>>> parts;
     double width = 0;  // in 1/1000 em
+    bool actual = false;
     if (ascii) {
         parts.emplace_back(&base, std::vector<std::pair<quint32, QPointF>>());
         for (char ch : t.text) {
@@ -291,6 +414,7 @@ void Writer::text(std::string& c, const reports::Text& t) {
         const Shaped& sh = shape(t.text, t.bold);
         parts = sh.parts;
         width = sh.width;
+        actual = sh.actual;
     }
     const double w = width * t.size / 1000;
     double x = t.x;
@@ -301,13 +425,13 @@ void Writer::text(std::string& c, const reports::Text& t) {
     const double top_to_base =
         (t.h - (base.ascent + base.descent) * t.size / 1000) / 2 + base.ascent * t.size / 1000;
     const double y = H - (t.y + top_to_base);
-    if (ascii) {
-        // The font's ToUnicode map gives these characters back.
-        glyphs(c, base, t.size, x, y, parts.front().second);
+    if (!actual) {
+        // The fonts' ToUnicode maps give these characters back.
+        for (const auto& [font, glyph_list] : parts) glyphs(c, *font, t.size, x, y, glyph_list);
         return;
     }
-    // The text itself, for extraction and search: shaped Thai glyphs do not map to characters one
-    // by one.
+    // The text itself, for the readers that take it: these glyphs give its characters in another
+    // form or order.
     c += "/Span <</ActualText <FEFF";
     for (QChar ch : QString::fromStdString(t.text)) hex4(c, ch.unicode());
     c += ">>> BDC\n";
@@ -378,15 +502,28 @@ std::size_t Writer::page(const reports::Page& p) {
     return object(std::move(page));
 }
 
-// A font embedded whole: its file, descriptor, glyph widths and ToUnicode map. Returns the
-// object of the Type0 font the pages name.
+// A font embedded: the subset of its file that the pages use (the whole file when it cannot be
+// subset), its descriptor, glyph widths and ToUnicode map. Returns the object of the Type0 font
+// the pages name.
 std::size_t Writer::embed(const Font& f) {
-    const std::string sfnt = sfnt_of(f.raw);
+    std::vector<quint32> used;
+    for (quint32 g = 0; g < f.used.size(); ++g)
+        if (f.used[g]) used.push_back(g);
+    std::string sfnt = sfnt_of(f.raw);
+    // A subset's name begins with a tag of six capitals of its own (here from its glyphs).
+    std::string tag;
+    if (std::string subset = subset_of(sfnt, used); !subset.empty()) {
+        sfnt = std::move(subset);
+        std::uint32_t h = 2166136261u;
+        for (quint32 g : used) h = (h ^ g) * 16777619u;
+        for (int k = 0; k < 6; ++k, h /= 26) tag += static_cast<char>('A' + h % 26);
+        tag += '+';
+    }
     const std::string zf = deflate(sfnt);
     const std::size_t file = object("<< /Length " + std::to_string(zf.size()) + " /Length1 " +
                                     std::to_string(sfnt.size()) +
                                     " /Filter /FlateDecode >>\nstream\n" + zf + "\nendstream");
-    std::string name = f.raw.familyName().remove(QChar(u' ')).toStdString() + "-" +
+    std::string name = tag + f.raw.familyName().remove(QChar(u' ')).toStdString() + "-" +
                        f.raw.styleName().remove(QChar(u' ')).toStdString();
     std::string desc = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
     num(desc, -200);
@@ -403,6 +540,7 @@ std::size_t Writer::embed(const Font& f) {
     const std::size_t descriptor = object(std::move(desc));
     std::string w = "[";
     for (const auto& [g, adv] : f.widths) {
+        if (!f.uses(g)) continue;
         w += std::to_string(g) + " [";
         num(w, adv);
         w += "] ";
@@ -421,15 +559,18 @@ std::size_t Writer::embed(const Font& f) {
                   " 0 R] /ToUnicode " + std::to_string(to_unicode) + " 0 R >>");
 }
 
-// The printable ASCII characters back from their glyphs.
+// The characters of every glyph the pages use.
 std::string Writer::to_unicode(const Font& f) {
     std::string cmap =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
         "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
         "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-    std::map<quint32, unsigned> back;
-    for (unsigned ch = 32; ch < 127; ++ch)
-        if (f.ascii[ch] != 0) back.emplace(f.ascii[ch], ch);
+    std::map<quint32, const std::u16string*> back;
+    for (quint32 g = 0; g < f.used.size(); ++g) {
+        if (!f.used[g]) continue;
+        auto u = f.unicode.find(g);
+        if (u != f.unicode.end() && !u->second.empty()) back.emplace(g, &u->second);
+    }
     std::size_t n = 0;
     std::string block;
     auto flush = [&] {
@@ -438,11 +579,11 @@ std::string Writer::to_unicode(const Font& f) {
         block.clear();
         n = 0;
     };
-    for (const auto& [g, ch] : back) {
+    for (const auto& [g, chars] : back) {
         block += '<';
         hex4(block, g);
         block += "> <";
-        hex4(block, ch);
+        for (char16_t ch : *chars) hex4(block, ch);
         block += ">\n";
         if (++n == 100) flush();
     }

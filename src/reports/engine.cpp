@@ -208,6 +208,7 @@ class Builder {
     std::string group_value(const std::vector<Value>& row) const;
     std::map<std::string, std::string> group_params(const std::string& value) const;
     void open_page();
+    void lay_heading(double avail_left, double avail_w, double hh);
     void start_group(std::string g);
     void close_group();
     void lay_row(const std::vector<Value>& row, std::size_t ri);
@@ -236,6 +237,8 @@ class Builder {
     std::vector<std::vector<std::string>> cells_;  // lay_row()'s lines of each column
     std::vector<money::Satang> row_totals_;
     std::string group_heading_;  // repeated at the head of each page of a group
+    std::vector<Text> heading_;  // the page heading's lines, from its top (lay_heading())
+    bool heading_laid_ = false;
     // Rows of the page whose first cell spans columns (group headings, the labels of total rows):
     // from, to, and the right edge of the spanning cell, left of which no column line runs.
     struct Span {
@@ -305,6 +308,50 @@ void Builder::rule(float width) {
                                        static_cast<float>(right_), static_cast<float>(y_), width});
 }
 
+// The heading lines, the same on every page, laid out once: their boxes from the top of the
+// page's heading.
+void Builder::lay_heading(double avail_left, double avail_w, double hh) {
+    heading_laid_ = true;
+    double y = 0;
+    // The page number on the first heading line and the print date under it stand on the right
+    // (the page number as wide as a five-digit count's, which is known only at the end); a
+    // heading line beside one keeps clear of it by as much on either side, so that it stays
+    // centred on the page. A heading longer than its box goes on to more lines (at word ends),
+    // and a piece that is still wider is drawn smaller.
+    std::vector<double> side_w;  // by heading line from the top
+    if (l_.page_number) side_w.push_back(m_.width(page_text(99999, 99999), l_.font_size, false));
+    if (l_.print_date) side_w.push_back(m_.width(print_date_text(today_), l_.font_size, false));
+    for (std::size_t i = 0; i < l_.heading.size(); ++i) {
+        const bool bold = i == 0;
+        const std::string text = fill(l_.heading[i], r_.params);
+        const auto box = [&](double y) {
+            const auto k = static_cast<std::size_t>(y / hh + 0.5);
+            if (k >= side_w.size()) return avail_w;
+            return std::max(avail_w - 2 * (side_w[k] + 4 * kPadX), avail_w / 3);
+        };
+        // Line by line, each as long as its own box allows.
+        std::string_view rest = text;
+        do {
+            const double w = box(y);
+            std::string line(rest);
+            if (m_.width(line, heading_size_, bold) > w) {
+                std::vector<std::string> lines = break_lines(rest, w, heading_size_, bold, m_);
+                if (!lines.empty() && !lines.front().empty()) line = std::move(lines.front());
+            }
+            rest.remove_prefix(std::min(line.size(), rest.size()));
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            double size = heading_size_;
+            const double tw = m_.width(line, size, bold);
+            if (tw > w && tw > 0) size *= w / tw;
+            heading_.push_back({static_cast<float>(avail_left + (avail_w - w) / 2),
+                                static_cast<float>(y), static_cast<float>(w),
+                                static_cast<float>(hh), std::move(line), static_cast<float>(size),
+                                Align::Centre, bold});
+            y += hh;
+        } while (!rest.empty());
+    }
+}
+
 void Builder::start_page(bool brought) {
     doc_.pages.emplace_back();
     section_of_.push_back(section_first_.size() - 1);
@@ -315,12 +362,11 @@ void Builder::start_page(bool brought) {
     const double sh = m_.line_height(size_);
     std::size_t n_lines = std::max<std::size_t>(l_.heading.size(), 1);
     const double top = y_;
-    for (std::size_t i = 0; i < l_.heading.size(); ++i) {
-        add_text(avail_left, y_, avail_w, hh, fill(l_.heading[i], r_.params), heading_size_,
-                 Align::Centre, i == 0);
-        y_ += hh;
+    if (!heading_laid_) lay_heading(avail_left, avail_w, hh);
+    for (const Text& t : heading_) {
+        add_text(t.x, top + t.y, t.w, t.h, t.text, t.size, t.align, t.bold);
+        y_ = std::max(y_, top + t.y + t.h);
     }
-    // The page number on the first heading line, the print date under it, both on the right.
     double side_y = top;
     if (l_.page_number) {
         number_boxes_.emplace_back(doc_.pages.size() - 1, doc_.pages.back().texts.size());

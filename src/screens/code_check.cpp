@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "ledger/ledger.h"
+#include "screens/report_data.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -138,13 +139,14 @@ void put_back(Table& t, const Edits& e) {
 
 bool CodeCheck::run_compute(bool tell) {
     const Edits pending = edits_of(item_table_);
+    std::filesystem::path month_sheet;
     try {
         const std::string yymm =
             store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
         Table ledger = store::open_table("BSala", OpenMode::Shared);
         Table bdesc = store::open_table("BDesc", OpenMode::Shared);
         new_total_ = sheetimport::compute(item_, item_table_, ledger, bdesc, yymm,
-                                          sheetimport::ComputeForm::CodeCheck);
+                                          sheetimport::ComputeForm::CodeCheck, &month_sheet);
     } catch (const Error& e) {
         try {
             reopen();
@@ -156,6 +158,7 @@ bool CodeCheck::run_compute(bool tell) {
         return false;
     }
     list(true);
+    notice_if_large(month_sheet, [&](const std::string& n) { dialogs_.notice(n); });
     if (tell) dialogs_.notice(SheetTexts::kComputed);
     return true;
 }

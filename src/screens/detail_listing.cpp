@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "screens/report_data.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/store.h"
@@ -162,8 +163,12 @@ void DetailListing::print() {
         store::ensure_month_folder(yymm, {});
         const std::filesystem::path xls =
             paths::child(store::month_folder(yymm), code + yymm + ".xls");
-        write_rows_sheet(xls, code, rows, rows.fields);
-        dialogs_.notice(export_message(xls));
+        store::FileScope scope;
+        for (const std::filesystem::path& p : sheet::workbook_names(xls)) scope.keep(p);
+        const std::filesystem::path written = write_rows_sheet(xls, code, rows, rows.fields);
+        scope.commit();
+        notice_if_large(written, [&](const std::string& n) { dialogs_.notice(n); });
+        dialogs_.notice(export_message(written));
         return;
     }
     reports::Report report = make_report(

@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "screens/report_data.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/lookups.h"
@@ -324,8 +325,13 @@ void IncomeExpenseSummary::export_summary(const reports::Rows& rows) {
 
     if (grouping_ == Grouping::AllUnits) {
         const std::filesystem::path xls = paths::child(folder, "Dunafel_Salary" + yymm + ".xls");
-        write_rows_sheet(xls, "Dunafel_Salary" + yymm, rows, names);
-        dialogs_.notice(export_message(xls));
+        store::FileScope scope;
+        for (const std::filesystem::path& p : sheet::workbook_names(xls)) scope.keep(p);
+        const std::filesystem::path written =
+            write_rows_sheet(xls, "Dunafel_Salary" + yymm, rows, names);
+        scope.commit();
+        notice_if_large(written, [&](const std::string& n) { dialogs_.notice(n); });
+        dialogs_.notice(export_message(written));
         return;
     }
     std::vector<std::string> units;
@@ -337,17 +343,20 @@ void IncomeExpenseSummary::export_summary(const reports::Rows& rows) {
     const std::size_t unit = *rows.find("SCODE");
     // One file per unit, all of them or none.
     store::FileScope scope;
+    std::vector<std::filesystem::path> large;
     for (const std::string& u : units) {
         const std::string code = cp874::to_utf8(u);
         const std::filesystem::path xls = paths::child(folder, "S" + yymm + "_" + code + ".xls");
-        scope.keep(xls);
+        for (const std::filesystem::path& p : sheet::workbook_names(xls)) scope.keep(p);
         reports::Rows part;
         part.fields = rows.fields;
         for (const std::vector<reports::Value>& row : rows.rows)
             if (std::get<std::string>(row[unit]) == code) part.rows.push_back(row);
-        write_rows_sheet(xls, "S" + yymm + "_" + code, part, names);
+        large.push_back(write_rows_sheet(xls, "S" + yymm + "_" + code, part, names));
     }
     scope.commit();
+    for (const std::filesystem::path& p : large)
+        notice_if_large(p, [&](const std::string& n) { dialogs_.notice(n); });
     dialogs_.notice("ส่งออกไฟล์ไว้ที่โฟล์เดอร์  " + folder.string() + "  เรียบร้อยแล้ว");
 }
 

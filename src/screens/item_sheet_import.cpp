@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "ledger/ledger.h"
 #include "screens/import_preview.h"
+#include "screens/report_data.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -338,18 +339,20 @@ bool ItemSheetImport::import() {
     search_.enable(false);
     new_total_ = result.total;
     dialogs_.notice(imported_message(result.imported));
+    notice_if_large(result.month_sheet, [&](const std::string& n) { dialogs_.notice(n); });
     dialogs_.notice(SheetTexts::kComputed);
     return true;
 }
 
 bool ItemSheetImport::compute() {
     if (!compute_enabled()) return false;
+    stdfs::path month_sheet;
     try {
         const std::string yymm = month();
         Table ledger = store::open_table("BSala", OpenMode::Shared);
         Table bdesc = store::open_table("BDesc", OpenMode::Shared);
         new_total_ = sheetimport::compute(item_, item_table_, ledger, bdesc, yymm,
-                                          sheetimport::ComputeForm::ItemImport);
+                                          sheetimport::ComputeForm::ItemImport, &month_sheet);
     } catch (const Error& e) {
         try {
             reopen();
@@ -358,6 +361,7 @@ bool ItemSheetImport::compute() {
         dialogs_.notice(e.message());
         return false;
     }
+    notice_if_large(month_sheet, [&](const std::string& n) { dialogs_.notice(n); });
     dialogs_.notice(SheetTexts::kComputed);
     return true;
 }

@@ -8,8 +8,9 @@
 #include "base/text.h"
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
-#include "sheet/workbook.h"
 #include "safety/audit.h"
+#include "screens/report_data.h"
+#include "sheet/workbook.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 #include "table/field_reader.h"
@@ -227,6 +228,7 @@ void PersonAmounts::after_insert() {
 std::optional<money::Satang> PersonAmounts::close() {
     if (!is_open()) return std::nullopt;
     std::optional<money::Satang> total;
+    std::filesystem::path month_sheet;
     if (saves_ > 0) {
         const std::string yymm =
             store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
@@ -245,11 +247,11 @@ std::optional<money::Satang> PersonAmounts::close() {
                 scope.keep(p);
             const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger_);
             ledger::PostSummary posted = ledger::post_item(code_, item_, ledger_, bdesc_);
-            ledger::write_item_month_files(code_, item_, yymm,
-                                           ledger::MonthFilesCaller::PersonAmounts);
-            audit::append(scope, audit::LedgerAmounts::changes(
-                                     before, audit::LedgerAmounts::of(ledger_),
-                                     "บันทึกจำนวนเงินรายบุคคล"));
+            month_sheet = ledger::write_item_month_files(code_, item_, yymm,
+                                                         ledger::MonthFilesCaller::PersonAmounts);
+            audit::append(scope,
+                          audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger_),
+                                                        "บันทึกจำนวนเงินรายบุคคล"));
             scope.commit();
             total = posted.total;
         } catch (...) {
@@ -264,6 +266,7 @@ std::optional<money::Satang> PersonAmounts::close() {
     session_.xxgo.clear();
     session_.xedit.clear();
     saves_ = 0;
+    notice_if_large(month_sheet, [&](const std::string& n) { dialogs_.notice(n); });
     return total;
 }
 

@@ -262,6 +262,7 @@ bool Publication::prepare() {
     progress_label_ = "100 %";
     progress_fraction_ = 1;
     if (on_progress) on_progress();
+    if (!result.notice.empty()) dialogs_.notice(result.notice);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/store.h"
 
@@ -41,21 +42,27 @@ reports::Report make_report(const std::string& layout, reports::Rows rows,
     return r;
 }
 
-void write_rows_sheet(const std::filesystem::path& xls, const std::string& sheet_name,
-                      const reports::Rows& rows, const std::vector<std::string>& columns) {
-    if (rows.rows.size() > sheet::max_row)
+std::filesystem::path write_rows_sheet(const std::filesystem::path& xls,
+                                       const std::string& sheet_name, const reports::Rows& rows,
+                                       const std::vector<std::string>& columns) {
+    if (rows.rows.size() > sheet::xlsx_max_row)
         throw Error(ErrorKind::Invalid,
                     "ข้อมูลมี " + std::to_string(rows.rows.size()) +
-                        " แถว เกินกว่าที่แฟ้ม Excel (.xls) หนึ่งแผ่นงานรับได้ (65,535 แถว)",
+                        " แถว เกินกว่าที่แฟ้ม Excel หนึ่งแผ่นงานรับได้ (1,048,575 แถว)",
                     xls);
     std::vector<std::size_t> idx;
-    sheet::XlsWriter w(cp874::from_utf8(sheet_name));
+    sheet::Workbook w(cp874::from_utf8(sheet_name));
     for (std::size_t c = 0; c < columns.size(); ++c) {
         std::optional<std::size_t> f = rows.find(columns[c]);
         if (!f) throw Error(ErrorKind::NotFound, "ไม่มีคอลัมน์ " + columns[c] + " ในข้อมูล", xls);
         idx.push_back(*f);
         w.set_text(0, static_cast<std::uint32_t>(c), columns[c]);
     }
+    std::size_t text_bytes = 0;
+    for (const std::vector<reports::Value>& row : rows.rows)
+        for (std::size_t i : idx)
+            if (const std::string* s = std::get_if<std::string>(&row[i])) text_bytes += s->size();
+    w.reserve(rows.rows.size() * idx.size(), text_bytes);
     std::uint32_t out = 1;
     for (const std::vector<reports::Value>& row : rows.rows) {
         for (std::size_t c = 0; c < idx.size(); ++c) {
@@ -68,7 +75,12 @@ void write_rows_sheet(const std::filesystem::path& xls, const std::string& sheet
         }
         ++out;
     }
-    w.save(xls);
+    return w.save(xls);
+}
+
+std::string large_workbook_notice(const std::filesystem::path& written) {
+    return "ข้อมูลมีมากกว่า 65,535 แถว เกินกว่าที่แฟ้ม Excel แบบเดิม (.xls) จะเก็บได้ จึงเขียนไว้เป็นแฟ้ม " +
+           written.string();
 }
 
 reports::Report critical_report(const CriticalListing& listing, const Session& session) {

@@ -22,11 +22,22 @@ std::string office_name();
 reports::Report make_report(const std::string& layout, reports::Rows rows,
                             std::map<std::string, std::string> params, const std::string& month);
 
-// Writes `columns` of `rows` to a legacy workbook: a first row of the column names, then one row
-// per report row (text as text, amounts as numbers with two decimals). More rows than a sheet holds
-// is refused before anything is written.
-void write_rows_sheet(const std::filesystem::path& xls, const std::string& sheet_name,
-                      const reports::Rows& rows, const std::vector<std::string>& columns);
+// Writes `columns` of `rows` to a workbook: a first row of the column names, then one row per
+// report row (text as text, amounts as numbers with two decimals). More rows than a legacy sheet
+// holds (65,535) go into the .xlsx of the stem of `xls` instead (sheet::Workbook), and the other
+// name of the stem is removed. Returns the name written.
+std::filesystem::path write_rows_sheet(const std::filesystem::path& xls,
+                                       const std::string& sheet_name, const reports::Rows& rows,
+                                       const std::vector<std::string>& columns);
+
+// Said when a month workbook holds more rows than a legacy sheet and was written as .xlsx.
+std::string large_workbook_notice(const std::filesystem::path& written);
+
+// Tells the user, through `notice`, when `written` is an .xlsx (large_workbook_notice).
+template <class Notice>
+void notice_if_large(const std::filesystem::path& written, Notice&& notice) {
+    if (written.extension() == ".xlsx") notice(large_workbook_notice(written));
+}
 
 // The report bcritical over the persons of the negative-balance listing: PCODE, NAME, N01..N06,
 // BALANCE; {xn01}..{xn06} the slot codes (empty for an empty slot), {xd01}..{xd06} the items'

@@ -151,8 +151,7 @@ void ensure_slot_fields(Table& cfg) {
 // Writes one catalogue-like sheet: a first row of field names as the table spells them, then the
 // chosen rows; text trimmed, amounts with their decimals.
 stdfs::path write_sheet(const stdfs::path& xls, const Table& t,
-                        const std::vector<std::string>& fields,
-                        const std::vector<RowId>& rows) {
+                        const std::vector<std::string>& fields, const std::vector<RowId>& rows) {
     sheet::Workbook w(t.name().substr(0, 31));
     std::vector<std::size_t> idx;
     for (std::size_t c = 0; c < fields.size(); ++c) {
@@ -172,12 +171,6 @@ stdfs::path write_sheet(const stdfs::path& xls, const Table& t,
         ++out;
     }
     return w.save(xls);
-}
-
-// Said when a month workbook holds more rows than a legacy sheet and was written as .xlsx.
-std::string large_workbook_notice(const stdfs::path& written) {
-    return "ข้อมูลมีมากกว่า 65,535 แถว เกินกว่าที่แฟ้ม Excel แบบเดิม (.xls) จะเก็บได้ จึงเขียนไว้เป็นแฟ้ม " +
-           written.string();
 }
 
 stdfs::path listing_file() { return paths::map("C:\\TmpxSal.xls"); }

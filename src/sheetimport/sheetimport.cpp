@@ -12,10 +12,10 @@
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
 #include "register/name_splitting.h"
+#include "safety/audit.h"
 #include "sheet/any_sheet.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
-#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -251,14 +251,15 @@ void fill_ledger_names(Table& ledger, const Table& item_table) {
 }
 
 Satang compute_steps(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
-                     std::string_view yymm, ComputeForm form) {
+                     std::string_view yymm, ComputeForm form, stdfs::path* month_sheet) {
     if (form == ComputeForm::ItemImport) apply_rate(item, item_table, ledger);
     const ledger::PostSummary posted = ledger::post_item(item.code, item_table, ledger, bdesc);
     if (form == ComputeForm::ItemImport) fill_ledger_names(ledger, item_table);
-    ledger::write_item_month_files(item.code, item_table, yymm,
-                                   form == ComputeForm::ItemImport
-                                       ? ledger::MonthFilesCaller::ItemImport
-                                       : ledger::MonthFilesCaller::CodeCheck);
+    stdfs::path sheet = ledger::write_item_month_files(item.code, item_table, yymm,
+                                                       form == ComputeForm::ItemImport
+                                                           ? ledger::MonthFilesCaller::ItemImport
+                                                           : ledger::MonthFilesCaller::CodeCheck);
+    if (month_sheet) *month_sheet = std::move(sheet);
     return posted.total;
 }
 
@@ -430,14 +431,14 @@ std::vector<Found> search_register(std::string_view fname_in, std::string_view l
 }
 
 Satang compute(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
-               std::string_view yymm, ComputeForm form) {
+               std::string_view yymm, ComputeForm form, stdfs::path* month_sheet) {
     store::FileScope scope;
     scope.name("คำนวณรายการ " + item.code);
     keep_compute_files(scope, item_table, ledger, bdesc, item.code, yymm);
     const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
-    const Satang total = compute_steps(item, item_table, ledger, bdesc, yymm, form);
+    const Satang total = compute_steps(item, item_table, ledger, bdesc, yymm, form, month_sheet);
     audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
-                                                        "คำนวณรายการ"));
+                                                       "คำนวณรายการ"));
     scope.commit();
     return total;
 }
@@ -542,7 +543,8 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     if (item_table.has_pending()) item_table.save();
     result.rows = item_table.rows().size();
 
-    result.total = compute_steps(item, item_table, ledger, bdesc, yymm, ComputeForm::ItemImport);
+    result.total = compute_steps(item, item_table, ledger, bdesc, yymm, ComputeForm::ItemImport,
+                                 &result.month_sheet);
     result.added_persons = register_new_persons(tmpfox);
 
     tmpfox.revert();
@@ -550,9 +552,8 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     if (Table::is_open(fox_path)) Table::open(fox_path).close();
     remove_if_exists(fox_path);
     remove_if_exists(tmpexcel_file());
-    audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
-                                                        audit::LedgerAmounts::of(ledger),
-                                                        "นำเข้าแฟ้มรายการ"));
+    audit::append(scope, audit::LedgerAmounts::changes(
+                             amounts_before, audit::LedgerAmounts::of(ledger), "นำเข้าแฟ้มรายการ"));
     scope.commit();
     return result;
 }
@@ -578,9 +579,8 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
             bdesc.set_money(r, money, 0);
     if (bdesc.has_pending()) bdesc.save();
     for (const stdfs::path& p : sheet::workbook_names(xls)) remove_if_exists(p);
-    audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
-                                                        audit::LedgerAmounts::of(ledger),
-                                                        "ล้างรายการ"));
+    audit::append(scope, audit::LedgerAmounts::changes(
+                             amounts_before, audit::LedgerAmounts::of(ledger), "ล้างรายการ"));
     scope.commit();
 }
 

@@ -110,9 +110,11 @@ enum class ComputeForm {
 // ledger row with an empty given name takes title, given name, surname and name from the first
 // item-table row of its code, else from its register entry. Then the item month files. The item
 // table's pending changes (hand edits) are posted and saved with it. Returns the item's new total
-// (BDesc.money).
+// (BDesc.money); the name of the month spreadsheet written into `month_sheet` when given (the
+// .xlsx past 65,535 rows).
 money::Satang compute(const Item& item, table::Table& item_table, table::Table& ledger,
-                      table::Table& bdesc, std::string_view yymm, ComputeForm form);
+                      table::Table& bdesc, std::string_view yymm, ComputeForm form,
+                      stdfs::path* month_sheet = nullptr);
 
 // The rate of an item as the compute (ItemImport form) sets each row's amount: with a rate in baht
 // the rate itself; with a rate whose unit is an income item's code the rate's percentage of the
@@ -145,6 +147,7 @@ struct ImportResult {
     money::Satang total = 0;        // the item's total after the compute
     std::size_t rows = 0;           // rows in the item table
     std::size_t added_persons = 0;  // entries appended to SalaCode
+    stdfs::path month_sheet;        // the month spreadsheet written (.xlsx past 65,535 rows)
 };
 
 // Import: the item table emptied and filled from every row of `tmpfox` by field name (text cut

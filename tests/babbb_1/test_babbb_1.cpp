@@ -11,6 +11,7 @@
 #include "reports/report.h"
 #include "screens/income_expense_summary.h"
 #include "screens/dialogs.h"
+#include "screens/report_data.h"
 #include "screens/session.h"
 #include "support/report_month.h"
 
@@ -217,6 +218,35 @@ TEST_F(SummaryTest, TheWorkbookHasTheSelectedColumnsThenTheUnit) {
     // The grid lists the selected rows until the next output choice.
     EXPECT_EQ(listed_codes(screen),
               (std::vector<std::string>{"PCODE", "NAME", "D01", "P03", "BALANCE", "PERSON_ID"}));
+}
+
+// Past 65,535 rows the summary is the .xlsx of the same stem, said as the month workbooks say it;
+// per unit, only the unit that has that many.
+TEST_F(SummaryTest, SeventyThousandRowsGoIntoAnXlsx) {
+    add_persons(70000);
+    S screen(dialogs, session);
+    screen.open();
+    screen.set_output(S::Output::Excel);
+    screen.select_codes({"D01"});
+    screen.print_data();
+    const auto xlsx = month("School/Dunafel_Salary6903.xlsx");
+    ASSERT_EQ(dialogs.said.size(), 2u);
+    EXPECT_EQ(dialogs.texts()[0], large_workbook_notice(xlsx));
+    EXPECT_EQ(dialogs.texts()[1], export_message(xlsx));
+    EXPECT_FALSE(std::filesystem::exists(month("School/Dunafel_Salary6903.xls")));
+    const std::string all = testing::openpyxl_rows(xlsx);
+    EXPECT_EQ(all.substr(0, all.find(" | ('3100000070000'") + 2),
+              "70005 | ('PCODE', 'NAME', 'D01', 'SCODE') |")
+        << all;
+    EXPECT_NE(all.find("('3100000070000', 'นายทดสอบ 70000', 70000.25, '101')"), std::string::npos)
+        << all;
+
+    dialogs.said.clear();
+    screen.set_grouping(S::Grouping::PerUnit);
+    screen.print_data();
+    EXPECT_EQ(dialogs.texts().front(), large_workbook_notice(month("School/S6903_101.xlsx")));
+    EXPECT_EQ(testing::openpyxl_rows(month("School/S6903_101.xlsx")).substr(0, 6), "70002 ");
+    EXPECT_TRUE(std::filesystem::exists(month("School/S6903_201.xls")));
 }
 
 TEST_F(SummaryTest, OneWorkbookPerUnitAlsoForUnitsWithoutRows) {

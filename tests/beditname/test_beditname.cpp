@@ -6,9 +6,10 @@
 #include "beditname/person_root.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
-#include "screens/person_amounts.h"
-#include "screens/salary_editing.h"
 #include "screens/item_person_insert.h"
+#include "screens/person_amounts.h"
+#include "screens/report_data.h"
+#include "screens/salary_editing.h"
 
 namespace kelvara::screens {
 namespace {
@@ -334,6 +335,22 @@ TEST_F(AmountScreenTest, AmountCommandSavesOneRowAndPosts) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(ledger_value(kSomsri, "p03"), "1000.00");
+}
+
+// An item past 65,535 rows: its month workbook is the .xlsx, and the command says so.
+TEST_F(AmountScreenTest, AmountCommandSaysWhenTheMonthWorkbookIsAnXlsx) {
+    {
+        Table p03 = store::open_table("P03");
+        testing::add_item_rows(p03, 70000);
+    }
+    Table::close_all();
+    ::testing::internal::CaptureStdout();
+    const int status = cli::run_amount({"P03", kSomsri, "1,000.00"});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << out;
+    const stdfs::path xlsx = store::month_folder("6903") / "P036903.xlsx";
+    EXPECT_TRUE(stdfs::exists(xlsx));
+    EXPECT_NE(out.find(large_workbook_notice(xlsx)), std::string::npos) << out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "reports/report.h"
 #include "screens/dialogs.h"
 #include "screens/detail_listing.h"
+#include "screens/report_data.h"
 #include "screens/session.h"
 #include "support/report_month.h"
 
@@ -89,6 +90,25 @@ TEST_F(DetailListingTest, TheWorkbookHoldsTheItemTableAsStored) {
     EXPECT_EQ(rows[5],
               (std::vector<std::string>{"9999999999999", "คนนอก  ทะเบียน", "77.00", "77.00", "N"}));
     EXPECT_TRUE(dialogs.reports.empty());
+}
+
+// Past 65,535 rows the listing is the .xlsx of the same stem, said as the month workbooks say it.
+TEST_F(DetailListingTest, SeventyThousandRowsGoIntoAnXlsx) {
+    add_persons(70000);
+    std::filesystem::create_directories(month());
+    std::ofstream(month("D016903.xls")) << "earlier";
+    DetailListing screen(dialogs, session);
+    screen.open();
+    screen.set_output(DetailListing::Output::Excel);
+    screen.print();
+    const std::filesystem::path xlsx = month("D016903.xlsx");
+    ASSERT_EQ(dialogs.said.size(), 2u);
+    EXPECT_EQ(dialogs.texts()[0], large_workbook_notice(xlsx));
+    EXPECT_EQ(dialogs.texts()[1], export_message(xlsx));
+    EXPECT_FALSE(std::filesystem::exists(month("D016903.xls")));
+    EXPECT_EQ(testing::openpyxl_rows(xlsx),
+              "70006 | ('PCODE', 'NAME', 'MONEY', 'MON_FULL', 'TMP') | ('3100000070000', "
+              "'นายทดสอบ 70000', 70000.25, 70000.25, 'Y')\n");
 }
 
 TEST_F(DetailListingTest, TheReportListsEveryRowAndAddsUpToTheCatalogue) {

@@ -28,8 +28,9 @@ class MariaDb {
     MariaDb(const MariaDb&) = delete;
     MariaDb& operator=(const MariaDb&) = delete;
 
-    // Empty when the server runs; otherwise the reason it does not.
-    std::string start() {
+    // Empty when the server runs; otherwise the reason it does not. `options` go to the server
+    // after its stock defaults ("--character-set-server=utf8mb4").
+    std::string start(const std::string& options = {}) {
         const std::string server = find_program("mariadbd");
         const std::string install = find_program("mariadb-install-db");
         client_ = find_program("mariadb");
@@ -48,7 +49,7 @@ class MariaDb {
             return "mariadb-install-db failed (see " + d + "/install.log)";
         if (run(server + " --no-defaults" + user + " --datadir=" + d + "/data --socket=" +
                 socket() + " --pid-file=" + d + "/pid --skip-networking --log-error=" + d +
-                "/err.log --innodb-buffer-pool-size=16M > /dev/null 2>&1 &") != 0)
+                "/err.log --innodb-buffer-pool-size=16M " + options + " > /dev/null 2>&1 &") != 0)
             return "mariadbd did not start";
         for (int i = 0; i < 300; ++i) {
             if (run(admin_ + " --no-defaults --socket=" + socket() +

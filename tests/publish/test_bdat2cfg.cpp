@@ -284,7 +284,8 @@ TEST_F(PublicationTest, TheCharacterSetWaitsUntilSavedAndFollowsIntoTheFiles) {
     screen.on_progress = [&] { reports.push_back(screen.progress_label()); };
     ASSERT_TRUE(screen.prepare());  // saves the change first
     EXPECT_EQ(testing::slurp(file("Desc")).substr(0, 19), "SET NAMES latin1;\r\n");
-    EXPECT_NE(testing::slurp(file("Sala")).find(") ENGINE=MyISAM;\r\n"), std::string::npos);
+    EXPECT_NE(testing::slurp(file("Sala")).find(") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n"),
+              std::string::npos);
     EXPECT_EQ(testing::slurp(file("Sala")).find("TYPE="), std::string::npos);
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports.front(), "0 %");
@@ -299,6 +300,9 @@ TEST_F(PublicationTest, TheCharacterSetWaitsUntilSavedAndFollowsIntoTheFiles) {
     utf8.open();
     ASSERT_TRUE(utf8.prepare());
     EXPECT_NE(testing::slurp(file("User")).find("fname='สมชาย', lname='O\\'Brien\\\\ศรีสุข'"),
+              std::string::npos);
+    EXPECT_EQ(testing::slurp(file("Sala")).substr(0, 20), "SET NAMES utf8mb4;\r\n");
+    EXPECT_NE(testing::slurp(file("Sala")).find(") ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;\r\n"),
               std::string::npos);
 }
 

@@ -70,15 +70,36 @@ TEST(SqlAmount, WrittenInFullWithTwoDecimals) {
 }
 
 TEST(SqlCharset, CodesClausesAndNames) {
-    EXPECT_EQ(table_clause(*charset_of_code("0")), " ENGINE=MyISAM;");
+    EXPECT_EQ(table_clause(*charset_of_code("0")), " ENGINE=MyISAM DEFAULT CHARSET=latin1;");
     EXPECT_EQ(table_clause(*charset_of_code("1")), " ENGINE=MyISAM DEFAULT CHARSET=latin1;");
     EXPECT_EQ(table_clause(*charset_of_code("2")), " ENGINE=MyISAM DEFAULT CHARSET=tis620;");
-    EXPECT_EQ(table_clause(*charset_of_code(" 3")), " ENGINE=MyISAM;");
+    EXPECT_EQ(table_clause(*charset_of_code(" 3")), " ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;");
     EXPECT_EQ(set_names(Charset::Ansi), "SET NAMES latin1;");
     EXPECT_EQ(set_names(Charset::Tis620), "SET NAMES tis620;");
-    EXPECT_EQ(set_names(Charset::Utf8), "SET NAMES utf8;");
+    EXPECT_EQ(set_names(Charset::Utf8), "SET NAMES utf8mb4;");
     EXPECT_FALSE(charset_of_code("4"));
     EXPECT_FALSE(charset_of_code(""));
+}
+
+TEST(SqlCharset, WhatEachSetCannotHold) {
+    for (Charset cs : {Charset::Ansi, Charset::Latin1})
+        for (int b = 0; b < 256; ++b) EXPECT_TRUE(holds(cs, static_cast<unsigned char>(b)));
+    // Thai letters and digits, and the blanks, in every set.
+    for (unsigned char b : {'A', ' ', '\xA1', '\xB3', '\xF9', '\xE8'}) {
+        EXPECT_TRUE(holds(Charset::Tis620, b)) << int(b);
+        EXPECT_TRUE(holds(Charset::Utf8, b)) << int(b);
+    }
+    // The right single quotation mark, the euro sign, the no-break space: in utf8, not in the
+    // server's tis620 (MariaDB 10.11 reads them back as U+0092, U+0080 and U+FFFD).
+    for (unsigned char b : {'\x92', '\x80', '\x85', '\x97', '\xA0'}) {
+        EXPECT_TRUE(holds(Charset::Utf8, b)) << int(b);
+        EXPECT_FALSE(holds(Charset::Tis620, b)) << int(b);
+    }
+    // Bytes CP874 leaves undefined: no character in either.
+    for (unsigned char b : {'\x81', '\x98', '\xDB', '\xDE', '\xFC', '\xFF'}) {
+        EXPECT_FALSE(holds(Charset::Utf8, b)) << int(b);
+        EXPECT_FALSE(holds(Charset::Tis620, b)) << int(b);
+    }
 }
 
 }  // namespace

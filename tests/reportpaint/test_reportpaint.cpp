@@ -132,6 +132,62 @@ TEST_F(PdfTest, TheNegativeBalancesAfterTheSalaryScreenCloses) {
     EXPECT_NE(text.find("P03"), std::string::npos);
 }
 
+// What each of four independent readers extracts from a PDF, and whether that reader may put
+// Thai marks elsewhere than the text has them (then names are compared without their marks).
+struct Reader {
+    const char* name;
+    std::string command;  // {} for the file
+    bool moves_marks;
+};
+
+std::vector<Reader> readers() {
+    return {{"pdftotext", "pdftotext '{}' - 2>/dev/null", true},
+            {"mutool", "mutool draw -q -F txt '{}' 2>/dev/null", false},
+            {"pdfminer", "pdf2txt '{}' 2>/dev/null", false},
+            {"txtwrite",
+             "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '{}' 2>/dev/null",
+             false}};
+}
+
+// UTF-8 without blanks, SARA AM as the NIKHAHIT and SARA AA it is drawn with.
+std::string unspaced(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\f') out += c;
+    for (std::size_t at; (at = out.find("\u0E33")) != std::string::npos;)
+        out.replace(at, 3, "\u0E4D\u0E32");
+    return out;
+}
+
+TEST_F(PdfTest, EveryReaderFindsEveryName) {
+    const auto detail = root_ / "detail.pdf", summary = root_ / "summary.pdf";
+    ASSERT_EQ(report({"detail", "D01", "--pdf", detail.string()}), 0);
+    ASSERT_EQ(report({"summary", "--pdf", summary.string()}), 0);
+    // The summary's name column is narrow: the longest name goes on two lines there.
+    const std::vector<std::string> names = {"นายสมชาย  ใจดี", "นางบุญมี  ศรีสวัสดิ์", "นางติดลบ  มากมาย",
+                                            "คนนอก  ทะเบียน", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์"};
+    const std::vector<std::string> summary_names = {"นายสมชาย  ใจดี", "นางบุญมี  ศรีสวัสดิ์",
+                                                    "นางติดลบ  มากมาย", "ว่าที่ร้อยตรีหญิงเพ็ญศรี"};
+    for (const Reader& r : readers())
+        for (const auto& [pdf, wanted, title] :
+             {std::tuple{detail, &names, "รายละเอียดบำนาญ (D01)"},
+              std::tuple{summary, &summary_names, "แบบสรุปรายรับ-รายจ่าย ประจำเดือน 26 มีนาคม 2569"}}) {
+            std::string cmd = r.command;
+            cmd.replace(cmd.find("{}"), 2, pdf.string());
+            const std::string text = run_output(cmd);
+            std::vector<std::string> texts = *wanted;
+            texts.push_back(title);
+            for (const std::string& name : texts) {
+                const bool found = r.moves_marks
+                                       ? bare(text).find(bare(name)) != std::string::npos
+                                       : unspaced(text).find(unspaced(name)) != std::string::npos;
+                EXPECT_TRUE(found)
+                    << r.name << " " << pdf.filename() << ": no \"" << name << "\" in\n"
+                    << text;
+            }
+        }
+}
+
 TEST_F(PdfTest, CommandErrors) {
     std::string out;
     EXPECT_EQ(report({"detail", "D01"}), 2);
@@ -157,6 +213,63 @@ TEST(QtMeasure, ThaiBreaksAtWordEnds) {
     EXPECT_DOUBLE_EQ(m.width("1,234.50", 20, false), 2 * m.width("1,234.50", 10, false));
 }
 
+// A heading longer than its line goes on to the next at a word end, centred, clear of the page
+// number and the print date beside it; nothing on the page touches another text. The page as
+// pdftoppm draws it shows the office name on two lines.
+TEST(PdfWriter, ALongHeadingWrapsClearOfThePageNumber) {
+    ensure_gui();
+    const std::string office =
+        "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาและมัธยมศึกษาจังหวัดพระนครศรีอยุธยา เขต 2 "
+        "(ศูนย์บริการ)";
+    reports::Report r;
+    r.layout = reports::parse_layout(
+        R"({"page": {"orientation": "portrait"},
+            "heading": {"lines": ["{office}", "รายละเอียดบำนาญ"], "page_number": true,
+                        "print_date": true},
+            "columns": [{"caption": "ชื่อ", "field": "NAME", "stretch": true}]})",
+        "t.json");
+    r.params = {{"office", office}};
+    r.data.fields = {"NAME"};
+    r.data.rows.push_back({std::string("ผู้ใหญ่ลี่")});
+    const reports::Document doc = lay_out(r);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    QtMeasure m(QStringLiteral("Loma"));
+    // Where each text is drawn: its box, narrowed to its width as aligned.
+    struct Extent {
+        double x0, x1, y0, y1;
+        std::string text;
+    };
+    std::vector<Extent> drawn;
+    std::string heading;
+    for (const reports::Text& t : doc.pages[0].texts) {
+        if (t.text.empty()) continue;
+        const double w = m.width(t.text, t.size, t.bold);
+        EXPECT_LE(w, t.w + 0.01) << t.text;
+        double x = t.x;
+        if (t.align == reports::Align::Right) x = t.x + t.w - w;
+        if (t.align == reports::Align::Centre) x = t.x + (t.w - w) / 2;
+        drawn.push_back({x, x + w, t.y, t.y + t.h, t.text});
+        if (t.bold && t.y < 100) heading += t.text;
+    }
+    EXPECT_EQ(bare(heading), bare(office));
+    for (std::size_t a = 0; a < drawn.size(); ++a)
+        for (std::size_t b = a + 1; b < drawn.size(); ++b) {
+            const Extent &p = drawn[a], &q = drawn[b];
+            const bool apart =
+                p.x1 <= q.x0 || q.x1 <= p.x0 || p.y1 <= q.y0 + 0.01 || q.y1 <= p.y0 + 0.01;
+            EXPECT_TRUE(apart) << "\"" << p.text << "\" touches \"" << q.text << "\"";
+        }
+    const testing::TempFolder dir("heading");
+    const auto file = dir / "heading.pdf";
+    write_pdf(doc, file);
+    EXPECT_TRUE(
+        bare(run_output("pdftotext '" + file.string() + "' - 2>/dev/null")).find(bare("หน้า 1/1")) !=
+        std::string::npos);
+    if (const char* keep = std::getenv("KELVARA_KEEP_PNG"))
+        std::system(
+            ("pdftoppm -r 110 -png -singlefile '" + file.string() + "' '" + keep + "'").c_str());
+}
+
 TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     reports::Document empty;
     EXPECT_THROW(write_pdf(empty, "/nonexistent/x.pdf"), Error);
@@ -170,9 +283,15 @@ TEST(PdfWriter, AnEmptyDocumentIsRefusedAndAFileIsWrittenWhole) {
     const auto file = dir / "test.pdf";
     write_pdf(doc, file);
     EXPECT_EQ(testing::slurp(file).substr(0, 5), "%PDF-");
-    // The font is embedded, and poppler reads the file without complaint.
+    // The font is embedded as a subset with its ToUnicode map (the whole of Loma is over 50 KB
+    // deflated), and poppler, qpdf and Ghostscript read the file without complaint.
     const std::string fonts = run_output("pdffonts '" + file.string() + "' 2>&1");
-    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos)
+        << fonts;
+    EXPECT_LT(std::filesystem::file_size(file), 20000u);
+    EXPECT_EQ(run_output("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + file.string() +
+                         "' 2>&1 | grep -v 'ICC support'"),
+              "");
     EXPECT_EQ(run_output("pdftotext '" + file.string() + "' /dev/null 2>&1"), "");
     // Shaped Thai comes back whole, tone marks in their places.
     EXPECT_NE(run_output("pdftotext '" + file.string() + "' - 2>/dev/null").find("ผู้ใหญ่ลี่"),

@@ -12,6 +12,7 @@
 #include "screens/item_sheet_import.h"
 #include "screens/code_check.h"
 #include "screens/dialogs.h"
+#include "screens/report_data.h"
 #include "sheet/xls_reader.h"
 #include "sheet_root.h"
 #include "sheetimport/sheetimport.h"
@@ -539,6 +540,20 @@ TEST_F(SheetImportTest, TheCommandsImportComputeClearAndCheck) {
     EXPECT_EQ(run(cli::run_sheet, {"P02"}).first, 2);
     EXPECT_EQ(run(cli::run_sheet, {"P02", "--for-good"}).first, 2);
     EXPECT_EQ(run(cli::run_sheet, {"P77", "--compute"}).first, 1);
+}
+
+// An item past 65,535 rows: the compute writes its month workbook as the .xlsx and says so.
+TEST_F(SheetImportTest, AComputeSaysWhenTheMonthWorkbookIsAnXlsx) {
+    {
+        Table p02 = store::open_table("P02");
+        testing::add_item_rows(p02, 70000);
+    }
+    Table::close_all();
+    auto [rc, out] = run(cli::run_sheet, {"P02", "--compute"});
+    EXPECT_EQ(rc, 0) << out;
+    const stdfs::path xlsx = month() / ("P02" + xmonth + ".xlsx");
+    EXPECT_TRUE(stdfs::exists(xlsx));
+    EXPECT_NE(out.find(large_workbook_notice(xlsx)), std::string::npos) << out;
 }
 
 }  // namespace

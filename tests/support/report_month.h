@@ -84,7 +84,36 @@ class ReportMonth : public FirstRunFolder {
     }
 
     std::filesystem::path month(const std::string& name = "") { return root_ / "b6903" / name; }
+
+    // `n` more persons in unit 101, each with D01 in the ledger and in the item table D01 (person
+    // k: code 31000000k, "นายทดสอบ k", k baht and 25 satang), and the totals computed again.
+    void add_persons(int n) {
+        table::Table ledger = store::open_table("BSala");
+        for (int k = 1; k <= n; ++k) {
+            table::RowId r = ledger.append_blank();
+            ledger.set_text(r, "pcode", std::to_string(3100000000000LL + k));
+            ledger.set_text(r, "scode", "101");
+            ledger.set_text(r, "name", cp874::tis("นายทดสอบ ") + std::to_string(k));
+            ledger.set_money(r, "d01", k * 100LL + 25);
+        }
+        table::Table d01 = store::open_table("D01");
+        add_item_rows(d01, n);
+        table::Table bdesc = store::open_table("BDesc");
+        ledger::recompute_person_totals(ledger, bdesc);
+        ledger::recompute_item_totals(ledger, bdesc);
+        table::Table::close_all();
+    }
 };
+
+// openpyxl's reading of an .xlsx: "ROWS | FIRST ROW | LAST ROW", each row as Python prints a tuple.
+inline std::string openpyxl_rows(const std::filesystem::path& xlsx) {
+    return run_output(std::string(KELVARA_PYTHON) +
+                      " -c \"import openpyxl,sys; "
+                      "s=openpyxl.load_workbook(sys.argv[1],read_only=True).worksheets[0]; "
+                      "rows=list(s.iter_rows(values_only=True)); "
+                      "print(len(rows), '|', rows[0], '|', rows[-1])\" '" +
+                      xlsx.string() + "'");
+}
 
 // The first sheet of a workbook as xlrd reads it: rows of cells, text as text, numbers with two
 // decimals ("28500.00"), empty cells as "".

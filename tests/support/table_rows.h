@@ -31,5 +31,19 @@ inline table::RowId add_row(table::Table& t, const Values& values) {
     return r;
 }
 
+// Appends `n` rows to an item table and saves it: persons the ledger does not know (code
+// 31000000k, "นายทดสอบ k"), each with k baht and 25 satang, marked "Y".
+inline void add_item_rows(table::Table& item, int n) {
+    const std::string name = cp874::tis("นายทดสอบ ");
+    for (int k = 1; k <= n; ++k) {
+        table::RowId r = item.append_blank();
+        item.set_text(r, "pcode", std::to_string(3100000000000LL + k));
+        item.set_text(r, "name", name + std::to_string(k));
+        item.set_money(r, "money", k * 100LL + 25);
+        item.set_money(r, "mon_full", k * 100LL + 25);
+        item.set_text(r, "tmp", "Y");
+    }
+    item.save();
+}
 
 }  // namespace kelvara::testing
