@@ -73,7 +73,7 @@ int run_dump(const Args& args) {
         bool is_del = t.is_deleted(r);
         if (is_del && !deleted) continue;
         line.clear();
-        if (deleted) line = is_del ? "*" : "";
+        if (deleted && is_del) line += '*';
         for (size_t f = 0; f < layout.size(); ++f) {
             if (f > 0 || deleted) line += ',';
             std::string raw = t.raw(r, f);

@@ -171,7 +171,7 @@ std::vector<Record> read(const Filter& filter) {
         if (!filter.month.empty() && rec.month != filter.month) continue;
         if (!filter.account.empty() && rec.account.rfind(filter.account, 0) != 0) continue;
         const Date d = t.date(r, t.field("adate"));
-        char when[16] = "";
+        char when[40] = "";
         if (d.valid())
             std::snprintf(when, sizeof when, "%02d/%02d/%04d", d.day, d.month,
                           buddhist_year(d.year));

@@ -100,7 +100,7 @@ std::string& account_text() {
 
 std::string now_text() {
     const Date d = clock::today();
-    char out[16];
+    char out[40];
     std::snprintf(out, sizeof out, "%02d/%02d/%04d ", d.day, d.month, buddhist_year(d.year));
     return out + clock::time_of_day().substr(0, 5);
 }
