@@ -18,6 +18,7 @@
 #include "ledger/ledger.h"
 #include "ledger_data.h"
 #include "reportpaint/painter.h"
+#include "reportpaint/pdf_file.h"
 #include "screens/income_expense_summary.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"

@@ -20,6 +20,7 @@
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "reportpaint/painter.h"
+#include "reportpaint/pdf_file.h"
 #include "screens/dialogs.h"
 
 namespace kelvara::app {

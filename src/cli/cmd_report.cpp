@@ -15,6 +15,7 @@
 #include "screens/session.h"
 #ifdef KELVARA_HAVE_REPORTPAINT
 #include "reportpaint/painter.h"
+#include "reportpaint/pdf_file.h"
 #endif
 
 namespace kelvara::cli {

@@ -16,7 +16,6 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/fs.h"
-#include "reportpaint/pdf_file.h"
 
 namespace kelvara::reportpaint {
 
@@ -286,13 +285,6 @@ QImage page_image(const reports::Document& doc, std::size_t page, double dpi) {
     QPainter painter(&image);
     paint_page(painter, doc, page, scale);
     return image;
-}
-
-bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,
-               const PageProgress& progress) {
-    if (doc.pages.empty()) throw Error(ErrorKind::Invalid, "รายงานไม่มีหน้าให้บันทึก", file);
-    ensure_gui();
-    return write_pdf_file(doc, file, progress);
 }
 
 }  // namespace kelvara::reportpaint

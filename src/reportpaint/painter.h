@@ -57,12 +57,4 @@ bool render(const reports::Document& doc, QPagedPaintDevice& device, int dpi, st
 // One page as a picture at `dpi`, white paper.
 QImage page_image(const reports::Document& doc, std::size_t page, double dpi);
 
-// The document as a PDF file (our own writer, pdf_file.h: Qt's PDF engine writes every glyph as an
-// operator of its own, too slow for a month of 100,000 persons), written whole through an atomic
-// replace (never a torn file). An
-// empty document or a file that cannot be written gives kelvara::Error with a Thai message. False,
-// and nothing written, when `progress` stopped it.
-bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,
-               const PageProgress& progress = {});
-
 }  // namespace kelvara::reportpaint

@@ -631,6 +631,13 @@ bool write_pdf_file(const reports::Document& doc, const std::filesystem::path& f
     return true;
 }
 
+bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,
+               const PageProgress& progress) {
+    if (doc.pages.empty()) throw Error(ErrorKind::Invalid, "รายงานไม่มีหน้าให้บันทึก", file);
+    ensure_gui();
+    return write_pdf_file(doc, file, progress);
+}
+
 bool write_pdf_with_qt(const reports::Document& doc, const std::filesystem::path& file,
                        const PageProgress& progress) {
     QByteArray bytes;

@@ -9,6 +9,14 @@
 
 namespace kelvara::reportpaint {
 
+// The document as a PDF file (our own writer: Qt's PDF engine writes every glyph as an operator of
+// its own, too slow for a month of 100,000 persons), written whole through an atomic replace (never
+// a torn file). It makes the QGuiApplication it needs (ensure_gui()). An empty document or a file
+// that cannot be written gives kelvara::Error with a Thai message. False, and nothing written, when
+// `progress` stopped it.
+bool write_pdf(const reports::Document& doc, const std::filesystem::path& file,
+               const PageProgress& progress = {});
+
 // Writes `doc` to `file` whole through an atomic replace. Needs a QGuiApplication (fonts). False,
 // and nothing written, when `progress` stopped it; kelvara::Error for an empty document or a file
 // that cannot be written.
