@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/thaidate.h"
 #include "reports/report.h"
+#include "reports/form.h"
 
 namespace kelvara::reports {
 
@@ -644,6 +645,7 @@ void Builder::number_pages() {
 }  // namespace
 
 Document lay_out(const Report& report, const Measure& measure, const Date& today) {
+    if (report.layout.form) return lay_out_form(report, measure);
     return Builder(report, measure, today).run();
 }
 
