@@ -84,7 +84,20 @@ void BM_year_certificates_pdf(benchmark::State& state) {
     state.counters["pdf_MB"] = static_cast<double>(stdfs::file_size(pdf)) / 1e6;
 }
 
+// The same up to the pages laid out, without the PDF file.
+void BM_year_certificates_layout(benchmark::State& state) {
+    prepare_root(static_cast<std::size_t>(state.range(0)));
+    reportpaint::ensure_gui();
+    for (auto _ : state) {
+        const yearend::YearTotals totals = yearend::year_totals(kYear, {});
+        benchmark::DoNotOptimize(reportpaint::lay_out(
+            yearend::certificates_report(totals, yearend::read_payer(), {})));
+    }
+    Table::close_all();
+}
+
 BENCHMARK(BM_year_totals)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_year_certificates_layout)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_year_certificates_pdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

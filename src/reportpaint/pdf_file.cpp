@@ -132,6 +132,7 @@ class Writer {
     void glyphs(std::string& c, Font& f, double size, double x, double y,
                 const std::vector<std::pair<quint32, QPointF>>& run);
     std::size_t object(std::string body);
+    std::string content(const reports::Page& p);
     std::size_t page(const reports::Page& p);
     std::size_t embed(const Font& f);
     static std::string to_unicode(const Font& f);
@@ -143,7 +144,9 @@ class Writer {
         double width = 0;
     };
     const Shaped& shape(const std::string& text, bool bold);
+    Shaped shape_whole(const std::string& text, bool bold);
     std::unordered_map<std::string, Shaped> shaped_;
+    std::unordered_map<std::string, Shaped> clusters_;  // every cluster shaped so far
 
     const reports::Document& doc_;
     std::vector<std::string> objects_;  // bodies, object n at index n - 1
@@ -238,11 +241,7 @@ void Writer::glyphs(std::string& c, Font& f, double size, double x, double y,
     c += ">] TJ ET\n";
 }
 
-const Writer::Shaped& Writer::shape(const std::string& text, bool bold) {
-    std::string key = text;
-    key += bold ? '\1' : '\0';
-    auto it = shaped_.find(key);
-    if (it != shaped_.end()) return it->second;
+Writer::Shaped Writer::shape_whole(const std::string& text, bool bold) {
     // Thai is shaped by Qt: the font's own substitutions and mark positions.
     Shaped out;
     QFont q(QString::fromStdString(doc_.font_family));
@@ -264,6 +263,56 @@ const Writer::Shaped& Writer::shape(const std::string& text, bool bold) {
             out.parts.emplace_back(&font_of(r.rawFont()), std::move(part));
         }
         out.width = line.naturalTextWidth() * 1000 / kShapeSize;
+    }
+    return out;
+}
+
+// Where a Thai text may be shaped in pieces: before every character that is no mark above or below
+// the line (nor SARA AM, which takes its NIKHAHIT over the consonant before it). The font's rules
+// act within such a cluster only, so a text is the clusters' shapes one after the other, and a
+// name or an amount in words is put together from the few hundred clusters Thai has.
+std::vector<std::size_t> cluster_starts(const std::string& s) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        if (c == 0xE0 && i + 2 < s.size()) {
+            const auto b1 = static_cast<unsigned char>(s[i + 1]),
+                       b2 = static_cast<unsigned char>(s[i + 2]);
+            const bool joins = (b1 == 0xB8 && (b2 == 0xB1 || (b2 >= 0xB3 && b2 <= 0xBA))) ||
+                               (b1 == 0xB9 && b2 >= 0x87 && b2 <= 0x8E);
+            if (joins && !out.empty()) continue;
+        }
+        out.push_back(i);
+    }
+    return out;
+}
+
+const Writer::Shaped& Writer::shape(const std::string& text, bool bold) {
+    std::string key = text;
+    key += bold ? '\1' : '\0';
+    auto it = shaped_.find(key);
+    if (it != shaped_.end()) return it->second;
+    Shaped out;
+    const std::vector<std::size_t> starts = cluster_starts(text);
+    double pen = 0;  // pixels at kShapeSize
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        std::string cluster = text.substr(starts[k], end - starts[k]);
+        cluster += bold ? '\1' : '\0';
+        auto c = clusters_.find(cluster);
+        if (c == clusters_.end()) {
+            Shaped one = shape_whole(text.substr(starts[k], end - starts[k]), bold);
+            c = clusters_.emplace(std::move(cluster), std::move(one)).first;
+        }
+        for (const auto& [font, glyphs] : c->second.parts) {
+            if (out.parts.empty() || out.parts.back().first != font)
+                out.parts.emplace_back(font, std::vector<std::pair<quint32, QPointF>>());
+            for (const auto& [g, p] : glyphs)
+                out.parts.back().second.emplace_back(g, QPointF(p.x() + pen, p.y()));
+        }
+        out.width += c->second.width;
+        pen += c->second.width * kShapeSize / 1000;
     }
     // Names seldom repeat; the cache is for what does.
     if (shaped_.size() > 50000) shaped_.clear();
@@ -322,6 +371,18 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
     object({});
     object({});
     object({});
+    // The backgrounds, each once, as form XObjects the pages draw.
+    std::string backgrounds;
+    for (std::size_t b = 0; b < doc_.backgrounds.size(); ++b) {
+        const std::string z = deflate(content(doc_.backgrounds[b]));
+        std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 ";
+        num(form, doc_.width);
+        num(form, doc_.height);
+        form += "] /Resources 3 0 R /Length " + std::to_string(z.size()) +
+                " /Filter /FlateDecode >>\nstream\n" + z + "\nendstream";
+        backgrounds += "/B" + std::to_string(b) + " " + std::to_string(object(std::move(form))) +
+                       " 0 R ";
+    }
     std::vector<std::size_t> pages;
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
         pages.push_back(page(doc_.pages[i]));
@@ -338,7 +399,9 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
     for (std::size_t p : pages) kids += std::to_string(p) + " 0 R ";
     objects_[1] =
         "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-    objects_[2] = "<< /Font << " + font_dict + ">> >>";
+    objects_[2] = "<< /Font << " + font_dict + ">> " +
+                  (backgrounds.empty() ? std::string() : "/XObject << " + backgrounds + ">> ") +
+                  ">>";
     std::string title = "<FEFF";
     for (QChar ch : QString::fromStdString(doc_.title)) hex4(title, ch.unicode());
     title += ">";
@@ -347,10 +410,11 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
     return file(info);
 }
 
-// One page: its lines and texts in a compressed content stream, and the page object.
-std::size_t Writer::page(const reports::Page& p) {
+// A page's (or a background's) lines and texts as content stream operators.
+std::string Writer::content(const reports::Page& p) {
     std::string c;
     c.reserve(64 * 1024);
+    if (p.background >= 0) c += "q /B" + std::to_string(p.background) + " Do Q\n";
     c += "0 g 0 G 1 J\n";
     float width = -1;
     for (const reports::Line& l : p.lines) {
@@ -368,7 +432,12 @@ std::size_t Writer::page(const reports::Page& p) {
     }
     for (const reports::Text& t : p.texts)
         if (!t.text.empty()) text(c, t);
-    std::string z = deflate(c);
+    return c;
+}
+
+// One page: its content in a compressed stream, and the page object.
+std::size_t Writer::page(const reports::Page& p) {
+    std::string z = deflate(content(p));
     const std::size_t content = object("<< /Length " + std::to_string(z.size()) +
                                        " /Filter /FlateDecode >>\nstream\n" + z + "\nendstream");
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";

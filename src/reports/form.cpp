@@ -3,6 +3,8 @@
 // rows costs only the joining of its pieces and the measuring of what does not obviously fit.
 #include "reports/form.h"
 
+#include <unordered_map>
+
 #include "base/text.h"
 
 namespace kelvara::reports {
@@ -67,18 +69,30 @@ Document lay_out_form(const Report& report, const Measure& measure) {
         for (const Piece& p : templates.back()) none = none && !p.field;
         fixed.push_back(none);
     }
-    // The page's texts without fields, laid out once.
-    std::vector<std::vector<Text>> fixed_texts(form.texts.size());
+    // The texts without fields and the lines are the form's printed part, every page's background.
+    Page& background = doc.backgrounds.emplace_back();
+    background.lines = form.lines;
 
     auto place = [&](const FormText& t, std::string s, std::vector<Text>& out) {
         s = std::string(text::trim_right(s));
         if (s.empty()) return;
         const auto x = static_cast<float>(t.x), y = static_cast<float>(t.y),
                    w = static_cast<float>(t.w), h = static_cast<float>(t.h);
-        // No character is wider than its size (one em): only texts that could be wider than
-        // their box are measured.
+        // No character is wider than its size (one em), and the Thai marks above and below the
+        // line take no room: only texts that could be wider than their box are measured.
         std::size_t chars = 0;
-        for (char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const auto c = static_cast<unsigned char>(s[k]);
+            if ((c & 0xC0) == 0x80) continue;
+            if (c == 0xE0 && k + 2 < s.size()) {
+                const auto b1 = static_cast<unsigned char>(s[k + 1]),
+                           b2 = static_cast<unsigned char>(s[k + 2]);
+                const bool mark = (b1 == 0xB8 && (b2 == 0xB1 || (b2 >= 0xB4 && b2 <= 0xBA))) ||
+                                  (b1 == 0xB9 && b2 >= 0x87 && b2 <= 0x8E);
+                if (mark) continue;
+            }
+            ++chars;
+        }
         const bool may_overflow = static_cast<double>(chars) * t.size > t.w;
         const double width = may_overflow ? measure.width(s, t.size, t.bold) : 0;
         if (width <= t.w) {
@@ -100,24 +114,32 @@ Document lay_out_form(const Report& report, const Measure& measure) {
         if (fixed[i]) {
             std::string s;
             for (const Piece& p : templates[i]) s += p.literal;
-            place(form.texts[i], std::move(s), fixed_texts[i]);
+            place(form.texts[i], std::move(s), background.texts);
         }
 
+    std::vector<std::unordered_map<std::string, std::vector<Text>>> placed(form.texts.size());
     doc.pages.reserve(report.data.rows.size());
     for (const std::vector<Value>& row : report.data.rows) {
         Page page;
-        page.lines = form.lines;
+        page.background = 0;
         for (std::size_t i = 0; i < form.texts.size(); ++i) {
-            if (fixed[i]) {
-                page.texts.insert(page.texts.end(), fixed_texts[i].begin(), fixed_texts[i].end());
-                continue;
-            }
+            if (fixed[i]) continue;
             std::string s;
             for (const Piece& p : templates[i]) {
                 s += p.literal;
                 if (p.field && *p.field < row.size()) append(s, row[*p.field]);
             }
-            place(form.texts[i], std::move(s), page.texts);
+            // Texts that repeat from page to page (the months paid, a blank address) are placed
+            // once.
+            auto& seen = placed[i];
+            auto it = seen.find(s);
+            if (it == seen.end()) {
+                if (seen.size() > 1000) seen.clear();
+                std::vector<Text> texts;
+                place(form.texts[i], s, texts);
+                it = seen.emplace(std::move(s), std::move(texts)).first;
+            }
+            page.texts.insert(page.texts.end(), it->second.begin(), it->second.end());
         }
         doc.pages.push_back(std::move(page));
         ++doc.row_count;

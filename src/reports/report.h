@@ -214,6 +214,7 @@ struct Text {
 struct Page {
     std::vector<Text> texts;
     std::vector<Line> lines;
+    int background = -1;  // the Document's background drawn beneath it, -1 for none
 };
 
 struct Document {
@@ -222,6 +223,9 @@ struct Document {
     double width = 0, height = 0;  // points
     bool landscape = false;
     std::vector<Page> pages;
+    // What many pages share (a form's printed part), drawn once per page beneath the page's own
+    // texts and lines; a PDF file holds it once.
+    std::vector<Page> backgrounds;
     // The columns laid out (captions filled in) and, for the total columns, what the report's rows
     // add up to; the number of rows laid out.
     std::vector<std::string> columns;

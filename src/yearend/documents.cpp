@@ -19,7 +19,7 @@ using reports::Value;
 std::map<std::string, std::string> payer_params(const Payer& payer, int year) {
     return {{"office", payer.name},
             {"tax_no", payer.tax_no},
-            {"address", payer.address},
+            {"office_address", payer.address},
             {"year", std::to_string(year)},
             {"date", cp874::to_utf8(thidate(clock::today(), 1))}};
 }

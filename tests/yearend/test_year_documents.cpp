@@ -152,7 +152,10 @@ TEST(FormLayout, FaultsNameTheKey) {
     r.params = {{"office", "X"}};
     const reports::Document doc = reports::lay_out(r, reports::FixedMeasure(), Date{2027, 1, 1});
     ASSERT_EQ(doc.pages.size(), 2u);
-    EXPECT_EQ(doc.pages[0].lines.size(), 4u);
+    // The lines are the pages' shared background; every text here has a field.
+    ASSERT_EQ(doc.backgrounds.size(), 1u);
+    EXPECT_EQ(doc.backgrounds[0].lines.size(), 4u);
+    EXPECT_EQ(doc.pages[1].background, 0);
     EXPECT_EQ(doc.pages[0].texts[0].text, "aaaaaaaaaa bbbbbbbbbb X");
     EXPECT_LT(doc.pages[0].texts[0].size, 10.0f);
     EXPECT_GT(doc.pages[0].texts.size(), 4u);  // the wrapped text in lines
