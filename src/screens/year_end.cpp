@@ -111,8 +111,10 @@ bool YearEnd::total() {
 
 std::string YearEnd::summary() const {
     if (!totals_) return {};
-    return "ปี " + std::to_string(totals_->year) + ": " + std::to_string(totals_->persons.size()) +
-           " คน จาก " + std::to_string(totals_->read.size()) + " เดือน  เงินได้รวม " +
+    // Counts with thousands commas, as the amounts.
+    std::string persons = money::format(static_cast<money::Satang>(totals_->persons.size()) * 100);
+    persons.resize(persons.size() - 3);
+    return "ปี " + std::to_string(totals_->year) + ": " + persons + " คน จาก " + std::to_string(totals_->read.size()) + " เดือน  เงินได้รวม " +
            money::format(totals_->income_total) + " บาท  ภาษีรวม " +
            money::format(totals_->tax_total) + " บาท  (" + totals_->choice.text() + ")";
 }

@@ -11,7 +11,6 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "base/thaidate.h"
-#include "safety/history.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 #include "table/table.h"
@@ -61,6 +60,24 @@ std::unordered_map<std::string, std::string> id_numbers() {
     for (RowId r : t.rows()) {
         std::string v = text::trim(t.text(r, *id));
         if (!v.empty()) out.emplace(text::trim(t.text(r, *pcode)), std::move(v));
+    }
+    return out;
+}
+
+// The item names of a month's catalogue backup (none when it is missing or unreadable: the names
+// only label the codes).
+std::map<std::string, std::string> item_names(const std::string& yymm) {
+    std::map<std::string, std::string> out;
+    try {
+        const stdfs::path file = store::catalogue_backup_file(yymm);
+        std::error_code ec;
+        if (!stdfs::exists(file, ec)) return out;
+        const Table t = Table::open(file, OpenMode::Shared);
+        const std::size_t dcode = t.field("dcode"), ddesc = t.field("ddesc");
+        for (RowId r : t.rows())
+            out.emplace(text::upper(text::trim(t.text(r, dcode))),
+                        cp874::to_utf8(text::trim(t.text(r, ddesc))));
+    } catch (const Error&) {
     }
     return out;
 }
@@ -264,28 +281,61 @@ Payer read_payer() {
     return out;
 }
 
-PersonStatement person_year(std::string_view pcode, int year, const TaxChoice& choice) {
-    const std::string yy = yymm_of(year, 1).substr(0, 2);
-    const safety::PersonHistory h = safety::person_history(text::trim(pcode), yy);
-    if (h.months.empty())
-        throw Error(ErrorKind::NotFound, "ไม่พบเลขประจำตัว " + text::trim(pcode) +
-                                             " ในข้อมูลสำรองของปี " + std::to_string(year));
+PersonStatement person_year(std::string_view pcode_text, int year, const TaxChoice& choice) {
+    const std::string pcode = text::trim(pcode_text);
     PersonStatement out;
     out.year = year;
-    out.pcode = h.pcode;
-    out.name = h.name;
-    out.items = h.items;
-    out.item_names = h.item_names;
-    for (int m = 1; m <= 12; ++m)
-        if (!backup_exists(yymm_of(year, m))) out.missing.push_back(m);
-    for (const safety::PersonHistory::Month& month : h.months) {
-        const int m = std::stoi(month.month.substr(2, 2));
+    out.pcode = pcode;
+    // Every month's amounts of the person, by item; only the person's rows are read.
+    std::array<std::map<std::string, money::Satang>, 12> amounts;
+    std::set<std::string> items;
+    std::vector<int> found;
+    for (int m = 1; m <= 12; ++m) {
+        const std::string yymm = yymm_of(year, m);
+        if (!backup_exists(yymm)) {
+            out.missing.push_back(m);
+            continue;
+        }
+        const Table t = Table::open(store::ledger_backup_file(yymm), OpenMode::Shared);
+        const std::size_t code = t.field("pcode");
+        const std::optional<std::size_t> name = t.find_field("name"), fname = t.find_field("fname"),
+                                         lname = t.find_field("lname");
+        std::vector<std::pair<std::string, std::size_t>> columns;
+        const table::Layout& layout = t.layout();
+        for (std::size_t f = 0; f < layout.size(); ++f) {
+            const std::string c = text::upper(layout[f].name);
+            if (store::is_item_code(c) && (layout[f].type == 'N' || layout[f].type == 'F'))
+                columns.emplace_back(c, f);
+        }
+        PersonStatement::Month& month = out.months[static_cast<std::size_t>(m - 1)];
+        for (RowId r : t.rows()) {
+            if (text::trim_view(t.text(r, code)) != pcode) continue;
+            if (!month.in) out.name = display_name(t, r, name, fname, lname);
+            month.in = true;
+            for (const auto& [c, f] : columns)
+                if (const money::Satang v = t.money(r, f); v != 0) amounts[m - 1][c] += v;
+        }
+        if (month.in) found.push_back(m);
+        for (const auto& [c, v] : amounts[m - 1])
+            if (v != 0) items.insert(c);
+    }
+    if (found.empty())
+        throw Error(ErrorKind::NotFound, "ไม่พบเลขประจำตัว " + pcode + " ในข้อมูลสำรองของปี " +
+                                             std::to_string(year));
+    out.items.assign(items.begin(), items.end());
+    // The items' names from the catalogue backups, the latest month's first.
+    std::map<std::string, std::string> names;
+    for (auto m = found.rbegin(); m != found.rend(); ++m) names.merge(item_names(yymm_of(year, *m)));
+    for (const std::string& item : out.items)
+        out.item_names.push_back(names.count(item) ? names.at(item) : std::string());
+    for (int m : found) {
         PersonStatement::Month& row = out.months[static_cast<std::size_t>(m - 1)];
-        row.in = true;
-        row.amounts = month.amounts;
-        for (std::size_t i = 0; i < h.items.size(); ++i) {
-            if (h.items[i] == choice.tax) row.tax += month.amounts[i];
-            if (choice.counts(h.items[i])) row.income += month.amounts[i];
+        for (const std::string& item : out.items) {
+            auto a = amounts[m - 1].find(item);
+            const money::Satang v = a == amounts[m - 1].end() ? 0 : a->second;
+            row.amounts.push_back(v);
+            if (item == choice.tax) row.tax += v;
+            if (choice.counts(item)) row.income += v;
         }
         out.income_total += row.income;
         out.tax_total += row.tax;
