@@ -41,7 +41,8 @@ void prepare_root(std::size_t n) {
         const std::string yymm = "69" + std::string(m < 10 ? "0" : "") + std::to_string(m);
         store::ensure_month_backup_folder(yymm);
         Table t = Table::create(store::ledger_backup_file(yymm), layout);
-        const std::size_t pcode = t.field("pcode"), name = t.field("name"), scode = t.field("scode");
+        const std::size_t pcode = t.field("pcode"), name = t.field("name"),
+                          scode = t.field("scode");
         std::vector<std::size_t> d, p;
         for (int k = 1; k <= 7; ++k) d.push_back(t.field("d0" + std::to_string(k)));
         for (int k = 1; k <= 4; ++k) p.push_back(t.field("p0" + std::to_string(k)));
@@ -51,7 +52,8 @@ void prepare_root(std::size_t n) {
             t.set_text(r, pcode, lr.pcode);
             t.set_text(r, name, lr.name);
             t.set_text(r, scode, i % 2 ? "101" : "201");
-            for (std::size_t k = 0; k < 7; ++k) t.set_money(r, d[k], lr.d[k] + (k == 0 ? m * 100 : 0));
+            for (std::size_t k = 0; k < 7; ++k)
+                t.set_money(r, d[k], lr.d[k] + (k == 0 ? m * 100 : 0));
             for (std::size_t k = 0; k < 4; ++k) t.set_money(r, p[k], lr.p[k]);
         }
         t.save();
@@ -90,8 +92,8 @@ void BM_year_certificates_layout(benchmark::State& state) {
     reportpaint::ensure_gui();
     for (auto _ : state) {
         const yearend::YearTotals totals = yearend::year_totals(kYear, {});
-        benchmark::DoNotOptimize(reportpaint::lay_out(
-            yearend::certificates_report(totals, yearend::read_payer(), {})));
+        benchmark::DoNotOptimize(
+            reportpaint::lay_out(yearend::certificates_report(totals, yearend::read_payer(), {})));
     }
     Table::close_all();
 }

@@ -87,11 +87,10 @@ YearEndScreen::YearEndScreen(screens::Dialogs& dialogs, QWidget* parent)
     person_model_ = rows_model(YearEnd::person_columns(), person_, 1, months, this);
     ui_->person_grid->setModel(person_model_);
 
-    connect(ui_->year_box, &QLineEdit::textEdited, this,
-            [this](const QString& t) {
-                grids_changed_ = true;
-                act([&] { model_.set_year(utf8(t)); });
-            });
+    connect(ui_->year_box, &QLineEdit::textEdited, this, [this](const QString& t) {
+        grids_changed_ = true;
+        act([&] { model_.set_year(utf8(t)); });
+    });
     connect(ui_->income_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { model_.set_income_items(utf8(t)); });
     connect(ui_->tax_box, &QLineEdit::textEdited, this,
@@ -168,14 +167,15 @@ void YearEndScreen::selection_chosen() {
 void YearEndScreen::refresh() {
     refreshing_ = true;
     const YearEnd& m = model_;
-    ui_->summary_label->setText(m.totals() ? qs(m.summary())
-                                           : qs("ใส่ปี พ.ศ. แล้วกด รวมยอด เพื่อรวมยอดเงินได้และภาษีของทั้งปี"));
+    ui_->summary_label->setText(
+        m.totals() ? qs(m.summary()) : qs("ใส่ปี พ.ศ. แล้วกด รวมยอด เพื่อรวมยอดเงินได้และภาษีของทั้งปี"));
     ui_->notice_label->setText(qs(m.notice()));
     ui_->notice_label->setVisible(!m.notice().empty());
 
     const std::string total_tip = m.total_tip();
     ui_->total_button->setEnabled(total_tip.empty());
-    ui_->total_button->setToolTip(qs(total_tip.empty() ? "รวมยอดของปีจากข้อมูลสำรองรายเดือน" : total_tip));
+    ui_->total_button->setToolTip(
+        qs(total_tip.empty() ? "รวมยอดของปีจากข้อมูลสำรองรายเดือน" : total_tip));
     const std::string docs_tip = m.documents_tip();
     for (QPushButton* b : {ui_->certificates_button, ui_->listing_button, ui_->excel_button}) {
         b->setEnabled(docs_tip.empty());

@@ -31,7 +31,8 @@ std::string parse(const Args& args, Options& o) {
         if (args[i] == "--pdf") slot = &o.pdf;
         if (!slot) return "unknown argument " + args[i];
         if (slot->has_value()) return args[i] + " given twice";
-        if (i + 1 >= args.size() || args[i + 1].starts_with("--")) return args[i] + " needs a value";
+        if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+            return args[i] + " needs a value";
         *slot = args[++i];
     }
     if (o.certificates && (o.listing || o.pdf)) return "--certificates takes no --listing or --pdf";
@@ -107,7 +108,9 @@ int run_year(const Args& args) {
     done = screen.total();
     if (done && o.certificates) {
         using Kind = yearend::Selection::Kind;
-        screen.set_selection(o.person ? Kind::Person : o.unit ? Kind::Unit : Kind::All,
+        screen.set_selection(o.person ? Kind::Person
+                             : o.unit ? Kind::Unit
+                                      : Kind::All,
                              o.person ? *o.person : o.unit.value_or(""));
         screen.print_certificates(screens::ReportOutput::Screen);
         done = write_shown_report(dialogs, *o.certificates);

@@ -380,8 +380,8 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
         num(form, doc_.height);
         form += "] /Resources 3 0 R /Length " + std::to_string(z.size()) +
                 " /Filter /FlateDecode >>\nstream\n" + z + "\nendstream";
-        backgrounds += "/B" + std::to_string(b) + " " + std::to_string(object(std::move(form))) +
-                       " 0 R ";
+        backgrounds +=
+            "/B" + std::to_string(b) + " " + std::to_string(object(std::move(form))) + " 0 R ";
     }
     std::vector<std::size_t> pages;
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {

@@ -8,8 +8,8 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "base/thaidate.h"
-#include "reports/report.h"
 #include "reports/form.h"
+#include "reports/report.h"
 
 namespace kelvara::reports {
 

@@ -12,7 +12,7 @@ namespace kelvara::reports {
 namespace {
 
 struct Piece {
-    std::string literal;                // a literal piece, or a parameter's value
+    std::string literal;               // a literal piece, or a parameter's value
     std::optional<std::size_t> field;  // a field of the rows
 };
 

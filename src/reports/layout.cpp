@@ -206,9 +206,9 @@ Form parse_form(const Reader& r, const json& v, const std::filesystem::path& fil
     const json& texts = list_of(v, "texts", file);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string where = "ข้อความที่ " + std::to_string(i + 1) + " ของ \"form\"";
-        const json& t = r.object(texts[i], where,
-                                 {"x_mm", "y_mm", "w_mm", "h_mm", "text", "size", "bold", "align",
-                                  "wrap"});
+        const json& t =
+            r.object(texts[i], where,
+                     {"x_mm", "y_mm", "w_mm", "h_mm", "text", "size", "bold", "align", "wrap"});
         FormText f;
         f.x = mm(t, "x_mm", where, 420);
         f.y = mm(t, "y_mm", where, 420);

@@ -133,7 +133,7 @@ struct Layout {
     };
     std::optional<Group> group;
     bool carry = false;  // "ยอดยกไป" at a page's foot, "ยอดยกมา" at the next page's head
-    std::string totals;  // caption of the report total row; empty: none
+    std::string totals;        // caption of the report total row; empty: none
     std::optional<Form> form;  // a page per row in place of the columns
 };
 

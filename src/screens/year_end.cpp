@@ -114,14 +114,15 @@ std::string YearEnd::summary() const {
     // Counts with thousands commas, as the amounts.
     std::string persons = money::format(static_cast<money::Satang>(totals_->persons.size()) * 100);
     persons.resize(persons.size() - 3);
-    return "ปี " + std::to_string(totals_->year) + ": " + persons + " คน จาก " + std::to_string(totals_->read.size()) + " เดือน  เงินได้รวม " +
+    return "ปี " + std::to_string(totals_->year) + ": " + persons + " คน จาก " +
+           std::to_string(totals_->read.size()) + " เดือน  เงินได้รวม " +
            money::format(totals_->income_total) + " บาท  ภาษีรวม " +
            money::format(totals_->tax_total) + " บาท  (" + totals_->choice.text() + ")";
 }
 
 const std::vector<std::string>& YearEnd::persons_columns() {
     static const std::vector<std::string> c = {"เลขประจำตัว", "ชื่อ - นามสกุล", "หน่วยงาน",
-                                               "จำนวนเดือน",  "เงินได้ทั้งปี",   "ภาษีทั้งปี"};
+                                               "จำนวนเดือน",  "เงินได้ทั้งปี",    "ภาษีทั้งปี"};
     return c;
 }
 
@@ -131,8 +132,8 @@ reports::Rows YearEnd::persons_rows() const {
     if (!totals_) return out;
     out.rows.reserve(totals_->persons.size());
     for (const yearend::PersonYear& p : totals_->persons)
-        out.rows.push_back({p.pcode, p.name, p.scode, std::to_string(p.months()), p.income_total,
-                            p.tax_total});
+        out.rows.push_back(
+            {p.pcode, p.name, p.scode, std::to_string(p.months()), p.income_total, p.tax_total});
     return out;
 }
 
@@ -190,8 +191,7 @@ bool YearEnd::save_listing(const std::optional<std::filesystem::path>& file) {
         const std::filesystem::path written =
             yearend::write_listing_workbook(*totals_, yearend::read_payer(), *target);
         std::string text = "บันทึกรายการ ภ.ง.ด.1ก ไว้ที่ " + written.string() + " เรียบร้อยแล้ว";
-        if (written != *target)
-            text += " (มีบุคคลเกินกว่าที่แฟ้ม .xls รับได้ จึงบันทึกเป็น .xlsx)";
+        if (written != *target) text += " (มีบุคคลเกินกว่าที่แฟ้ม .xls รับได้ จึงบันทึกเป็น .xlsx)";
         dialogs_.notice(text);
     } catch (const Error& e) {
         dialogs_.error_box("บันทึกแฟ้ม Excel ไม่ได้: " + e.message());
@@ -229,9 +229,9 @@ bool YearEnd::show_person() {
 }
 
 const std::vector<std::string>& YearEnd::person_columns() {
-    static const std::vector<std::string> c = {
-        "รายการ", "ชื่อรายการ", "ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.",
-        "ก.ค.",   "ส.ค.",      "ก.ย.", "ต.ค.", "พ.ย.", "ธ.ค.",  "รวมทั้งปี"};
+    static const std::vector<std::string> c = {"รายการ", "ชื่อรายการ", "ม.ค.", "ก.พ.", "มี.ค.",
+                                               "เม.ย.",  "พ.ค.",     "มิ.ย.", "ก.ค.", "ส.ค.",
+                                               "ก.ย.",   "ต.ค.",     "พ.ย.", "ธ.ค.", "รวมทั้งปี"};
     return c;
 }
 

@@ -52,8 +52,8 @@ std::string months_paid(const PersonYear& p, int year) {
 // Writes the listing's cells with either writer (they share the calls).
 template <class Writer>
 void fill_listing(Writer& w, const YearTotals& totals) {
-    const char* heads[] = {"ลำดับ", "เลขประจำตัวประชาชน", "ชื่อ - นามสกุล", "หน่วยงาน",
-                           "จำนวนเดือน", "เงินได้ที่จ่าย", "ภาษีที่หัก"};
+    const char* heads[] = {"ลำดับ",      "เลขประจำตัวประชาชน", "ชื่อ - นามสกุล", "หน่วยงาน",
+                           "จำนวนเดือน", "เงินได้ที่จ่าย",         "ภาษีที่หัก"};
     const double widths[] = {7, 18, 32, 9, 10, 15, 13};
     for (std::uint32_t c = 0; c < 7; ++c) {
         w.set_text(0, c, cp874::from_utf8(heads[c]));
@@ -113,17 +113,18 @@ std::vector<const PersonYear*> select(const YearTotals& totals, const Selection&
 reports::Report certificates_report(const YearTotals& totals, const Payer& payer,
                                     const Selection& selection) {
     reports::Rows rows;
-    rows.fields = {"SEQ",    "PCODE", "IDNO",       "NAME",        "ADDRESS",
-                   "MONTHS", "INCOME", "TAX", "INCOME_WORDS", "TAX_WORDS"};
+    rows.fields = {"SEQ",    "PCODE",  "IDNO", "NAME",         "ADDRESS",
+                   "MONTHS", "INCOME", "TAX",  "INCOME_WORDS", "TAX_WORDS"};
     const std::vector<const PersonYear*> persons = select(totals, selection);
     rows.rows.reserve(persons.size());
     std::size_t seq = 0;
     for (const PersonYear* p : persons)
-        rows.rows.push_back({std::to_string(++seq), p->pcode, p->id_number, p->name,
-                             std::string(
-                                 "........................................................................"),
-                             months_paid(*p, totals.year), p->income_total, p->tax_total,
-                             baht_words(p->income_total), baht_words(p->tax_total)});
+        rows.rows.push_back(
+            {std::to_string(++seq), p->pcode, p->id_number, p->name,
+             std::string(
+                 "........................................................................"),
+             months_paid(*p, totals.year), p->income_total, p->tax_total,
+             baht_words(p->income_total), baht_words(p->tax_total)});
     std::string name = "year50_" + std::to_string(totals.year);
     if (selection.kind != Selection::Kind::All) name += "_" + text::trim(selection.code);
     return report_of("year50", std::move(rows), payer_params(payer, totals.year), name + ".pdf");
@@ -137,7 +138,12 @@ reports::Report listing_report(const YearTotals& totals, const Payer& payer) {
         rows.rows.push_back({p.id_number, p.name, p.scode, std::to_string(p.months()),
                              p.income_total, p.tax_total});
     auto params = payer_params(payer, totals.year);
-    params["notice"] = totals.notice();
+    // The missing months in short, to fit a heading line.
+    std::string missing;
+    for (int m : totals.missing) missing += " " + cp874::to_utf8(thai_month_name(m, true));
+    params["notice"] = missing.empty()
+                           ? std::string()
+                           : "ไม่มีข้อมูลสำรองของเดือน" + missing + " " + std::to_string(totals.year);
     return report_of("yearlist", std::move(rows), std::move(params),
                      "yearlist_" + std::to_string(totals.year) + ".pdf");
 }
@@ -200,11 +206,12 @@ reports::Report person_report(const PersonStatement& s, const Payer& payer,
     auto params = payer_params(payer, s.year);
     params["pcode"] = s.pcode;
     params["name"] = s.name;
-    params["notice"] = s.missing.empty() ? std::string()
-                                         : "ไม่มีข้อมูลสำรองของเดือน " + month_list(s.missing, s.year);
+    params["notice"] =
+        s.missing.empty() ? std::string() : "ไม่มีข้อมูลสำรองของเดือน " + month_list(s.missing, s.year);
     reports::Report r = report_of("yearperson", std::move(rows), std::move(params),
                                   "yearperson_" + std::to_string(s.year) + "_" + s.pcode + ".pdf");
-    r.group_names = {{"1", "รายการแต่ละเดือน"}, {"2", "เงินได้และภาษีตามที่กำหนด (" + choice.text() + ")"}};
+    r.group_names = {{"1", "รายการแต่ละเดือน"},
+                     {"2", "เงินได้และภาษีตามที่กำหนด (" + choice.text() + ")"}};
     return r;
 }
 

@@ -129,8 +129,8 @@ TaxChoice read_tax_choice() {
     if (auto it = settings.find(std::string(kTaxItemKey)); it != settings.end()) {
         const std::vector<std::string> tax = parse_item_list(it->second);
         if (tax.size() > 1)
-            throw Error(ErrorKind::Invalid, "การตั้งค่า " + std::string(kTaxItemKey) +
-                                                " ต้องเป็นรหัสรายการเดียว");
+            throw Error(ErrorKind::Invalid,
+                        "การตั้งค่า " + std::string(kTaxItemKey) + " ต้องเป็นรหัสรายการเดียว");
         if (!tax.empty()) out.tax = tax.front();
     }
     return out;
@@ -143,15 +143,14 @@ void save_tax_choice(const TaxChoice& choice) {
     if (std::find(income.begin(), income.end(), tax.front()) != income.end())
         throw Error(ErrorKind::Invalid,
                     "รายการ " + tax.front() + " เป็นรายการภาษีแล้ว นับเป็นเงินได้อีกไม่ได้");
-    accounts::write_settings({{std::string(kIncomeItemsKey), join(income)},
-                              {std::string(kTaxItemKey), tax.front()}});
+    accounts::write_settings(
+        {{std::string(kIncomeItemsKey), join(income)}, {std::string(kTaxItemKey), tax.front()}});
 }
 
 int parse_year(std::string_view text) {
     const std::string t = text::trim(text);
-    const bool digits = t.size() == 4 && std::all_of(t.begin(), t.end(), [](char c) {
-                            return c >= '0' && c <= '9';
-                        });
+    const bool digits = t.size() == 4 && std::all_of(t.begin(), t.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
     const int year = digits ? std::stoi(t) : 0;
     if (year < 2500 || year > 2599)
         throw Error(ErrorKind::Invalid,
@@ -159,9 +158,7 @@ int parse_year(std::string_view text) {
     return year;
 }
 
-int PersonYear::months() const {
-    return static_cast<int>(std::count(in.begin(), in.end(), true));
-}
+int PersonYear::months() const { return static_cast<int>(std::count(in.begin(), in.end(), true)); }
 
 std::string month_list(const std::vector<int>& months, int year) {
     std::string out;
@@ -173,8 +170,8 @@ std::string month_list(const std::vector<int>& months, int year) {
 
 std::string YearTotals::notice() const {
     if (missing.empty()) return {};
-    return "ไม่มีข้อมูลสำรองของ " + std::to_string(missing.size()) + " เดือน: " +
-           month_list(missing, year) +
+    return "ไม่มีข้อมูลสำรองของ " + std::to_string(missing.size()) +
+           " เดือน: " + month_list(missing, year) +
            " ยอดรวมของปีนี้จึงไม่รวมเดือนดังกล่าว (ข้อมูลสำรองเขียนเมื่อปิดหน้าจอแก้ไขเงินเดือนของเดือนนั้น)";
 }
 
@@ -202,7 +199,8 @@ YearTotals year_totals(int year, const TaxChoice& choice, const MonthProgress& p
         const Table t = Table::open(file, OpenMode::Shared);
         const std::size_t pcode = t.field("pcode");
         const std::optional<std::size_t> name = t.find_field("name"), fname = t.find_field("fname"),
-                                         lname = t.find_field("lname"), scode = t.find_field("scode");
+                                         lname = t.find_field("lname"),
+                                         scode = t.find_field("scode");
         std::vector<std::size_t> income;
         std::optional<std::size_t> tax;
         const table::Layout& layout = t.layout();
@@ -320,12 +318,13 @@ PersonStatement person_year(std::string_view pcode_text, int year, const TaxChoi
             if (v != 0) items.insert(c);
     }
     if (found.empty())
-        throw Error(ErrorKind::NotFound, "ไม่พบเลขประจำตัว " + pcode + " ในข้อมูลสำรองของปี " +
-                                             std::to_string(year));
+        throw Error(ErrorKind::NotFound,
+                    "ไม่พบเลขประจำตัว " + pcode + " ในข้อมูลสำรองของปี " + std::to_string(year));
     out.items.assign(items.begin(), items.end());
     // The items' names from the catalogue backups, the latest month's first.
     std::map<std::string, std::string> names;
-    for (auto m = found.rbegin(); m != found.rend(); ++m) names.merge(item_names(yymm_of(year, *m)));
+    for (auto m = found.rbegin(); m != found.rend(); ++m)
+        names.merge(item_names(yymm_of(year, *m)));
     for (const std::string& item : out.items)
         out.item_names.push_back(names.count(item) ? names.at(item) : std::string());
     for (int m : found) {

@@ -50,9 +50,9 @@ int parse_year(std::string_view text);
 
 struct PersonYear {
     std::string pcode;
-    std::string id_number;  // the register's identification number, else the person code
-    std::string name;       // the latest month's display name
-    std::string scode;      // the latest month's unit
+    std::string id_number;      // the register's identification number, else the person code
+    std::string name;           // the latest month's display name
+    std::string scode;          // the latest month's unit
     std::array<bool, 12> in{};  // the person has a row in the month's backup
     std::array<money::Satang, 12> income{}, tax{};
     money::Satang income_total = 0, tax_total = 0;
@@ -62,8 +62,8 @@ struct PersonYear {
 struct YearTotals {
     int year = 0;  // Buddhist era
     TaxChoice choice;
-    std::vector<int> read;     // months (1..12) with a backup, read
-    std::vector<int> missing;  // months without a backup
+    std::vector<int> read;                  // months (1..12) with a backup, read
+    std::vector<int> missing;               // months without a backup
     std::vector<std::string> income_items;  // the taxable items found in the backups, by code
     std::vector<PersonYear> persons;        // by person code
     std::array<money::Satang, 12> month_income{}, month_tax{};

@@ -96,7 +96,8 @@ TEST_F(YearDocumentsTest, OneUnitsOrOnePersonsCertificates) {
 
 TEST_F(YearDocumentsTest, TheListingAndAPersonsYearAsPdf) {
     const std::filesystem::path listing = root_.path() / "pnd1k.pdf";
-    ASSERT_EQ(testing::run_command(cli::run_year, {"2569", "--listing", listing.string()}).status, 0);
+    ASSERT_EQ(testing::run_command(cli::run_year, {"2569", "--listing", listing.string()}).status,
+              0);
     const std::string text = pdf_text(listing);
     money::Satang income = 0, tax = 0;
     for (const testing::FixturePerson& f : fixture_persons()) {
@@ -107,12 +108,13 @@ TEST_F(YearDocumentsTest, TheListingAndAPersonsYearAsPdf) {
     EXPECT_NE(text.find(money::format(income)), std::string::npos) << text;
     EXPECT_NE(text.find(money::format(tax)), std::string::npos) << text;
     EXPECT_TRUE(shows(text, "ภ.ง.ด.1ก"));
-    EXPECT_TRUE(shows(text, "มิถุนายน 2569"));  // the missing month, named on the listing
+    EXPECT_TRUE(
+        shows(text, "ไม่มีข้อมูลสำรองของเดือน มิ.ย. 2569"));  // the missing month, named on the listing
     EXPECT_TRUE(shows(text, "หน้า 1/1"));
 
     const std::filesystem::path person = root_.path() / "person.pdf";
-    ASSERT_EQ(testing::run_command(cli::run_year, {"2569", "--person", "3100100000011", "--pdf",
-                                                   person.string()})
+    ASSERT_EQ(testing::run_command(cli::run_year,
+                                   {"2569", "--person", "3100100000011", "--pdf", person.string()})
                   .status,
               0);
     const std::string p = pdf_text(person);

@@ -155,7 +155,9 @@ TEST_F(YearTotalsTest, SelectsThePersonsOfAUnitOrOnePerson) {
     ASSERT_EQ(unit.size(), 2u);
     EXPECT_EQ(unit[0]->pcode, "3100100000033");
     EXPECT_EQ(select(t, {Selection::Kind::Person, "3100100000022"}).size(), 1u);
-    EXPECT_EQ(error_of([&] { select(t, {Selection::Kind::Unit, "009"}); }).kind(),
+    EXPECT_EQ(error_of([&] {
+                  select(t, {Selection::Kind::Unit, "009"});
+              }).kind(),
               ErrorKind::NotFound);
 }
 
@@ -168,14 +170,14 @@ TEST_P(ListingWorkbookTest, ReadsBackWithTheYearsTotals) {
     const YearTotals t = year_totals(kYear, TaxChoice{});
     const std::filesystem::path file = root_.path() / (std::string("pnd1k.") + GetParam());
     EXPECT_EQ(write_listing_workbook(t, read_payer(), file), file);
-    const std::string script =
-        std::string(GetParam()) == "xls"
-            ? "import sys, xlrd\n"
-              "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-              "rows = [s.row_values(r) for r in range(s.nrows)]\n"
-            : "import sys, openpyxl\n"
-              "s = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-              "rows = [[c if c is not None else '' for c in r] for r in s.iter_rows(values_only=True)]\n";
+    const std::string script = std::string(GetParam()) == "xls"
+                                   ? "import sys, xlrd\n"
+                                     "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                     "rows = [s.row_values(r) for r in range(s.nrows)]\n"
+                                   : "import sys, openpyxl\n"
+                                     "s = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                     "rows = [[c if c is not None else '' for c in r] for r in "
+                                     "s.iter_rows(values_only=True)]\n";
     const std::filesystem::path py = root_.path() / "read.py";
     std::ofstream(py) << script
                       << "for r in rows[1:]:\n"
@@ -211,17 +213,20 @@ TEST_F(YearTotalsTest, TheCommandPrintsTheTotalsAndRefusesWrongArguments) {
                          money::format_plain(t.tax_total)),
               std::string::npos)
         << r.out;
-    const testing::CliRun p = testing::run_command(cli::run_year, {"2569", "--person", "3100100000022"});
+    const testing::CliRun p =
+        testing::run_command(cli::run_year, {"2569", "--person", "3100100000022"});
     EXPECT_EQ(p.status, 0) << p.out;
     EXPECT_NE(p.out.find("income,,,"), std::string::npos) << p.out;
     EXPECT_EQ(testing::run_command(cli::run_year, {"2568"}).status, 1);
-    for (const cli::Args& bad : std::vector<cli::Args>{{},
-                                                      {"--listing", "a.xls"},
-                                                      {"2569", "--unit", "001"},
-                                                      {"2569", "--certificates", "a.txt"},
-                                                      {"2569", "--listing", "a.xls", "--person", "1"},
-                                                      {"2569", "--pdf", "a.pdf"}})
-        EXPECT_EQ(testing::run_command(cli::run_year, bad).status, 2) << ::testing::PrintToString(bad);
+    for (const cli::Args& bad :
+         std::vector<cli::Args>{{},
+                                {"--listing", "a.xls"},
+                                {"2569", "--unit", "001"},
+                                {"2569", "--certificates", "a.txt"},
+                                {"2569", "--listing", "a.xls", "--person", "1"},
+                                {"2569", "--pdf", "a.pdf"}})
+        EXPECT_EQ(testing::run_command(cli::run_year, bad).status, 2)
+            << ::testing::PrintToString(bad);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ inline constexpr int kMissingMonth = 6;
 
 struct FixturePerson {
     std::string pcode, id_number, name, scode;
-    int first, last;  // months in the ledger
+    int first, last;                   // months in the ledger
     money::Satang d01, d02, p01, p02;  // each month's; d01 grows by 1 baht a month
     money::Satang d01_in(int m) const { return d01 + 100 * m; }
 };
@@ -32,8 +32,7 @@ inline const std::vector<FixturePerson>& fixture_persons() {
     static const std::vector<FixturePerson> p = {
         {"3100100000011", "3100100000011", "นายสมชาย ใจดี", "001", 1, 12, 2512345, 50000, 123450,
          20000},
-        {"3100100000022", "3100100000022", "นางสาวมาลี ศรีสุข", "001", 3, 12, 1800055, 0, 45005,
-         0},
+        {"3100100000022", "3100100000022", "นางสาวมาลี ศรีสุข", "001", 3, 12, 1800055, 0, 45005, 0},
         {"3100100000033", "1100100099999", "นายบุญมา ทองคำ", "002", 1, 9, 3050000, 125075, 250000,
          15050},
         {"3100100000044", "3100100000044", "นางบุญเรือน มีสุข", "002", 1, 12, 950000, 0, 0, 0},
@@ -65,10 +64,10 @@ inline void write_ledger_backup(int m) {
     using table::Field;
     const std::string month = yymm(m);
     store::ensure_month_backup_folder(month);
-    table::Layout layout = {Field::C("pcode", 13),    Field::C("name", 40),
-                            Field::C("scode", 3),     Field::N("D01", 12, 2),
-                            Field::N("D02", 12, 2),   Field::N("P01", 12, 2),
-                            Field::N("P02", 12, 2),   Field::N("debit", 12, 2),
+    table::Layout layout = {Field::C("pcode", 13),     Field::C("name", 40),
+                            Field::C("scode", 3),      Field::N("D01", 12, 2),
+                            Field::N("D02", 12, 2),    Field::N("P01", 12, 2),
+                            Field::N("P02", 12, 2),    Field::N("debit", 12, 2),
                             Field::N("credit", 12, 2), Field::N("balance", 12, 2)};
     table::Table t = table::Table::create(store::ledger_backup_file(month), layout);
     for (const FixturePerson& p : fixture_persons()) {
@@ -76,7 +75,9 @@ inline void write_ledger_backup(int m) {
         // The person who leaves is listed twice in April, the amounts split between the rows.
         const int rows = p.pcode == "3100100000033" && m == 4 ? 2 : 1;
         for (int k = 0; k < rows; ++k) {
-            const money::Satang d01 = rows == 1 ? p.d01_in(m) : k == 0 ? 100000 : p.d01_in(m) - 100000;
+            const money::Satang d01 = rows == 1 ? p.d01_in(m)
+                                      : k == 0  ? 100000
+                                                : p.d01_in(m) - 100000;
             const money::Satang d02 = k == 0 ? p.d02 : 0, p01 = k == 0 ? p.p01 : 0,
                                 p02 = k == 0 ? p.p02 : 0;
             const table::RowId r = t.append_blank();
@@ -99,7 +100,8 @@ inline void write_catalogue_backup(int m) {
     using table::Field;
     table::Table t = table::Table::create(store::catalogue_backup_file(yymm(m)),
                                           {Field::C("dcode", 3), Field::C("ddesc", 40)});
-    const char* items[][2] = {{"D01", "บำนาญ"}, {"D02", "ช.ค.บ."}, {"P01", "ภาษี"}, {"P02", "สหกรณ์"}};
+    const char* items[][2] = {
+        {"D01", "บำนาญ"}, {"D02", "ช.ค.บ."}, {"P01", "ภาษี"}, {"P02", "สหกรณ์"}};
     for (const auto& [code, name] : items) {
         const table::RowId r = t.append_blank();
         t.set_text(r, "dcode", code);
@@ -110,9 +112,9 @@ inline void write_catalogue_backup(int m) {
 
 inline void write_office_tables() {
     using table::Field;
-    table::Table org = table::Table::create(
-        store::table_file("organize"), {Field::C("name", 60), Field::C("tax_no", 13),
-                                        Field::C("address", 60), Field::C("address2", 60)});
+    table::Table org = table::Table::create(store::table_file("organize"),
+                                            {Field::C("name", 60), Field::C("tax_no", 13),
+                                             Field::C("address", 60), Field::C("address2", 60)});
     const table::RowId r = org.append_blank();
     org.set_text(r, "name", cp874::from_utf8("สำนักงานเขตพื้นที่การศึกษาประถมศึกษาทดสอบ เขต 1"));
     org.set_text(r, "tax_no", "0994000123456");
