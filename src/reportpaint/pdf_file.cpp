@@ -274,15 +274,9 @@ Writer::Shaped Writer::shape_whole(const std::string& text, bool bold) {
 std::vector<std::size_t> cluster_starts(const std::string& s) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) == 0x80) continue;
-        if (c == 0xE0 && i + 2 < s.size()) {
-            const auto b1 = static_cast<unsigned char>(s[i + 1]),
-                       b2 = static_cast<unsigned char>(s[i + 2]);
-            const bool joins = (b1 == 0xB8 && (b2 == 0xB1 || (b2 >= 0xB3 && b2 <= 0xBA))) ||
-                               (b1 == 0xB9 && b2 >= 0x87 && b2 <= 0x8E);
-            if (joins && !out.empty()) continue;
-        }
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        const bool sara_am = s.compare(i, 3, "\u0E33") == 0;
+        if ((reports::is_thai_mark(s, i) || sara_am) && !out.empty()) continue;
         out.push_back(i);
     }
     return out;

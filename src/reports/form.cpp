@@ -81,18 +81,8 @@ Document lay_out_form(const Report& report, const Measure& measure) {
         // No character is wider than its size (one em), and the Thai marks above and below the
         // line take no room: only texts that could be wider than their box are measured.
         std::size_t chars = 0;
-        for (std::size_t k = 0; k < s.size(); ++k) {
-            const auto c = static_cast<unsigned char>(s[k]);
-            if ((c & 0xC0) == 0x80) continue;
-            if (c == 0xE0 && k + 2 < s.size()) {
-                const auto b1 = static_cast<unsigned char>(s[k + 1]),
-                           b2 = static_cast<unsigned char>(s[k + 2]);
-                const bool mark = (b1 == 0xB8 && (b2 == 0xB1 || (b2 >= 0xB4 && b2 <= 0xBA))) ||
-                                  (b1 == 0xB9 && b2 >= 0x87 && b2 <= 0x8E);
-                if (mark) continue;
-            }
-            ++chars;
-        }
+        for (std::size_t k = 0; k < s.size(); ++k)
+            chars += (static_cast<unsigned char>(s[k]) & 0xC0) != 0x80 && !is_thai_mark(s, k);
         const bool may_overflow = static_cast<double>(chars) * t.size > t.w;
         const double width = may_overflow ? measure.width(s, t.size, t.bold) : 0;
         if (width <= t.w) {

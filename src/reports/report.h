@@ -170,6 +170,11 @@ struct Report {
     std::string file_name;
 };
 
+// True when the UTF-8 text has at byte `i` a Thai mark that sits above or below the letter before
+// it (MAI HAN-AKAT, the upper and lower vowels, the tone marks and the other signs above): it
+// takes no room of its own on the line.
+bool is_thai_mark(std::string_view utf8, std::size_t i);
+
 // A template with every {name} replaced by its parameter (an unknown name gives empty text).
 std::string fill(std::string_view templ, const std::map<std::string, std::string>& params);
 

@@ -90,16 +90,22 @@ std::string YearEnd::total_tip() const {
     return {};
 }
 
-bool YearEnd::total() {
-    if (const std::string why = total_tip(); !why.empty()) {
-        dialogs_.notice(why);
-        return false;
+std::optional<std::pair<int, yearend::TaxChoice>> YearEnd::ready(const std::string& tip) {
+    if (!tip.empty()) {
+        dialogs_.notice(tip);
+        return std::nullopt;
     }
     const std::optional<int> year = checked_year();
     const std::optional<yearend::TaxChoice> choice = year ? checked_choice() : std::nullopt;
-    if (!choice) return false;
+    if (!choice) return std::nullopt;
+    return std::make_pair(*year, *choice);
+}
+
+bool YearEnd::total() {
+    const auto what = ready(total_tip());
+    if (!what) return false;
     try {
-        totals_ = yearend::year_totals(*year, *choice);
+        totals_ = yearend::year_totals(what->first, what->second);
     } catch (const Error& e) {
         totals_.reset();
         dialogs_.error_box(e.message());
@@ -207,16 +213,11 @@ std::string YearEnd::person_tip() const {
 }
 
 bool YearEnd::show_person() {
-    if (const std::string why = person_tip(); !why.empty()) {
-        dialogs_.notice(why);
-        return false;
-    }
-    const std::optional<int> year = checked_year();
-    const std::optional<yearend::TaxChoice> choice = year ? checked_choice() : std::nullopt;
-    if (!choice) return false;
+    const auto what = ready(person_tip());
+    if (!what) return false;
     try {
-        person_ = yearend::person_year(trimmed(pcode_), *year, *choice);
-        person_choice_ = *choice;
+        person_ = yearend::person_year(trimmed(pcode_), what->first, what->second);
+        person_choice_ = what->second;
     } catch (const Error& e) {
         person_.reset();
         if (e.kind() == ErrorKind::NotFound)

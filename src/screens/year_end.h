@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/report.h"
@@ -74,6 +75,9 @@ class YearEnd {
   private:
     std::optional<int> checked_year();
     std::optional<yearend::TaxChoice> checked_choice();
+    // The year and the choice typed, when `tip` (why the button is disabled) is empty and both
+    // are right; otherwise says what is wrong.
+    std::optional<std::pair<int, yearend::TaxChoice>> ready(const std::string& tip);
     template <class F>
     void show(F make, ReportOutput output);
 

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "base/thaidate.h"
+#include "safety/history.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 #include "table/table.h"
@@ -60,24 +61,6 @@ std::unordered_map<std::string, std::string> id_numbers() {
     for (RowId r : t.rows()) {
         std::string v = text::trim(t.text(r, *id));
         if (!v.empty()) out.emplace(text::trim(t.text(r, *pcode)), std::move(v));
-    }
-    return out;
-}
-
-// The item names of a month's catalogue backup (none when it is missing or unreadable: the names
-// only label the codes).
-std::map<std::string, std::string> item_names(const std::string& yymm) {
-    std::map<std::string, std::string> out;
-    try {
-        const stdfs::path file = store::catalogue_backup_file(yymm);
-        std::error_code ec;
-        if (!stdfs::exists(file, ec)) return out;
-        const Table t = Table::open(file, OpenMode::Shared);
-        const std::size_t dcode = t.field("dcode"), ddesc = t.field("ddesc");
-        for (RowId r : t.rows())
-            out.emplace(text::upper(text::trim(t.text(r, dcode))),
-                        cp874::to_utf8(text::trim(t.text(r, ddesc))));
-    } catch (const Error&) {
     }
     return out;
 }
@@ -324,7 +307,7 @@ PersonStatement person_year(std::string_view pcode_text, int year, const TaxChoi
     // The items' names from the catalogue backups, the latest month's first.
     std::map<std::string, std::string> names;
     for (auto m = found.rbegin(); m != found.rend(); ++m)
-        names.merge(item_names(yymm_of(year, *m)));
+        names.merge(safety::catalogue_item_names(yymm_of(year, *m)));
     for (const std::string& item : out.items)
         out.item_names.push_back(names.count(item) ? names.at(item) : std::string());
     for (int m : found) {
