@@ -188,10 +188,20 @@ bool YearEnd::save_listing(const std::optional<std::filesystem::path>& file) {
     }
     std::optional<std::filesystem::path> target = file;
     if (!target) {
-        target = dialogs_.choose_file("บันทึกรายการ ภ.ง.ด.1ก เป็นแฟ้ม Excel", {"xls", "xlsx"},
-                                      store::install_folder());
-        if (!target) return false;
-        if (target->extension().empty()) target->replace_extension(".xls");
+        // The workbook goes into a folder the user chooses, named for the year; a workbook
+        // already there is never replaced: the next free name is taken ("pnd1k_2569_2.xls").
+        const std::optional<std::filesystem::path> folder =
+            dialogs_.choose_folder("เลือกโฟลเดอร์ที่จะบันทึกรายการ ภ.ง.ด.1ก", store::install_folder());
+        if (!folder) return false;
+        const std::string stem = "pnd1k_" + std::to_string(totals_->year);
+        std::error_code ec;
+        for (int n = 1;; ++n) {
+            const std::string name = n == 1 ? stem : stem + "_" + std::to_string(n);
+            target = *folder / (name + ".xls");
+            if (!std::filesystem::exists(*target, ec) &&
+                !std::filesystem::exists(*folder / (name + ".xlsx"), ec))
+                break;
+        }
     }
     try {
         const std::filesystem::path written =

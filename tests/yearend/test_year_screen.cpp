@@ -63,6 +63,16 @@ TEST_F(YearScreenTest, TotalsTheYearAndHandsOverTheDocuments) {
     QTest::mouseClick(ui.listing_button, Qt::LeftButton);
     ASSERT_EQ(dialogs_.reports.size(), 2u);
     EXPECT_EQ(dialogs_.reports[1].report.data.rows.size(), 4u);
+
+    // The workbook goes into the folder chosen, named for the year; a second one never replaces
+    // the first.
+    for (int i = 0; i < 2; ++i) {
+        dialogs_.folder_answers.push_back(root_.path());
+        QTest::mouseClick(ui.excel_button, Qt::LeftButton);
+    }
+    EXPECT_TRUE(std::filesystem::exists(root_.path() / "pnd1k_2569.xls"));
+    EXPECT_TRUE(std::filesystem::exists(root_.path() / "pnd1k_2569_2.xls")) << dialogs_.last();
+    EXPECT_EQ(dialogs_.chooser_starts.back(), store::install_folder());
 }
 
 TEST_F(YearScreenTest, KeepsTheTaxChoiceAndShowsAPersonsYear) {
