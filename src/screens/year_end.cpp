@@ -204,8 +204,7 @@ bool YearEnd::save_listing(const std::optional<std::filesystem::path>& file) {
         }
     }
     try {
-        const std::filesystem::path written =
-            yearend::write_listing_workbook(*totals_, yearend::read_payer(), *target);
+        const std::filesystem::path written = yearend::write_listing_workbook(*totals_, *target);
         std::string text = "บันทึกรายการ ภ.ง.ด.1ก ไว้ที่ " + written.string() + " เรียบร้อยแล้ว";
         if (written != *target) text += " (มีบุคคลเกินกว่าที่แฟ้ม .xls รับได้ จึงบันทึกเป็น .xlsx)";
         dialogs_.notice(text);

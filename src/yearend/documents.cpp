@@ -148,7 +148,7 @@ reports::Report listing_report(const YearTotals& totals, const Payer& payer) {
                      "yearlist_" + std::to_string(totals.year) + ".pdf");
 }
 
-std::filesystem::path write_listing_workbook(const YearTotals& totals, const Payer&,
+std::filesystem::path write_listing_workbook(const YearTotals& totals,
                                              const std::filesystem::path& file) {
     const bool xlsx = has_extension(file, ".xlsx");
     if (!xlsx && !has_extension(file, ".xls"))

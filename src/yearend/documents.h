@@ -33,7 +33,7 @@ reports::Report listing_report(const YearTotals& totals, const Payer& payer);
 // named .xlsx is written as one; a .xls is, unless the persons are more than the legacy format
 // holds, when the .xlsx of the same stem is written instead. Returns the file written (through an
 // atomic replace, never a torn file).
-std::filesystem::path write_listing_workbook(const YearTotals& totals, const Payer& payer,
+std::filesystem::path write_listing_workbook(const YearTotals& totals,
                                              const std::filesystem::path& file);
 
 // The lines of a person's year (SECTION, ITEM, NAME, M01..M12, TOTAL; a month the person is not in

@@ -169,7 +169,7 @@ class ListingWorkbookTest : public YearTotalsTest,
 TEST_P(ListingWorkbookTest, ReadsBackWithTheYearsTotals) {
     const YearTotals t = year_totals(kYear, TaxChoice{});
     const std::filesystem::path file = root_.path() / (std::string("pnd1k.") + GetParam());
-    EXPECT_EQ(write_listing_workbook(t, read_payer(), file), file);
+    EXPECT_EQ(write_listing_workbook(t, file), file);
     const std::string script = std::string(GetParam()) == "xls"
                                    ? "import sys, xlrd\n"
                                      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
