@@ -51,15 +51,37 @@ void hex4(std::string& out, unsigned v) {
     out += d[v & 15];
 }
 
+// One deflate stream for all the streams of a file, reset between them: setting a stream up
+// takes its window and tables anew (a quarter of a megabyte), which for a page of a few hundred
+// bytes of a file of 100,000 pages cost more than the compressing.
+class Deflater {
+  public:
+    Deflater() {
+        if (deflateInit(&z_, Z_BEST_SPEED) != Z_OK) throw Error(ErrorKind::Io, "บีบอัดข้อมูล PDF ไม่ได้");
+    }
+    ~Deflater() { deflateEnd(&z_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    std::string run(const std::string& in) {
+        deflateReset(&z_);
+        std::string out(deflateBound(&z_, static_cast<uLong>(in.size())), '\0');
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z_.avail_in = static_cast<uInt>(in.size());
+        z_.next_out = reinterpret_cast<Bytef*>(out.data());
+        z_.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw Error(ErrorKind::Io, "บีบอัดข้อมูล PDF ไม่ได้");
+        out.resize(out.size() - z_.avail_out);
+        return out;
+    }
+
+  private:
+    z_stream z_{};
+};
+
 std::string deflate(const std::string& in) {
-    uLongf size = compressBound(static_cast<uLong>(in.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size()),
-                  Z_BEST_SPEED) != Z_OK)
-        throw Error(ErrorKind::Io, "บีบอัดข้อมูล PDF ไม่ได้");
-    out.resize(size);
-    return out;
+    thread_local Deflater deflater;
+    return deflater.run(in);
 }
 
 // A TrueType font file put together again from the tables Qt gives out.
@@ -517,7 +539,12 @@ std::string Writer::to_unicode(const Font& f) {
 // The objects one after the other, their cross-reference table and the trailer.
 std::string Writer::file(std::size_t info) const {
     std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    // The whole file at once: a file of 100,000 pages is over a hundred megabytes.
+    std::size_t size = out.size() + 200;
+    for (const std::string& o : objects_) size += o.size() + 52;
+    out.reserve(size);
     std::vector<std::size_t> offsets;
+    offsets.reserve(objects_.size());
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         offsets.push_back(out.size());
         out += std::to_string(i + 1) + " 0 obj\n";
