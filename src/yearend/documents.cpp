@@ -90,7 +90,9 @@ std::vector<const PersonYear*> select(const YearTotals& totals, const Selection&
     std::vector<const PersonYear*> out;
     const std::string code = text::trim(selection.code);
     for (const PersonYear& p : totals.persons) {
-        if (selection.kind == Selection::Kind::Person && p.pcode != code) continue;
+        // A person by the person code or by the identification number the register holds.
+        if (selection.kind == Selection::Kind::Person && p.pcode != code && p.id_number != code)
+            continue;
         if (selection.kind == Selection::Kind::Unit && p.scode != code) continue;
         out.push_back(&p);
     }

@@ -11,8 +11,8 @@
 
 namespace kelvara::yearend {
 
-// Whose certificates: the whole office, one person, or the persons of one unit (their unit in
-// the latest month they are in).
+// Whose certificates: the whole office, one person (by person code or identification number), or
+// the persons of one unit (their unit in the latest month they are in).
 struct Selection {
     enum class Kind { All, Person, Unit } kind = Kind::All;
     std::string code;  // the person's or the unit's code

@@ -155,6 +155,9 @@ TEST_F(YearTotalsTest, SelectsThePersonsOfAUnitOrOnePerson) {
     ASSERT_EQ(unit.size(), 2u);
     EXPECT_EQ(unit[0]->pcode, "3100100000033");
     EXPECT_EQ(select(t, {Selection::Kind::Person, "3100100000022"}).size(), 1u);
+    // The person whose identification number differs from the code is found by either.
+    ASSERT_EQ(select(t, {Selection::Kind::Person, "1100100099999"}).size(), 1u);
+    EXPECT_EQ(select(t, {Selection::Kind::Person, "1100100099999"})[0]->pcode, "3100100000033");
     EXPECT_EQ(error_of([&] {
                   select(t, {Selection::Kind::Unit, "009"});
               }).kind(),
