@@ -53,14 +53,19 @@ std::map<std::string, std::string> read_settings() {
 }
 
 void write_setting(std::string_view key, std::string_view value) {
-    refuse_line_break(key);
-    refuse_line_break(value);
-    std::string k = trim_blanks(key);
-    if (k.empty() || k.find('=') != std::string::npos)
-        throw Error(ErrorKind::Invalid, "ชื่อการตั้งค่าไม่ถูกต้อง");
+    write_settings({{std::string(key), std::string(value)}});
+}
 
+void write_settings(const std::map<std::string, std::string>& changes) {
     auto settings = read_settings();
-    settings[k] = trim_blanks(value);
+    for (const auto& [key, value] : changes) {
+        refuse_line_break(key);
+        refuse_line_break(value);
+        std::string k = trim_blanks(key);
+        if (k.empty() || k.find('=') != std::string::npos)
+            throw Error(ErrorKind::Invalid, "ชื่อการตั้งค่าไม่ถูกต้อง");
+        settings[k] = trim_blanks(value);
+    }
     std::string text;
     for (const auto& [name, v] : settings) text += name + "=" + v + "\n";
 

@@ -28,6 +28,8 @@ std::map<std::string, std::string> read_settings();
 // Sets one key (keeping the others) and rewrites the file atomically, owner-only. Keys and values
 // are one line each: ErrorKind::Invalid for a line break, or for '=' in a key.
 void write_setting(std::string_view key, std::string_view value);
+// Sets several keys in one rewrite (all of them or none), with the same rules.
+void write_settings(const std::map<std::string, std::string>& changes);
 
 // The initial administrator password digest, when the installation has set one in the safe form.
 std::optional<std::string> admin_password_digest();

@@ -29,6 +29,7 @@
 #include "app/qt_text.h"
 #include "app/audit_screen.h"
 #include "app/history_screen.h"
+#include "app/year_end_screen.h"
 #include "screens/safety.h"
 #include "store/store.h"
 
@@ -182,6 +183,8 @@ QWidget* MainWindow::make_screen(screens::Opens screen) {
             return new AuditScreen(dialogs_, this);
         case screens::Opens::month_history:
             return new HistoryScreen(dialogs_, this);
+        case screens::Opens::year_end:
+            return new YearEndScreen(dialogs_, this);
         case screens::Opens::accounts:
             return opened_or_none<AccountScreen>(session_, dialogs_, this);
         case screens::Opens::item_maintenance:

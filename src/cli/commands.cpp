@@ -339,6 +339,31 @@ const std::vector<Command>& commands() {
          "months' comparison as the printed report (bhistory) to FILE instead of the CSV.",
          run_history, "  --pdf FILE   the comparison printed to a PDF file",
          "history\nhistory 6902 6903\nhistory 6902 6903 --pdf h.pdf\nhistory --person 3100100000011 69"},
+        {"year",
+         "year YYYY [--certificates FILE.pdf [--person PCODE | --unit SCODE] | --listing "
+         "FILE.xls|.xlsx|.pdf | --person PCODE [--pdf FILE]]",
+         "the year's end: withholding-tax certificates (50 ทวิ), the annual listing (ภ.ง.ด.1ก), a "
+         "person's year",
+         "Totals the calendar year YYYY (Buddhist era) from the month backups\n"
+         "Salary/BackB<yy>/Bala<yymm>.dbf, January to December: per person the taxable income paid\n"
+         "(the items kept as year_income_items in Salary/settings.ini, default every D item) and\n"
+         "the tax withheld (year_tax_item, default P01). Months without a backup are named in a\n"
+         "notice on standard error and left out, never counted as 0; a person in only some months\n"
+         "is counted for those. Only reads.\n"
+         "Without options: CSV pcode,id_number,months,income,tax and a total line.\n"
+         "--certificates: the certificates, a page per person, to a PDF file (the whole office,\n"
+         "one person, or the persons of one unit). --listing: the annual listing as a workbook\n"
+         "(.xls; .xlsx when asked for or past the .xls row limit) or as a PDF. --person alone: the\n"
+         "person's twelve months, every item, as CSV; with --pdf the printed statement.",
+         run_year,
+         "  --certificates FILE.pdf   the withholding-tax certificates\n"
+         "  --person PCODE            one person (certificates, or the person's year)\n"
+         "  --unit SCODE              the persons of one unit (certificates)\n"
+         "  --listing FILE            the annual listing: .xls, .xlsx or .pdf\n"
+         "  --pdf FILE                the person's year printed to a PDF file",
+         "year 2569\nyear 2569 --certificates 50tawi.pdf\nyear 2569 --certificates one.pdf --person "
+         "3100100000011\nyear 2569 --listing pnd1k.xls\nyear 2569 --person 3100100000011 --pdf "
+         "p.pdf"},
     };
     return list;
 }

@@ -77,5 +77,6 @@ int run_check(const Args& args);
 int run_audit(const Args& args);
 int run_undo(const Args& args);
 int run_history(const Args& args);
+int run_year(const Args& args);
 
 }  // namespace kelvara::cli

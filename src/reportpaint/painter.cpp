@@ -191,9 +191,7 @@ class PageFonts {
     std::unordered_map<std::uint64_t, Font> fonts_;
 };
 
-void draw_page(QPainter& painter, const reports::Document& doc, std::size_t page, double scale,
-               PageFonts& fonts) {
-    const reports::Page& p = doc.pages.at(page);
+void draw_content(QPainter& painter, const reports::Page& p, double scale, PageFonts& fonts) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QPen pen(Qt::black);
@@ -248,6 +246,15 @@ void draw_page(QPainter& painter, const reports::Document& doc, std::size_t page
 }
 
 }  // namespace
+
+void draw_page(QPainter& painter, const reports::Document& doc, std::size_t page, double scale,
+               PageFonts& fonts) {
+    const reports::Page& p = doc.pages.at(page);
+    if (p.background >= 0)
+        draw_content(painter, doc.backgrounds.at(static_cast<std::size_t>(p.background)), scale,
+                     fonts);
+    draw_content(painter, p, scale, fonts);
+}
 
 void paint_page(QPainter& painter, const reports::Document& doc, std::size_t page, double scale) {
     PageFonts fonts(QString::fromStdString(doc.font_family), scale);

@@ -62,15 +62,37 @@ void hex4(std::string& out, unsigned v) {
     out += d[v & 15];
 }
 
+// One deflate stream for all the streams of a file, reset between them: setting a stream up
+// takes its window and tables anew (a quarter of a megabyte), which for a page of a few hundred
+// bytes of a file of 100,000 pages cost more than the compressing.
+class Deflater {
+  public:
+    Deflater() {
+        if (deflateInit(&z_, Z_BEST_SPEED) != Z_OK) throw Error(ErrorKind::Io, "บีบอัดข้อมูล PDF ไม่ได้");
+    }
+    ~Deflater() { deflateEnd(&z_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    std::string run(const std::string& in) {
+        deflateReset(&z_);
+        std::string out(deflateBound(&z_, static_cast<uLong>(in.size())), '\0');
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z_.avail_in = static_cast<uInt>(in.size());
+        z_.next_out = reinterpret_cast<Bytef*>(out.data());
+        z_.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw Error(ErrorKind::Io, "บีบอัดข้อมูล PDF ไม่ได้");
+        out.resize(out.size() - z_.avail_out);
+        return out;
+    }
+
+  private:
+    z_stream z_{};
+};
+
 std::string deflate(const std::string& in) {
-    uLongf size = compressBound(static_cast<uLong>(in.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size()),
-                  Z_BEST_SPEED) != Z_OK)
-        throw Error(ErrorKind::Io, "บีบอัดข้อมูล PDF ไม่ได้");
-    out.resize(size);
-    return out;
+    thread_local Deflater deflater;
+    return deflater.run(in);
 }
 
 // A TrueType font file put together again from the tables Qt gives out.
@@ -182,6 +204,7 @@ class Writer {
     void glyphs(std::string& c, Font& f, double size, double x, double y,
                 const std::vector<std::pair<quint32, QPointF>>& run);
     std::size_t object(std::string body);
+    std::string content(const reports::Page& p);
     std::size_t page(const reports::Page& p);
     std::size_t embed(const Font& f);
     static std::string to_unicode(const Font& f);
@@ -195,7 +218,9 @@ class Writer {
     };
     const Shaped& shape(const std::string& text, bool bold);
     void learn(const QString& text, const QTextLine& line);
+    Shaped shape_whole(const std::string& text, bool bold);
     std::unordered_map<std::string, Shaped> shaped_;
+    std::unordered_map<std::string, Shaped> clusters_;  // every cluster shaped so far
 
     const reports::Document& doc_;
     std::vector<std::string> objects_;  // bodies, object n at index n - 1
@@ -300,11 +325,7 @@ void Writer::glyphs(std::string& c, Font& f, double size, double x, double y,
     c += ">] TJ ET\n";
 }
 
-const Writer::Shaped& Writer::shape(const std::string& text, bool bold) {
-    std::string key = text;
-    key += bold ? '\1' : '\0';
-    auto it = shaped_.find(key);
-    if (it != shaped_.end()) return it->second;
+Writer::Shaped Writer::shape_whole(const std::string& text, bool bold) {
     // Thai is shaped by Qt: the font's own substitutions and mark positions.
     Shaped out;
     QFont q(QString::fromStdString(doc_.font_family));
@@ -346,6 +367,53 @@ const Writer::Shaped& Writer::shape(const std::string& text, bool bold) {
         const QString s = layout.text();
         out.actual = back.size() != static_cast<std::size_t>(s.size()) ||
                      !std::equal(back.begin(), back.end(), s.utf16());
+    }
+    return out;
+}
+
+// Where a Thai text may be shaped in pieces: before every character that is no mark above or below
+// the line (nor SARA AM, which takes its NIKHAHIT over the consonant before it). The font's rules
+// act within such a cluster only, so a text is the clusters' shapes one after the other, and a
+// name or an amount in words is put together from the few hundred clusters Thai has.
+std::vector<std::size_t> cluster_starts(const std::string& s) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        const bool sara_am = s.compare(i, 3, "\u0E33") == 0;
+        if ((reports::is_thai_mark(s, i) || sara_am) && !out.empty()) continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
+const Writer::Shaped& Writer::shape(const std::string& text, bool bold) {
+    std::string key = text;
+    key += bold ? '\1' : '\0';
+    auto it = shaped_.find(key);
+    if (it != shaped_.end()) return it->second;
+    Shaped out;
+    const std::vector<std::size_t> starts = cluster_starts(text);
+    double pen = 0;  // pixels at kShapeSize
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        std::string cluster = text.substr(starts[k], end - starts[k]);
+        cluster += bold ? '\1' : '\0';
+        auto c = clusters_.find(cluster);
+        if (c == clusters_.end()) {
+            Shaped one = shape_whole(text.substr(starts[k], end - starts[k]), bold);
+            c = clusters_.emplace(std::move(cluster), std::move(one)).first;
+        }
+        for (const auto& [font, glyphs] : c->second.parts) {
+            if (out.parts.empty() || out.parts.back().first != font)
+                out.parts.emplace_back(font, std::vector<std::pair<quint32, QPointF>>());
+            for (const auto& [g, p] : glyphs)
+                out.parts.back().second.emplace_back(g, QPointF(p.x() + pen, p.y()));
+        }
+        out.width += c->second.width;
+        // Each cluster's glyphs give back its own text or carry it as ActualText: the whole
+        // text needs ActualText when any of its clusters does.
+        out.actual = out.actual || c->second.actual;
+        pen += c->second.width * kShapeSize / 1000;
     }
     // Names seldom repeat; the cache is for what does.
     if (shaped_.size() > 50000) shaped_.clear();
@@ -446,6 +514,18 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
     object({});
     object({});
     object({});
+    // The backgrounds, each once, as form XObjects the pages draw.
+    std::string backgrounds;
+    for (std::size_t b = 0; b < doc_.backgrounds.size(); ++b) {
+        const std::string z = deflate(content(doc_.backgrounds[b]));
+        std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 ";
+        num(form, doc_.width);
+        num(form, doc_.height);
+        form += "] /Resources 3 0 R /Length " + std::to_string(z.size()) +
+                " /Filter /FlateDecode >>\nstream\n" + z + "\nendstream";
+        backgrounds +=
+            "/B" + std::to_string(b) + " " + std::to_string(object(std::move(form))) + " 0 R ";
+    }
     std::vector<std::size_t> pages;
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
         pages.push_back(page(doc_.pages[i]));
@@ -462,7 +542,9 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
     for (std::size_t p : pages) kids += std::to_string(p) + " 0 R ";
     objects_[1] =
         "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-    objects_[2] = "<< /Font << " + font_dict + ">> >>";
+    objects_[2] = "<< /Font << " + font_dict + ">> " +
+                  (backgrounds.empty() ? std::string() : "/XObject << " + backgrounds + ">> ") +
+                  ">>";
     std::string title = "<FEFF";
     for (QChar ch : QString::fromStdString(doc_.title)) hex4(title, ch.unicode());
     title += ">";
@@ -471,10 +553,11 @@ std::string Writer::run(const PageProgress& progress, bool& stopped) {
     return file(info);
 }
 
-// One page: its lines and texts in a compressed content stream, and the page object.
-std::size_t Writer::page(const reports::Page& p) {
+// A page's (or a background's) lines and texts as content stream operators.
+std::string Writer::content(const reports::Page& p) {
     std::string c;
     c.reserve(64 * 1024);
+    if (p.background >= 0) c += "q /B" + std::to_string(p.background) + " Do Q\n";
     c += "0 g 0 G 1 J\n";
     float width = -1;
     for (const reports::Line& l : p.lines) {
@@ -492,7 +575,12 @@ std::size_t Writer::page(const reports::Page& p) {
     }
     for (const reports::Text& t : p.texts)
         if (!t.text.empty()) text(c, t);
-    std::string z = deflate(c);
+    return c;
+}
+
+// One page: its content in a compressed stream, and the page object.
+std::size_t Writer::page(const reports::Page& p) {
+    std::string z = deflate(content(p));
     const std::size_t content = object("<< /Length " + std::to_string(z.size()) +
                                        " /Filter /FlateDecode >>\nstream\n" + z + "\nendstream");
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
@@ -595,7 +683,12 @@ std::string Writer::to_unicode(const Font& f) {
 // The objects one after the other, their cross-reference table and the trailer.
 std::string Writer::file(std::size_t info) const {
     std::string out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    // The whole file at once: a file of 100,000 pages is over a hundred megabytes.
+    std::size_t size = out.size() + 200;
+    for (const std::string& o : objects_) size += o.size() + 52;
+    out.reserve(size);
     std::vector<std::size_t> offsets;
+    offsets.reserve(objects_.size());
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         offsets.push_back(out.size());
         out += std::to_string(i + 1) + " 0 obj\n";

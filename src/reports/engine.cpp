@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "base/thaidate.h"
+#include "reports/form.h"
 #include "reports/report.h"
 
 namespace kelvara::reports {
@@ -29,17 +30,7 @@ std::size_t seq_length(unsigned char c) {
     return 1;
 }
 
-// Thai marks that sit above or below the letter before them: MAI HAN-AKAT, the upper and lower
-// vowels, the tone marks and the other signs above.
-bool is_mark(std::string_view s, std::size_t i) {
-    if (i + 3 > s.size()) return false;
-    auto b0 = static_cast<unsigned char>(s[i]), b1 = static_cast<unsigned char>(s[i + 1]),
-         b2 = static_cast<unsigned char>(s[i + 2]);
-    if (b0 != 0xE0) return false;
-    if (b1 == 0xB8) return b2 == 0xB1 || (b2 >= 0xB4 && b2 <= 0xBA);
-    if (b1 == 0xB9) return b2 >= 0x87 && b2 <= 0x8E;
-    return false;
-}
+constexpr auto is_mark = is_thai_mark;
 
 // The Thai code point at byte `i` (U+0E00..U+0E7F), or 0 for anything else.
 unsigned thai_at(std::string_view s, std::size_t i) {
@@ -93,6 +84,16 @@ std::vector<std::size_t> Measure::line_breaks(std::string_view s) const {
     for (std::size_t i = 0; i < s.size(); ++i)
         if (s[i] == ' ' && (i + 1 == s.size() || s[i + 1] != ' ')) out.push_back(i + 1);
     return out;
+}
+
+bool is_thai_mark(std::string_view s, std::size_t i) {
+    if (i + 3 > s.size()) return false;
+    auto b0 = static_cast<unsigned char>(s[i]), b1 = static_cast<unsigned char>(s[i + 1]),
+         b2 = static_cast<unsigned char>(s[i + 2]);
+    if (b0 != 0xE0) return false;
+    if (b1 == 0xB8) return b2 == 0xB1 || (b2 >= 0xB4 && b2 <= 0xBA);
+    if (b1 == 0xB9) return b2 >= 0x87 && b2 <= 0x8E;
+    return false;
 }
 
 std::optional<std::size_t> Rows::find(std::string_view field) const {
@@ -690,6 +691,7 @@ void Builder::number_pages() {
 }  // namespace
 
 Document lay_out(const Report& report, const Measure& measure, const Date& today) {
+    if (report.layout.form) return lay_out_form(report, measure);
     return Builder(report, measure, today).run();
 }
 

@@ -179,6 +179,76 @@ Column parse_column(const Reader& r, const json& v, std::size_t index,
     return c;
 }
 
+Align parse_align(const Reader& r, const json& v, const std::string& where,
+                  const std::filesystem::path& file, const char* fallback) {
+    std::string align = r.text(v, "align", where, fallback);
+    if (align == "left") return Align::Left;
+    if (align == "centre" || align == "center") return Align::Centre;
+    if (align == "right") return Align::Right;
+    fault(file, where + ": \"align\" ต้องเป็น \"left\", \"centre\" หรือ \"right\"");
+}
+
+const json& list_of(const json& v, const char* key, const std::filesystem::path& file) {
+    static const json none = json::array();
+    if (!v.contains(key)) return none;
+    const json& x = v.at(key);
+    if (!x.is_array()) fault(file, "\"" + std::string(key) + "\" ใน \"form\" ต้องเป็นรายการ [ ]");
+    return x;
+}
+
+Form parse_form(const Reader& r, const json& v, const std::filesystem::path& file) {
+    r.object(v, "\"form\"", {"texts", "boxes", "lines"});
+    Form form;
+    auto mm = [&](const json& x, const char* key, const std::string& where, double hi) {
+        if (!x.contains(key)) fault(file, where + " ต้องมี \"" + std::string(key) + "\"");
+        return r.number(x, key, where, 0, 0, hi) * kPointsPerMm;
+    };
+    const json& texts = list_of(v, "texts", file);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string where = "ข้อความที่ " + std::to_string(i + 1) + " ของ \"form\"";
+        const json& t =
+            r.object(texts[i], where,
+                     {"x_mm", "y_mm", "w_mm", "h_mm", "text", "size", "bold", "align", "wrap"});
+        FormText f;
+        f.x = mm(t, "x_mm", where, 420);
+        f.y = mm(t, "y_mm", where, 420);
+        f.w = mm(t, "w_mm", where, 420);
+        f.h = mm(t, "h_mm", where, 420);
+        if (f.w <= 0 || f.h <= 0) fault(file, where + ": ความกว้างและความสูงต้องมากกว่า 0");
+        f.text = r.text(t, "text", where);
+        f.size = r.number(t, "size", where, 10, 4, 40);
+        f.bold = r.flag(t, "bold", where, false);
+        f.align = parse_align(r, t, where, file, "left");
+        f.wrap = r.flag(t, "wrap", where, false);
+        form.texts.push_back(std::move(f));
+    }
+    const json& boxes = list_of(v, "boxes", file);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const std::string where = "กรอบที่ " + std::to_string(i + 1) + " ของ \"form\"";
+        const json& b = r.object(boxes[i], where, {"x_mm", "y_mm", "w_mm", "h_mm", "width"});
+        const auto x = static_cast<float>(mm(b, "x_mm", where, 420)),
+                   y = static_cast<float>(mm(b, "y_mm", where, 420));
+        const auto w = static_cast<float>(mm(b, "w_mm", where, 420)),
+                   h = static_cast<float>(mm(b, "h_mm", where, 420));
+        const auto width = static_cast<float>(r.number(b, "width", where, 0.5, 0.1, 5));
+        form.lines.push_back({x, y, x + w, y, width});
+        form.lines.push_back({x + w, y, x + w, y + h, width});
+        form.lines.push_back({x, y + h, x + w, y + h, width});
+        form.lines.push_back({x, y, x, y + h, width});
+    }
+    const json& lines = list_of(v, "lines", file);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "เส้นที่ " + std::to_string(i + 1) + " ของ \"form\"";
+        const json& l = r.object(lines[i], where, {"x1_mm", "y1_mm", "x2_mm", "y2_mm", "width"});
+        form.lines.push_back({static_cast<float>(mm(l, "x1_mm", where, 420)),
+                              static_cast<float>(mm(l, "y1_mm", where, 420)),
+                              static_cast<float>(mm(l, "x2_mm", where, 420)),
+                              static_cast<float>(mm(l, "y2_mm", where, 420)),
+                              static_cast<float>(r.number(l, "width", where, 0.5, 0.1, 5))});
+    }
+    return form;
+}
+
 }  // namespace
 
 Layout parse_layout(std::string_view text, const std::filesystem::path& file) {
@@ -190,7 +260,7 @@ Layout parse_layout(std::string_view text, const std::filesystem::path& file) {
     }
     Reader r(file);
     r.object(doc, "รายงาน",
-             {"title", "page", "font", "heading", "columns", "group", "carry", "totals"});
+             {"title", "page", "font", "heading", "columns", "group", "carry", "totals", "form"});
     Layout l;
     l.file = file;
     l.name = file.stem().string();
@@ -238,6 +308,11 @@ Layout parse_layout(std::string_view text, const std::filesystem::path& file) {
         l.print_date = r.flag(h, "print_date", "\"heading\"", true);
     }
 
+    if (doc.contains("form")) {
+        if (doc.contains("columns")) fault(file, "แบบฟอร์ม (\"form\") ไม่มี \"columns\"");
+        l.form = parse_form(r, doc.at("form"), file);
+        return l;
+    }
     if (!doc.contains("columns") || !doc.at("columns").is_array() || doc.at("columns").empty())
         fault(file, "ต้องมี \"columns\" อย่างน้อยหนึ่งคอลัมน์");
     const json& columns = doc.at("columns");

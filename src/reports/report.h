@@ -33,6 +33,20 @@
 // ("F01+F02-P03"), "#" the row's number. A column with "when" is left out when that parameter is
 // empty; stretched columns share the width the others leave, and a table wider than the page is
 // narrowed as a whole, font included. Amounts are shown "###,###,###.##", right-aligned.
+//
+// A form (a certificate, a letter) is a layout with "form" in place of "columns": one page per
+// row, its texts and lines placed where the layout says, every {name} of a text filled from the
+// row's fields (amounts as "###,###,###.##") or else from the report's parameters:
+//
+//     "form": {
+//       "texts": [{"x_mm": 20, "y_mm": 30, "w_mm": 100, "h_mm": 6, "text": "ชื่อ {NAME}",
+//                  "size": 10, "bold": false, "align": "left", "wrap": false}],
+//       "boxes": [{"x_mm": 15, "y_mm": 25, "w_mm": 180, "h_mm": 30, "width": 0.8}],
+//       "lines": [{"x1_mm": 15, "y1_mm": 40, "x2_mm": 195, "y2_mm": 40, "width": 0.5}]
+//     }
+//
+// A text that does not fit its width is made smaller, or with "wrap" broken into lines from the
+// top of its box down.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +90,27 @@ struct Column {
     std::string when;  // a parameter; the column is left out when it is empty
 };
 
+// A line drawn on a page, in points.
+struct Line {
+    float x1, y1, x2, y2;
+    float width;  // points
+};
+
+// A form's text: its box in points from the page's top left corner, and its template.
+struct FormText {
+    double x = 0, y = 0, w = 0, h = 0;
+    std::string text;
+    double size = 10;
+    bool bold = false;
+    Align align = Align::Left;
+    bool wrap = false;
+};
+
+struct Form {
+    std::vector<FormText> texts;
+    std::vector<Line> lines;  // boxes as their four sides
+};
+
 struct Layout {
     std::filesystem::path file;  // where it was read from, for messages
     std::string name;            // "babbp1"
@@ -98,7 +133,8 @@ struct Layout {
     };
     std::optional<Group> group;
     bool carry = false;  // "ยอดยกไป" at a page's foot, "ยอดยกมา" at the next page's head
-    std::string totals;  // caption of the report total row; empty: none
+    std::string totals;        // caption of the report total row; empty: none
+    std::optional<Form> form;  // a page per row in place of the columns
 };
 
 // Reads a layout from JSON text. `file` names it in messages. ErrorKind::Layout with a Thai message
@@ -133,6 +169,11 @@ struct Report {
     std::filesystem::path folder;
     std::string file_name;
 };
+
+// True when the UTF-8 text has at byte `i` a Thai mark that sits above or below the letter before
+// it (MAI HAN-AKAT, the upper and lower vowels, the tone marks and the other signs above): it
+// takes no room of its own on the line.
+bool is_thai_mark(std::string_view utf8, std::size_t i);
 
 // A template with every {name} replaced by its parameter (an unknown name gives empty text).
 std::string fill(std::string_view templ, const std::map<std::string, std::string>& params);
@@ -175,14 +216,10 @@ struct Text {
     bool bold;
 };
 
-struct Line {
-    float x1, y1, x2, y2;
-    float width;  // points
-};
-
 struct Page {
     std::vector<Text> texts;
     std::vector<Line> lines;
+    int background = -1;  // the Document's background drawn beneath it, -1 for none
 };
 
 struct Document {
@@ -191,6 +228,9 @@ struct Document {
     double width = 0, height = 0;  // points
     bool landscape = false;
     std::vector<Page> pages;
+    // What many pages share (a form's printed part), drawn once per page beneath the page's own
+    // texts and lines; a PDF file holds it once.
+    std::vector<Page> backgrounds;
     // The columns laid out (captions filled in) and, for the total columns, what the report's rows
     // add up to; the number of rows laid out.
     std::vector<std::string> columns;

@@ -74,9 +74,18 @@ Month read_month(const std::string& yymm) {
     return m;
 }
 
-// The item names of a month's catalogue backup (none when it is missing or unreadable: the
-// names only label the codes).
-std::map<std::string, std::string> item_names(const std::string& yymm) {
+money::Satang amount_of(const Month& m, const std::string& pcode, const std::string& item) {
+    auto p = m.amounts.find(pcode);
+    if (p == m.amounts.end()) return 0;
+    auto i = p->second.find(item);
+    return i == p->second.end() ? 0 : i->second;
+}
+
+std::string csv_amount(money::Satang v) { return money::format_plain(v); }
+
+}  // namespace
+
+std::map<std::string, std::string> catalogue_item_names(const std::string& yymm) {
     std::map<std::string, std::string> out;
     try {
         const stdfs::path file = store::catalogue_backup_file(yymm);
@@ -91,17 +100,6 @@ std::map<std::string, std::string> item_names(const std::string& yymm) {
     }
     return out;
 }
-
-money::Satang amount_of(const Month& m, const std::string& pcode, const std::string& item) {
-    auto p = m.amounts.find(pcode);
-    if (p == m.amounts.end()) return 0;
-    auto i = p->second.find(item);
-    return i == p->second.end() ? 0 : i->second;
-}
-
-std::string csv_amount(money::Satang v) { return money::format_plain(v); }
-
-}  // namespace
 
 std::vector<std::string> backup_months() {
     std::vector<std::string> out;
@@ -124,8 +122,8 @@ std::vector<std::string> backup_months() {
 
 MonthComparison compare_months(const std::string& earlier, const std::string& later) {
     const Month a = read_month(earlier), b = read_month(later);
-    std::map<std::string, std::string> names = item_names(later);
-    names.merge(item_names(earlier));
+    std::map<std::string, std::string> names = catalogue_item_names(later);
+    names.merge(catalogue_item_names(earlier));
 
     MonthComparison out;
     out.earlier = earlier;
@@ -193,7 +191,8 @@ PersonHistory person_history(const std::string& pcode, const std::string& year) 
     }
     out.items.assign(items.begin(), items.end());
     std::map<std::string, std::string> names;
-    for (auto m = found.rbegin(); m != found.rend(); ++m) names.merge(item_names(m->first));
+    for (auto m = found.rbegin(); m != found.rend(); ++m)
+        names.merge(catalogue_item_names(m->first));
     for (const std::string& item : out.items)
         out.item_names.push_back(names.count(item) ? names.at(item) : std::string());
     for (const auto& [m, amounts] : found) {

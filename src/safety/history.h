@@ -5,6 +5,7 @@
 // The rules live here; the screen and kelvara-cli only show what these return. Texts are UTF-8.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace kelvara::safety {
 
 // The months with a ledger backup, oldest first (yymm).
 std::vector<std::string> backup_months();
+
+// The item names of a month's catalogue backup (Besc<yymm>.dbf), by upper-case code; none when it
+// is missing or unreadable (the names only label the codes).
+std::map<std::string, std::string> catalogue_item_names(const std::string& yymm);
 
 // One item's total over every person of the ledger, in each of the two months.
 struct ItemTotal {

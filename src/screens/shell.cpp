@@ -37,6 +37,7 @@ constexpr std::array kBuiltScreens = {
     Opens::undo_last,
     Opens::audit_trail,
     Opens::month_history,
+    Opens::year_end,
 };
 
 std::vector<MenuPad> make_pads() {
@@ -61,6 +62,7 @@ std::vector<MenuPad> make_pads() {
              {"พิมพ์รายละเอียดข้อมูล", Opens::detail_listing, {}},
              {"พิมพ์แบบสรุปรายรับ-จ่าย", Opens::income_expense_summary, {}},
              {"พิมพ์เอกสาร สรจ.6", Opens::creditor_form, {}},
+             {"เอกสารสิ้นปี", Opens::year_end, {}},
          }},
         {"ผู้ดูแลระบบ",
          "CTRL+D",

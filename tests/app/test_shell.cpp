@@ -34,7 +34,7 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
         {"งานพิมพ์เอกสาร",
          "CTRL+P",
          'P',
-         {"พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6"}},
+         {"พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6", "เอกสารสิ้นปี"}},
         {"ผู้ดูแลระบบ",
          "CTRL+D",
          'D',
@@ -66,7 +66,8 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         "เตรียมข้อมูลสู่อินเทอร์เน็ต", "พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6",
         "กำหนดเดือน",            "กำหนดผู้ใช้ระบบ",        "กำหนดสำนักงาน",     "กำหนดธนาคาร",
         "กำหนดรายการวิกฤต",     "สำรองข้อมูล",           "นำกลับมาใช้",       "เกี่ยวกับโปรแกรม",
-        "ปิดโปรแกรม",            "ย้อนการทำงานล่าสุด",      "ประวัติการแก้ไขข้อมูล", "ประวัติเดือน"};
+        "ปิดโปรแกรม",            "ย้อนการทำงานล่าสุด",      "ประวัติการแก้ไขข้อมูล", "ประวัติเดือน",
+        "เอกสารสิ้นปี"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -87,6 +88,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         {"ย้อนการทำงานล่าสุด", Opens::undo_last},
         {"ประวัติการแก้ไขข้อมูล", Opens::audit_trail},
         {"ประวัติเดือน", Opens::month_history},
+        {"เอกสารสิ้นปี", Opens::year_end},
     };
     int seen = 0;
     auto check = [&](const MenuEntry& e, auto& self) -> void {
@@ -107,7 +109,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     };
     for (const MenuPad& pad : menu_pads())
         for (const MenuEntry& e : pad.entries) check(e, check);
-    EXPECT_EQ(seen, 21);
+    EXPECT_EQ(seen, 22);
 }
 
 TEST(MainMenu, CriticalEntryDoesNothingAndBankEntryOpensTheBankScreen) {

@@ -68,11 +68,14 @@ TEST(ReportLayouts, EveryLayoutTheProgramBringsIsReadable) {
         names.insert(std::string(f.name));
     EXPECT_EQ(names, (std::set<std::string>{"bbabb6.json", "bcritical.json", "babbp1.json",
                                             "pbabb1.json", "pbabb1s.json", "pbabbd.json",
-                                            "bhistory.json", "baudit.json", "bprevimp.json"}));
+                                            "bhistory.json", "baudit.json", "bprevimp.json",
+                                            "year50.json", "yearlist.json", "yearperson.json"}));
     for (const store::ReportLayoutFile& f : store::report_layouts()) {
         SCOPED_TRACE(std::string(f.name));
         Layout l = parse_layout(f.bytes, std::string(f.name));
-        EXPECT_FALSE(l.columns.empty());
+        // A listing has columns, a form (the certificate) its texts.
+        EXPECT_EQ(l.columns.empty(), l.form.has_value());
+        if (l.form) EXPECT_FALSE(l.form->texts.empty());
     }
 }
 
