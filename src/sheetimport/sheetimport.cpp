@@ -12,10 +12,10 @@
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
 #include "register/bsettitle2.h"
+#include "safety/audit.h"
 #include "sheet/any_sheet.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
-#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -437,7 +437,7 @@ Satang compute(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
     const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
     const Satang total = compute_steps(item, item_table, ledger, bdesc, yymm, form);
     audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
-                                                        "คำนวณรายการ"));
+                                                       "คำนวณรายการ"));
     scope.commit();
     return total;
 }
@@ -513,6 +513,19 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
                     "แฟ้มมี " + std::to_string(tmpfox.rows().size()) +
                         " แถว เกินกว่าที่ตารางรายการจะเก็บได้ (ไม่เกิน 99,999 แถว) จึงไม่ได้นำข้อมูลเข้า",
                     tmpfox.path());
+    // A sheet none of whose rows would post - no row with a person's code, a name and an amount -
+    // would only empty the item: refused, as a register without a person is.
+    const std::size_t f_pcode = tmpfox.field("pcode"), f_name = tmpfox.field("name"),
+                      f_money = tmpfox.field("money"), f_full = tmpfox.field("mon_full");
+    if (!tmpfox.locate([&](const Table& t, RowId r) {
+            return t.money(r, f_money) + t.money(r, f_full) != 0 &&
+                   !trim(t.text_view(r, f_name)).empty() && !without_code(t, r, f_pcode);
+        }))
+        throw Error(ErrorKind::Layout,
+                    "แฟ้มที่รับมาไม่มีแถวที่นำเข้าได้ ไม่มีแถวใดที่ตรงกับผู้รับในทะเบียนและมีชื่อและจำนวนเงิน "
+                    "จึงไม่ได้นำข้อมูลเข้า รายการ " +
+                        item.code + " คงเดิม",
+                    tmpfox.path());
     if (tmpfox.has_pending()) tmpfox.save();
     const stdfs::path fox_path = tmpfox.path();
     const stdfs::path item_path = item_table.path();
@@ -550,9 +563,8 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     if (Table::is_open(fox_path)) Table::open(fox_path).close();
     remove_if_exists(fox_path);
     remove_if_exists(tmpexcel_file());
-    audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
-                                                        audit::LedgerAmounts::of(ledger),
-                                                        "นำเข้าแฟ้มรายการ"));
+    audit::append(scope, audit::LedgerAmounts::changes(
+                             amounts_before, audit::LedgerAmounts::of(ledger), "นำเข้าแฟ้มรายการ"));
     scope.commit();
     return result;
 }
@@ -578,9 +590,8 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
             bdesc.set_money(r, money, 0);
     if (bdesc.has_pending()) bdesc.save();
     for (const stdfs::path& p : sheet::workbook_names(xls)) remove_if_exists(p);
-    audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
-                                                        audit::LedgerAmounts::of(ledger),
-                                                        "ล้างรายการ"));
+    audit::append(scope, audit::LedgerAmounts::changes(
+                             amounts_before, audit::LedgerAmounts::of(ledger), "ล้างรายการ"));
     scope.commit();
 }
 
