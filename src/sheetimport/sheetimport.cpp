@@ -12,10 +12,10 @@
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
 #include "register/bsettitle2.h"
-#include "safety/audit.h"
 #include "sheet/any_sheet.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -437,7 +437,7 @@ Satang compute(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
     const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
     const Satang total = compute_steps(item, item_table, ledger, bdesc, yymm, form);
     audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
-                                                       "คำนวณรายการ"));
+                                                        "คำนวณรายการ"));
     scope.commit();
     return total;
 }
@@ -563,8 +563,9 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     if (Table::is_open(fox_path)) Table::open(fox_path).close();
     remove_if_exists(fox_path);
     remove_if_exists(tmpexcel_file());
-    audit::append(scope, audit::LedgerAmounts::changes(
-                             amounts_before, audit::LedgerAmounts::of(ledger), "นำเข้าแฟ้มรายการ"));
+    audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
+                                                        audit::LedgerAmounts::of(ledger),
+                                                        "นำเข้าแฟ้มรายการ"));
     scope.commit();
     return result;
 }
@@ -590,8 +591,9 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
             bdesc.set_money(r, money, 0);
     if (bdesc.has_pending()) bdesc.save();
     for (const stdfs::path& p : sheet::workbook_names(xls)) remove_if_exists(p);
-    audit::append(scope, audit::LedgerAmounts::changes(
-                             amounts_before, audit::LedgerAmounts::of(ledger), "ล้างรายการ"));
+    audit::append(scope, audit::LedgerAmounts::changes(amounts_before,
+                                                        audit::LedgerAmounts::of(ledger),
+                                                        "ล้างรายการ"));
     scope.commit();
 }
 
