@@ -576,6 +576,89 @@ const char* bank_kind(std::string_view bank_number) {
     return nullptr;
 }
 
+// The totals row of a workbook register, below its last person: "รวม" in one of the cells A to
+// F, the number of persons as "8 ราย" among them, the amount totals in the persons' columns.
+struct WorkbookTotals {
+    std::optional<std::size_t> persons;
+    std::vector<std::pair<std::size_t, Satang>> amounts;  // index into kWorkbookTotals, total
+};
+
+// The columns a totals row is compared by, with the cells that make each. P03 is left out: its
+// cells also carry the P04 of the continuation rows, and a register may add up either.
+struct TotalColumn {
+    const char* field;
+    const char* shown;
+    std::array<const char*, 3> cells;
+};
+constexpr std::array<TotalColumn, 10> kWorkbookTotals = {{
+    {"d01", "บำนาญ", {"d01a", "d01b", nullptr}},
+    {"d02", "บำนาญพิเศษ", {"d02a", "d02b", nullptr}},
+    {"d03", "สปช25%", {"d03a", "d03b", nullptr}},
+    {"d04", "บทช.", {"d04a", "d04b", nullptr}},
+    {"d05", "ชคบ.", {"d05a", "d05b", nullptr}},
+    {"d06", "ชรบ.", {"d06a", "d06b", nullptr}},
+    {"d07", "ตกเบิก", {"d07a", "d07b", "d07c"}},
+    {"p01", "ภาษี", {"p01a", "p01b", nullptr}},
+    {"p02", "เบิกหักฯ", {"p02a", "p02b", nullptr}},
+    {"balance", "คงเหลือ", {"bala", "balb", nullptr}},
+}};
+constexpr std::array<const char*, 6> kLabelCells = {"b_no",  "pcode", "name1",
+                                                    "name2", "name3", "name4"};
+
+bool is_workbook_totals_row(const Table& t, RowId r) {
+    static const std::string total = cp874::tis("รวม");
+    return std::any_of(kLabelCells.begin(), kLabelCells.end(), [&](const char* f) {
+        return trimmed(t.text_view(r, t.field(f))).starts_with(total);
+    });
+}
+
+WorkbookTotals workbook_totals(const Table& t, RowId r) {
+    WorkbookTotals out;
+    std::string label;
+    for (const char* f : kLabelCells) label += trim(t.text(r, t.field(f))) + " ";
+    static const std::string rai = cp874::tis("ราย");
+    for (std::size_t at = label.find(rai); at != std::string::npos && !out.persons;
+         at = label.find(rai, at + 1)) {
+        std::size_t end = at;
+        while (end > 0 && label[end - 1] == ' ') --end;
+        std::size_t begin = end;
+        while (begin > 0 && (is_digit(label[begin - 1]) || label[begin - 1] == ',')) --begin;
+        std::string number = label.substr(begin, end - begin);
+        std::erase(number, ',');
+        if (is_running_number(number)) out.persons = running_number(number);
+    }
+    // The sheet reading makes an empty cell 0, so a column whose total reads 0 is taken as one
+    // the row leaves out.
+    for (std::size_t i = 0; i < kWorkbookTotals.size(); ++i) {
+        Satang sum = 0;
+        for (const char* cell : kWorkbookTotals[i].cells)
+            if (cell) sum += t.money(r, t.field(cell));
+        if (sum != 0) out.amounts.emplace_back(i, sum);
+    }
+    return out;
+}
+
+void check_workbook_totals(const Table& t, const WorkbookTotals& totals, const stdfs::path& file) {
+    const std::string tail = " แฟ้มอาจเสียหายหรือถูกแก้ไข จึงไม่ได้นำข้อมูลเข้า กรุณาโหลดทะเบียนจากเว็บบำนาญใหม่";
+    const std::size_t read = t.rows().size();
+    if (totals.persons && *totals.persons != read)
+        throw Error(ErrorKind::Invalid,
+                    "อ่านได้ " + std::to_string(read) + " ราย แต่ทะเบียนระบุ " +
+                        std::to_string(*totals.persons) + " ราย" + tail,
+                    file);
+    for (const auto& [i, total] : totals.amounts) {
+        const TotalColumn& c = kWorkbookTotals[i];
+        const std::size_t f = t.field(c.field);
+        Satang sum = 0;
+        for (RowId r : t.rows()) sum += t.money(r, f);
+        if (sum != total)
+            throw Error(ErrorKind::Invalid,
+                        std::string("ยอดรวม") + c.shown + " ที่อ่านได้ " + money::format(sum) +
+                            " บาท แต่ทะเบียนระบุ " + money::format(total) + " บาท" + tail,
+                        file);
+    }
+}
+
 void workbook_steps(Table& t, const stdfs::path& file) {
     auto f = [&](const std::string& name) { return t.field(name); };
     auto sum_of = [&](RowId r, std::initializer_list<const char*> parts) {
@@ -636,9 +719,13 @@ void workbook_steps(Table& t, const stdfs::path& file) {
         std::string b = t.text(r, f_bno);
         if (!first_greatest || b > greatest) greatest = b, first_greatest = r;
     }
+    std::optional<WorkbookTotals> totals;
     if (first_greatest)
         for (RowId r : t.rows())
-            if (r > *first_greatest) t.delete_row(r);
+            if (r > *first_greatest) {
+                if (!totals && is_workbook_totals_row(t, r)) totals = workbook_totals(t, r);
+                t.delete_row(r);
+            }
     t.pack();
 
     // A continuation row carries in its P03 cells the P04 of the person above it.
@@ -665,6 +752,7 @@ void workbook_steps(Table& t, const stdfs::path& file) {
         t.set_text(r, f_bankid, account.size() > 4 ? account.substr(4) : std::string());
     }
     t.pack();
+    if (totals) check_workbook_totals(t, *totals, file);
 }
 
 }  // namespace

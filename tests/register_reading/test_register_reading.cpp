@@ -2,6 +2,7 @@
 // text readings, the workbook reading, the amount texts, UTF-8 registers and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -269,6 +270,22 @@ TEST_F(Reading, MultiLineReadingNumbersTheRowsOfEachPerson) {
     RowId last = excel.rows().back();
     EXPECT_EQ(excel.text(last, "seq_id"), "00003");
     EXPECT_EQ(excel.text(last, "seq_no"), "15");
+    r.tmpfox.close();
+    excel.close();
+
+    // Person 2's opening row run together with the row after it: person 3 opens where person 2
+    // should, and the reading is refused rather than dropping persons 2 and 3.
+    std::vector<std::string> joined = l;
+    const auto two = std::find(joined.begin(), joined.end(), "002");
+    *two += *(two + 1);
+    joined.erase(two + 1);
+    excel = receive_text(write_cp874("joined.txt", joined));
+    try {
+        check(excel);
+        ADD_FAILURE() << "a lost opening row was not refused";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find("ไม่พบลำดับที่ 2"), std::string::npos) << e.message();
+    }
 }
 
 // Person rows that cannot be read: each is refused with a message naming what is wrong, and the
@@ -511,11 +528,14 @@ TEST_F(Reading, WorkbookReadingSumsCellsJoinsNamesAndCarriesContinuationRows) {
         xls_row("13", "\"3100100000044\"", {"นางวิไล", "รักเรียน"}, {"006-4567890123"},
                 {{I, 300}, {AD, 300}}),
         xls_row("null", "null", {}, {}, {{AB, 900}}),  // below the highest b_no: dropped
-        xls_row("null", "\"รวม\"", {}, {}, {{I, 4100.5}, {AD, 3900.5}}),
+        xls_row("null", "\"รวม\"", {"4 ราย"}, {}, {{I, 4600.5}, {AD, 3900.5}}),
     };
-    std::string json = "[";
-    for (std::size_t i = 0; i < rows.size(); ++i) json += (i ? "," : "") + rows[i];
-    json += "]";
+    auto json_of = [](const std::vector<std::string>& rows) {
+        std::string json = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i) json += (i ? "," : "") + rows[i];
+        return json + "]";
+    };
+    const std::string json = json_of(rows);
 
     Table excel = receive_workbook(write_xls("reg.xls", json));
     EXPECT_EQ(excel.rows().size(), 4u);
@@ -539,6 +559,44 @@ TEST_F(Reading, WorkbookReadingSumsCellsJoinsNamesAndCarriesContinuationRows) {
             "d01=300.00 debit=300.00 balance=300.00",
         }));
     EXPECT_EQ(r.incomplete, 0u);
+    r.tmpfox.close();
+    excel.close();
+
+    // The totals row is checked: the number of persons, and every column it gives a total for.
+    struct Case {
+        std::string totals, says;
+    };
+    const std::vector<Case> cases = {
+        {xls_row("null", "\"รวม\"", {"5 ราย"}, {}, {{I, 4600.5}, {AD, 3900.5}}),
+         "อ่านได้ 4 ราย แต่ทะเบียนระบุ 5 ราย"},
+        {xls_row("null", "\"รวม 4 ราย\"", {}, {}, {{I, 4600.5}, {X, 99}, {AD, 3900.5}}),
+         "ยอดรวมภาษี ที่อ่านได้ 100.00 บาท แต่ทะเบียนระบุ 99.00 บาท"},
+    };
+    const std::string before = bytes_of(tmpexcel_file());
+    for (const Case& c : cases) {
+        std::vector<std::string> bad = rows;
+        bad.back() = c.totals;
+        try {
+            receive_workbook(write_xls("bad.xls", json_of(bad)));
+            ADD_FAILURE() << "not refused: " << c.says;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Invalid);
+            EXPECT_NE(e.message().find(c.says), std::string::npos) << e.message();
+        }
+        EXPECT_EQ(bytes_of(tmpexcel_file()), before);
+    }
+
+    // A NUL byte in a name cell is refused naming the person.
+    std::vector<std::string> nul = rows;
+    nul[3] = xls_row("\"2\"", "3100100000022", {"นาง\\u0000สมศรี", "มีสุข"}, {"030-5555555555"},
+                     {{I, 800}, {AD, 800}});
+    excel = receive_workbook(write_xls("nul.xls", json_of(nul)));
+    try {
+        check(excel);
+        ADD_FAILURE() << "a NUL in a name was not refused";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find("ชื่อของผู้รับลำดับที่ 2"), std::string::npos) << e.message();
+    }
 }
 
 TEST(RegisterAmounts, AmountTextsAreReadExactlyOrRefused) {
