@@ -808,8 +808,7 @@ table::Table receive_workbook(const stdfs::path& file) {
     sheet::FileKind kind = sheet::sniff(file);
     if (kind != sheet::FileKind::Workbook)
         throw Error(ErrorKind::Layout, sheet::not_a_workbook_message(kind, file), file);
-    std::vector<sheet::Row> sheet_rows = sheet::read_first_sheet(file);
-    const std::size_t columns = sheet_rows.empty() ? 0 : sheet_rows.front().size();
+    const std::size_t columns = sheet::first_sheet_width(file);
     if (columns < kSheetColumns)
         throw Error(ErrorKind::Layout,
                     "แผ่นงานแรกของแฟ้ม " + file_shown(file) + " มีข้อมูลเพียง " +

@@ -678,6 +678,7 @@ struct RawCell {
 struct RawGrid {
     std::vector<std::string> texts;  // UTF-8
     std::vector<std::vector<RawCell>> rows;
+    std::size_t width = 0;  // the sheet's columns, the ones not kept included
 };
 
 constexpr std::uint64_t kMinCellLimit = std::uint64_t{1} << 20;
@@ -721,6 +722,7 @@ RawGrid read_raw(const stdfs::path& path, std::size_t max_cols) {
                         " คอลัมน์ แต่มีเพียง " + std::to_string(sheet.cells.size()) + " เซลล์)",
                     path);
     RawGrid grid;
+    grid.width = sheet.rows == 0 ? 0 : sheet.cols;
     grid.rows.assign(sheet.rows, std::vector<RawCell>(cols));
     for (const Entry& e : sheet.cells)
         if (e.col < cols) grid.rows[e.row][e.col] = RawCell{e.kind, e.number, e.text};
@@ -850,6 +852,8 @@ std::vector<Row> read_first_sheet(const stdfs::path& xls) {
     }
     return rows;
 }
+
+std::size_t first_sheet_width(const stdfs::path& xls) { return read_raw(xls, 0).width; }
 
 std::size_t read_into_table(const stdfs::path& xls, table::Table& t) {
     const table::Layout& layout = t.layout();

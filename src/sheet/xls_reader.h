@@ -59,6 +59,10 @@ using Row = std::vector<Cell>;
 // formula as its last computed value; a boolean as the number 0 or 1; an error value as Empty.
 std::vector<Row> read_first_sheet(const stdfs::path& xls);
 
+// The number of columns of the first worksheet: the size of every row read_first_sheet() gives
+// (0 for a sheet without cells), found without laying the cells out.
+std::size_t first_sheet_width(const stdfs::path& xls);
+
 // Appends one row to `t` per row of the first worksheet, the cell of column k into field k;
 // columns beyond the table's fields are ignored. Pending in the table until the caller saves.
 //   - C fields: text as it stands (cut to the width, as the engine does); a number written
