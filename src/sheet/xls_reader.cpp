@@ -841,13 +841,21 @@ std::vector<Row> read_first_sheet(const stdfs::path& xls) {
     const auto& raw = grid.rows;
     Cp874Texts texts(grid, xls);
     std::vector<Row> rows(raw.size());
+    // Every cell holds its own copy of its text: a long shared text in many cells is refused.
+    constexpr std::size_t kMaxTextBytes = std::size_t{128} << 20;
+    std::size_t text_bytes = 0;
     for (std::size_t r = 0; r < raw.size(); ++r) {
         rows[r].resize(raw[r].size());
         for (std::size_t c = 0; c < raw[r].size(); ++c) {
             Cell& cell = rows[r][c];
             cell.kind = raw[r][c].kind;
             cell.number = raw[r][c].number;
-            if (cell.kind == Cell::Text) cell.text = texts.get(raw[r][c].text, r, c);
+            if (cell.kind != Cell::Text) continue;
+            cell.text = texts.get(raw[r][c].text, r, c);
+            text_bytes += cell.text.size();
+            if (text_bytes > kMaxTextBytes)
+                throw Error(ErrorKind::TooWide,
+                            "แผ่นงานแรกของแฟ้ม " + shown(xls) + " มีข้อความรวมกันมากเกินกว่าจะอ่านได้", xls);
         }
     }
     return rows;
