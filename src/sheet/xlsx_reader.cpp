@@ -64,6 +64,12 @@ class Archive {
                 throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม " + shown(path), path);
             if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
                 throw Error(ErrorKind::Io, "เปิดแฟ้ม " + shown(path) + " เพื่ออ่านไม่ได้", path);
+            if (err == ZIP_ER_INCONS)
+                throw Error(ErrorKind::Corrupt,
+                            "แฟ้ม " + shown(path) +
+                                " เสียหาย: สารบัญของแฟ้ม ZIP ระบุตำแหน่ง ขนาด หรือจำนวนรายการ"
+                                "ที่ไม่ตรงกับข้อมูลที่แฟ้มมี",
+                            path);
             damaged(path, "ZIP " + std::to_string(err));
         }
         std::error_code ec;
