@@ -693,7 +693,8 @@ std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
             cell.text = cell_cp874(c.shared ? book.strings.at(*c.shared) : std::string_view(c.text),
                                    xlsx, c.row, c.col);
             // Every cell holds its own copy here: a long shared string in many cells is refused.
-            text_bytes += cell.text.size();
+            cell.text.shrink_to_fit();  // the conversion leaves room for three bytes a character
+            text_bytes += cell.text.capacity();
             if (text_bytes > kMaxSheetTextBytes) too_much_text(xlsx);
         }
         found.push_back({c.row, c.col, std::move(cell)});
