@@ -27,6 +27,10 @@ using table::Table;
 namespace {
 
 constexpr std::size_t kRowWidth = 180;     // TmpExcel.tmp
+constexpr std::size_t npos_view = std::string_view::npos;
+// More lines than any register holds (46,000 persons of sixteen lines): such a file is refused
+// before its rows cost memory.
+constexpr std::size_t kMaxRegisterLines = 750'000;
 constexpr std::size_t kLongRow = 70;       // a longer trimmed row means one line per person
 constexpr std::size_t kSheetColumns = 31;  // A .. AE
 
@@ -60,7 +64,21 @@ std::string pad5(std::string_view text) {
     return s;
 }
 
-bool begins_with(std::string_view row, std::string_view prefix) { return row.starts_with(prefix); }
+// The rows are kept without the blanks that pad them to the field's width; a row shorter than
+// `prefix` begins with it when the rest of `prefix` is blanks, as the padded field would.
+bool begins_with(std::string_view row, std::string_view prefix) {
+    if (row.size() >= prefix.size()) return row.starts_with(prefix);
+    return prefix.starts_with(row) && prefix.find_first_not_of(' ', row.size()) == npos_view;
+}
+
+// Two rows equal as their padded fields are: trailing blanks do not count.
+bool same_row(std::string_view a, std::string_view b) {
+    auto right_trimmed = [](std::string_view s) {
+        const std::size_t end = s.find_last_not_of(' ');
+        return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+    };
+    return right_trimmed(a) == right_trimmed(b);
+}
 
 // trim() without a copy.
 std::string_view trimmed(std::string_view s) {
@@ -113,10 +131,10 @@ bool has_thai_utf8(std::string_view s) {
     return false;
 }
 
-// The rows of a text register, each padded with blanks to the field width as TmpExcel holds it
-// (so "begins with" sees the blanks that follow a short row, as a comparison on the field does).
-// A line ends at CR LF, LF or a lone CR, in any mix: registers saved on different systems, or
-// edited by hand, bring all three.
+// The rows of a text register, each its line's first 180 characters (TmpExcel's field pads them
+// with blanks; begins_with and same_row compare as the padded field does). A line ends at CR LF,
+// LF or a lone CR, in any mix: registers saved on different systems, or edited by hand, bring
+// all three.
 std::vector<std::string> split_rows(const std::string& text) {
     std::vector<std::string> rows;
     std::size_t start = 0;
@@ -129,9 +147,7 @@ std::vector<std::string> split_rows(const std::string& text) {
             next =
                 end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         }
-        std::string line = text.substr(start, std::min(end - start, kRowWidth));
-        line.resize(kRowWidth, ' ');  // the rest of a longer line is lost
-        rows.push_back(std::move(line));
+        rows.push_back(text.substr(start, std::min(end - start, kRowWidth)));  // the rest is lost
         start = next;
     }
     return rows;
@@ -155,7 +171,7 @@ std::optional<std::string> clean_register_print(std::vector<std::string>& rows) 
         if (begins_with(r, totals_prefix())) totals = r;
     if (!rows.empty()) {
         const std::string footer = rows.back();
-        std::erase(rows, footer);
+        std::erase_if(rows, [&](const std::string& r) { return same_row(r, footer); });
     }
     std::erase_if(rows, [&](const std::string& r) { return begins_with(r, totals_prefix()); });
     std::erase_if(
@@ -778,7 +794,18 @@ std::string register_text_to_cp874(std::string_view bytes) {
 }
 
 table::Table receive_text(const stdfs::path& file) {
-    std::vector<std::string> rows = split_rows(register_text_to_cp874(read_text_file(file)));
+    std::string text = register_text_to_cp874(read_text_file(file));
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++lines;
+    if (lines > kMaxRegisterLines)
+        throw Error(ErrorKind::Layout,
+                    "แฟ้ม " + file_shown(file) + " มีเกิน " + std::to_string(kMaxRegisterLines) +
+                        " บรรทัด ยาวเกินกว่าทะเบียนจ่ายตรงจะมีได้ จึงไม่ได้นำข้อมูลเข้า",
+                    file);
+    std::vector<std::string> rows = split_rows(text);
+    std::string().swap(text);  // its rows are copied out
     const std::string pnsr = "PNSR";
     if (std::any_of(rows.begin(), rows.end(),
                     [&](const std::string& r) { return begins_with(r, pnsr); })) {
@@ -798,7 +825,10 @@ table::Table receive_text(const stdfs::path& file) {
     Table t = create_anew(path, store::tmpexcel_text_layout());
     const std::size_t f_tmp = t.field("tmp");
     t.reserve(rows.size());
-    for (const std::string& r : rows) t.set_text(t.append_blank(), f_tmp, r);
+    for (std::string& r : rows) {
+        t.set_text(t.append_blank(), f_tmp, r);
+        std::string().swap(r);  // the table holds it now
+    }
     t.save();
     scope.commit();
     return t;
@@ -843,20 +873,22 @@ CheckResult check(table::Table& tmpexcel) {
         if (!workbook) {
             result.text_reading = true;
             const std::size_t f_tmp = tmpexcel.field("tmp");
-            std::vector<std::string> texts;
-            texts.reserve(tmpexcel.rows().size());
             for (RowId r : tmpexcel.rows()) {
                 const std::string_view stored = tmpexcel.text_view(r, f_tmp);
                 const std::string_view text = trimmed(stored);  // the rows keep it trimmed
-                texts.emplace_back(text);
-                if (text.size() != stored.size()) tmpexcel.set_text(r, f_tmp, text);
+                if (text.size() != stored.size()) tmpexcel.set_text(r, f_tmp, std::string(text));
             }
             tmpexcel.save();
-            const std::vector<std::string_view> rows(texts.begin(), texts.end());
+            // Views into the table's records, read before the table changes again.
+            std::vector<std::string_view> rows;
+            rows.reserve(tmpexcel.rows().size());
+            for (RowId r : tmpexcel.rows()) rows.push_back(tmpexcel.text_view(r, f_tmp));
             if (has_long_row(rows)) {
                 persons = single_line_persons(rows);
             } else {
                 const std::vector<Numbered> numbers = number_rows(rows);
+                persons = multi_line_persons(rows, numbers);
+                rows.clear();
                 if (!tmpexcel.has_field("seq_no"))
                     tmpexcel.restructure(store::tmpexcel_numbered_layout());
                 const std::size_t f_no = tmpexcel.field("seq_no"), f_id = tmpexcel.field("seq_id");
@@ -868,7 +900,6 @@ CheckResult check(table::Table& tmpexcel) {
                     if (numbers[i].no > 15) tmpexcel.delete_row(ids[i]);
                 }
                 tmpexcel.save();
-                persons = multi_line_persons(rows, numbers);
             }
         }
 

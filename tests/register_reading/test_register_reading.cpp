@@ -11,6 +11,7 @@
 #include "base/fs.h"
 #include "register/reading.h"
 #include "register_root.h"
+#include "support/child_peak.h"
 
 namespace kelvara::reading {
 namespace {
@@ -489,6 +490,15 @@ TEST_F(Reading, AControlByteInANameIsRefusedNamingThePerson) {
         EXPECT_NE(e.message().find("0x00"), std::string::npos) << e.message();
     }
     EXPECT_FALSE(stdfs::exists(tmpfox_file()));
+}
+
+// A text file of ten million empty lines (10 MB) is refused before its rows cost memory, within
+// the 300 MB that any file from outside may take.
+TEST_F(Reading, AHugeTextFileIsRefusedWithinBoundedMemory) {
+    const stdfs::path file = write_bytes("lines.txt", std::string(10'000'000, '\n'));
+    const auto [status, peak_mb] = testing::in_child([&] { receive_text(file); });
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(peak_mb, 300);
 }
 
 // A workbook row: A b_no, B pcode, C..F the name cells, G H the account cells, then cells by

@@ -2,9 +2,6 @@
 // by LibreOffice and by xlwt (.xls), the same table after the cell rules, and damaged or oversized
 // archives refused.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "sheet/xlsx_reader.h"
 #include "sheet_root.h"
 #include "sheetimport/sheetimport.h"
+#include "support/child_peak.h"
 
 namespace kelvara::sheet {
 namespace {
@@ -118,27 +116,6 @@ TEST_F(XlsxTest, InlineAndRichTextAndTheSheetNamedByTheRelationships) {
   'xl/strings.xml': '<sst><si><r><t>นาย</t></r><r><t xml:space="preserve">สมชาย </t></r><rPh><t>x</t></rPh></si></sst>',
   'xl/worksheets/other.xml': '<worksheet><sheetData><row r="2"><c r="B2" t="s"><v>0</v></c><c r="C2" t="inlineStr"><is><t>12.50</t></is></c><c r="D2" t="b"><v>1</v></c><c r="E2"><f>1+1</f><v>2</v></c></row></sheetData></worksheet>'})");
     EXPECT_EQ(describe(read_xlsx_first_sheet(p)), "_____;\n_t:นายสมชาย t:12.50n:1n:2;\n");
-}
-
-// Runs `job` in a child process and gives its exit status and its peak resident memory in MB.
-template <class Job>
-std::pair<int, long> in_child(Job&& job) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        try {
-            job();
-        } catch (const Error&) {
-            status = 1;
-        } catch (...) {
-            status = 2;
-        }
-        std::_Exit(status);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss / 1024};
 }
 
 // Files from outside that unpack large: each is read into the item sheet's working table, or
