@@ -28,9 +28,10 @@ namespace {
 
 constexpr std::size_t kRowWidth = 180;     // TmpExcel.tmp
 constexpr std::size_t npos_view = std::string_view::npos;
-// More lines than any register holds (46,000 persons of sixteen lines): such a file is refused
-// before its rows cost memory.
-constexpr std::size_t kMaxRegisterLines = 750'000;
+// A text register has no more lines than a worksheet has rows (a register of a million persons,
+// one line each, fits): a file of more is refused before its rows cost memory, which keeps the
+// reading of a 100 MB file under 300 MB.
+constexpr std::size_t kMaxRegisterLines = 1'048'576;
 constexpr std::size_t kLongRow = 70;       // a longer trimmed row means one line per person
 constexpr std::size_t kSheetColumns = 31;  // A .. AE
 
@@ -131,53 +132,16 @@ bool has_thai_utf8(std::string_view s) {
     return false;
 }
 
-// The rows of a text register, each its line's first 180 characters (TmpExcel's field pads them
-// with blanks; begins_with and same_row compare as the padded field does). A line ends at CR LF,
-// LF or a lone CR, in any mix: registers saved on different systems, or edited by hand, bring
-// all three.
-std::vector<std::string> split_rows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        std::size_t next;
-        if (end == std::string::npos) {
-            end = next = text.size();
-        } else {
-            next =
-                end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-        }
-        rows.push_back(text.substr(start, std::min(end - start, kRowWidth)));  // the rest is lost
-        start = next;
-    }
-    return rows;
-}
-
 const std::string& totals_prefix() {
     static const std::string prefix = cp874::tis("รวม ");
     return prefix;
 }
 
-// Cleans a register print; returns its totals row (the last row beginning with "รวม " once the
-// headings are gone), which the cleaning deletes with the other totals.
-std::optional<std::string> clean_register_print(std::vector<std::string>& rows) {
+// A row of the register print's headings, page numbers included.
+bool is_heading(std::string_view row) {
     const auto& headings = heading_texts();
-    std::erase_if(rows, [&](const std::string& r) {
-        return std::any_of(headings.begin(), headings.end(),
-                           [&](const std::string& h) { return begins_with(r, h); });
-    });
-    std::optional<std::string> totals;
-    for (const std::string& r : rows)
-        if (begins_with(r, totals_prefix())) totals = r;
-    if (!rows.empty()) {
-        const std::string footer = rows.back();
-        std::erase_if(rows, [&](const std::string& r) { return same_row(r, footer); });
-    }
-    std::erase_if(rows, [&](const std::string& r) { return begins_with(r, totals_prefix()); });
-    std::erase_if(
-        rows, [](const std::string& r) { return r.find_first_not_of(' ') == std::string::npos; });
-    for (std::string& r : rows) std::erase(r, ',');
-    return totals;
+    return std::any_of(headings.begin(), headings.end(),
+                       [&](const std::string& h) { return begins_with(row, h); });
 }
 
 // Reads `file` after checking that it is a plain text file.
@@ -795,43 +759,75 @@ std::string register_text_to_cp874(std::string_view bytes) {
 
 table::Table receive_text(const stdfs::path& file) {
     std::string text = register_text_to_cp874(read_text_file(file));
-    std::size_t lines = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
-            ++lines;
-    if (lines > kMaxRegisterLines)
-        throw Error(ErrorKind::Layout,
-                    "แฟ้ม " + file_shown(file) + " มีเกิน " + std::to_string(kMaxRegisterLines) +
-                        " บรรทัด ยาวเกินกว่าทะเบียนจ่ายตรงจะมีได้ จึงไม่ได้นำข้อมูลเข้า",
-                    file);
-    std::vector<std::string> rows = split_rows(text);
-    std::string().swap(text);  // its rows are copied out
-    const std::string pnsr = "PNSR";
-    if (std::any_of(rows.begin(), rows.end(),
-                    [&](const std::string& r) { return begins_with(r, pnsr); })) {
-        // The persons are read here once for the comparison with the register's totals row,
-        // exactly as Check will read them from these rows.
-        if (const std::optional<std::string> totals = clean_register_print(rows)) {
-            std::vector<std::string_view> trimmed_rows;
-            trimmed_rows.reserve(rows.size());
-            for (const std::string& r : rows) trimmed_rows.push_back(trimmed(r));
-            check_totals(text_persons(trimmed_rows), *totals, file);
+    // The lines as views into the text, each its first 180 characters (the rest is lost).
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        std::size_t next;
+        if (end == std::string::npos) {
+            end = next = text.size();
+        } else {
+            next =
+                end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         }
+        if (lines.size() == kMaxRegisterLines)
+            throw Error(ErrorKind::Layout,
+                        "แฟ้ม " + file_shown(file) + " มีเกิน " + std::to_string(kMaxRegisterLines) +
+                            " บรรทัด ยาวเกินกว่าทะเบียนจ่ายตรงจะมีได้ จึงไม่ได้นำข้อมูลเข้า",
+                        file);
+        lines.push_back(std::string_view(text).substr(start, std::min(end - start, kRowWidth)));
+        start = next;
     }
+
+    // A register print is cleaned as its rows are written; what the cleaning needs of the whole
+    // print - the footer and the totals row - is found first.
+    const bool print = std::any_of(lines.begin(), lines.end(),
+                                   [](std::string_view l) { return begins_with(l, "PNSR"); });
+    std::optional<std::string_view> footer, totals;
+    if (print)
+        for (std::string_view l : lines) {
+            if (is_heading(l)) continue;
+            footer = l;
+            if (begins_with(l, totals_prefix())) totals = l;
+        }
+    auto kept = [&](std::string_view l) {
+        return !print ||
+               !(is_heading(l) || same_row(l, *footer) || begins_with(l, totals_prefix()) ||
+                 l.find_first_not_of(' ') == std::string_view::npos);
+    };
 
     const stdfs::path path = tmpexcel_file();
     store::FileScope scope;
     scope.keep_table(path);
-    Table t = create_anew(path, store::tmpexcel_text_layout());
-    const std::size_t f_tmp = t.field("tmp");
-    t.reserve(rows.size());
-    for (std::string& r : rows) {
-        t.set_text(t.append_blank(), f_tmp, r);
-        std::string().swap(r);  // the table holds it now
+    try {
+        Table t = create_anew(path, store::tmpexcel_text_layout());
+        const std::size_t f_tmp = t.field("tmp");
+        t.reserve(lines.size());
+        std::string row;
+        for (std::string_view l : lines) {
+            if (!kept(l)) continue;
+            row.assign(l);
+            if (print) std::erase(row, ',');  // thousands separators
+            t.set_text(t.append_blank(), f_tmp, row);
+        }
+        const std::string totals_row(totals.value_or(std::string_view()));
+        std::vector<std::string_view>().swap(lines);
+        std::string().swap(text);  // the table holds the rows now
+        if (totals) {
+            // The persons are read here once for the comparison with the register's totals
+            // row, exactly as Check will read them from these rows.
+            std::vector<std::string_view> rows;
+            rows.reserve(t.rows().size());
+            for (RowId r : t.rows()) rows.push_back(trimmed(t.text_view(r, f_tmp)));
+            check_totals(text_persons(rows), totals_row, file);
+        }
+        t.save();
+        scope.commit();
+        return t;
+    } catch (...) {
+        scope.rollback();  // closes every table and puts TmpExcel back
+        throw;
     }
-    t.save();
-    scope.commit();
-    return t;
 }
 
 table::Table receive_workbook(const stdfs::path& file) {
