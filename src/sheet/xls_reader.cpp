@@ -32,24 +32,6 @@ using detail::cell_name;
 
 // ---- Text of the workbook ----
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // UTF-16 as the workbook stores it; a lone surrogate becomes U+FFFD (and is then refused, like
 // any character CP874 cannot hold, when the cell is used).
 std::string utf16_to_utf8(std::u16string_view s) {
@@ -64,7 +46,7 @@ std::string utf16_to_utf8(std::u16string_view s) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        append_utf8(out, c);
+        cp874::append_utf8(out, c);
     }
     return out;
 }
@@ -347,7 +329,7 @@ class WorkbookReader {
             case 32769: {
                 std::string out;
                 for (unsigned char c : bytes)
-                    append_utf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+                    cp874::append_utf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
                 return out;
             }
             default:

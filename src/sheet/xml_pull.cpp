@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "base/cp874.h"
+
 namespace kelvara::sheet::detail {
 
 namespace {
@@ -18,24 +20,6 @@ bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 std::string_view local_of(std::string_view name) {
     const std::size_t colon = name.find(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 }  // namespace
@@ -193,7 +177,7 @@ void XmlPull::entity(std::string& out) {
         if (ec != std::errc() || p != ref.data() + ref.size() || v == 0 || v > 0x10FFFF ||
             (v >= 0xD800 && v < 0xE000))
             damaged("character reference &" + ref + ";");
-        append_utf8(out, v);
+        cp874::append_utf8(out, v);
     } else {
         out += "&" + ref + ";";
     }
