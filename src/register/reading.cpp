@@ -397,7 +397,9 @@ struct RegisterTotals {
 RegisterTotals read_totals(std::string_view row) {
     static const std::string rai = cp874::tis("ราย");
     std::vector<std::string_view> words;
-    for (std::string_view rest = row.substr(totals_prefix().size()); !rest.empty();) {
+    // A row of "รวม" alone begins with "รวม " too (as its padded field does).
+    for (std::string_view rest = row.substr(std::min(row.size(), totals_prefix().size()));
+         !rest.empty();) {
         const std::size_t b = rest.find_first_not_of(' ');
         if (b == std::string_view::npos) break;
         rest.remove_prefix(b);
