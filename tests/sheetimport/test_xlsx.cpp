@@ -227,6 +227,8 @@ TEST_F(XlsxTest, DamagedOrOversizedArchivesAreRefused) {
     } catch (const Error& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Corrupt) << e.message();
         EXPECT_NE(e.message().find("xl/workbook.xml"), std::string::npos) << e.message();
+        // The message says what is wrong: a size beyond what the file can hold.
+        EXPECT_NE(e.message().find("เกินกว่าที่แฟ้มขนาด"), std::string::npos) << e.message();
     }
 }
 
