@@ -14,10 +14,11 @@
 
 #include "base/clock.h"
 #include "base/cp874.h"
+#include "base/money.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "first_run_root.h"
 #include "demo/office.h"
+#include "first_run_root.h"
 #include "register/distribution.h"
 #include "register/reading.h"
 #include "sheet/xls_writer.h"
@@ -121,15 +122,29 @@ void BM_register_export(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// A text register of `n` persons, one line each, as the single-line reading expects.
-stdfs::path text_register(std::size_t n) {
-    const stdfs::path file = bench_dir() / ("register-" + std::to_string(n) + ".txt");
+// A text register of `n` persons, one line each, as the single-line reading expects; with
+// `print`, as the website prints it: a heading line and the totals row, which the reading checks
+// the persons against.
+stdfs::path text_register(std::size_t n, bool print = false) {
+    const stdfs::path file =
+        bench_dir() / ("register-" + std::to_string(n) + (print ? "-print" : "") + ".txt");
     if (stdfs::exists(file)) return file;
     std::ofstream out(file, std::ios::binary);
     const std::string name = cp874::tis("นายสมชาย  ใจดีมีสุข");
+    if (print) out << "PNSR" << cp874::tis("   ทะเบียนจ่ายตรง") << "\r\n";
     for (std::size_t k = 0; k < n; ++k)
         out << k + 1 << ' ' << pcode_of(k) << ' ' << name << " 006-1234567890 15000.00 250.00 "
             << "0.00 0.00 0.00 0.00 0.00 300.00 1000.00 0.00 13950.00 0.00\r\n";
+    if (print) {
+        auto total = [&](const char* each) {
+            return money::format(money::parse(each).value_or(0) * static_cast<money::Satang>(n));
+        };
+        out << cp874::tis("รวม ") << n << cp874::tis(" ราย");
+        for (const char* each : {"15000.00", "250.00", "0", "0", "0", "0", "0", "300.00", "1000.00",
+                                 "0", "13950.00", "0"})
+            out << "  " << total(each);
+        out << "\r\n";
+    }
     return file;
 }
 
@@ -157,10 +172,10 @@ stdfs::path workbook_register(std::size_t n) {
     return file;
 }
 
-void run_reading(benchmark::State& state, bool text) {
+void run_reading(benchmark::State& state, bool text, bool print = false) {
     const auto n = static_cast<std::size_t>(state.range(0));
     prepare_root(n);
-    const stdfs::path file = text ? text_register(n) : workbook_register(n);
+    const stdfs::path file = text ? text_register(n, print) : workbook_register(n);
     // The reading writes TmpFox anew; the import benchmarks keep theirs.
     const stdfs::path fox = store::working_file("TmpFox.dbf");
     const stdfs::path kept = bench_dir() / ("TmpFox-" + std::to_string(n) + ".kept");
@@ -185,11 +200,14 @@ void run_reading(benchmark::State& state, bool text) {
 }
 
 void BM_register_read_text(benchmark::State& state) { run_reading(state, true); }
+// The same with the heading and the totals row: the persons are read once more for the check.
+void BM_register_read_text_print(benchmark::State& state) { run_reading(state, true, true); }
 void BM_register_read_workbook(benchmark::State& state) { run_reading(state, false); }
 
 BENCHMARK(BM_register_import)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_register_export)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_register_read_text)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_register_read_text_print)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_register_read_workbook)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,9 +2,10 @@
 # Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
 # in build/fuzz, writes their seed corpora from the program's own files and workbooks of other
 # writers, and runs each target for SECONDS (default 60). Any finding - a crash, a sanitizer
-# report, an internal error, a timeout, a single allocation over 100 MB - stops the script with
-# a failure; the input is left in build/fuzz/findings/<target>/. Keep it as a regression case in
-# tests/fixtures/fuzz/<target>/ once it is fixed.
+# report, an internal error, a timeout, a single allocation over 100 MB, a live heap over 300 MB
+# at any moment (fuzz/memory_cap.cpp; KELVARA_FUZZ_HEAP_MB), a resident size over 1 GB - stops
+# the script with a failure; the input is left in build/fuzz/findings/<target>/. Keep it as a
+# regression case in tests/fixtures/fuzz/<target>/ once it is fixed.
 #   FUZZ_FORK=N   run each target in N processes (libFuzzer's -fork), sharing one corpus
 #   FUZZ_TARGETS="workbook table"   only these targets
 #   FUZZ_BUILD=DIR   build folder (default build/fuzz)
@@ -24,6 +25,7 @@ cmake --build "$build" -j4 --target "${build_targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export KELVARA_FUZZ_HEAP_MB=${KELVARA_FUZZ_HEAP_MB:-300}
 
 seeds=$build/seeds
 rm -rf "$seeds"
@@ -71,6 +73,6 @@ for t in $targets; do
   [ "$fork" -gt 1 ] && par=(-fork="$fork")
   echo "== fuzz_$t for ${seconds}s"
   "$build/fuzz/fuzz_$t" "${dict[@]}" "${par[@]}" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -malloc_limit_mb=100 -max_len=65536 -print_final_stats=1 \
+    -rss_limit_mb=1024 -malloc_limit_mb=100 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "$seeds/$t"
 done

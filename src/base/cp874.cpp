@@ -264,4 +264,6 @@ bool is_utf8(std::string_view bytes) {
     return true;
 }
 
+void append_utf8(std::string& out, char32_t c) { out += utf8_of(c); }
+
 }  // namespace kelvara::cp874

@@ -22,6 +22,9 @@ void to_utf8(std::string_view text, std::string& out);
 std::u16string to_utf16(std::string_view text);
 std::string from_utf16(std::u16string_view utf16);  // refuses like from_utf8
 
+// One Unicode character (up to U+10FFFF) appended to `out` as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
 // True when `bytes` is well-formed UTF-8.
 bool is_utf8(std::string_view bytes);
 

@@ -1,5 +1,6 @@
 #include "demo/office.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -100,7 +101,7 @@ std::string sample_register(const Date& month_end) {
 
     std::string out;
     const auto& list = persons();
-    money::Satang total = 0;
+    std::array<money::Satang, 12> totals{};  // the twelve amounts of a person row, summed
     for (size_t i = 0; i < list.size(); ++i) {
         if (i % 3 == 0) {
             if (i > 0) out += "หน้า " + std::to_string(i / 3) + "\n" + footer + "\n";
@@ -109,7 +110,9 @@ std::string sample_register(const Date& month_end) {
         const Person& p = list[i];
         money::Satang debit = p.d01 + p.d02 + p.d03 + p.d04 + p.d05 + p.d06 + p.d07;
         money::Satang balance = debit - (p.p01 + p.p02 + p.p03 + p.p04);
-        total += balance;
+        const std::array<money::Satang, 12> amounts = {p.d01, p.d02, p.d03, p.d04, p.d05,   p.d06,
+                                                       p.d07, p.p01, p.p02, p.p03, balance, p.p04};
+        for (size_t k = 0; k < amounts.size(); ++k) totals[k] += amounts[k];
         std::string line = std::to_string(i + 1) + " " + p.pcode + " " + p.name + "  " + p.account;
         for (money::Satang a : {p.d01, p.d02, p.d03, p.d04, p.d05, p.d06, p.d07, p.p01, p.p02, p.p03})
             line += "  " + money::format(a);
@@ -118,7 +121,9 @@ std::string sample_register(const Date& month_end) {
         out += line + "\n";
         if (p.p04_on_next_line) out += "      " + money::format(p.p04) + "\n";
     }
-    out += "รวม " + money::format(total) + "\n";
+    out += "รวม " + std::to_string(list.size()) + " ราย";
+    for (money::Satang a : totals) out += "  " + money::format(a);
+    out += "\n";
     out += "หน้า " + std::to_string((list.size() + 2) / 3) + "\n" + footer + "\n";
     return tis(out);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,11 @@ using table::Table;
 namespace {
 
 constexpr std::size_t kRowWidth = 180;     // TmpExcel.tmp
+constexpr std::size_t npos_view = std::string_view::npos;
+// A text register has no more lines than a worksheet has rows (a register of a million persons,
+// one line each, fits): a file of more is refused before its rows cost memory, which keeps the
+// reading of a 100 MB file under 300 MB.
+constexpr std::size_t kMaxRegisterLines = 1'048'576;
 constexpr std::size_t kLongRow = 70;       // a longer trimmed row means one line per person
 constexpr std::size_t kSheetColumns = 31;  // A .. AE
 
@@ -39,6 +45,10 @@ std::string file_shown(const stdfs::path& p) { return p.filename().string(); }
 using text::trim;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_identification_number(std::string_view text) {
+    return text.size() == 13 && std::all_of(text.begin(), text.end(), is_digit);
+}
 
 // n in `width` digits with leading zeros.
 std::string digits(std::size_t n, std::size_t width) {
@@ -55,7 +65,21 @@ std::string pad5(std::string_view text) {
     return s;
 }
 
-bool begins_with(std::string_view row, std::string_view prefix) { return row.starts_with(prefix); }
+// The rows are kept without the blanks that pad them to the field's width; a row shorter than
+// `prefix` begins with it when the rest of `prefix` is blanks, as the padded field would.
+bool begins_with(std::string_view row, std::string_view prefix) {
+    if (row.size() >= prefix.size()) return row.starts_with(prefix);
+    return prefix.starts_with(row) && prefix.find_first_not_of(' ', row.size()) == npos_view;
+}
+
+// Two rows equal as their padded fields are: trailing blanks do not count.
+bool same_row(std::string_view a, std::string_view b) {
+    auto right_trimmed = [](std::string_view s) {
+        const std::size_t end = s.find_last_not_of(' ');
+        return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+    };
+    return right_trimmed(a) == right_trimmed(b);
+}
 
 // trim() without a copy.
 std::string_view trimmed(std::string_view s) {
@@ -108,39 +132,16 @@ bool has_thai_utf8(std::string_view s) {
     return false;
 }
 
-// The rows of a text register, each padded with blanks to the field width as TmpExcel holds it
-// (so "begins with" sees the blanks that follow a short row, as a comparison on the field does).
-std::vector<std::string> split_rows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        line.resize(kRowWidth, ' ');  // the rest of a longer line is lost
-        rows.push_back(std::move(line));
-        start = next;
-    }
-    return rows;
+const std::string& totals_prefix() {
+    static const std::string prefix = cp874::tis("รวม ");
+    return prefix;
 }
 
-void clean_register_print(std::vector<std::string>& rows) {
+// A row of the register print's headings, page numbers included.
+bool is_heading(std::string_view row) {
     const auto& headings = heading_texts();
-    std::erase_if(rows, [&](const std::string& r) {
-        return std::any_of(headings.begin(), headings.end(),
-                           [&](const std::string& h) { return begins_with(r, h); });
-    });
-    if (!rows.empty()) {
-        const std::string footer = rows.back();
-        std::erase(rows, footer);
-    }
-    const std::string totals = cp874::tis("รวม ");
-    std::erase_if(rows, [&](const std::string& r) { return begins_with(r, totals); });
-    std::erase_if(
-        rows, [](const std::string& r) { return r.find_first_not_of(' ') == std::string::npos; });
-    for (std::string& r : rows) std::erase(r, ',');
+    return std::any_of(headings.begin(), headings.end(),
+                       [&](const std::string& h) { return begins_with(row, h); });
 }
 
 // Reads `file` after checking that it is a plain text file.
@@ -241,66 +242,92 @@ Person parse_person_row(std::string_view s, std::size_t n) {
     return p;
 }
 
-std::vector<Person> multi_line_reading(Table& tmpexcel) {
-    if (!tmpexcel.has_field("seq_no")) tmpexcel.restructure(store::tmpexcel_numbered_layout());
-    const std::size_t f_no = tmpexcel.field("seq_no"), f_id = tmpexcel.field("seq_id"),
-                      f_tmp = tmpexcel.field("tmp");
+// A row that can only be a person's running number: digits alone, shorter than the ten
+// characters an opening row may have.
+bool is_running_number(std::string_view text) {
+    return !text.empty() && text.size() < 10 && std::all_of(text.begin(), text.end(), is_digit);
+}
 
-    struct Numbered {
-        int no;
-        std::string id, text;
-    };
-    std::vector<Numbered> rows;
+// The running numbers of a register go 1, 2, 3, ... without a gap or a repeat. A person row (or
+// an opening row) numbered otherwise means rows were lost or run together - a line end gone, a
+// page cut out - and the persons after it would be dropped without a word.
+[[noreturn]] void refuse_running_number(std::size_t found, std::size_t last) {
+    const std::string tail =
+        " แฟ้มอาจเสียหาย (บรรทัดขาดหายหรือถูกต่อกัน) จึงไม่ได้นำข้อมูลเข้า กรุณาโหลดทะเบียนจากเว็บบำนาญใหม่";
+    if (found > last)
+        throw Error(ErrorKind::Invalid, "ลำดับของทะเบียนข้ามจากผู้รับลำดับที่ " + std::to_string(last) +
+                                            " ไปลำดับที่ " + std::to_string(found) + " ไม่พบลำดับที่ " +
+                                            std::to_string(last + 1) + tail);
+    throw Error(ErrorKind::Invalid, "ผู้รับลำดับที่ " + std::to_string(found) +
+                                        " ซ้ำในทะเบียน (พบอีกครั้งหลังลำดับที่ " + std::to_string(last) +
+                                        ")" + tail);
+}
+
+std::size_t running_number(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text.substr(0, 9)) n = n * 10 + static_cast<std::size_t>(c - '0');
+    return n;
+}
+
+// The multi-line numbering of the trimmed rows: for each row its seq_no and the person it
+// belongs to (0 before the first opening row).
+struct Numbered {
+    int no;
+    std::size_t person;
+};
+
+std::vector<Numbered> number_rows(const std::vector<std::string_view>& rows) {
+    std::vector<Numbered> out;
+    out.reserve(rows.size());
     std::size_t k = 0;  // persons opened so far
     std::size_t r = 0;  // rows since the last opening row
-    std::string current = "00000";
-    for (RowId row : tmpexcel.rows()) {
-        std::string text = trim(tmpexcel.text(row, f_tmp));
-        int no;
+    for (std::string_view text : rows) {
         if (text.size() < 10 && pad5(text) == digits(k + 1, 5)) {
             ++k;
-            current = digits(k, 5);
-            no = 0;
+            out.push_back({0, k});
             r = 1;
-        } else {
-            no = static_cast<int>(std::min<std::size_t>(r, 99));
-            ++r;
+            continue;
         }
-        tmpexcel.set_text(row, f_no, digits(static_cast<std::size_t>(no), 2));
-        tmpexcel.set_text(row, f_id, current);
-        if (no > 15)
-            tmpexcel.delete_row(row);
-        else
-            rows.push_back({no, current, std::move(text)});
+        const int no = static_cast<int>(std::min<std::size_t>(r, 99));
+        ++r;
+        // A person has fifteen rows; a running number beyond them stands where the next
+        // person should have opened.
+        if (k > 0 && no > 15 && is_running_number(text))
+            refuse_running_number(running_number(text), k);
+        out.push_back({no, k});
     }
-    tmpexcel.save();
+    return out;
+}
 
+std::vector<Person> multi_line_persons(const std::vector<std::string_view>& rows,
+                                       const std::vector<Numbered>& numbers) {
     std::vector<Person> persons;
-    std::unordered_map<std::string, std::size_t> by_id;
+    std::unordered_map<std::size_t, std::size_t> by_person;
     for (int no = 1; no <= 15; ++no) {
-        for (const Numbered& row : rows) {
-            if (row.no != no) continue;
-            auto [it, added] = by_id.try_emplace(row.id, persons.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (numbers[i].no != no) continue;
+            const std::string text(rows[i]);
+            auto [it, added] = by_person.try_emplace(numbers[i].person, persons.size());
             if (added) {
                 persons.emplace_back();
-                persons.back().seq_id = row.id;
+                persons.back().seq_id = digits(numbers[i].person, 5);
             }
             Person& p = persons[it->second];
             const std::string where = "ในแถวที่ " + std::to_string(no) + " ของผู้รับลำดับที่ " +
-                                      std::to_string(std::stoul(row.id));
+                                      std::to_string(numbers[i].person);
             if (no == 1) {
-                p.pcode = row.text.substr(0, 13);
+                p.pcode = text.substr(0, 13);
             } else if (no == 2) {
-                p.name = row.text;
+                p.name = text;
             } else if (no <= 12) {
-                p.item[static_cast<std::size_t>(no - 3)] = amount_or_refuse(row.text, where);
+                p.item[static_cast<std::size_t>(no - 3)] = amount_or_refuse(text, where);
             } else if (no == 13) {
-                p.balance = amount_or_refuse(row.text, where);
+                p.balance = amount_or_refuse(text, where);
             } else if (no == 14) {
-                p.bcode = row.text.substr(0, 3);
-                p.bankid = row.text.size() > 4 ? row.text.substr(4) : std::string();
+                p.bcode = text.substr(0, 3);
+                p.bankid = text.size() > 4 ? text.substr(4) : std::string();
             } else {
-                p.item[kP04] = amount_or_refuse(row.text, where);
+                p.item[kP04] = amount_or_refuse(text, where);
             }
         }
     }
@@ -313,6 +340,151 @@ std::vector<Person> multi_line_reading(Table& tmpexcel) {
             last.item[kP04] = 0;
     }
     return persons;
+}
+
+// The single-line reading of the trimmed rows. The first non-person row after a person row may
+// give that person's P04.
+std::vector<Person> single_line_persons(const std::vector<std::string_view>& rows) {
+    std::vector<Person> persons;
+    std::size_t n = 1;
+    bool continuation_due = false;
+    for (std::string_view s : rows) {
+        const std::size_t blank = s.find(' ');
+        const std::string_view first = s.substr(0, blank);
+        if (blank != std::string_view::npos && first == std::to_string(n)) {
+            persons.push_back(parse_person_row(s, n));
+            ++n;
+            continuation_due = true;
+            continue;
+        }
+        // Once person 1 is found, a row made as a person row (a running number, then a
+        // 13-digit identification number) must carry the next number.
+        if (n > 1 && blank != std::string_view::npos && is_running_number(first)) {
+            std::string_view rest = s.substr(blank + 1);
+            if (is_identification_number(rest.substr(0, rest.find(' '))))
+                refuse_running_number(running_number(first), n - 1);
+        }
+        if (continuation_due) {
+            continuation_due = false;
+            LeadingNumber number = leading_number(s);
+            if (number.below_10000) persons.back().item[kP04] = number.satang;
+        }
+    }
+    return persons;
+}
+
+bool has_long_row(const std::vector<std::string_view>& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [](std::string_view r) { return r.size() > kLongRow; });
+}
+
+// The persons of a text register's trimmed rows, by the reading its rows call for.
+std::vector<Person> text_persons(const std::vector<std::string_view>& rows) {
+    if (has_long_row(rows)) return single_line_persons(rows);
+    return multi_line_persons(rows, number_rows(rows));
+}
+
+// --- The register's own totals ---
+
+// What the totals row "รวม 8 ราย  28,500.00  0.00 ..." states: the number of persons before
+// "ราย", and the amount totals in the order of a person row's twelve amounts (D01 .. D07,
+// P01 .. P03, the net amount, P04; eleven when P04 is left out).
+struct RegisterTotals {
+    std::optional<std::size_t> persons;
+    std::optional<std::vector<Satang>> amounts;  // only when the row holds nothing else
+};
+
+RegisterTotals read_totals(std::string_view row) {
+    static const std::string rai = cp874::tis("ราย");
+    std::vector<std::string_view> words;
+    // A row of "รวม" alone begins with "รวม " too (as its padded field does).
+    for (std::string_view rest = row.substr(std::min(row.size(), totals_prefix().size()));
+         !rest.empty();) {
+        const std::size_t b = rest.find_first_not_of(' ');
+        if (b == std::string_view::npos) break;
+        rest.remove_prefix(b);
+        const std::size_t e = std::min(rest.find(' '), rest.size());
+        words.push_back(rest.substr(0, e));
+        rest.remove_prefix(e);
+    }
+    RegisterTotals t;
+    std::vector<Satang> amounts;
+    bool only_amounts = true;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string_view w = words[i];
+        const bool glued = w.size() > rai.size() && w.ends_with(rai);
+        if (glued || (i + 1 < words.size() && words[i + 1] == rai)) {
+            std::string number(glued ? w.substr(0, w.size() - rai.size()) : w);
+            std::erase(number, ',');
+            if (!t.persons && is_running_number(number)) {
+                t.persons = running_number(number);
+                if (!glued) ++i;
+                continue;
+            }
+        }
+        if (std::optional<Satang> a = parse_amount(w))
+            amounts.push_back(*a);
+        else
+            only_amounts = false;
+    }
+    if (only_amounts && (amounts.size() == 11 || amounts.size() == 12)) t.amounts = amounts;
+    return t;
+}
+
+// Refuses a register whose persons, as read, do not agree with its totals row: a line end lost
+// or a page cut out would otherwise import fewer persons, or other amounts, with success.
+void check_totals(const std::vector<Person>& persons, std::string_view row,
+                  const stdfs::path& file) {
+    const std::string tail =
+        " แฟ้มอาจเสียหาย (บรรทัดขาดหายหรือถูกต่อกัน) จึงไม่ได้นำข้อมูลเข้า "
+        "กรุณาโหลดทะเบียนจากเว็บบำนาญใหม่";
+    const RegisterTotals t = read_totals(row);
+    if (t.persons && *t.persons != persons.size())
+        throw Error(ErrorKind::Invalid,
+                    "อ่านได้ " + std::to_string(persons.size()) + " ราย แต่ทะเบียนระบุ " +
+                        std::to_string(*t.persons) + " ราย" + tail,
+                    file);
+    if (!t.amounts) return;
+    static const std::array<const char*, 12> names = {
+        "บำนาญ", "บำนาญพิเศษ", "สปช25%", "บทช.", "ชคบ.",   "ชรบ.",
+        "ตกเบิก", "ภาษี",       "เบิกหักฯ", "หนี้",   "คงเหลือ", "บำเหน็จค้ำประกัน"};
+    for (std::size_t i = 0; i < t.amounts->size(); ++i) {
+        Satang sum = 0;
+        for (const Person& p : persons)
+            sum += i <= kP03 ? p.item[i] : i == 10 ? p.balance : p.item[kP04];
+        if (sum != (*t.amounts)[i])
+            throw Error(ErrorKind::Invalid,
+                        std::string("ยอดรวม") + names[i] + " ที่อ่านได้ " + money::format(sum) +
+                            " บาท แต่ทะเบียนระบุ " + money::format((*t.amounts)[i]) + " บาท" + tail,
+                        file);
+    }
+}
+
+// A control byte (NUL, tab, a line end, ...) has no place in a name, an identification number or
+// an account; it comes from a damaged file and would be stored into the ledger and the register.
+void refuse_control_bytes(const Table& tmpfox) {
+    const std::size_t f_seq = tmpfox.field("seq_id");
+    const std::array<std::pair<const char*, const char*>, 3> fields = {
+        {{"name", "ชื่อ"}, {"pcode", "เลขประจำตัวประชาชน"}, {"bankid", "เลขบัญชีธนาคาร"}}};
+    for (const auto& [field, shown] : fields) {
+        const std::size_t f = tmpfox.field(field);
+        for (RowId r : tmpfox.rows()) {
+            const std::string_view v = tmpfox.text_view(r, f);
+            const auto bad = std::find_if(v.begin(), v.end(), [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return u < 0x20 || u == 0x7F;
+            });
+            if (bad == v.end()) continue;
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*bad));
+            throw Error(ErrorKind::Invalid,
+                        std::string(shown) + "ของผู้รับลำดับที่ " +
+                            std::to_string(running_number(tmpfox.text_view(r, f_seq))) +
+                            " มีอักขระควบคุม (รหัส " + code +
+                            ") ซึ่งไม่ใช่ตัวอักษร แฟ้มอาจเสียหาย จึงไม่ได้นำข้อมูลเข้า กรุณาตรวจสอบแฟ้มที่รับมา",
+                        tmpfox.path());
+        }
+    }
 }
 
 // Writes persons into TmpFox, one row each.
@@ -360,32 +532,6 @@ void write_persons(Table& tmpfox, const std::vector<Person>& persons) {
     for (const Person& p : persons) out.write(p);
 }
 
-// The single-line reading of TmpExcel's rows (trimmed) into TmpFox, a person at a time: each is
-// written when the next begins or the rows end, since the line after a person's may still give
-// its P04.
-void single_line_reading(const Table& tmpexcel, std::size_t f_tmp, Table& tmpfox) {
-    PersonRows out(tmpfox);
-    tmpfox.reserve(tmpexcel.all_row_count());
-    std::optional<Person> last;
-    std::size_t n = 1;
-    bool continuation_due = false;
-    for (RowId r : tmpexcel.rows()) {
-        const std::string_view s = trimmed(tmpexcel.text_view(r, f_tmp));
-        std::size_t blank = s.find(' ');
-        if (blank != std::string_view::npos && s.substr(0, blank) == std::to_string(n)) {
-            if (last) out.write(*last);
-            last = parse_person_row(s, n);
-            ++n;
-            continuation_due = true;
-        } else if (continuation_due) {
-            continuation_due = false;
-            LeadingNumber number = leading_number(s);
-            if (number.below_10000) last->item[kP04] = number.satang;
-        }
-    }
-    if (last) out.write(*last);
-}
-
 void copy_workbook_rows(Table& tmpfox, const Table& tmpexcel) {
     tmpfox.append_from(tmpexcel);
     const std::size_t f_pcode = tmpfox.field("pcode"), f_person = tmpfox.field("person_id"),
@@ -412,8 +558,87 @@ const char* bank_kind(std::string_view bank_number) {
     return nullptr;
 }
 
-bool is_identification_number(std::string_view text) {
-    return text.size() == 13 && std::all_of(text.begin(), text.end(), is_digit);
+// The totals row of a workbook register, below its last person: "รวม" in one of the cells A to
+// F, the number of persons as "8 ราย" among them, the amount totals in the persons' columns.
+struct WorkbookTotals {
+    std::optional<std::size_t> persons;
+    std::vector<std::pair<std::size_t, Satang>> amounts;  // index into kWorkbookTotals, total
+};
+
+// The columns a totals row is compared by, with the cells that make each. P03 is left out: its
+// cells also carry the P04 of the continuation rows, and a register may add up either.
+struct TotalColumn {
+    const char* field;
+    const char* shown;
+    std::array<const char*, 3> cells;
+};
+constexpr std::array<TotalColumn, 10> kWorkbookTotals = {{
+    {"d01", "บำนาญ", {"d01a", "d01b", nullptr}},
+    {"d02", "บำนาญพิเศษ", {"d02a", "d02b", nullptr}},
+    {"d03", "สปช25%", {"d03a", "d03b", nullptr}},
+    {"d04", "บทช.", {"d04a", "d04b", nullptr}},
+    {"d05", "ชคบ.", {"d05a", "d05b", nullptr}},
+    {"d06", "ชรบ.", {"d06a", "d06b", nullptr}},
+    {"d07", "ตกเบิก", {"d07a", "d07b", "d07c"}},
+    {"p01", "ภาษี", {"p01a", "p01b", nullptr}},
+    {"p02", "เบิกหักฯ", {"p02a", "p02b", nullptr}},
+    {"balance", "คงเหลือ", {"bala", "balb", nullptr}},
+}};
+constexpr std::array<const char*, 6> kLabelCells = {"b_no",  "pcode", "name1",
+                                                    "name2", "name3", "name4"};
+
+bool is_workbook_totals_row(const Table& t, RowId r) {
+    static const std::string total = cp874::tis("รวม");
+    return std::any_of(kLabelCells.begin(), kLabelCells.end(), [&](const char* f) {
+        return trimmed(t.text_view(r, t.field(f))).starts_with(total);
+    });
+}
+
+WorkbookTotals workbook_totals(const Table& t, RowId r) {
+    WorkbookTotals out;
+    std::string label;
+    for (const char* f : kLabelCells) label += trim(t.text(r, t.field(f))) + " ";
+    static const std::string rai = cp874::tis("ราย");
+    for (std::size_t at = label.find(rai); at != std::string::npos && !out.persons;
+         at = label.find(rai, at + 1)) {
+        std::size_t end = at;
+        while (end > 0 && label[end - 1] == ' ') --end;
+        std::size_t begin = end;
+        while (begin > 0 && (is_digit(label[begin - 1]) || label[begin - 1] == ',')) --begin;
+        std::string number = label.substr(begin, end - begin);
+        std::erase(number, ',');
+        if (is_running_number(number)) out.persons = running_number(number);
+    }
+    // The sheet reading makes an empty cell 0, so a column whose total reads 0 is taken as one
+    // the row leaves out.
+    for (std::size_t i = 0; i < kWorkbookTotals.size(); ++i) {
+        Satang sum = 0;
+        for (const char* cell : kWorkbookTotals[i].cells)
+            if (cell) sum += t.money(r, t.field(cell));
+        if (sum != 0) out.amounts.emplace_back(i, sum);
+    }
+    return out;
+}
+
+void check_workbook_totals(const Table& t, const WorkbookTotals& totals, const stdfs::path& file) {
+    const std::string tail = " แฟ้มอาจเสียหายหรือถูกแก้ไข จึงไม่ได้นำข้อมูลเข้า กรุณาโหลดทะเบียนจากเว็บบำนาญใหม่";
+    const std::size_t read = t.rows().size();
+    if (totals.persons && *totals.persons != read)
+        throw Error(ErrorKind::Invalid,
+                    "อ่านได้ " + std::to_string(read) + " ราย แต่ทะเบียนระบุ " +
+                        std::to_string(*totals.persons) + " ราย" + tail,
+                    file);
+    for (const auto& [i, total] : totals.amounts) {
+        const TotalColumn& c = kWorkbookTotals[i];
+        const std::size_t f = t.field(c.field);
+        Satang sum = 0;
+        for (RowId r : t.rows()) sum += t.money(r, f);
+        if (sum != total)
+            throw Error(ErrorKind::Invalid,
+                        std::string("ยอดรวม") + c.shown + " ที่อ่านได้ " + money::format(sum) +
+                            " บาท แต่ทะเบียนระบุ " + money::format(total) + " บาท" + tail,
+                        file);
+    }
 }
 
 void workbook_steps(Table& t, const stdfs::path& file) {
@@ -476,9 +701,13 @@ void workbook_steps(Table& t, const stdfs::path& file) {
         std::string b = t.text(r, f_bno);
         if (!first_greatest || b > greatest) greatest = b, first_greatest = r;
     }
+    std::optional<WorkbookTotals> totals;
     if (first_greatest)
         for (RowId r : t.rows())
-            if (r > *first_greatest) t.delete_row(r);
+            if (r > *first_greatest) {
+                if (!totals && is_workbook_totals_row(t, r)) totals = workbook_totals(t, r);
+                t.delete_row(r);
+            }
     t.pack();
 
     // A continuation row carries in its P03 cells the P04 of the person above it.
@@ -505,6 +734,7 @@ void workbook_steps(Table& t, const stdfs::path& file) {
         t.set_text(r, f_bankid, account.size() > 4 ? account.substr(4) : std::string());
     }
     t.pack();
+    if (totals) check_workbook_totals(t, *totals, file);
 }
 
 }  // namespace
@@ -530,30 +760,83 @@ std::string register_text_to_cp874(std::string_view bytes) {
 }
 
 table::Table receive_text(const stdfs::path& file) {
-    std::vector<std::string> rows = split_rows(register_text_to_cp874(read_text_file(file)));
-    const std::string pnsr = "PNSR";
-    if (std::any_of(rows.begin(), rows.end(),
-                    [&](const std::string& r) { return begins_with(r, pnsr); }))
-        clean_register_print(rows);
+    std::string text = register_text_to_cp874(read_text_file(file));
+    // The lines as views into the text, each its first 180 characters (the rest is lost).
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        std::size_t next;
+        if (end == std::string::npos) {
+            end = next = text.size();
+        } else {
+            next =
+                end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        }
+        if (lines.size() == kMaxRegisterLines)
+            throw Error(ErrorKind::Layout,
+                        "แฟ้ม " + file_shown(file) + " มีเกิน " + std::to_string(kMaxRegisterLines) +
+                            " บรรทัด ยาวเกินกว่าทะเบียนจ่ายตรงจะมีได้ จึงไม่ได้นำข้อมูลเข้า",
+                        file);
+        lines.push_back(std::string_view(text).substr(start, std::min(end - start, kRowWidth)));
+        start = next;
+    }
+
+    // A register print is cleaned as its rows are written; what the cleaning needs of the whole
+    // print - the footer and the totals row - is found first.
+    const bool print = std::any_of(lines.begin(), lines.end(),
+                                   [](std::string_view l) { return begins_with(l, "PNSR"); });
+    std::optional<std::string_view> footer, totals;
+    if (print)
+        for (std::string_view l : lines) {
+            if (is_heading(l)) continue;
+            footer = l;
+            if (begins_with(l, totals_prefix())) totals = l;
+        }
+    auto kept = [&](std::string_view l) {
+        return !print ||
+               !(is_heading(l) || same_row(l, *footer) || begins_with(l, totals_prefix()) ||
+                 l.find_first_not_of(' ') == std::string_view::npos);
+    };
 
     const stdfs::path path = tmpexcel_file();
     store::FileScope scope;
     scope.keep_table(path);
-    Table t = create_anew(path, store::tmpexcel_text_layout());
-    const std::size_t f_tmp = t.field("tmp");
-    t.reserve(rows.size());
-    for (const std::string& r : rows) t.set_text(t.append_blank(), f_tmp, r);
-    t.save();
-    scope.commit();
-    return t;
+    try {
+        Table t = create_anew(path, store::tmpexcel_text_layout());
+        const std::size_t f_tmp = t.field("tmp");
+        t.reserve(lines.size());
+        std::string row;
+        for (std::string_view l : lines) {
+            if (!kept(l)) continue;
+            row.assign(l);
+            if (print) std::erase(row, ',');  // thousands separators
+            t.set_text(t.append_blank(), f_tmp, row);
+        }
+        const std::string totals_row(totals.value_or(std::string_view()));
+        std::vector<std::string_view>().swap(lines);
+        std::string().swap(text);  // the table holds the rows now
+        if (totals) {
+            // The persons are read here once for the comparison with the register's totals
+            // row, exactly as Check will read them from these rows.
+            std::vector<std::string_view> rows;
+            rows.reserve(t.rows().size());
+            for (RowId r : t.rows()) rows.push_back(trimmed(t.text_view(r, f_tmp)));
+            check_totals(text_persons(rows), totals_row, file);
+        }
+        t.save();
+        scope.commit();
+        return t;
+    } catch (...) {
+        scope.rollback();  // closes every table and puts TmpExcel back
+        throw;
+    }
 }
 
 table::Table receive_workbook(const stdfs::path& file) {
     sheet::FileKind kind = sheet::sniff(file);
     if (kind != sheet::FileKind::Workbook)
         throw Error(ErrorKind::Layout, sheet::not_a_workbook_message(kind, file), file);
-    std::vector<sheet::Row> sheet_rows = sheet::read_first_sheet(file);
-    const std::size_t columns = sheet_rows.empty() ? 0 : sheet_rows.front().size();
+    const std::size_t columns = sheet::first_sheet_width(file);
     if (columns < kSheetColumns)
         throw Error(ErrorKind::Layout,
                     "แผ่นงานแรกของแฟ้ม " + file_shown(file) + " มีข้อมูลเพียง " +
@@ -585,27 +868,45 @@ CheckResult check(table::Table& tmpexcel) {
         CheckResult result;
         const bool workbook = tmpexcel.has_field("b_no");
         std::vector<Person> persons;
-        bool long_row = false;
-        const std::size_t f_tmp = workbook ? 0 : tmpexcel.field("tmp");
         if (!workbook) {
             result.text_reading = true;
+            const std::size_t f_tmp = tmpexcel.field("tmp");
             for (RowId r : tmpexcel.rows()) {
                 const std::string_view stored = tmpexcel.text_view(r, f_tmp);
                 const std::string_view text = trimmed(stored);  // the rows keep it trimmed
-                long_row = long_row || text.size() > kLongRow;
-                if (text.size() != stored.size()) tmpexcel.set_text(r, f_tmp, text);
+                if (text.size() != stored.size()) tmpexcel.set_text(r, f_tmp, std::string(text));
             }
             tmpexcel.save();
-            if (!long_row) persons = multi_line_reading(tmpexcel);
+            // Views into the table's records, read before the table changes again.
+            std::vector<std::string_view> rows;
+            rows.reserve(tmpexcel.rows().size());
+            for (RowId r : tmpexcel.rows()) rows.push_back(tmpexcel.text_view(r, f_tmp));
+            if (has_long_row(rows)) {
+                persons = single_line_persons(rows);
+            } else {
+                const std::vector<Numbered> numbers = number_rows(rows);
+                persons = multi_line_persons(rows, numbers);
+                rows.clear();
+                if (!tmpexcel.has_field("seq_no"))
+                    tmpexcel.restructure(store::tmpexcel_numbered_layout());
+                const std::size_t f_no = tmpexcel.field("seq_no"), f_id = tmpexcel.field("seq_id");
+                const std::vector<RowId> ids = tmpexcel.rows();
+                for (std::size_t i = 0; i < ids.size(); ++i) {
+                    tmpexcel.set_text(ids[i], f_no,
+                                      digits(static_cast<std::size_t>(numbers[i].no), 2));
+                    tmpexcel.set_text(ids[i], f_id, digits(numbers[i].person, 5));
+                    if (numbers[i].no > 15) tmpexcel.delete_row(ids[i]);
+                }
+                tmpexcel.save();
+            }
         }
 
         result.tmpfox = create_anew(fox_path, store::tmpfox_layout());
         if (workbook)
             copy_workbook_rows(result.tmpfox, tmpexcel);
-        else if (long_row)
-            single_line_reading(tmpexcel, f_tmp, result.tmpfox);
         else
             write_persons(result.tmpfox, persons);
+        refuse_control_bytes(result.tmpfox);
 
         const std::size_t f_pcode = result.tmpfox.field("pcode");
         if (!result.tmpfox.locate(

@@ -36,8 +36,8 @@ stdfs::path tmpfox_file();
 std::string register_text_to_cp874(std::string_view bytes);
 
 // Receive, text file: TmpExcel created anew in the text layout, one row per line of `file` (its
-// first 180 characters; line ends LF or CR LF; no row for the empty text after a final line end),
-// and, when a row begins with "PNSR", the register print cleaned:
+// first 180 characters; line ends CR LF, LF or a lone CR, mixed in any way; no row for the empty
+// text after a final line end), and, when a row begins with "PNSR", the register print cleaned:
 //   1. rows beginning with a heading text (PNSR, ทะเบียนจ่ายตรง, หน่วยงาน, ..., หนี้, "หน้า ") deleted;
 //   2. every row equal to the last remaining row deleted (the footer repeated on every page);
 //   3. rows beginning with "รวม " deleted (totals);
@@ -45,9 +45,17 @@ std::string register_text_to_cp874(std::string_view bytes);
 //   5. every comma removed (thousands separators).
 // A file without a row beginning with "PNSR" is left as read. Returns TmpExcel, open exclusively,
 // saved. TmpExcel must not be open when either receive is called.
+// A register print carries its totals row, "รวม 8 ราย" followed by the amount totals (the last row
+// beginning with "รวม " once the headings are gone): the persons are read from the cleaned rows as
+// Check will read them and compared with it - the number before "ราย", and, when the row holds
+// eleven or twelve amounts and nothing else, each amount total in the order of a person row (D01
+// .. D07, P01 .. P03, the net amount, P04). A difference is refused naming it ("อ่านได้ 1 ราย แต่
+// ทะเบียนระบุ 8 ราย", Invalid). A print without a totals row, or a totals row of another form, is
+// read as before (only what it states is compared).
 // Refused (nothing written): a missing or unreadable file (NotFound, Io), an empty file or one that
-// is no plain text - a workbook, a web page, an .xlsx, binary bytes - (Layout), text CP874 cannot
-// hold (Encoding).
+// is no plain text - a workbook, a web page, an .xlsx, binary bytes - or one of more than 1,048,576
+// lines (Layout), text CP874 cannot hold (Encoding), a print that disagrees with its totals row or
+// whose running numbers skip or repeat (Invalid).
 table::Table receive_text(const stdfs::path& file);
 
 // Receive, workbook: TmpExcel created anew in the workbook layout from the first worksheet of
@@ -60,10 +68,15 @@ table::Table receive_text(const stdfs::path& file);
 //   the continuation rows deleted; debit and credit (with p04) recomputed; the account split into
 //   btype (the bank number, turned into its bank kind code for the seven known banks) and bankid
 //   (from its fifth character on). Returns TmpExcel, open exclusively, saved.
+// A totals row below the last person ("รวม" in one of the cells A to F) is compared with the
+// persons read: the number before "ราย" in those cells, and every total it gives other than 0 of
+// D01 .. D07, P01, P02 and the net amount (P03 is left out: its cells also carry the P04 of the
+// continuation rows). A difference is refused naming it (Invalid).
 // Refused (nothing written): a missing or unreadable file, a file that is no legacy workbook (the
 // sheet reader's message says what it is instead), a first sheet with fewer than 31 columns, or
 // one without any row holding a 13-digit identification number in column B and an amount other
-// than 0 (Layout); a cell too wide for its field (TooWide).
+// than 0 (Layout); a cell too wide for its field (TooWide); a register that disagrees with its
+// totals row (Invalid).
 table::Table receive_workbook(const stdfs::path& file);
 
 struct CheckResult {
@@ -105,6 +118,14 @@ struct CheckResult {
 //
 // After a workbook reading every TmpExcel row is appended to TmpFox by field names (bankid cut to
 // 15), person_id = pcode, seq_id = the row's position in five digits.
+//
+// Running numbers go 1, 2, 3, ... without a gap or a repeat: in the single-line reading, once
+// person 1 is found, a row made as a person row (a number, then a 13-digit identification number)
+// that is not the next person is refused; in the multi-line reading, a number alone where the
+// next person should open (after a person's fifteen rows) is refused. Either names the number
+// missing or repeated (Invalid): a lost line end or a page cut out would otherwise drop every
+// person after it. A name, identification number or account holding a control byte (NUL, tab,
+// ...) is refused naming the person (Invalid).
 //
 // Amount texts are read exactly by parse_amount. Refused, with TmpFox as it was before the call:
 // an amount text that is no amount, or a person row without a "-" after its second word (no bank

@@ -32,7 +32,7 @@ std::vector<Row> read_any_first_sheet(const stdfs::path& file) {
 std::size_t read_any_into_table(const stdfs::path& file, table::Table& t) {
     const FileKind kind = sniff(file);
     if (kind == FileKind::Workbook) return read_into_table(file, t);
-    if (kind == FileKind::Xlsx) return rows_into_table(read_xlsx_first_sheet(file), file, t);
+    if (kind == FileKind::Xlsx) return read_xlsx_into_table(file, t);
     refuse(kind, file);
 }
 

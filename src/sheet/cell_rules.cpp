@@ -110,10 +110,20 @@ std::string where(const CellPlace& at) {
 
 void refuse_too_wide(const CellPlace& at, const table::Field& field, std::string_view value,
                      TextCode code) {
-    // Messages are UTF-8; a CP874 cell text is shown converted.
-    const std::string shown = code == TextCode::Utf8 || cp874::is_utf8(value)
-                                  ? std::string(value)
-                                  : cp874::to_utf8(value);
+    // Messages are UTF-8; a CP874 cell text is shown converted, and a long one only in part.
+    constexpr std::size_t kShown = 40;  // characters
+    std::string shown;
+    if (code == TextCode::Utf8 || cp874::is_utf8(value)) {
+        std::size_t end = 0;
+        for (std::size_t chars = 0; end < value.size() && chars < kShown; ++chars) do
+                ++end;
+            while (end < value.size() && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80);
+        shown = std::string(value.substr(0, end));
+        if (end < value.size()) shown += "...";
+    } else {
+        shown = cp874::to_utf8(value.substr(0, kShown));
+        if (value.size() > kShown) shown += "...";
+    }
     throw Error(ErrorKind::TooWide,
                 where(at) + ": ค่า " + shown + " เกินขนาดของช่อง " + field.name + " (" +
                     std::to_string(field.width) + "," + std::to_string(field.decimals) +

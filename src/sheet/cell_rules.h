@@ -3,6 +3,7 @@
 // cell. Private to the sheet library.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -69,8 +70,12 @@ Prepared prepare_cell(const table::Field& field, Cell::Kind kind, double number,
     switch (field.type) {
         case 'C':
             if (kind == Cell::Text) {
+                // Only what the field holds is kept: a long text in many cells (a shared string)
+                // must not cost its whole length once per cell.
                 p.kind = Prepared::Text;
-                p.text = cp874();
+                const std::string& text = cp874();
+                p.text.assign(text, 0,
+                              std::min(text.size(), static_cast<std::size_t>(field.width)));
             } else if (kind == Cell::Number) {
                 p.kind = Prepared::Text;
                 p.text = number_text(number);

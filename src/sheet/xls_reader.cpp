@@ -32,24 +32,6 @@ using detail::cell_name;
 
 // ---- Text of the workbook ----
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // UTF-16 as the workbook stores it; a lone surrogate becomes U+FFFD (and is then refused, like
 // any character CP874 cannot hold, when the cell is used).
 std::string utf16_to_utf8(std::u16string_view s) {
@@ -64,7 +46,7 @@ std::string utf16_to_utf8(std::u16string_view s) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        append_utf8(out, c);
+        cp874::append_utf8(out, c);
     }
     return out;
 }
@@ -347,7 +329,7 @@ class WorkbookReader {
             case 32769: {
                 std::string out;
                 for (unsigned char c : bytes)
-                    append_utf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+                    cp874::append_utf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
                 return out;
             }
             default:
@@ -678,6 +660,7 @@ struct RawCell {
 struct RawGrid {
     std::vector<std::string> texts;  // UTF-8
     std::vector<std::vector<RawCell>> rows;
+    std::size_t width = 0;  // the sheet's columns, the ones not kept included
 };
 
 constexpr std::uint64_t kMinCellLimit = std::uint64_t{1} << 20;
@@ -721,6 +704,7 @@ RawGrid read_raw(const stdfs::path& path, std::size_t max_cols) {
                         " คอลัมน์ แต่มีเพียง " + std::to_string(sheet.cells.size()) + " เซลล์)",
                     path);
     RawGrid grid;
+    grid.width = sheet.rows == 0 ? 0 : sheet.cols;
     grid.rows.assign(sheet.rows, std::vector<RawCell>(cols));
     for (const Entry& e : sheet.cells)
         if (e.col < cols) grid.rows[e.row][e.col] = RawCell{e.kind, e.number, e.text};
@@ -839,17 +823,27 @@ std::vector<Row> read_first_sheet(const stdfs::path& xls) {
     const auto& raw = grid.rows;
     Cp874Texts texts(grid, xls);
     std::vector<Row> rows(raw.size());
+    // Every cell holds its own copy of its text: a long shared text in many cells is refused.
+    constexpr std::size_t kMaxTextBytes = std::size_t{128} << 20;
+    std::size_t text_bytes = 0;
     for (std::size_t r = 0; r < raw.size(); ++r) {
         rows[r].resize(raw[r].size());
         for (std::size_t c = 0; c < raw[r].size(); ++c) {
             Cell& cell = rows[r][c];
             cell.kind = raw[r][c].kind;
             cell.number = raw[r][c].number;
-            if (cell.kind == Cell::Text) cell.text = texts.get(raw[r][c].text, r, c);
+            if (cell.kind != Cell::Text) continue;
+            cell.text = texts.get(raw[r][c].text, r, c);
+            text_bytes += cell.text.size();
+            if (text_bytes > kMaxTextBytes)
+                throw Error(ErrorKind::TooWide,
+                            "แผ่นงานแรกของแฟ้ม " + shown(xls) + " มีข้อความรวมกันมากเกินกว่าจะอ่านได้", xls);
         }
     }
     return rows;
 }
+
+std::size_t first_sheet_width(const stdfs::path& xls) { return read_raw(xls, 0).width; }
 
 std::size_t read_into_table(const stdfs::path& xls, table::Table& t) {
     const table::Layout& layout = t.layout();

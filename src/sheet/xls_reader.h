@@ -57,7 +57,13 @@ using Row = std::vector<Cell>;
 // columns before the first used ones are included, so that row r and column c here are row r and
 // column c of the sheet. A number cell in a date or time format arrives as text (above); a
 // formula as its last computed value; a boolean as the number 0 or 1; an error value as Empty.
+// Every cell holds its own text: a sheet whose cells' texts together pass 128 MB is refused
+// (TooWide); read_into_table() keeps of each only what its field takes.
 std::vector<Row> read_first_sheet(const stdfs::path& xls);
+
+// The number of columns of the first worksheet: the size of every row read_first_sheet() gives
+// (0 for a sheet without cells), found without laying the cells out.
+std::size_t first_sheet_width(const stdfs::path& xls);
 
 // Appends one row to `t` per row of the first worksheet, the cell of column k into field k;
 // columns beyond the table's fields are ignored. Pending in the table until the caller saves.

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -10,10 +11,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/cp874.h"
 #include "base/error.h"
 #include "sheet/cell_rules.h"
+#include "sheet/xml_pull.h"
+#include "table/table.h"
 
 namespace kelvara::sheet {
 
@@ -23,11 +27,17 @@ namespace {
 constexpr std::size_t kMaxRows = 1048576;
 constexpr std::size_t kMaxColumns = 16384;
 constexpr std::size_t kMaxCells = 8'000'000;
-constexpr zip_uint64_t kMaxPartBytes = 512ull << 20;
+constexpr zip_uint64_t kMaxPartBytes = 512ull << 20;  // the sheet and its strings, read in pieces
+constexpr zip_uint64_t kMaxTreePartBytes = 16ull << 20;  // the small parts, read whole
+// Of a text, no more characters are kept for a table than its widest field can take.
+constexpr std::size_t kTableTextChars = 256;
+// The texts of all cells together, where every cell is laid out with its own text.
+constexpr std::size_t kMaxSheetTextBytes = std::size_t{128} << 20;
 
 std::string shown(const stdfs::path& path) { return path.string(); }
 
 using detail::cell_name;
+using detail::XmlPull;
 
 [[noreturn]] void damaged(const stdfs::path& path, const std::string& what) {
     throw Error(ErrorKind::Corrupt,
@@ -54,6 +64,12 @@ class Archive {
                 throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม " + shown(path), path);
             if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
                 throw Error(ErrorKind::Io, "เปิดแฟ้ม " + shown(path) + " เพื่ออ่านไม่ได้", path);
+            if (err == ZIP_ER_INCONS)
+                throw Error(ErrorKind::Corrupt,
+                            "แฟ้ม " + shown(path) +
+                                " เสียหาย: สารบัญของแฟ้ม ZIP ระบุตำแหน่ง ขนาด หรือจำนวนรายการ"
+                                "ที่ไม่ตรงกับข้อมูลที่แฟ้มมี",
+                            path);
             damaged(path, "ZIP " + std::to_string(err));
         }
         std::error_code ec;
@@ -63,29 +79,46 @@ class Archive {
 
     bool has(const std::string& entry) const { return locate(entry) >= 0; }
 
-    // The bytes of `entry`; std::nullopt when the archive has no such entry.
+    // A part read in pieces, as the XML reader asks for them.
+    class Stream {
+      public:
+        Stream(zip_file_t* f, zip_uint64_t size, const stdfs::path& path, std::string entry)
+            : f_(f), size_(size), path_(path), entry_(std::move(entry)) {}
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+        ~Stream() { zip_fclose(f_); }
+
+        std::size_t read(char* out, std::size_t n) {
+            const zip_int64_t got = zip_fread(f_, out, n);
+            if (got < 0) damaged(path_, entry_);
+            read_ += static_cast<zip_uint64_t>(got);
+            // The part must hold exactly the bytes its entry states.
+            if (read_ > size_ || (got == 0 && read_ != size_)) damaged(path_, entry_);
+            return static_cast<std::size_t>(got);
+        }
+
+      private:
+        zip_file_t* f_;
+        zip_uint64_t size_, read_ = 0;
+        const stdfs::path& path_;
+        std::string entry_;
+    };
+
+    // `entry` opened for reading in pieces; nullptr when the archive has no such entry.
+    std::unique_ptr<Stream> stream(const std::string& entry) const {
+        zip_uint64_t size = 0;
+        zip_file_t* f = open(entry, kMaxPartBytes, size);
+        if (!f) return nullptr;
+        return std::make_unique<Stream>(f, size, path_, entry);
+    }
+
+    // The bytes of `entry`, a small part read as a whole; std::nullopt when the archive has no
+    // such entry.
     std::optional<std::string> read(const std::string& entry) const {
-        const zip_int64_t index = locate(entry);
-        if (index < 0) return std::nullopt;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
-            !(st.valid & ZIP_STAT_SIZE))
-            damaged(path_, entry);
-        if (st.size > kMaxPartBytes)
-            throw Error(ErrorKind::TooWide,
-                        "แฟ้ม " + shown(path_) + " มีส่วน " + entry + " ใหญ่เกินกว่าจะอ่านได้", path_);
-        // The sizes an entry claims are not believed before its bytes are made room for: a
-        // workbook's parts are stored or deflated, the compressed bytes lie inside the file, and
-        // deflate gives at most 1,032 bytes for one. A claim beyond that is a damaged entry.
-        if (!(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD) ||
-            (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) ||
-            st.comp_size > file_size_ ||
-            st.size > (st.comp_method == ZIP_CM_STORE ? st.comp_size : st.comp_size * 1032 + 64))
-            damaged(path_, entry);
-        zip_file_t* f = zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0);
-        if (!f) damaged(path_, entry);
-        std::string bytes(static_cast<std::size_t>(st.size), '\0');
+        zip_uint64_t size = 0;
+        zip_file_t* f = open(entry, kMaxTreePartBytes, size);
+        if (!f) return std::nullopt;
+        std::string bytes(static_cast<std::size_t>(size), '\0');
         zip_int64_t got = bytes.empty() ? 0 : zip_fread(f, bytes.data(), bytes.size());
         char extra;
         const zip_int64_t more = zip_fread(f, &extra, 1);
@@ -95,6 +128,37 @@ class Archive {
     }
 
   private:
+    // Opens `entry` after checking what it claims; nullptr when there is no such entry.
+    zip_file_t* open(const std::string& entry, zip_uint64_t limit, zip_uint64_t& size) const {
+        const zip_int64_t index = locate(entry);
+        if (index < 0) return nullptr;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_SIZE))
+            damaged(path_, entry);
+        // The sizes an entry claims are not believed before its bytes are made room for: a
+        // workbook's parts are stored or deflated, the compressed bytes lie inside the file, and
+        // deflate gives at most 1,032 bytes for one. A claim beyond that is a damaged entry.
+        if (!(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD) ||
+            (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
+            damaged(path_, entry);
+        if (st.comp_size > file_size_ ||
+            st.size > (st.comp_method == ZIP_CM_STORE ? st.comp_size : st.comp_size * 1032 + 64))
+            throw Error(ErrorKind::Corrupt,
+                        "แฟ้ม " + shown(path_) + " เสียหาย: ส่วน " + entry + " ระบุขนาด " +
+                            std::to_string(st.size) + " ไบต์ (บีบอัด " + std::to_string(st.comp_size) +
+                            " ไบต์) เกินกว่าที่แฟ้มขนาด " + std::to_string(file_size_) + " ไบต์จะมีได้",
+                        path_);
+        if (st.size > limit)
+            throw Error(ErrorKind::TooWide,
+                        "แฟ้ม " + shown(path_) + " มีส่วน " + entry + " ใหญ่เกินกว่าจะอ่านได้", path_);
+        zip_file_t* f = zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0);
+        if (!f) damaged(path_, entry);
+        size = st.size;
+        return f;
+    }
+
     zip_int64_t locate(const std::string& entry) const {
         return zip_name_locate(zip_.get(), entry.c_str(), ZIP_FL_NOCASE);
     }
@@ -131,20 +195,6 @@ void parse(pugi::xml_document& doc, const std::string& bytes, const stdfs::path&
     pugi::xml_parse_result ok =
         doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!ok) damaged(path, entry + ": " + ok.description());
-}
-
-// The text of a string item: its <t>, or the <t> of each run <r>; phonetic runs are left out.
-std::string item_text(const pugi::xml_node& si) {
-    std::string out;
-    for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element) continue;
-        if (local(c) == "t") {
-            out += c.text().get();
-        } else if (local(c) == "r") {
-            if (pugi::xml_node t = child(c, "t")) out += t.text().get();
-        }
-    }
-    return out;
 }
 
 // "xl/worksheets/sheet1.xml" from a relationship target, relative to the folder xl/ of the
@@ -361,87 +411,204 @@ DateStyles read_date_styles(const Archive& zip, const stdfs::path& xlsx, const s
     return styles;
 }
 
-// The shared strings in UTF-8; none when the part is missing.
-std::vector<std::string> read_shared_strings(const Archive& zip, const stdfs::path& xlsx,
-                                             const std::string& part) {
-    std::vector<std::string> strings;
-    if (std::optional<std::string> bytes = zip.read(part)) {
-        pugi::xml_document sst;
-        parse(sst, *bytes, xlsx, part);
-        for (pugi::xml_node si : child(sst, "sst").children())
-            if (si.type() == pugi::node_element && local(si) == "si")
-                strings.push_back(item_text(si));
+// The shared strings in UTF-8, in one block: a workbook may hold millions of them.
+class SharedStrings {
+  public:
+    std::size_t size() const { return ends_.size(); }
+    std::string_view at(std::size_t k) const {
+        const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
+        return std::string_view(bytes_).substr(begin, ends_[k] - begin);
+    }
+    void add(std::string_view s) {
+        bytes_ += s;
+        ends_.push_back(bytes_.size());
+    }
+
+  private:
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+};
+
+// The source of an XmlPull over a part of the archive.
+XmlPull pull(Archive::Stream& part, const stdfs::path& xlsx, const std::string& name) {
+    return XmlPull([&part](char* out, std::size_t n) { return part.read(out, n); },
+                   [&xlsx, name](const std::string& what) { damaged(xlsx, name + ": " + what); });
+}
+
+// The element path of the events read so far, by local names.
+class Path {
+  public:
+    void follow(XmlPull::Event e, const XmlPull& x) {
+        if (e == XmlPull::Event::Start) names_.emplace_back(x.name());
+        if (e == XmlPull::Event::End) names_.pop_back();
+    }
+    // True when the open elements are exactly `names`.
+    bool is(std::initializer_list<std::string_view> names) const {
+        if (names.size() != names_.size()) return false;
+        std::size_t i = 0;
+        for (std::string_view n : names)
+            if (names_[i++] != n) return false;
+        return true;
+    }
+    std::size_t size() const { return names_.size(); }
+
+  private:
+    std::vector<std::string> names_;
+};
+
+// The shared strings; none when the part is missing. A string item's text is its <t>, or the <t>
+// of each run <r>; phonetic runs are left out. Of each, at most `keep` bytes are kept.
+SharedStrings read_shared_strings(const Archive& zip, const stdfs::path& xlsx,
+                                  const std::string& part, std::size_t keep) {
+    SharedStrings strings;
+    std::unique_ptr<Archive::Stream> in = zip.stream(part);
+    if (!in) return strings;
+    XmlPull x = pull(*in, xlsx, part);
+    Path path;
+    std::string item;
+    for (XmlPull::Event e; (e = x.next()) != XmlPull::Event::Done;) {
+        path.follow(e, x);
+        if (e == XmlPull::Event::Start && path.is({"sst", "si"})) {
+            item.clear();
+        } else if (e == XmlPull::Event::End && path.is({"sst"}) && x.name() == "si") {
+            if (strings.size() >= kMaxCells)
+                throw Error(ErrorKind::TooWide, "แฟ้ม " + shown(xlsx) + " มีข้อความมากเกินกว่าจะอ่านได้",
+                            xlsx);
+            strings.add(item);
+        } else if (e == XmlPull::Event::Text &&
+                   (path.is({"sst", "si", "t"}) || path.is({"sst", "si", "r", "t"}))) {
+            item.append(x.text(), 0, keep > item.size() ? keep - item.size() : 0);
+        }
+        // Texts are kept only where a string item's text stands.
+        x.keep_text(path.size() >= 2 && path.size() <= 4 ? keep : 0);
     }
     return strings;
 }
 
-// Reads the cells of one worksheet part.
+// One cell with a value as the worksheet gives it: a number, or a text - a shared string by its
+// index, or its own text in UTF-8 (inline, a formula's text, an error, a date shown as text).
+struct RawCell {
+    std::size_t row = 0, col = 0;
+    Cell::Kind kind = Cell::Empty;
+    double number = 0;
+    std::optional<std::size_t> shared;
+    std::string text;
+};
+
+// Reads the cells of one worksheet part, in pieces, handing each cell with a value to `take`.
 class SheetCells {
   public:
-    SheetCells(const stdfs::path& xlsx, const std::vector<std::string>& strings,
-               const DateStyles& styles)
-        : xlsx_(xlsx), strings_(strings), styles_(styles) {}
+    SheetCells(const stdfs::path& xlsx, const SharedStrings& strings, const DateStyles& styles,
+               std::size_t keep)
+        : xlsx_(xlsx), strings_(strings), styles_(styles), keep_(keep) {}
 
-    // The cells with a value, each at its row and column; `rows` and `width` cover them all.
-    std::vector<Found> read(const pugi::xml_document& ws) {
-        std::vector<Found> found;
-        std::size_t next_row = 0;
-        for (pugi::xml_node row : child(child(ws, "worksheet"), "sheetData").children()) {
-            if (row.type() != pugi::node_element || local(row) != "row") continue;
-            std::size_t r = next_row;
-            if (std::string_view rr = attribute(row, "r");
-                !rr.empty() && !parse_index(rr, kMaxRows, r))
-                damaged(xlsx_, "row " + std::string(rr));
-            next_row = r + 1;
-            std::size_t next_col = 0;
-            for (pugi::xml_node c : row.children()) {
-                if (c.type() != pugi::node_element || local(c) != "c") continue;
-                std::size_t cr = r, cc = next_col;
-                if (std::string_view ref = attribute(c, "r"); !ref.empty()) {
-                    if (!parse_reference(ref, cr, cc)) damaged(xlsx_, "cell " + std::string(ref));
-                    cr = r;  // a cell belongs to the row it stands in
+    template <class Take>
+    void read(Archive::Stream& part, const std::string& name, Take&& take) {
+        XmlPull x = pull(part, xlsx_, name);
+        Path path;
+        std::size_t next_row = 0, next_col = 0, r = 0;
+        // The cell being read.
+        std::size_t cr = 0, cc = 0;
+        std::string type, style, value, inline_text;
+        bool has_value = false, in_value = false, has_inline = false;
+        for (XmlPull::Event e; (e = x.next()) != XmlPull::Event::Done;) {
+            path.follow(e, x);
+            if (e == XmlPull::Event::Start) {
+                if (path.is({"worksheet", "sheetData", "row"})) {
+                    r = next_row;
+                    if (std::string_view rr = x.attribute("r");
+                        !rr.empty() && !parse_index(rr, SIZE_MAX - 1, r))
+                        damaged(xlsx_, "row " + std::string(rr.substr(0, 40)));
+                    if (r >= kMaxRows) too_many_rows();
+                    next_row = r + 1;
+                    next_col = 0;
+                } else if (path.is({"worksheet", "sheetData", "row", "c"})) {
+                    cr = r;
+                    cc = next_col;
+                    if (std::string_view ref = x.attribute("r"); !ref.empty()) {
+                        if (!parse_reference(ref, cr, cc))
+                            damaged(xlsx_, "cell " + std::string(ref));
+                        cr = r;  // a cell belongs to the row it stands in
+                    }
+                    if (cc >= kMaxColumns) damaged(xlsx_, "column");
+                    next_col = cc + 1;
+                    type = x.attribute("t");
+                    style = x.attribute("s");
+                    value.clear();
+                    inline_text.clear();
+                    has_value = has_inline = false;
+                } else if (path.is({"worksheet", "sheetData", "row", "c", "v"})) {
+                    in_value = !has_value;  // the first <v> is the value
+                    has_value = true;
+                } else if (path.is({"worksheet", "sheetData", "row", "c", "is"})) {
+                    has_inline = true;
                 }
-                if (cc >= kMaxColumns) damaged(xlsx_, "column");
-                next_col = cc + 1;
-                Cell cell = read_cell(c, cr, cc);
-                if (cell.kind == Cell::Empty) continue;
-                rows = std::max(rows, cr + 1);
-                width = std::max(width, cc + 1);
-                found.push_back({cr, cc, std::move(cell)});
+            } else if (e == XmlPull::Event::Text) {
+                if (in_value && path.is({"worksheet", "sheetData", "row", "c", "v"}))
+                    value.append(x.text(), 0, room(value, kValueBytes));
+                else if (path.is({"worksheet", "sheetData", "row", "c", "is", "t"}) ||
+                         path.is({"worksheet", "sheetData", "row", "c", "is", "r", "t"}))
+                    inline_text.append(x.text(), 0, room(inline_text, keep_));
+            } else if (path.is({"worksheet", "sheetData", "row", "c"}) && x.name() == "v") {
+                in_value = false;
+            } else if (path.is({"worksheet", "sheetData", "row"}) && x.name() == "c") {
+                RawCell cell =
+                    make_cell(cr, cc, type, style, has_value, value, has_inline, inline_text);
+                if (cell.kind != Cell::Empty) {
+                    rows = std::max(rows, cr + 1);
+                    width = std::max(width, cc + 1);
+                    take(std::move(cell));
+                }
             }
+            x.keep_text(path.size() >= 5 ? std::max(keep_, kValueBytes) : 0);
         }
-        return found;
     }
 
     std::size_t rows = 0, width = 0;
 
   private:
-    Cell read_cell(pugi::xml_node c, std::size_t cr, std::size_t cc) const {
-        const std::string_view type = attribute(c, "t");
-        const pugi::xml_node v = child(c, "v");
-        Cell cell;
-        std::string utf8;
+    // A number's text longer than this is no number.
+    static constexpr std::size_t kValueBytes = 4096;
+
+    static std::size_t room(const std::string& s, std::size_t limit) {
+        return limit > s.size() ? limit - s.size() : 0;
+    }
+
+    [[noreturn]] void too_many_rows() const {
+        throw Error(ErrorKind::TooWide,
+                    "แผ่นงานแรกของแฟ้ม " + shown(xlsx_) + " มีแถวเกิน " + std::to_string(kMaxRows) +
+                        " แถว ซึ่งเกินขนาดของแผ่นงาน Excel ใหญ่เกินกว่าจะอ่านได้",
+                    xlsx_);
+    }
+
+    RawCell make_cell(std::size_t cr, std::size_t cc, std::string_view type, std::string_view style,
+                      bool has_value, std::string& value, bool has_inline,
+                      std::string& inline_text) const {
+        RawCell cell;
+        cell.row = cr;
+        cell.col = cc;
         if (type == "inlineStr") {
-            if (pugi::xml_node is = child(c, "is")) {
+            if (has_inline) {
                 cell.kind = Cell::Text;
-                utf8 = item_text(is);
+                cell.text = std::move(inline_text);
             }
-        } else if (!v) {
+        } else if (!has_value) {
             // no value: an empty (perhaps only formatted) cell
         } else if (type == "s") {
             std::size_t k = 0;
-            std::string_view idx = v.text().get();
-            auto [p, ec] = std::from_chars(idx.data(), idx.data() + idx.size(), k);
-            if (ec != std::errc() || p != idx.data() + idx.size() || k >= strings_.size())
-                damaged(xlsx_, "shared string " + std::string(idx) + " at " + cell_name(cr, cc));
+            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), k);
+            if (ec != std::errc() || p != value.data() + value.size() || k >= strings_.size())
+                damaged(xlsx_, "shared string " + value.substr(0, 40) + " at " + cell_name(cr, cc));
             cell.kind = Cell::Text;
-            utf8 = strings_[k];
+            cell.shared = k;
         } else if (type == "str" || type == "e" || type == "d") {
             cell.kind = Cell::Text;
-            utf8 = v.text().get();
+            value.resize(std::min(value.size(), keep_));
+            cell.text = std::move(value);
         } else {
             // "n", "b" or no type: a number.
-            std::string_view num = v.text().get();
+            if (value.size() >= kValueBytes) damaged(xlsx_, "number at " + cell_name(cr, cc));
+            std::string_view num = value;
             while (!num.empty() && (num.front() == ' ' || num.front() == '+')) num.remove_prefix(1);
             while (!num.empty() && num.back() == ' ') num.remove_suffix(1);
             double d = 0;
@@ -452,46 +619,86 @@ class SheetCells {
             cell.number = d;
             // A date or time reads as its text, as the legacy reader gives it.
             if (type != "b")
-                if (const char kind = styles_.of(attribute(c, "s"))) {
+                if (const char kind = styles_.of(style)) {
                     cell.kind = Cell::Text;
-                    utf8 = date_text(d, kind, styles_.date1904);
+                    cell.text = date_text(d, kind, styles_.date1904);
                 }
-        }
-        if (cell.kind == Cell::Text) {
-            try {
-                cell.text = cp874::from_utf8(utf8);
-            } catch (const Error& e) {
-                throw Error(ErrorKind::Encoding,
-                            "แฟ้ม " + shown(xlsx_) + " " + cell_name(cr, cc) + ": " + e.message(),
-                            xlsx_);
-            }
         }
         return cell;
     }
 
     const stdfs::path& xlsx_;
-    const std::vector<std::string>& strings_;
+    const SharedStrings& strings_;
     const DateStyles& styles_;
+    std::size_t keep_;
 };
+
+// The archive's parts, found and opened, for one reading of the first sheet.
+struct OpenWorkbook {
+    Archive zip;
+    Parts parts;
+    DateStyles styles;
+    SharedStrings strings;
+    std::unique_ptr<Archive::Stream> sheet;
+
+    OpenWorkbook(const stdfs::path& xlsx, std::size_t keep) : zip(xlsx) {
+        if (!zip.has("[Content_Types].xml") && !zip.has("xl/workbook.xml")) not_a_workbook(xlsx);
+        pugi::xml_document workbook;
+        parts = find_parts(zip, xlsx, workbook);
+        styles = read_date_styles(zip, xlsx, parts.styles, workbook);
+        strings = read_shared_strings(zip, xlsx, parts.strings, keep);
+        sheet = zip.stream(parts.sheet);
+        if (!sheet) damaged(xlsx, parts.sheet);
+    }
+};
+
+[[noreturn]] void too_much_text(const stdfs::path& xlsx) {
+    throw Error(ErrorKind::TooWide,
+                "แผ่นงานแรกของแฟ้ม " + shown(xlsx) + " มีข้อความรวมกันมากเกินกว่าจะอ่านได้", xlsx);
+}
+
+// CP874 from UTF-8 naming the cell when the text holds a character CP874 cannot.
+std::string cell_cp874(std::string_view utf8, const stdfs::path& xlsx, std::size_t row,
+                       std::size_t col) {
+    try {
+        return cp874::from_utf8(utf8);
+    } catch (const Error& e) {
+        throw Error(ErrorKind::Encoding,
+                    "แฟ้ม " + shown(xlsx) + " " + cell_name(row, col) + ": " + e.message(), xlsx);
+    }
+}
+
+// The first `chars` characters of UTF-8 text.
+std::string_view utf8_prefix(std::string_view s, std::size_t chars) {
+    std::size_t end = 0;
+    for (std::size_t n = 0; end < s.size() && n < chars; ++n) do
+            ++end;
+        while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80);
+    return s.substr(0, end);
+}
 
 }  // namespace
 
 std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
-    Archive zip(xlsx);
-    if (!zip.has("[Content_Types].xml") && !zip.has("xl/workbook.xml")) not_a_workbook(xlsx);
-
-    pugi::xml_document workbook;
-    const Parts parts = find_parts(zip, xlsx, workbook);
-    const DateStyles styles = read_date_styles(zip, xlsx, parts.styles, workbook);
-    const std::vector<std::string> strings = read_shared_strings(zip, xlsx, parts.strings);
-
-    std::optional<std::string> sheet_bytes = zip.read(parts.sheet);
-    if (!sheet_bytes) damaged(xlsx, parts.sheet);
-    pugi::xml_document ws;
-    parse(ws, *sheet_bytes, xlsx, parts.sheet);
-    sheet_bytes.reset();
-    SheetCells cells(xlsx, strings, styles);
-    std::vector<Found> found = cells.read(ws);
+    const std::size_t whole = SIZE_MAX;
+    OpenWorkbook book(xlsx, whole);
+    SheetCells cells(xlsx, book.strings, book.styles, whole);
+    std::vector<Found> found;
+    std::size_t text_bytes = 0;
+    cells.read(*book.sheet, book.parts.sheet, [&](RawCell&& c) {
+        Cell cell;
+        cell.kind = c.kind;
+        cell.number = c.number;
+        if (c.kind == Cell::Text) {
+            cell.text = cell_cp874(c.shared ? book.strings.at(*c.shared) : std::string_view(c.text),
+                                   xlsx, c.row, c.col);
+            // Every cell holds its own copy here: a long shared string in many cells is refused.
+            cell.text.shrink_to_fit();  // the conversion leaves room for three bytes a character
+            text_bytes += cell.text.capacity();
+            if (text_bytes > kMaxSheetTextBytes) too_much_text(xlsx);
+        }
+        found.push_back({c.row, c.col, std::move(cell)});
+    });
     const std::size_t rows = cells.rows, width = cells.width;
 
     // The grid is bounded by the cells the file holds, not by the references it names: two cells
@@ -506,6 +713,47 @@ std::vector<Row> read_xlsx_first_sheet(const stdfs::path& xlsx) {
     std::vector<Row> out(rows, Row(width));
     for (Found& f : found) out[f.row][f.col] = std::move(f.cell);
     return out;
+}
+
+std::size_t read_xlsx_into_table(const stdfs::path& xlsx, table::Table& t) {
+    // Of every text only what the widest field can take is kept and converted, and a shared
+    // string is converted once however many cells show it.
+    const std::size_t keep = kTableTextChars * 4;  // UTF-8 bytes of that many characters
+    OpenWorkbook book(xlsx, keep);
+    SheetCells cells(xlsx, book.strings, book.styles, keep);
+    const table::Layout& layout = t.layout();
+    std::unordered_map<std::size_t, std::string> shared_cp874;
+    std::vector<std::vector<detail::Prepared>> prepared;
+    std::size_t cell_count = 0;
+    cells.read(*book.sheet, book.parts.sheet, [&](RawCell&& c) {
+        if (c.col >= layout.size()) return;
+        if (++cell_count > kMaxCells)
+            throw Error(ErrorKind::TooWide,
+                        "แผ่นงานแรกของแฟ้ม " + shown(xlsx) + " มีเซลล์มากเกินกว่าจะอ่านได้", xlsx);
+        std::string own;
+        const std::string* text = &own;
+        if (c.kind == Cell::Text) {
+            if (c.shared) {
+                auto it = shared_cp874.find(*c.shared);
+                if (it == shared_cp874.end())
+                    it = shared_cp874
+                             .emplace(*c.shared, cell_cp874(utf8_prefix(book.strings.at(*c.shared),
+                                                                        kTableTextChars),
+                                                            xlsx, c.row, c.col))
+                             .first;
+                text = &it->second;
+            } else {
+                own = cell_cp874(utf8_prefix(c.text, kTableTextChars), xlsx, c.row, c.col);
+            }
+        }
+        if (prepared.size() <= c.row) prepared.resize(c.row + 1);
+        std::vector<detail::Prepared>& row = prepared[c.row];
+        if (row.size() <= c.col) row.resize(c.col + 1);
+        row[c.col] = detail::prepare_cell(
+            layout[c.col], c.kind, c.number, *text, detail::TextCode::Cp874,
+            [&]() -> const std::string& { return *text; }, detail::CellPlace{xlsx, c.row, c.col});
+    });
+    return detail::append_prepared(t, prepared);
 }
 
 }  // namespace kelvara::sheet

@@ -514,6 +514,19 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
                     "แฟ้มมี " + std::to_string(tmpfox.rows().size()) +
                         " แถว เกินกว่าที่ตารางรายการจะเก็บได้ (ไม่เกิน 99,999 แถว) จึงไม่ได้นำข้อมูลเข้า",
                     tmpfox.path());
+    // A sheet none of whose rows would post - no row with a person's code, a name and an amount -
+    // would only empty the item: refused, as a register without a person is.
+    const std::size_t f_pcode = tmpfox.field("pcode"), f_name = tmpfox.field("name"),
+                      f_money = tmpfox.field("money"), f_full = tmpfox.field("mon_full");
+    if (!tmpfox.locate([&](const Table& t, RowId r) {
+            return t.money(r, f_money) + t.money(r, f_full) != 0 &&
+                   !trim(t.text_view(r, f_name)).empty() && !without_code(t, r, f_pcode);
+        }))
+        throw Error(ErrorKind::Layout,
+                    "แฟ้มที่รับมาไม่มีแถวที่นำเข้าได้ ไม่มีแถวใดที่ตรงกับผู้รับในทะเบียนและมีชื่อและจำนวนเงิน "
+                    "จึงไม่ได้นำข้อมูลเข้า รายการ " +
+                        item.code + " คงเดิม",
+                    tmpfox.path());
     if (tmpfox.has_pending()) tmpfox.save();
     const stdfs::path fox_path = tmpfox.path();
     const stdfs::path item_path = item_table.path();

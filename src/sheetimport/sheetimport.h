@@ -158,6 +158,8 @@ struct ImportResult {
 // again from the name as read (name3) and appended to SalaCode (pcode, title, fname, lname, name,
 // person_id, tmp "1") unless the register holds their code already - one entry per code. Last
 // TmpExcel and TmpFox are deleted (`tmpfox` is closed; TmpExcel must be closed by the caller).
+// A TmpFox without a row to post (a name, money + mon_full not 0, and a code) is refused before
+// anything is written (ErrorKind::Layout, "... รายการ P02 คงเดิม"): it would only empty the item.
 ImportResult import_rows(const Item& item, table::Table& tmpfox, table::Table& item_table,
                          table::Table& ledger, table::Table& bdesc, std::string_view yymm);
 

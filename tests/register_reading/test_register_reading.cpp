@@ -2,6 +2,7 @@
 // text readings, the workbook reading, the amount texts, UTF-8 registers and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "base/fs.h"
 #include "register/reading.h"
 #include "register_root.h"
+#include "support/child_peak.h"
 
 namespace kelvara::reading {
 namespace {
@@ -269,6 +271,22 @@ TEST_F(Reading, MultiLineReadingNumbersTheRowsOfEachPerson) {
     RowId last = excel.rows().back();
     EXPECT_EQ(excel.text(last, "seq_id"), "00003");
     EXPECT_EQ(excel.text(last, "seq_no"), "15");
+    r.tmpfox.close();
+    excel.close();
+
+    // Person 2's opening row run together with the row after it: person 3 opens where person 2
+    // should, and the reading is refused rather than dropping persons 2 and 3.
+    std::vector<std::string> joined = l;
+    const auto two = std::find(joined.begin(), joined.end(), "002");
+    *two += *(two + 1);
+    joined.erase(two + 1);
+    excel = receive_text(write_cp874("joined.txt", joined));
+    try {
+        check(excel);
+        ADD_FAILURE() << "a lost opening row was not refused";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find("ไม่พบลำดับที่ 2"), std::string::npos) << e.message();
+    }
 }
 
 // Person rows that cannot be read: each is refused with a message naming what is wrong, and the
@@ -312,6 +330,177 @@ TEST_F(Reading, APersonRowThatCannotBeReadIsRefusedAndTmpFoxKept) {
     }
 }
 
+// A register print of eight persons as the website prints it: headings on each page of three,
+// one line per person (P04 on a line of its own for some), page numbers, the footer, and the
+// totals row with the number of persons and the twelve amount totals.
+std::string eight_person_print(const std::string& eol, const std::string& totals_row = "") {
+    struct P {
+        std::vector<money::Satang> amounts;  // D01 .. D07, P01 .. P03; the net amount computed
+        money::Satang p04;
+        bool p04_below;
+    };
+    const std::vector<P> persons = {
+        {{2850000, 0, 712500, 0, 50000, 0, 0, 35000, 0, 150000}, 0, false},
+        {{1920000, 120000, 480000, 0, 0, 0, 0, 0, 0, 0}, 35000, true},
+        {{1575050, 0, 0, 250000, 0, 0, 0, 0, 1200, 0}, 0, false},
+        {{3210000, 0, 802500, 0, 0, 0, 1500000, 120000, 0, 500000}, 0, false},
+        {{1288000, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 50000, true},
+        {{2400000, 0, 600000, 0, 0, 0, 0, 24000, 0, 0}, 0, false},
+        {{990000, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10000, true},
+        {{1000000, 0, 250000, 0, 0, 0, 0, 5000, 0, 0}, 2500, false},
+    };
+    const std::string heading = "PNSR      ทะเบียนจ่ายตรง" + eol + "หน่วยงาน สพป.ตัวอย่าง" + eol +
+                                "ลำดับ  เลขประจำตัว  ชื่อ-นามสกุล  บัญชีธนาคาร" + eol;
+    const std::string footer = "สำนักงานเขตพื้นที่การศึกษาตัวอย่าง";
+    std::string out;
+    std::vector<money::Satang> totals(12, 0);
+    for (std::size_t i = 0; i < persons.size(); ++i) {
+        if (i % 3 == 0) {
+            if (i > 0) out += "หน้า " + std::to_string(i / 3) + eol + footer + eol;
+            out += heading;
+        }
+        const P& p = persons[i];
+        money::Satang balance = -p.p04;
+        for (std::size_t k = 0; k < 10; ++k) balance += k < 7 ? p.amounts[k] : -p.amounts[k];
+        std::string line = std::to_string(i + 1) + " 31001000000" + std::to_string(10 + i) +
+                           " นายทดสอบ คนที่" + std::to_string(i + 1) + "  006-12345678" +
+                           std::to_string(10 + i);
+        for (std::size_t k = 0; k < 10; ++k) {
+            line += "  " + money::format(p.amounts[k]);
+            totals[k] += p.amounts[k];
+        }
+        line += "  " + money::format(balance);
+        totals[10] += balance;
+        totals[11] += p.p04;
+        if (!p.p04_below) line += "  " + money::format(p.p04);
+        out += line + eol;
+        if (p.p04_below) out += "      " + money::format(p.p04) + eol;
+    }
+    std::string total = "รวม 8 ราย";
+    for (money::Satang a : totals) total += "  " + money::format(a);
+    out += (totals_row.empty() ? total : totals_row) + eol;
+    out += "หน้า 3" + eol + footer + eol;
+    return cp874::tis(out);
+}
+
+TEST_F(Reading, LineEndsOfEveryKindReadAlike) {
+    const std::vector<std::string> want = fox_rows(
+        receive_and_check(write_bytes("crlf.txt", eight_person_print("\r\n")), true).tmpfox);
+    ASSERT_EQ(want.size(), 8u);
+    table::Table::close_all();
+    // LF alone, CR alone, and the three in turn within one file.
+    std::string mixed;
+    int k = 0;
+    for (char c : eight_person_print("\n")) {
+        if (c != '\n') {
+            mixed += c;
+            continue;
+        }
+        const char* ends[] = {"\r\n", "\n", "\r"};
+        mixed += ends[k++ % 3];
+    }
+    for (const std::string& bytes : {eight_person_print("\n"), eight_person_print("\r"), mixed}) {
+        EXPECT_EQ(fox_rows(receive_and_check(write_bytes("eol.txt", bytes), true).tmpfox), want);
+        table::Table::close_all();
+    }
+}
+
+// One line end lost anywhere in the register: the reading brings exactly the register's persons
+// or is refused, never fewer persons with success.
+TEST_F(Reading, ALostLineEndNeverDropsAPersonQuietly) {
+    for (const std::string eol : {"\n", "\r\n"}) {
+        const std::string print = eight_person_print(eol);
+        const std::vector<std::string> want =
+            fox_rows(receive_and_check(write_bytes("reg.txt", print), true).tmpfox);
+        table::Table::close_all();
+        std::size_t refused = 0, runs = 0;
+        for (std::size_t at = print.find(eol); at != std::string::npos;
+             at = print.find(eol, at + 1)) {
+            SCOPED_TRACE(at);
+            std::string damaged = print;
+            damaged.erase(at, eol.size());
+            ++runs;
+            try {
+                EXPECT_EQ(fox_rows(receive_and_check(write_bytes("cut.txt", damaged), true).tmpfox),
+                          want);
+            } catch (const Error& e) {
+                ++refused;
+                EXPECT_FALSE(e.message().empty());
+            }
+            table::Table::close_all();
+        }
+        EXPECT_GT(runs, 25u);
+        EXPECT_GT(refused, 0u);
+    }
+}
+
+TEST_F(Reading, ARegisterThatDisagreesWithItsTotalsIsRefusedNamingTheDifference) {
+    Table t = receive_text(write_bytes("good.txt", eight_person_print("\r\n")));
+    t.close();
+    const std::string before = bytes_of(tmpexcel_file());
+    struct Case {
+        std::string what, bytes, says;
+    };
+    std::string print = cp874::to_utf8(eight_person_print("\n"));
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = print;
+        const std::size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        s.replace(at, from.size(), to);
+        return cp874::tis(s);
+    };
+    const std::string p5 = "5 3100100000014";
+    const std::size_t p5_at = print.find(p5);
+    std::string without_5 = print;
+    without_5.erase(p5_at, print.find("\n", print.find("\n", p5_at) + 1) + 1 - p5_at);
+    std::string twice_4 = print;
+    const std::size_t p4_at = print.find("4 3100100000013");
+    twice_4.insert(p4_at, print.substr(p4_at, print.find("\n", p4_at) + 1 - p4_at));
+    const std::vector<Case> cases = {
+        {"count", replaced("รวม 8 ราย", "รวม 9 ราย"), "อ่านได้ 8 ราย แต่ทะเบียนระบุ 9 ราย"},
+        {"amount", replaced("รวม 8 ราย  152,330.50", "รวม 8 ราย  152,330.51"),
+         "ยอดรวมบำนาญ ที่อ่านได้ 152,330.50 บาท แต่ทะเบียนระบุ 152,330.51 บาท"},
+        {"gap", cp874::tis(without_5), "ไม่พบลำดับที่ 5"},
+        {"repeat", cp874::tis(twice_4), "ผู้รับลำดับที่ 4 ซ้ำ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Table x = receive_and_check(write_bytes("bad.txt", c.bytes), true).tmpfox;
+            ADD_FAILURE() << "not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Invalid);
+            EXPECT_NE(e.message().find(c.says), std::string::npos) << e.message();
+        }
+        table::Table::close_all();
+        EXPECT_EQ(bytes_of(tmpexcel_file()), before);
+    }
+}
+
+TEST_F(Reading, AControlByteInANameIsRefusedNamingThePerson) {
+    std::string print = eight_person_print("\r\n");
+    print.insert(print.find(cp874::tis("คนที่7")), 1, '\0');  // far past the bytes sniff looks at
+    Table excel = receive_text(write_bytes("nul.txt", print));
+    try {
+        check(excel);
+        ADD_FAILURE() << "a NUL in a name was not refused";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Invalid);
+        EXPECT_NE(e.message().find("ชื่อของผู้รับลำดับที่ 7"), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find("0x00"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(stdfs::exists(tmpfox_file()));
+}
+
+// A text file of ten million empty lines (10 MB) is refused before its rows cost memory, within
+// the 300 MB that any file from outside may take.
+TEST_F(Reading, AHugeTextFileIsRefusedWithinBoundedMemory) {
+    const stdfs::path file = write_bytes("lines.txt", std::string(10'000'000, '\n'));
+    const auto [status, peak_mb] = testing::in_child([&] { receive_text(file); });
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(peak_mb, 300);
+}
+
 // A workbook row: A b_no, B pcode, C..F the name cells, G H the account cells, then cells by
 // column index (I is 8 .. AE is 30).
 std::string xls_row(const std::string& b_no, const std::string& pcode,
@@ -349,11 +538,14 @@ TEST_F(Reading, WorkbookReadingSumsCellsJoinsNamesAndCarriesContinuationRows) {
         xls_row("13", "\"3100100000044\"", {"นางวิไล", "รักเรียน"}, {"006-4567890123"},
                 {{I, 300}, {AD, 300}}),
         xls_row("null", "null", {}, {}, {{AB, 900}}),  // below the highest b_no: dropped
-        xls_row("null", "\"รวม\"", {}, {}, {{I, 4100.5}, {AD, 3900.5}}),
+        xls_row("null", "\"รวม\"", {"4 ราย"}, {}, {{I, 4600.5}, {AD, 3900.5}}),
     };
-    std::string json = "[";
-    for (std::size_t i = 0; i < rows.size(); ++i) json += (i ? "," : "") + rows[i];
-    json += "]";
+    auto json_of = [](const std::vector<std::string>& rows) {
+        std::string json = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i) json += (i ? "," : "") + rows[i];
+        return json + "]";
+    };
+    const std::string json = json_of(rows);
 
     Table excel = receive_workbook(write_xls("reg.xls", json));
     EXPECT_EQ(excel.rows().size(), 4u);
@@ -377,6 +569,44 @@ TEST_F(Reading, WorkbookReadingSumsCellsJoinsNamesAndCarriesContinuationRows) {
             "d01=300.00 debit=300.00 balance=300.00",
         }));
     EXPECT_EQ(r.incomplete, 0u);
+    r.tmpfox.close();
+    excel.close();
+
+    // The totals row is checked: the number of persons, and every column it gives a total for.
+    struct Case {
+        std::string totals, says;
+    };
+    const std::vector<Case> cases = {
+        {xls_row("null", "\"รวม\"", {"5 ราย"}, {}, {{I, 4600.5}, {AD, 3900.5}}),
+         "อ่านได้ 4 ราย แต่ทะเบียนระบุ 5 ราย"},
+        {xls_row("null", "\"รวม 4 ราย\"", {}, {}, {{I, 4600.5}, {X, 99}, {AD, 3900.5}}),
+         "ยอดรวมภาษี ที่อ่านได้ 100.00 บาท แต่ทะเบียนระบุ 99.00 บาท"},
+    };
+    const std::string before = bytes_of(tmpexcel_file());
+    for (const Case& c : cases) {
+        std::vector<std::string> bad = rows;
+        bad.back() = c.totals;
+        try {
+            receive_workbook(write_xls("bad.xls", json_of(bad)));
+            ADD_FAILURE() << "not refused: " << c.says;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Invalid);
+            EXPECT_NE(e.message().find(c.says), std::string::npos) << e.message();
+        }
+        EXPECT_EQ(bytes_of(tmpexcel_file()), before);
+    }
+
+    // A NUL byte in a name cell is refused naming the person.
+    std::vector<std::string> nul = rows;
+    nul[3] = xls_row("\"2\"", "3100100000022", {"นาง\\u0000สมศรี", "มีสุข"}, {"030-5555555555"},
+                     {{I, 800}, {AD, 800}});
+    excel = receive_workbook(write_xls("nul.xls", json_of(nul)));
+    try {
+        check(excel);
+        ADD_FAILURE() << "a NUL in a name was not refused";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find("ชื่อของผู้รับลำดับที่ 2"), std::string::npos) << e.message();
+    }
 }
 
 TEST(RegisterAmounts, AmountTextsAreReadExactlyOrRefused) {

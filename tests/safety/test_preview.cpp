@@ -47,7 +47,6 @@ std::string findings_of(const std::string& csv) {
     return out;
 }
 
-
 bool has_line(const std::string& csv, const std::string& line) {
     return csv.find("\n" + line + "\n") != std::string::npos;
 }
@@ -111,6 +110,10 @@ TEST_F(PreviewTest, TheRegisterPreviewListsExactlyWhatDiffersAndChangesNothing) 
     text.insert(after_six + 1,
                 cp874::tis("7 3100100000022 นางสมศรี มีสุข  006-2345678901  0.00  0.00  0.00  "
                            "0.00  0.00  0.00  100.00  0.00  0.00  0.00  100.00\n"));
+    // The totals row counts six persons: without it the register is read as it stands.
+    const std::size_t totals = text.find(cp874::tis("\nรวม "));
+    ASSERT_NE(totals, std::string::npos);
+    text.erase(totals + 1, text.find('\n', totals + 1) - totals);
     const stdfs::path file = root_ / "PNSR_twice.txt";
     {
         std::ofstream out(file, std::ios::binary);

@@ -292,15 +292,27 @@ TEST_F(SheetImportTest, ClearWithoutTheBoxKeepsTheRowsForTheNextComputeAndWithIt
     EXPECT_EQ(screen->new_total(), "0.00");
 }
 
-TEST_F(SheetImportTest, ASheetWithoutRowsEmptiesTheItemAndItsLedgerColumn) {
-    ASSERT_NE(ledger_amount(kBoonmee, "p02"), "0.00");  // the register gave her P02
-    auto screen = read("P02", write_xls("heading.xls", {creditor_sheet()[0]}));
-    EXPECT_EQ(screen->not_found(), "0");
-    ASSERT_TRUE(screen->show_all() && screen->import());
-    EXPECT_EQ(dialogs.texts()[0], "นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว จำนวนเงิน  0.00  บาท");
-    EXPECT_TRUE(dump("P02", {"pcode"}).empty());
-    EXPECT_EQ(ledger_amount(kBoonmee, "p02"), "0.00");
-    EXPECT_EQ(catalogue_total("P02"), "0.00");
+// A sheet that brings no row to post - only a heading, or rows nobody in the register holds -
+// is refused at the import, as a register without a person is: the item keeps its rows, its
+// ledger column and its total.
+TEST_F(SheetImportTest, ASheetWithoutAUsableRowIsRefusedAndTheItemKept) {
+    const std::string amount = ledger_amount(kBoonmee, "p02");
+    ASSERT_NE(amount, "0.00");  // the register gave her P02
+    std::string total = catalogue_total("P02");
+    const auto rows = dump("P02", {"pcode", "money"});
+    const SheetRows nobody = {creditor_sheet()[0], creditor_sheet()[3], creditor_sheet()[4]};
+    for (const SheetRows& sheet : {SheetRows{creditor_sheet()[0]}, nobody}) {
+        auto screen = read("P02", write_xls("unusable.xls", sheet));
+        ASSERT_TRUE(screen->show_all());
+        EXPECT_FALSE(screen->import());
+        EXPECT_NE(dialogs.last().find("ไม่มีแถวที่นำเข้าได้"), std::string::npos) << dialogs.last();
+        EXPECT_NE(dialogs.last().find("รายการ P02 คงเดิม"), std::string::npos) << dialogs.last();
+        EXPECT_EQ(catalogue_total("P02"), total);
+        screen->close();  // which adds the ledger column up into the catalogue
+        total = catalogue_total("P02");
+        EXPECT_EQ(ledger_amount(kBoonmee, "p02"), amount);
+        EXPECT_EQ(dump("P02", {"pcode", "money"}), rows);
+    }
 }
 
 TEST_F(SheetImportTest, AnItemTableOfAnOlderReleaseGetsItsSeqIdAtTheImport) {

@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 
 #include "base/error.h"
 #include "sheet/any_sheet.h"
+#include "sheet/xls_reader.h"
 #include "sheet/xlsx_reader.h"
 #include "sheet_root.h"
 #include "sheetimport/sheetimport.h"
+#include "support/child_peak.h"
 
 namespace kelvara::sheet {
 namespace {
@@ -115,6 +118,67 @@ TEST_F(XlsxTest, InlineAndRichTextAndTheSheetNamedByTheRelationships) {
     EXPECT_EQ(describe(read_xlsx_first_sheet(p)), "_____;\n_t:นายสมชาย t:12.50n:1n:2;\n");
 }
 
+// Files from outside that unpack large: each is read into the item sheet's working table, or
+// refused, within 300 MB, the bound for any outside file up to 100 MB. The files are made here.
+TEST_F(XlsxTest, HostileSheetsAreReadWithinBoundedMemory) {
+    python(R"(
+import zipfile
+def xlsx(name, rows, strings):
+    with zipfile.ZipFile(name, 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+        z.writestr('[Content_Types].xml', '<Types/>')
+        z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name="a"/></sheets></workbook>')
+        z.writestr('xl/sharedStrings.xml', '<sst>' + ''.join('<si><t>%s</t></si>' % s for s in strings) + '</sst>')
+        with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
+            f.write(b'<worksheet><sheetData>')
+            for chunk in rows():
+                f.write(chunk.encode())
+            f.write(b'</sheetData></worksheet>')
+def shared():
+    yield ''.join('<row r="%d"><c r="A%d"><v>3100100000011</v></c><c r="B%d" t="s"><v>0</v></c>'
+                  '<c r="C%d"><v>12.5</v></c></row>' % (r, r, r, r) for r in range(1, 1001))
+xlsx('shared.xlsx', shared, ['ก' * (10 * 1024 * 1024 // 3)])
+def numbered():
+    for r in range(1, 10000001, 10000):
+        yield ''.join('<row r="%d"/>' % i for i in range(r, r + 10000))
+xlsx('numbered.xlsx', numbered, [])
+def plain():
+    for r in range(1000):
+        yield '<row/>' * 10000
+xlsx('plain.xlsx', plain, [])
+import xlwt
+book = xlwt.Workbook(encoding='utf-8')
+sheet = book.add_sheet('a')
+name = 'ก' * 32000
+for r in range(65000):
+    sheet.write(r, 0, '3100100000011')
+    sheet.write(r, 1, name)
+    sheet.write(r, 2, 12.5)
+book.save('long.xls')
+)");
+    EXPECT_LT(stdfs::file_size(root_ / "shared.xlsx"), 100'000u);
+    EXPECT_GT(stdfs::file_size(root_ / "numbered.xlsx"), 20'000'000u);
+    struct Case {
+        const char* file;
+        int status;  // 0 read, 1 refused
+    };
+    for (const Case& c : {Case{"shared.xlsx", 0}, Case{"long.xls", 0}, Case{"numbered.xlsx", 1},
+                          Case{"plain.xlsx", 1}}) {
+        SCOPED_TRACE(c.file);
+        const auto [status, peak_mb] = in_child([&] {
+            table::Table t =
+                table::Table::create(root_ / "target.dbf", sheetimport::tmpexcel_layout());
+            const std::size_t rows = read_any_into_table(root_ / c.file, t);
+            // The name cell is cut to its field's 40 characters.
+            if (rows != 65000 && rows != 1000) std::_Exit(3);
+            if (t.text(t.rows().back(), "name").size() != 40) std::_Exit(4);
+            if (t.money(t.rows().back(), "money") != 1250) std::_Exit(5);
+        });
+        EXPECT_EQ(status, c.status);
+        EXPECT_LT(peak_mb, 300);
+        std::cout << c.file << ": peak " << peak_mb << " MB\n";
+    }
+}
+
 TEST_F(XlsxTest, DamagedOrOversizedArchivesAreRefused) {
     const std::string head = R"({'[Content_Types].xml': '<Types/>',
   'xl/workbook.xml': '<workbook><sheets><sheet name="a"/></sheets></workbook>',
@@ -163,6 +227,8 @@ TEST_F(XlsxTest, DamagedOrOversizedArchivesAreRefused) {
     } catch (const Error& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Corrupt) << e.message();
         EXPECT_NE(e.message().find("xl/workbook.xml"), std::string::npos) << e.message();
+        // The message says what is wrong: a size beyond what the file can hold.
+        EXPECT_NE(e.message().find("เกินกว่าที่แฟ้มขนาด"), std::string::npos) << e.message();
     }
 }
 

@@ -1,0 +1,38 @@
+// Runs a job in a child process and reports how it ended and the most memory it held, so that a
+// test can hold a reading of a hostile file to a memory bound without risking its own process.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "base/error.h"
+
+namespace kelvara::testing {
+
+// The child's exit status - 0 when `job` returned, 1 when it threw a kelvara::Error, 2 for any
+// other exception, or what the job passed to std::_Exit - and its peak resident memory in MB.
+template <class Job>
+std::pair<int, long> in_child(Job&& job) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        try {
+            job();
+        } catch (const Error&) {
+            status = 1;
+        } catch (...) {
+            status = 2;
+        }
+        std::_Exit(status);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss / 1024};
+}
+
+}  // namespace kelvara::testing
