@@ -122,13 +122,7 @@ int main(int argc, char** argv) {
             // An operation a crash interrupted is undone before any command reads a table.
             const store::Recovery recovery = store::recover_interrupted();
             if (recovery.any()) std::cout << store::recovery_message(recovery) << "\n";
-            int status = 0;
-            {
-                // The whole command is one operation for `kelvara-cli undo`, named after the
-                // command when nothing done in it has a name of its own.
-                store::OperationGroup operation({}, "kelvara-cli " + std::string(c.name));
-                status = c.run(rest);
-            }
+            const int status = run_job(c.run, rest, "kelvara-cli " + std::string(c.name));
             say_unfinished_rollback();
             return status;
         } catch (const Error& e) {
