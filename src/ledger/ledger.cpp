@@ -428,6 +428,35 @@ void recompute_person_totals(Table& ledger, const Table& bdesc) {
     write_person_totals(ledger, person_totals(ledger, codes, false, ledger.layout()));
 }
 
+void recompute_row_totals(Table& ledger, const std::vector<RowId>& rows, const Table& bdesc) {
+    std::vector<std::size_t> d_cols, p_cols;
+    for (const std::string& code : catalogue_codes(bdesc)) {
+        const std::string col = store::item_column(code);
+        (col[0] == 'd' ? d_cols : p_cols).push_back(ledger.field(col));
+    }
+    const std::size_t debit = ledger.field("debit"), credit = ledger.field("credit"),
+                      balance = ledger.field("balance");
+    const std::optional<std::size_t> pcode = ledger.find_field("pcode");
+    std::vector<std::pair<RowId, PersonTotals>> totals;
+    for (RowId r : rows) {
+        PersonTotals t;
+        for (std::size_t f : d_cols) t.debit = add(t.debit, ledger.money(r, f), ledger, "debit");
+        for (std::size_t f : p_cols)
+            t.credit = add(t.credit, ledger.money(r, f), ledger, "credit");
+        t.balance = add(t.debit, -t.credit, ledger, "balance");
+        const std::string whose = pcode ? of_person(ledger, r, *pcode) : std::string();
+        check_fits(ledger, debit, whose, t.debit);
+        check_fits(ledger, credit, whose, t.credit);
+        check_fits(ledger, balance, whose, t.balance);
+        totals.emplace_back(r, t);
+    }
+    for (const auto& [r, t] : totals) {
+        if (ledger.money(r, debit) != t.debit) ledger.set_money(r, debit, t.debit);
+        if (ledger.money(r, credit) != t.credit) ledger.set_money(r, credit, t.credit);
+        if (ledger.money(r, balance) != t.balance) ledger.set_money(r, balance, t.balance);
+    }
+}
+
 Satang recompute_item_totals(const Table& ledger, Table& bdesc,
                              std::optional<std::string_view> code) {
     const std::size_t dcode = bdesc.field("dcode");

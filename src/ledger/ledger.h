@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/money.h"
 #include "table/table.h"
@@ -145,6 +146,13 @@ std::filesystem::path write_item_month_files(std::string_view code,
 //
 // Reads BDesc; changes the ledger's debit, credit, balance (saved).
 void recompute_person_totals(table::Table& ledger, const table::Table& bdesc);
+
+// Recompute person totals of the rows given: as recompute_person_totals, for `rows` only, and
+// pending (the caller saves the ledger with its other changes, in the same durable scope). For an
+// operation that changes a few persons' amounts, so that the ledger's totals are never stale.
+// ErrorKind::TooWide (nothing set) when a total does not fit its field.
+void recompute_row_totals(table::Table& ledger, const std::vector<table::RowId>& rows,
+                          const table::Table& bdesc);
 
 // Recompute item totals: sets BDesc.money of every record except ZAB (or only of `code` when
 // given) to the sum of the item's ledger column over all ledger rows. ErrorKind::NotFound when

@@ -7,6 +7,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "ledger/ledger.h"
 #include "store/catalogue.h"
 #include "safety/audit.h"
 #include "store/store.h"
@@ -252,6 +253,11 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
             changed.push_back(c.code);
             records.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", pcode, c.code,
                                audit::amount_text(c.before), audit::amount_text(c.amount)});
+        }
+        // The person's totals follow the amounts in the same save.
+        {
+            Table bdesc = store::open_table("BDesc", OpenMode::Shared);
+            recompute_row_totals(ledger, {person}, bdesc);
         }
         ledger.save();
         audit::append(scope, records);

@@ -86,7 +86,8 @@ struct PersonNames {
 // amount differs from the person's ledger column, the column takes the amount and the person's rows
 // of the item table are replaced by one row with it (pcode, name, money = mon_full = the amount,
 // tmp "Y", title, fname, lname, seq_id its position); an amount of 0 leaves no row. An item without
-// an item table gets one. Saving the same amounts again changes nothing.
+// an item table gets one. The person's debit, credit and balance are recomputed over the
+// catalogue's items and saved with the amounts. Saving the same amounts again changes nothing.
 //
 // Refused before anything is written: a negative amount (ErrorKind::Invalid), an amount that does
 // not fit the ledger column or the item table's fields (ErrorKind::TooWide), an item the ledger has

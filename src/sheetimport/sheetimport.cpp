@@ -308,6 +308,10 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
         throw Error(ErrorKind::Layout, sheet::not_a_workbook_message(kind, file), file);
     const stdfs::path path = tmpexcel_file();
     if (Table::is_open(path)) Table::open(path).close();
+    // Scratch, but a kill part-way must not leave a half-made file beside it: kept like the
+    // data, so that the next start puts it back (inside a job, with the job).
+    store::FileScope scope;
+    scope.keep_table(path);
     Table t = Table::create(path, tmpexcel_layout());
     try {
         sheet::read_any_into_table(file, t);
@@ -324,9 +328,11 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
             if (trim(t.text_view(r, name)).empty()) t.delete_row(r);
         }
         t.pack();
+        scope.commit();
     } catch (...) {
         t.close();
         try {
+            scope.rollback();
             remove_if_exists(path);
         } catch (...) {
         }
@@ -337,6 +343,9 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
 
 std::size_t check(const Table& tmpexcel, Table& tmpfox, int pass) {
     const Register reg = load_register();
+    // Scratch kept like the data, as TmpExcel is (read_sheet).
+    store::FileScope scope;
+    scope.keep_table(tmpfox_file());
     if (pass <= 1) {
         tmpfox.close();
         const stdfs::path path = tmpfox_file();
@@ -393,6 +402,7 @@ std::size_t check(const Table& tmpexcel, Table& tmpfox, int pass) {
                 t.set_text(r, tmp, "1");
         }
         t.save();
+        scope.commit();
         return left;
     } catch (...) {
         if (t.valid()) t.revert();
