@@ -1,10 +1,12 @@
 // The commands of kelvara-cli that change data, each killed after its k-th write for every k, and
-// each run with a disk that fills up: after the next start every file under the root is as before
+// each run with a disk that fills up (0, 1, 5, 20 MB free and less): after the next start every file under the root is as before
 // the command or as after it (the audit trail with them), and the month's money holds its
 // invariants after the command and after every recovery.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@
 #include "cli/commands.h"
 #include "crash_loop.h"
 #include "sheet/xls_writer.h"
-#include "support/fault_fs.h"
+#include "support/full_disk.h"
 #include "support/ledger_invariants.h"
 #include "support/snapshot.h"
 #include "table/table.h"
@@ -61,6 +63,52 @@ class CommandCrash : public CrashTest {
         return p;
     }
 
+    // The command run here with `free` bytes left on the disk: as kelvara-cli runs it, its
+    // output swallowed. True when it succeeded.
+    bool with_free_space(const Command& c, std::size_t free) {
+        testing::FullDisk disk(free);
+        std::ostringstream out;
+        std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+        int status = 1;
+        try {
+            fs::ScopedFileSystem scoped(disk);
+            status = cli::run_job(c.run, c.args, c.what);
+        } catch (const Error& e) {
+            EXPECT_NE(e.message().find("No space left"), std::string::npos) << e.message();
+        }
+        std::cout.rdbuf(old);
+        table::Table::close_all();
+        if (status != 0) EXPECT_TRUE(disk.full()) << out.str();
+        return status == 0;
+    }
+
+    // The command at 0, 1, 5 and 20 MB free, and at a few sizes below what this small folder
+    // needs (1, 16 and 128 KB): every run leaves the data as before or as after the command.
+    void on_a_full_disk(const Command& c) {
+        const stdfs::path pristine = work_ / "pristine";
+        stdfs::remove_all(pristine);
+        stdfs::copy(root_, pristine, stdfs::copy_options::recursive);
+        const testing::Files before = after_start();
+        ASSERT_TRUE(with_free_space(c, std::size_t(1) << 30));
+        const testing::Files after = after_start();
+        ASSERT_NE(before, after);
+        bool failed = false, done = false;
+        for (std::size_t kb : {0u, 1u, 16u, 128u, 1024u, 5u * 1024u, 20u * 1024u}) {
+            SCOPED_TRACE(std::to_string(kb) + " KB free");
+            restore(pristine);
+            (with_free_space(c, kb * 1024) ? done : failed) = true;
+            const testing::Files now = after_start();
+            EXPECT_EQ(last_recovery_.undone, 0);
+            ASSERT_TRUE(now == before || now == after)
+                << "as before but" << testing::differences(before, now) << "; as after but"
+                << testing::differences(after, now);
+            ASSERT_EQ(testing::ledger_invariant_faults(), "");
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(done);
+        restore(pristine);
+    }
+
     Command convert() const {
         return {"convert", cli::run_convert,
                 {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()}};
@@ -70,6 +118,8 @@ class CommandCrash : public CrashTest {
 TEST_F(CommandCrash, ConvertIsWholeOrNothing) {
     crash_every_write(command_step(convert()), false, 20);
 }
+
+TEST_F(CommandCrash, ConvertOnAFullDiskIsWholeOrNothing) { on_a_full_disk(convert()); }
 
 // The commands of the month on the demo register's persons, one test each (they run side by
 // side). Every k of every command: each makes from about 60 to about 250 writes on this folder.
@@ -92,6 +142,11 @@ class MonthCommandCrash : public CommandCrash, public ::testing::WithParamInterf
 TEST_P(MonthCommandCrash, IsWholeOrNothing) {
     import_demo_register();
     crash_every_write(command_step(command()), false, 5);
+}
+
+TEST_P(MonthCommandCrash, OnAFullDiskIsWholeOrNothing) {
+    import_demo_register();
+    on_a_full_disk(command());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MonthCommandCrash,
