@@ -580,8 +580,10 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     std::vector<RowId> ledger_due, item_due;
     {
         const table::FieldReader posted = ledger.reader(column);
+        // A blank amount reads as 0 but is no number to other readers: it is written as one.
         for (RowId r : ledger_rows)
-            if (posted.money(r) != column_sum[r]) ledger_due.push_back(r);
+            if (posted.money(r) != column_sum[r] || posted.text(r).empty())
+                ledger_due.push_back(r);
         const table::FieldReader marks = item_table.reader(i_tmp);
         for (RowId r : item_rows)
             if (marks.text(r) != std::string_view(&status[r], 1)) item_due.push_back(r);
@@ -613,8 +615,13 @@ void rebuild_ledger_layout(LedgerVariant variant) {
     Table bdesc = store::open_table("BDesc", table::OpenMode::Shared);
     const std::vector<std::string> codes = catalogue_codes(bdesc);
     const bool salary = variant == LedgerVariant::SalaryEditing;
-    const table::Layout layout =
+    table::Layout layout =
         salary ? store::ledger_salary_layout(codes) : store::ledger_item_layout(codes);
+    // The payment kind of each person (m01, which the register's import fills) stays at the end,
+    // where every start wants it: a start after this rebuild then has nothing to change.
+    if (std::none_of(layout.begin(), layout.end(),
+                     [](const Field& f) { return upper(f.name) == "M01"; }))
+        layout.push_back(Field::C("m01", 1));
 
     const stdfs::path ledger_path = store::table_file("BSala");
     // Earlier versions copied the ledger here, removed the ledger and loaded the copy into a
@@ -635,6 +642,18 @@ void rebuild_ledger_layout(LedgerVariant variant) {
         store::create_table("BSala", layout);
     } else {
         Table ledger = store::open_table("BSala", table::OpenMode::Exclusive);
+        std::vector<std::string> new_amounts;  // the amount columns the ledger gains
+        for (const Field& f : layout)
+            if (f.type == 'N' && !ledger.find_field(f.name)) new_amounts.push_back(f.name);
+        // A new item's column starts at 0 on every row, never blank: in the same save as the
+        // totals (salary), or right after the layout change.
+        auto zero_new_amounts = [&ledger, &new_amounts] {
+            if (new_amounts.empty()) return;
+            for (const std::string& name : new_amounts) {
+                const std::size_t f = ledger.field(name);
+                for (RowId r : ledger.rows()) ledger.set_money(r, f, 0);
+            }
+        };
         if (salary) {
             // Checked before the layout changes, so that a total that cannot be written refuses
             // the whole rebuild. When the item columns come through the restructure unchanged
@@ -643,12 +662,16 @@ void rebuild_ledger_layout(LedgerVariant variant) {
             const bool kept = item_columns_kept(ledger, codes, layout);
             const std::size_t count = ledger.all_row_count();
             ledger.restructure(layout);
+            zero_new_amounts();
             if (kept && ledger.all_row_count() == count)
                 write_person_totals(ledger, totals);
             else
                 recompute_person_totals(ledger, bdesc);
+            if (ledger.has_pending()) ledger.save();
         } else {
             ledger.restructure(layout);
+            zero_new_amounts();
+            if (ledger.has_pending()) ledger.save();
         }
     }
 

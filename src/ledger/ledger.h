@@ -47,7 +47,8 @@ enum class LedgerVariant {
 // variant's order. Opens BDesc and the ledger itself (by name; a caller's open handles are the
 // same tables, the ledger is taken exclusively). Every ledger row keeps the values of the columns
 // whose names survive; a column of an item that left the catalogue is dropped with its amounts, a
-// new item's column is 0 on every row. The layout change replaces the ledger file in one atomic
+// new item's column is 0 on every row. The payment kind m01 follows the variant's columns, as
+// start-up puts it, with every row's value. The layout change replaces the ledger file in one atomic
 // step, so it is never lost half-way; a ledger missing altogether is created empty.
 //
 // SalaryEditing also recomputes every row's debit/credit/balance (as recompute_person_totals;

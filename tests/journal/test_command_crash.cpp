@@ -121,6 +121,32 @@ TEST_F(CommandCrash, ConvertIsWholeOrNothing) {
 
 TEST_F(CommandCrash, ConvertOnAFullDiskIsWholeOrNothing) { on_a_full_disk(convert()); }
 
+// An item added starts at 0.00 on every row; the salary close leaves the ledger as a start wants
+// it (the payment kinds kept): the start after it changes nothing, and the close stays the
+// operation that undo names.
+TEST_F(CommandCrash, ANewItemAndTheSalaryCloseLeaveNothingForTheStart) {
+    import_demo_register();
+    auto quiet = [](int (*run)(const cli::Args&), const cli::Args& args) {
+        std::ostringstream out;
+        std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+        const int status = cli::run_job(run, args, "kelvara-cli");
+        std::cout.rdbuf(old);
+        table::Table::close_all();
+        EXPECT_EQ(status, 0) << out.str();
+        return out.str();
+    };
+    // A new item's column is a number on every row from the start, and after the close too.
+    quiet(cli::run_item, {"add", "P", "--name", "หนี้สหกรณ์"});
+    EXPECT_EQ(testing::ledger_invariant_faults(), "");
+    quiet(cli::run_salary, {"--compute-all"});
+    EXPECT_EQ(testing::ledger_invariant_faults(), "");
+    const testing::Files closed = testing::files_under(root_);
+    const std::string last = quiet(cli::run_undo, {});
+    quiet(cli::run_start, {});
+    EXPECT_EQ(testing::differences(closed, testing::files_under(root_)), "");
+    EXPECT_EQ(quiet(cli::run_undo, {}), last);
+}
+
 // The commands of the month on the demo register's persons, one test each (they run side by
 // side). Every k of every command: each makes from about 60 to about 250 writes on this folder.
 class MonthCommandCrash : public CommandCrash, public ::testing::WithParamInterface<const char*> {
