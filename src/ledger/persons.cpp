@@ -6,10 +6,12 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "ledger/ledger.h"
 #include "store/catalogue.h"
 #include "safety/audit.h"
+#include "sheet/workbook.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 
@@ -267,6 +269,48 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
         throw;
     }
     return changed;
+}
+
+SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId row,
+                             Satang amount, Table& ledger, Table& bdesc, std::string_view yymm) {
+    const std::string code(code_in);
+    if (!store::is_month(yymm))
+        throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
+    const std::size_t money_f = item_table.field("money"), full_f = item_table.field("mon_full");
+    if (!amount_fits(item_table, money_f, amount) || !amount_fits(item_table, full_f, amount))
+        throw Error(ErrorKind::TooWide,
+                    "จำนวนเงิน " + money::format(amount) +
+                        " เกินกว่าที่ช่องของรายการจะเก็บได้ จึงไม่ได้บันทึก",
+                    item_table.path());
+    SavedAmount saved;
+    if (item_table.money(row, money_f) == amount) return saved;
+    const std::string month(yymm);
+    store::FileScope scope;
+    scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code);
+    try {
+        scope.keep_tables({item_table.path(), ledger.path(), bdesc.path(),
+                           paths::child(store::month_folder(month, store::MonthPart::BackUp),
+                                        code + month + ".dbf")});
+        for (const std::filesystem::path& p : sheet::workbook_names(
+                 paths::child(store::month_folder(month), code + month + ".xls")))
+            scope.keep(p);
+        item_table.set_money(row, money_f, amount);
+        if (item_table.money(row, full_f) == 0) item_table.set_money(row, full_f, amount);
+        item_table.save();
+        const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
+        const PostSummary posted = post_item(code, item_table, ledger, bdesc);
+        write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
+        audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
+                                                           "บันทึกจำนวนเงินรายบุคคล"));
+        scope.commit();
+        saved.changed = true;
+        saved.total = posted.total;
+    } catch (...) {
+        if (item_table.valid() && item_table.has_pending()) item_table.revert();
+        scope.rollback();  // closes every table
+        throw;
+    }
+    return saved;
 }
 
 }  // namespace kelvara::ledger

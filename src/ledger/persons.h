@@ -96,4 +96,26 @@ std::vector<std::string> set_person_amounts(table::Table& ledger, table::RowId p
                                             const PersonNames& names,
                                             const std::vector<ItemAmount>& amounts);
 
+// What save_item_amount() did.
+struct SavedAmount {
+    bool changed = false;        // the row's amount differed and was saved
+    money::Satang total = 0;     // the item's total after the posting
+};
+
+// The per-person amount screen's "บันทึก" as one job: item row `row` of `item_table` (the item
+// `code`) takes `amount` as its money, and as its mon_full when that is 0; the item table is saved;
+// the item is posted into the ledger (post_item: the persons' columns and totals, the catalogue's
+// total), its month files of working month `yymm` are written (MonthFilesCaller::PersonAmounts)
+// and the ledger amounts that changed go to the audit trail - all in one store::FileScope, so
+// that the ledger never lags behind the item table. An unchanged amount writes nothing.
+//
+// Refused before anything is written: no working month `yymm` (ErrorKind::NotFound), an amount
+// that does not fit the item table's fields (ErrorKind::TooWide). On any failure every file is as
+// before the call and every table of the process has been closed (the scope's rollback); the
+// caller reopens what it holds. The tables are the caller's open handles (the item table
+// exclusive).
+SavedAmount save_item_amount(std::string_view code, table::Table& item_table, table::RowId row,
+                             money::Satang amount, table::Table& ledger, table::Table& bdesc,
+                             std::string_view yymm);
+
 }  // namespace kelvara::ledger
