@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/money.h"
+#include "ledger/month_close.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -47,25 +48,9 @@ struct SalaryItemRow {
     std::uint32_t colour() const;
 };
 
-// One person of the negative-balance listing (C:\TmpxSal.xls).
-struct NegativeBalanceRow {
-    std::string pcode;  // UTF-8, as stored (trimmed on the right)
-    std::string name;   // UTF-8
-    // The person's amounts in the six critical items, in slot order; std::nullopt for a slot that
-    // stayed empty (the catalogue has fewer than six deduction items).
-    std::array<std::optional<money::Satang>, 6> critical;
-    money::Satang balance = 0;
-};
-
-// What closing left for the report preview of the negative balances.
-struct CriticalListing {
-    // The six slot codes for the report (xn01..xn06): the item code, or "" for a slot left empty
-    // (DateCfg holds "P00" there).
-    std::array<std::string, 6> slot_codes;
-    // The persons whose balance is below 0, in ledger order; empty when there are none (and the
-    // listing file was erased).
-    std::vector<NegativeBalanceRow> rows;
-};
+// The closing's results, as the ledger's operation gives them (ledger/month_close.h).
+using ledger::CriticalListing;
+using ledger::NegativeBalanceRow;
 
 class SalaryEditing {
   public:
@@ -191,15 +176,8 @@ class SalaryEditing {
     CriticalListing listing_;
 };
 
-// The mark of an empty critical item slot in DateCfg.
-inline constexpr const char* kEmptySlot = "P00";
-
-// The six critical items: `stored` are DateCfg n01..n06 as stored (trimmed), `deductions` the
-// catalogue's deduction codes. A slot that names a deduction item keeps it; every other slot
-// takes, in slot order, the highest-coded deduction item not chosen yet, or kEmptySlot when none
-// is left. A slot naming an income item or ZAB counts as not found: the listing shows deduction
-// amounts only.
-std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6>& stored,
-                                                 const std::vector<std::string>& deductions);
+// The critical items, as the closing chooses them (ledger/month_close.h).
+using ledger::choose_critical_items;
+using ledger::kEmptySlot;
 
 }  // namespace kelvara::screens

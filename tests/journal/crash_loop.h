@@ -144,7 +144,9 @@ class CrashTest : public FirstRunFolder {
         ASSERT_GE(writes, min_writes);
         const Files after = after_start();
         ASSERT_NE(before, after);
-        if (invariants) ASSERT_EQ(invariants(), "") << "after the step";
+        if (invariants) {
+            ASSERT_EQ(invariants(), "") << "after the step";
+        }
 
         int undone = 0;
         for (int k = 1; k <= writes; ++k) {
@@ -157,7 +159,9 @@ class CrashTest : public FirstRunFolder {
             ASSERT_TRUE(now == before || now == after)
                 << "killed at write " << k << " of " << writes << ": as before but"
                 << differences(before, now) << "; as after but" << differences(after, now);
-            if (invariants) ASSERT_EQ(invariants(), "") << "killed at write " << k;
+            if (invariants) {
+                ASSERT_EQ(invariants(), "") << "killed at write " << k;
+            }
         }
         EXPECT_GT(undone, 0);
         restore(pristine);

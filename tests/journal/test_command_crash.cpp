@@ -78,7 +78,9 @@ class CommandCrash : public CrashTest {
         }
         std::cout.rdbuf(old);
         table::Table::close_all();
-        if (status != 0) EXPECT_TRUE(disk.full()) << out.str();
+        if (status != 0) {
+            EXPECT_TRUE(disk.full()) << out.str();
+        }
         return status == 0;
     }
 
