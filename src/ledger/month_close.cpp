@@ -130,6 +130,53 @@ std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6
     return out;
 }
 
+std::vector<stdfs::path> compute_all_deductions(Table& ledger, Table& bdesc,
+                                                std::string_view yymm_in,
+                                                const std::function<void(int percent)>& progress) {
+    const std::string yymm(yymm_in);
+    std::vector<std::string> codes;
+    // The month workbooks too large for the legacy format, written as .xlsx.
+    std::vector<stdfs::path> large;
+    for (std::string& code : deduction_codes(bdesc))
+        if (code != "P01") codes.push_back(std::move(code));
+    std::sort(codes.begin(), codes.end());
+
+    // Everything the job writes is kept, so that a failure at any item leaves the ledger, the
+    // catalogue, the item tables and the month spreadsheets as they were before it started.
+    store::FileScope scope;
+    scope.name("คำนวณทุกรายการ");
+    try {
+        std::vector<stdfs::path> tables = {ledger.path(), bdesc.path()};
+        std::vector<stdfs::path> sheets;
+        for (const std::string& code : codes) {
+            tables.push_back(store::table_file(code));
+            tables.push_back(seed_building_file(code));
+            const stdfs::path month_sheet =
+                paths::child(store::month_folder(yymm), code + yymm + ".xls");
+            for (const stdfs::path& s : sheet::workbook_names(month_sheet)) sheets.push_back(s);
+        }
+        scope.keep_tables(tables, sheets);
+        const std::size_t n = codes.size();
+        for (std::size_t k = 1; k <= n; ++k) {
+            const std::string& code = codes[k - 1];
+            if (progress) progress(static_cast<int>(std::min<std::size_t>(99, k * 100 / n)));
+            seed_item_table(code, ledger, SeedForm::SalaryComputeAll);
+            Table item = store::open_table(code, OpenMode::Exclusive);
+            post_item(code, item, ledger, bdesc);
+            const stdfs::path written = write_item_month_files(code, item, yymm,
+                                                               MonthFilesCaller::SalaryComputeAll);
+            if (written.extension() == ".xlsx") large.push_back(written);
+            item.close();
+        }
+        recompute_item_totals(ledger, bdesc);
+        scope.commit();
+    } catch (...) {
+        scope.rollback();  // closes every table
+        throw;
+    }
+    return large;
+}
+
 MonthClosed close_salary_month(Table& ledger, Table& bdesc, std::string_view yymm_in) {
     const std::string yymm(yymm_in);
     MonthClosed closed;

@@ -1,10 +1,12 @@
-// Closing the salary editing screen: the month's closing steps as one job. The screen (beditsala)
-// and `kelvara-cli salary` call close_salary_month(); the screen then shows the report of the
-// negative balances. Texts of the results are UTF-8; the tables hold CP874.
+// The salary editing screen's jobs over the whole month: computing every deduction item, and the
+// month's closing steps, each one job in one durable scope. The screen (beditsala) and
+// `kelvara-cli salary` call them; the screen then shows the results. Texts of the results are
+// UTF-8; the tables hold CP874.
 #pragma once
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,22 @@
 #include "table/table.h"
 
 namespace kelvara::ledger {
+
+// "คำนวณทุกรายการ" for working month `yymm`: for every deduction item of the catalogue except
+// P01, in code order, its item table seeded from the ledger when it has none
+// (SeedForm::SalaryComputeAll), the item posted (post_item: the persons' columns and totals, the
+// catalogue's total) and its month spreadsheet C:\b<yymm>\<code><yymm>.xls written
+// (MonthFilesCaller::SalaryComputeAll); then every item's total recomputed. Income items and P01
+// are never posted here. `progress` (when given) is called with the percentage before each item
+// (k / N x 100, whole, at most 99). Returns the month workbooks written as .xlsx (too many rows
+// for the legacy format).
+//
+// `ledger` and `bdesc` are the caller's open handles (exclusive). All in one store::FileScope:
+// on any failure every file is as before the call, every table of the process has been closed
+// (the rollback) and kelvara::Error is thrown.
+std::vector<std::filesystem::path> compute_all_deductions(
+    table::Table& ledger, table::Table& bdesc, std::string_view yymm,
+    const std::function<void(int percent)>& progress = {});
 
 // DateCfg's value of a critical-item slot left empty.
 inline constexpr const char* kEmptySlot = "P00";

@@ -33,24 +33,11 @@ namespace {
 
 // The widest list text: code, "=" and a name of up to 41 characters.
 constexpr std::size_t kListTextWidth = 45;
-// The ledger's name field.
-constexpr std::size_t kNameWidth = 40;
 
 using text::trim;
 
 bool is_income(const std::string& code) { return !code.empty() && code[0] == 'D'; }
 bool is_deduction(const std::string& code) { return !code.empty() && code[0] == 'P'; }
-
-// The catalogue's codes of one side, in stored order.
-std::vector<std::string> codes_of(const Table& bdesc, bool (*side)(const std::string&)) {
-    std::vector<std::string> out;
-    const std::size_t dcode = bdesc.field("dcode");
-    for (RowId r : bdesc.rows()) {
-        std::string code = trim(bdesc.text(r, dcode));
-        if (side(code)) out.push_back(std::move(code));
-    }
-    return out;
-}
 
 std::optional<RowId> find_code(const Table& bdesc, std::string_view code) {
     const std::size_t dcode = bdesc.field("dcode");
@@ -311,49 +298,17 @@ void SalaryEditing::reopen_tables() {
 
 void SalaryEditing::compute_all(const Progress& progress) {
     require_open();
-    const std::string yymm = session_.xmonth;
-    std::vector<std::string> codes;
-    // The month workbooks too large for the legacy format, written as .xlsx.
     std::vector<stdfs::path> large;
-    for (std::string& code : codes_of(bdesc_, is_deduction))
-        if (code != "P01") codes.push_back(std::move(code));
-    std::sort(codes.begin(), codes.end());
-
-    // Everything the action writes is kept, so that a failure at any item leaves the ledger, the
-    // catalogue, the item tables and the month spreadsheets as they were before it started.
-    store::FileScope scope;
-    scope.name("คำนวณทุกรายการ");
+    progress_visible_ = true;
     try {
-        std::vector<stdfs::path> tables = {ledger_.path(), bdesc_.path()};
-        std::vector<stdfs::path> sheets;
-        for (const std::string& code : codes) {
-            tables.push_back(store::table_file(code));
-            tables.push_back(ledger::seed_building_file(code));
-            const stdfs::path month_sheet =
-                paths::child(store::month_folder(yymm), code + yymm + ".xls");
-            for (const stdfs::path& s : sheet::workbook_names(month_sheet)) sheets.push_back(s);
-        }
-        scope.keep_tables(tables, sheets);
-        progress_visible_ = true;
-        large.clear();
-        const std::size_t n = codes.size();
-        for (std::size_t k = 1; k <= n; ++k) {
-            const std::string& code = codes[k - 1];
-            progress_percent_ = static_cast<int>(std::min<std::size_t>(99, k * 100 / n));
-            if (progress) progress(progress_percent_);
-            ledger::seed_item_table(code, ledger_, ledger::SeedForm::SalaryComputeAll);
-            Table item = store::open_table(code, OpenMode::Exclusive);
-            ledger::post_item(code, item, ledger_, bdesc_);
-            const stdfs::path written = ledger::write_item_month_files(
-                code, item, yymm, ledger::MonthFilesCaller::SalaryComputeAll);
-            if (written.extension() == ".xlsx") large.push_back(written);
-            item.close();
-        }
-        ledger::recompute_item_totals(ledger_, bdesc_);
-        scope.commit();
+        large = ledger::compute_all_deductions(ledger_, bdesc_, session_.xmonth,
+                                               [this, &progress](int percent) {
+                                                   progress_percent_ = percent;
+                                                   if (progress) progress(percent);
+                                               });
     } catch (...) {
         progress_visible_ = false;
-        scope.rollback();  // closes every table
+        // Every file is as before; the rollback closed every table.
         try {
             reopen_tables();
             refresh();

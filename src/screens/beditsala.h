@@ -134,18 +134,17 @@ class SalaryEditing {
     // --- Actions ---
     // Called with the percentage before each item is posted (k / N x 100, whole, at most 99).
     using Progress = std::function<void(int percent)>;
-    // "คำนวณทุกรายการ": for every deduction item except P01, in code order: seed its item table
-    // from the ledger when it has none, post it, write the month spreadsheet
-    // C:\b<yymm>\<code><yymm>.xls (every field, amounts as stored, no backup copy). Then every
-    // item's total is recomputed and the lists refreshed. Income items and P01 are never posted
-    // here.
+    // "คำนวณทุกรายการ": ledger::compute_all_deductions() over the screen's tables (every
+    // deduction item except P01 seeded, posted and its month spreadsheet written, in one job), a
+    // notice for each workbook written as .xlsx, and the lists refreshed.
     void compute_all(const Progress& progress = {});
 
     // Shows every item's current total from the catalogue again (after a child screen or another
     // posting); the highlight stays where it was.
     void refresh();
 
-    // "ปิด" (and closing the screen in any other way): the closing steps - catalogue balance =
+    // "ปิด" (and closing the screen in any other way): ledger::close_salary_month(), one job of
+    // the closing steps - catalogue balance =
     // money, Besc<yymm>.dbf, BANK\Desc<yymm>.xls, person totals, names and unit codes in the
     // ledger, Bala<yymm>.dbf, the six critical items in DateCfg and the negative-balance listing
     // C:\TmpxSal.xls (erased when no balance is negative). Releases the lock and closes every
