@@ -143,13 +143,12 @@ class SalaryEditing {
     // posting); the highlight stays where it was.
     void refresh();
 
-    // "ปิด" (and closing the screen in any other way): ledger::close_salary_month(), one job of
-    // the closing steps - catalogue balance =
-    // money, Besc<yymm>.dbf, BANK\Desc<yymm>.xls, person totals, names and unit codes in the
-    // ledger, Bala<yymm>.dbf, the six critical items in DateCfg and the negative-balance listing
-    // C:\TmpxSal.xls (erased when no balance is negative). Releases the lock and closes every
-    // table whatever happens; on failure every file it had changed is put back and the error is
-    // thrown. When persons are listed, the report bcritical of them is then previewed.
+    // "ปิด" (and closing the screen in any other way): ledger::close_salary_month(), the closing
+    // steps as one job - catalogue balance = money, Besc<yymm>.dbf, BANK\Desc<yymm>.xls, person
+    // totals, names and unit codes in the ledger, Bala<yymm>.dbf, the six critical items in
+    // DateCfg and the negative-balance listing C:\TmpxSal.xls (erased when no balance is
+    // negative). Releases the lock and closes every table whatever happens; on failure every file
+    // it had changed is put back and the error is thrown. When persons are listed, the report bcritical of them is then previewed.
     CriticalListing close();
 
     // The listing of the last close(), for the report preview.
