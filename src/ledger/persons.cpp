@@ -12,6 +12,7 @@
 #include "store/catalogue.h"
 #include "safety/audit.h"
 #include "sheet/workbook.h"
+#include "store/lookups.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 
@@ -311,6 +312,56 @@ SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId 
         throw;
     }
     return saved;
+}
+
+void add_person(std::string_view pcode, const PersonNames& given) {
+    const std::string code(pcode);
+    const std::string& title = given.title;
+    const std::string& fname = given.fname;
+    const std::string& lname = given.lname;
+    store::FileScope scope;
+    scope.name("เพิ่มบุคคล " + code);
+    try {
+        Table ledger = store::open_table("BSala", OpenMode::Shared);
+        Table salacode = store::open_table("SalaCode", OpenMode::Shared);
+        const std::string name = display_name(store::dsptitle(title), fname, lname,
+                                              ledger.layout()[ledger.field("name")].width);
+        scope.keep_table(ledger.path());
+        scope.keep_table(salacode.path());
+        auto write_names = [&](Table& t, RowId r) {
+            t.set_text(r, t.field("title"), title);
+            t.set_text(r, t.field("fname"), fname);
+            t.set_text(r, t.field("lname"), lname);
+            t.set_text(r, t.field("name"), name);
+        };
+        if (!find_person(ledger, code)) {
+            RowId r = ledger.append_blank();
+            // Amounts and totals start at 0 rather than blank, as other programs read them.
+            for (std::size_t f = 0; f < ledger.layout().size(); ++f)
+                if (ledger.layout()[f].type == 'N')
+                    ledger.set_scaled(r, f, 0, ledger.layout()[f].decimals);
+            ledger.set_text(r, ledger.field("pcode"), code);
+            write_names(ledger, r);
+            ledger.save();
+        }
+        std::string before;
+        if (std::optional<RowId> r = find_person(salacode, code)) {
+            before = cp874::to_utf8(text::trim(salacode.text(*r, salacode.field("name"))));
+            write_names(salacode, *r);
+        } else {
+            RowId n = salacode.append_blank();
+            salacode.set_text(n, salacode.field("pcode"), code);
+            salacode.set_text(n, salacode.field("person_id"), code);
+            write_names(salacode, n);
+        }
+        salacode.save();
+        audit::append(scope, {{"เพิ่มบุคคล", "SalaCode", code, "", before,
+                               cp874::to_utf8(text::trim(name))}});
+        scope.commit();
+    } catch (...) {
+        scope.rollback();
+        throw;
+    }
 }
 
 }  // namespace kelvara::ledger

@@ -96,6 +96,15 @@ std::vector<std::string> set_person_amounts(table::Table& ledger, table::RowId p
                                             const PersonNames& names,
                                             const std::vector<ItemAmount>& amounts);
 
+// The person adding screen's first save as one job: a person new to the ledger gets a ledger row
+// (pcode, the names, every amount and total 0.00, never blank) and the person register SalaCode a
+// row (pcode, person_id, the names) or, when it has one, that row's names rewritten; one audit
+// record "เพิ่มบุคคล" names the person. `names` holds the title code, the given name and the
+// surname (CP874, trimmed); the display name is made here. A ledger row that is there already is
+// left as it is. Both tables and the audit trail in one store::FileScope: on failure every file is
+// as before and the error is thrown.
+void add_person(std::string_view pcode, const PersonNames& names);
+
 // What save_item_amount() did.
 struct SavedAmount {
     bool changed = false;        // the row's amount differed and was saved
