@@ -4,7 +4,6 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "ledger/persons.h"
-#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/lookups.h"
 #include "store/store.h"
