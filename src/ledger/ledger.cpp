@@ -588,9 +588,50 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
         for (RowId r : item_rows)
             if (marks.text(r) != std::string_view(&status[r], 1)) item_due.push_back(r);
     }
+    // The totals of the rows whose column changes follow it in the same save, so that the ledger
+    // is never left with stale totals (checked to fit before anything is written).
+    struct Totals {
+        RowId row;
+        PersonTotals t;
+    };
+    std::vector<Totals> totals;
+    std::size_t debit_f = 0, credit_f = 0, balance_f = 0;
+    if (!ledger_due.empty()) {
+        std::vector<std::size_t> d_cols, p_cols;
+        for (const std::string& c : catalogue_codes(bdesc)) {
+            const std::optional<std::size_t> f = ledger.find_field(store::item_column(c));
+            if (f) (c[0] == 'D' ? d_cols : p_cols).push_back(*f);
+        }
+        debit_f = ledger.field("debit");
+        credit_f = ledger.field("credit");
+        balance_f = ledger.field("balance");
+        for (RowId r : ledger_due) {
+            Totals x{r, {}};
+            for (std::size_t f : d_cols)
+                x.t.debit = add(x.t.debit, f == column ? column_sum[r] : ledger.money(r, f),
+                                ledger, "debit");
+            for (std::size_t f : p_cols)
+                x.t.credit = add(x.t.credit, f == column ? column_sum[r] : ledger.money(r, f),
+                                 ledger, "credit");
+            x.t.balance = add(x.t.debit, -x.t.credit, ledger, "balance");
+            const std::string whose = of_person(ledger, r, l_pcode);
+            check_fits(ledger, debit_f, whose, x.t.debit);
+            check_fits(ledger, credit_f, whose, x.t.credit);
+            check_fits(ledger, balance_f, whose, x.t.balance);
+            totals.push_back(x);
+        }
+    }
+
     Changes l(ledger), i(item_table), b(bdesc);
     try {
         for (RowId r : ledger_due) l.set_money(r, column, column_sum[r]);
+        for (const Totals& x : totals) {
+            if (ledger.money(x.row, debit_f) != x.t.debit) l.set_money(x.row, debit_f, x.t.debit);
+            if (ledger.money(x.row, credit_f) != x.t.credit)
+                l.set_money(x.row, credit_f, x.t.credit);
+            if (ledger.money(x.row, balance_f) != x.t.balance)
+                l.set_money(x.row, balance_f, x.t.balance);
+        }
         for (RowId r : item_due) {
             const char mark[2] = {status[r], '\0'};
             i.set_text(r, i_tmp, mark);

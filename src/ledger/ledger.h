@@ -108,8 +108,12 @@ struct PostSummary {
 // Then Recompute item totals for `code`: the column's sum goes to the item's BDesc.money.
 // Posting the same table twice gives the same result.
 //
-// Reads the item table and the ledger; changes the ledger's column `code`, the item table's tmp
-// and BDesc.money of `code` - all three saved, in this order. A failed later save leaves the
+// The rows whose column changes (a blank one included) get their debit, credit and balance
+// recomputed over the catalogue's items in the same save (ErrorKind::TooWide, nothing written,
+// when one does not fit).
+//
+// Reads the item table and the ledger; changes the ledger's column `code` and the totals of those
+// rows, the item table's tmp and BDesc.money of `code` - all three saved, in this order. A failed later save leaves the
 // earlier ones saved; since everything is derived from the item table's money, posting again puts
 // it right. ErrorKind::NotFound when the ledger has no column `code` or BDesc no record for it.
 PostSummary post_item(std::string_view code, table::Table& item_table, table::Table& ledger,

@@ -1,7 +1,7 @@
 // The crash loop of the journal's tests: a child process runs one step and is killed (SIGKILL)
 // right after its k-th file-system write, for every k until the step completes, or loses the
 // power there; then a start-up runs, and every file under the root must be as before the step or
-// as after it, byte for byte.
+// as after it, byte for byte, and the month's money holds its invariants.
 #pragma once
 
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 #include "store/store.h"
 #include "support/crash_fs.h"
 #include "support/data_folder.h"
+#include "support/ledger_invariants.h"
 #include "support/snapshot.h"
 #include "table/table.h"
 
@@ -167,8 +168,9 @@ class CrashTest : public FirstRunFolder {
         restore(pristine);
     }
 
-    // What must hold after the step and after each recovery ("" when it holds); none when empty.
-    std::function<std::string()> invariants;
+    // What must hold after the step and after each recovery ("" when it holds): the ledger's
+    // invariants unless a test says otherwise; nothing when empty.
+    std::function<std::string()> invariants = [] { return ledger_invariant_faults(); };
 
     std::optional<TempFolder> work_folder_;
     stdfs::path work_;

@@ -47,11 +47,6 @@ Step command_step(const Command& c) {
 
 class CommandCrash : public CrashTest {
   protected:
-    void SetUp() override {
-        CrashTest::SetUp();
-        invariants = [] { return testing::ledger_invariant_faults(); };
-    }
-
     // A one-row item sheet for นายสมชาย ใจดี of the demo register.
     stdfs::path write_sheet() {
         sheet::XlsWriter w("Sheet1");

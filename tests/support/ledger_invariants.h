@@ -1,6 +1,7 @@
 // What must hold of the month's money after every commit: in the ledger BSala every row's debit is
 // the sum of its D columns, its credit the sum of its P columns and its balance debit - credit;
-// each item column is, person by person, the sum of the item table's amounts; and every amount
+// each item column is, person by person, the sum of the item table's amounts (an item the ledger
+// has no column for yet holds no amount); and every amount
 // field holds a number (a blank N field is a fault: other readers take it for no value at all).
 #pragma once
 
@@ -44,10 +45,6 @@ inline std::string ledger_invariant_faults() {
         const std::string code(text::trim(bdesc.text(r, f_code)));
         if (code.empty() || code == store::kMonthEndCode) continue;
         items.push_back(code);
-        if (!ledger.find_field(code)) {
-            out += "BSala lacks the column " + code + "\n";
-            continue;
-        }
     }
     const std::size_t f_pcode = ledger.field("pcode");
     for (RowId l : ledger.rows()) {
@@ -63,9 +60,20 @@ inline std::string ledger_invariant_faults() {
             out += who + "balance stale\n";
     }
     for (const std::string& code : items) {
-        if (!store::table_exists(code) || !ledger.find_field(code)) continue;
+        if (!store::table_exists(code)) continue;
         Table item = store::open_table(code, table::OpenMode::Shared);
         blank_numbers(item, code);
+        if (!ledger.find_field(code)) {
+            // An item added to the catalogue gets its column when the item maintenance screen
+            // closes; until then it holds nothing.
+            for (RowId r : item.rows())
+                if (item.money(r, "money") != 0) {
+                    out += "BSala lacks the column " + code + " of amounts in its item table\n";
+                    break;
+                }
+            item.close();
+            continue;
+        }
         std::map<std::string, money::Satang> by_person;
         const std::size_t f_p = item.field("pcode"), f_m = item.field("money");
         for (RowId r : item.rows()) {
