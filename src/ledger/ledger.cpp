@@ -441,8 +441,7 @@ void recompute_row_totals(Table& ledger, const std::vector<RowId>& rows, const T
     for (RowId r : rows) {
         PersonTotals t;
         for (std::size_t f : d_cols) t.debit = add(t.debit, ledger.money(r, f), ledger, "debit");
-        for (std::size_t f : p_cols)
-            t.credit = add(t.credit, ledger.money(r, f), ledger, "credit");
+        for (std::size_t f : p_cols) t.credit = add(t.credit, ledger.money(r, f), ledger, "credit");
         t.balance = add(t.debit, -t.credit, ledger, "balance");
         const std::string whose = pcode ? of_person(ledger, r, *pcode) : std::string();
         check_fits(ledger, debit, whose, t.debit);
@@ -582,8 +581,7 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
         const table::FieldReader posted = ledger.reader(column);
         // A blank amount reads as 0 but is no number to other readers: it is written as one.
         for (RowId r : ledger_rows)
-            if (posted.money(r) != column_sum[r] || posted.text(r).empty())
-                ledger_due.push_back(r);
+            if (posted.money(r) != column_sum[r] || posted.text(r).empty()) ledger_due.push_back(r);
         const table::FieldReader marks = item_table.reader(i_tmp);
         for (RowId r : item_rows)
             if (marks.text(r) != std::string_view(&status[r], 1)) item_due.push_back(r);
@@ -608,8 +606,8 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
         for (RowId r : ledger_due) {
             Totals x{r, {}};
             for (std::size_t f : d_cols)
-                x.t.debit = add(x.t.debit, f == column ? column_sum[r] : ledger.money(r, f),
-                                ledger, "debit");
+                x.t.debit = add(x.t.debit, f == column ? column_sum[r] : ledger.money(r, f), ledger,
+                                "debit");
             for (std::size_t f : p_cols)
                 x.t.credit = add(x.t.credit, f == column ? column_sum[r] : ledger.money(r, f),
                                  ledger, "credit");

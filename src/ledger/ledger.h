@@ -48,8 +48,8 @@ enum class LedgerVariant {
 // same tables, the ledger is taken exclusively). Every ledger row keeps the values of the columns
 // whose names survive; a column of an item that left the catalogue is dropped with its amounts, a
 // new item's column is 0 on every row. The payment kind m01 follows the variant's columns, as
-// start-up puts it, with every row's value. The layout change replaces the ledger file in one atomic
-// step, so it is never lost half-way; a ledger missing altogether is created empty.
+// start-up puts it, with every row's value. The layout change replaces the ledger file in one
+// atomic step, so it is never lost half-way; a ledger missing altogether is created empty.
 //
 // SalaryEditing also recomputes every row's debit/credit/balance (as recompute_person_totals;
 // checked before the layout changes, saved right after it - should that save fail, the layout
@@ -113,9 +113,10 @@ struct PostSummary {
 // when one does not fit).
 //
 // Reads the item table and the ledger; changes the ledger's column `code` and the totals of those
-// rows, the item table's tmp and BDesc.money of `code` - all three saved, in this order. A failed later save leaves the
-// earlier ones saved; since everything is derived from the item table's money, posting again puts
-// it right. ErrorKind::NotFound when the ledger has no column `code` or BDesc no record for it.
+// rows, the item table's tmp and BDesc.money of `code` - all three saved, in this order. A failed
+// later save leaves the earlier ones saved; since everything is derived from the item table's
+// money, posting again puts it right. ErrorKind::NotFound when the ledger has no column `code` or
+// BDesc no record for it.
 PostSummary post_item(std::string_view code, table::Table& item_table, table::Table& ledger,
                       table::Table& bdesc);
 

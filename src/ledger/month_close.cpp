@@ -78,8 +78,7 @@ void ensure_slot_fields(Table& cfg) {
 // Writes one catalogue-like sheet: a first row of field names as the table spells them, then the
 // chosen rows; text trimmed, amounts with their decimals.
 stdfs::path write_sheet(const stdfs::path& xls, const Table& t,
-                        const std::vector<std::string>& fields,
-                        const std::vector<RowId>& rows) {
+                        const std::vector<std::string>& fields, const std::vector<RowId>& rows) {
     sheet::Workbook w(t.name().substr(0, 31));
     std::vector<std::size_t> idx;
     for (std::size_t c = 0; c < fields.size(); ++c) {
@@ -163,8 +162,8 @@ std::vector<stdfs::path> compute_all_deductions(Table& ledger, Table& bdesc,
             seed_item_table(code, ledger, SeedForm::SalaryComputeAll);
             Table item = store::open_table(code, OpenMode::Exclusive);
             post_item(code, item, ledger, bdesc);
-            const stdfs::path written = write_item_month_files(code, item, yymm,
-                                                               MonthFilesCaller::SalaryComputeAll);
+            const stdfs::path written =
+                write_item_month_files(code, item, yymm, MonthFilesCaller::SalaryComputeAll);
             if (written.extension() == ".xlsx") large.push_back(written);
             item.close();
         }

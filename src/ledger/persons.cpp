@@ -9,9 +9,9 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "ledger/ledger.h"
-#include "store/catalogue.h"
 #include "safety/audit.h"
 #include "sheet/workbook.h"
+#include "store/catalogue.h"
 #include "store/lookups.h"
 #include "store/store.h"
 #include "table/field_reader.h"
@@ -272,16 +272,14 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
     return changed;
 }
 
-SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId row,
-                             Satang amount, Table& ledger, Table& bdesc, std::string_view yymm) {
+SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId row, Satang amount,
+                             Table& ledger, Table& bdesc, std::string_view yymm) {
     const std::string code(code_in);
-    if (!store::is_month(yymm))
-        throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
+    if (!store::is_month(yymm)) throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
     const std::size_t money_f = item_table.field("money"), full_f = item_table.field("mon_full");
     if (!amount_fits(item_table, money_f, amount) || !amount_fits(item_table, full_f, amount))
         throw Error(ErrorKind::TooWide,
-                    "จำนวนเงิน " + money::format(amount) +
-                        " เกินกว่าที่ช่องของรายการจะเก็บได้ จึงไม่ได้บันทึก",
+                    "จำนวนเงิน " + money::format(amount) + " เกินกว่าที่ช่องของรายการจะเก็บได้ จึงไม่ได้บันทึก",
                     item_table.path());
     SavedAmount saved;
     if (item_table.money(row, money_f) == amount) return saved;
@@ -292,8 +290,8 @@ SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId 
         scope.keep_tables({item_table.path(), ledger.path(), bdesc.path(),
                            paths::child(store::month_folder(month, store::MonthPart::BackUp),
                                         code + month + ".dbf")});
-        for (const std::filesystem::path& p : sheet::workbook_names(
-                 paths::child(store::month_folder(month), code + month + ".xls")))
+        for (const std::filesystem::path& p :
+             sheet::workbook_names(paths::child(store::month_folder(month), code + month + ".xls")))
             scope.keep(p);
         item_table.set_money(row, money_f, amount);
         if (item_table.money(row, full_f) == 0) item_table.set_money(row, full_f, amount);
@@ -355,8 +353,8 @@ void add_person(std::string_view pcode, const PersonNames& given) {
             write_names(salacode, n);
         }
         salacode.save();
-        audit::append(scope, {{"เพิ่มบุคคล", "SalaCode", code, "", before,
-                               cp874::to_utf8(text::trim(name))}});
+        audit::append(
+            scope, {{"เพิ่มบุคคล", "SalaCode", code, "", before, cp874::to_utf8(text::trim(name))}});
         scope.commit();
     } catch (...) {
         scope.rollback();

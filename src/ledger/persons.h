@@ -107,8 +107,8 @@ void add_person(std::string_view pcode, const PersonNames& names);
 
 // What save_item_amount() did.
 struct SavedAmount {
-    bool changed = false;        // the row's amount differed and was saved
-    money::Satang total = 0;     // the item's total after the posting
+    bool changed = false;     // the row's amount differed and was saved
+    money::Satang total = 0;  // the item's total after the posting
 };
 
 // The per-person amount screen's "บันทึก" as one job: item row `row` of `item_table` (the item

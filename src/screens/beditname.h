@@ -120,9 +120,10 @@ class PersonAmounts {
     void after_insert();
 
     // "ปิด": when saves changed nothing (each changed one posted already), Post item, Write item
-    // month files (per-person form) and the item's total into the catalogue, all or nothing; then the tables the screen opened are let
-    // go and the search values released. Returns the item's new total when it was posted. On
-    // failure every file is as before the close, the screen is closed and the error thrown.
+    // month files (per-person form) and the item's total into the catalogue, all or nothing; then
+    // the tables the screen opened are let go and the search values released. Returns the item's
+    // new total when it was posted. On failure every file is as before the close, the screen is
+    // closed and the error thrown.
     std::optional<money::Satang> close();
 
   private:

@@ -148,7 +148,8 @@ class SalaryEditing {
     // totals, names and unit codes in the ledger, Bala<yymm>.dbf, the six critical items in
     // DateCfg and the negative-balance listing C:\TmpxSal.xls (erased when no balance is
     // negative). Releases the lock and closes every table whatever happens; on failure every file
-    // it had changed is put back and the error is thrown. When persons are listed, the report bcritical of them is then previewed.
+    // it had changed is put back and the error is thrown. When persons are listed, the report
+    // bcritical of them is then previewed.
     CriticalListing close();
 
     // The listing of the last close(), for the report preview.

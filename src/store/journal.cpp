@@ -474,8 +474,8 @@ stdfs::path journal_folder() { return paths::child(install_folder(), "journal");
 // scopes made inside it join it.
 struct FileScope::Job {
     std::unique_ptr<Journal> journal;
-    std::string operation;        // the outermost scope's name
-    std::string joined_operation; // the first name a joined scope gave
+    std::string operation;         // the outermost scope's name
+    std::string joined_operation;  // the first name a joined scope gave
     bool forget_undo = false;
     std::vector<stdfs::path> left_out;
     bool broken = false;  // rolled back by a scope that joined it

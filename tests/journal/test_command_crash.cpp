@@ -1,7 +1,7 @@
 // The commands of kelvara-cli that change data, each killed after its k-th write for every k, and
-// each run with a disk that fills up (0, 1, 5, 20 MB free and less): after the next start every file under the root is as before
-// the command or as after it (the audit trail with them), and the month's money holds its
-// invariants after the command and after every recovery.
+// each run with a disk that fills up (0, 1, 5, 20 MB free and less): after the next start every
+// file under the root is as before the command or as after it (the audit trail with them), and the
+// month's money holds its invariants after the command and after every recovery.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,7 +107,8 @@ class CommandCrash : public CrashTest {
     }
 
     Command convert() const {
-        return {"convert", cli::run_convert,
+        return {"convert",
+                cli::run_convert,
                 {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()}};
     }
 };

@@ -19,6 +19,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "crash_loop.h"
 #include "ledger/persons.h"
 #include "screens/bconvert.h"
 #include "screens/beditdesc.h"
@@ -27,10 +28,9 @@
 #include "screens/session.h"
 #include "store/startup.h"
 #include "store/store.h"
-#include "crash_loop.h"
 #include "support/data_folder.h"
-#include "table/table.h"
 #include "support/snapshot.h"
+#include "table/table.h"
 
 namespace kelvara {
 namespace {

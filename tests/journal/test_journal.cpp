@@ -24,8 +24,8 @@
 #include "support/data_folder.h"
 #include "support/fault_fs.h"
 #include "support/full_disk.h"
-#include "table/table.h"
 #include "support/snapshot.h"
+#include "table/table.h"
 
 namespace kelvara {
 namespace {

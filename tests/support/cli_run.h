@@ -1,6 +1,6 @@
 // A kelvara-cli command run inside a test as the program runs it: the open tables closed before
-// and after, the command one job (one operation for the undo, one durable scope), and what it prints (or the message of the
-// error it throws) captured instead of shown.
+// and after, the command one job (one operation for the undo, one durable scope), and what it
+// prints (or the message of the error it throws) captured instead of shown.
 #pragma once
 
 #include <iostream>

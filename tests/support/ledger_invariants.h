@@ -32,8 +32,8 @@ inline std::string ledger_invariant_faults() {
             if (t.layout()[f].type != 'N') continue;
             for (RowId r : t.rows())
                 if (text::trim(t.raw(r, f)).empty()) {
-                    out += name + " row " + std::to_string(r) + ": " + t.layout()[f].name +
-                           " blank\n";
+                    out +=
+                        name + " row " + std::to_string(r) + ": " + t.layout()[f].name + " blank\n";
                     break;
                 }
         }
