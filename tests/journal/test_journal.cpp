@@ -148,6 +148,68 @@ TEST_F(JournalTest, RollbackPutsBackWhatTheOperationChangedAndNothingElse) {
     EXPECT_EQ(store::open_table("BSala", OpenMode::Shared).rows().size(), 1u);
 }
 
+// A scope inside another one of the process joins it: the inner commit leaves the job open (one
+// journal), the outer end without commit puts back both steps, and a rollback of a step takes the
+// whole job with it, after which nothing of the job can change a file or commit.
+TEST_F(JournalTest, AScopeInsideAnotherJoinsItsJob) {
+    const stdfs::path made = store::working_file("Made.xls"), other = store::working_file("B.xls");
+    const auto before = files_under(root_);
+    {
+        store::FileScope job;
+        EXPECT_TRUE(store::FileScope::under_way());
+        {
+            store::FileScope step;
+            step.keep_table(store::table_file("BSala"));
+            change_table("BSala");
+            step.commit();
+        }
+        std::size_t slots = 0;
+        for (const auto& e : stdfs::directory_iterator(store::journal_folder()))
+            slots += e.is_directory() && stdfs::exists(e.path() / "list");
+        EXPECT_EQ(slots, 1u);  // the step's original is in the job's journal, still guarded
+        store::FileScope second;
+        second.keep(made);
+        fs::write_atomic(made, "new");
+        second.commit();
+        Table::close_all();
+    }
+    EXPECT_EQ(files_under(root_), before);
+    EXPECT_FALSE(journals_left());
+    EXPECT_FALSE(store::FileScope::under_way());
+
+    {
+        store::FileScope job;
+        job.keep(made);
+        fs::write_atomic(made, "first");
+        {
+            store::FileScope step;
+            step.keep(other);
+            fs::write_atomic(other, "second");
+            step.rollback();  // the first step goes back with it
+        }
+        EXPECT_EQ(files_under(root_), before);
+        store::FileScope late;
+        EXPECT_THROW(late.keep(other), Error);
+        EXPECT_THROW(job.commit(), Error);
+    }
+    EXPECT_EQ(files_under(root_), before);
+    EXPECT_FALSE(journals_left());
+
+    // After the job, a scope is a job of its own again; a committed job stays.
+    {
+        store::FileScope job;
+        {
+            store::FileScope step;
+            step.keep(made);
+            fs::write_atomic(made, "kept");
+            step.commit();
+        }
+        job.commit();
+    }
+    EXPECT_EQ(testing::slurp(made), "kept");
+    EXPECT_FALSE(journals_left());
+}
+
 TEST_F(JournalTest, AKilledOperationIsUndoneByTheNextStartWhichSaysSo) {
     const auto before = files_under(root_);
     Child child([](Child&) {
