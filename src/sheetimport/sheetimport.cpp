@@ -658,4 +658,24 @@ void delete_working_tables() {
     }
 }
 
+void add_item_person(Table& item, std::string_view pcode, std::string_view name) {
+    store::FileScope scope;
+    scope.keep_table(item.path());
+    try {
+        RowId r = item.append_blank();
+        item.set_text(r, item.field("pcode"), pcode);
+        item.set_text(r, item.field("name"), name);
+        item.set_money(r, item.field("money"), 0);
+        item.set_money(r, item.field("mon_full"), 0);
+        item.set_text(r, item.field("tmp"), "");
+        ledger::renumber_seq_id(item);
+        bsettitle2(item);
+        item.save();
+        scope.commit();
+    } catch (...) {
+        if (item.valid() && item.has_pending()) item.revert();
+        throw;
+    }
+}
+
 }  // namespace kelvara::sheetimport
