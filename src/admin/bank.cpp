@@ -183,6 +183,39 @@ void prepare_banks() {
     scope.commit();
 }
 
+table::RowId append_branch(Table& bank) {
+    const std::string code = provisional_code(bank);
+    const RowId r = bank.append_blank();
+    bank.set_text(r, "bcode", code);
+    bank.set_text(r, "btype", "KTB");
+    bank.set_money(r, "money", 0);
+    return r;
+}
+
+bool save_branch(Table& bank, RowId row) {
+    const bool main = is_main_role(text::trim(bank.text(row, "bmain")));
+    store::FileScope scope;
+    scope.keep_table(bank.path());
+    if (main) bank.set_text(row, "mdisk", bank.text(row, "bank"));
+    bank.save();
+    scope.commit();
+    return main;
+}
+
+void delete_branch(Table& bank, RowId row) {
+    store::FileScope scope;
+    scope.keep_table(bank.path());
+    try {
+        bank.delete_row(row);
+        bank.save();
+        bank.pack();
+        scope.commit();
+    } catch (...) {
+        if (bank.valid() && bank.has_pending()) bank.revert();
+        throw;
+    }
+}
+
 std::string provisional_code(const Table& bank) {
     const std::size_t bcode = bank.field("bcode");
     std::set<std::string> begins;

@@ -50,6 +50,20 @@ void prepare_banks();
 // two-digit form begins the bcode of no row ("01" when no bcode begins with "01").
 std::string provisional_code(const table::Table& bank);
 
+// A branch added on the screen: a new row of `bank` with the provisional code, kind "KTB" and
+// money 0.00, pending until save_branch(). Returns the row.
+table::RowId append_branch(table::Table& bank);
+
+// "บันทึก" of the bank screen: the pending edit of row `row` saved, a main bank's mdisk taking
+// its bank first; one FileScope (all or nothing; on failure the edit stays pending and the error
+// is thrown). Returns whether the row is a main bank now.
+bool save_branch(table::Table& bank, table::RowId row);
+
+// "ลบ" of the bank screen: row `row` deleted and the table packed, in one FileScope (all or
+// nothing; on failure every file is as before, every table of the process closed, and the error
+// thrown).
+void delete_branch(table::Table& bank, table::RowId row);
+
 // The role of a branch: the main bank, which prepares the transfer data, or a secondary one.
 // bmain stores it as "1" and "0"; the codes are turned into the role and back only here.
 enum class BankRole { Main, Secondary };

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "store/store.h"
+
 namespace kelvara::cli {
 
 const std::vector<Command>& commands() {
@@ -372,6 +374,14 @@ const Command& find_command(std::string_view name) {
     for (const Command& c : commands())
         if (name == c.name) return c;
     throw std::logic_error("kelvara-cli: no command " + std::string(name));
+}
+
+int run_job(int (*run)(const Args& args), const Args& args, const std::string& name) {
+    store::OperationGroup operation({}, name);
+    store::FileScope job;
+    const int status = run(args);
+    if (status == 0) job.commit();
+    return status;
 }
 
 int usage_error(const Command& command, const std::string& what) {

@@ -32,6 +32,12 @@ const std::vector<Command>& commands();
 // The command called `name`; a programming error when there is none.
 const Command& find_command(std::string_view name);
 
+// Runs a command as one job of the user: one operation for `kelvara-cli undo` (named `name` when
+// nothing done in it has a name of its own) and one durable store::FileScope that every scope of
+// its steps joins, committed only when the command returns 0. A kill, a full disk, an error or a
+// refusal part-way leaves every file as before the command; success leaves every file as after.
+int run_job(int (*run)(const Args& args), const Args& args, const std::string& name);
+
 // Prints a usage error for `command` to standard error and returns 2.
 int usage_error(const Command& command, const std::string& what);
 

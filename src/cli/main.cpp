@@ -89,13 +89,9 @@ int main(int argc, char** argv) {
             if (recovery.any())
                 (name == "start" ? std::cout : std::cerr)
                     << store::recovery_message(recovery) << "\n";
-            int status = 0;
-            {
-                // The whole command is one operation for `kelvara-cli undo`, named after the
-                // command when nothing done in it has a name of its own.
-                store::OperationGroup operation({}, "kelvara-cli " + std::string(c.name));
-                status = c.run(rest);
-            }
+            // The whole command is one job: one durable scope and one operation for
+            // `kelvara-cli undo`, named after the command when nothing done in it has a name.
+            const int status = run_job(c.run, rest, "kelvara-cli " + std::string(c.name));
             say_unfinished_rollback();
             return status;
         } catch (const Error& e) {

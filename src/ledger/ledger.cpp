@@ -428,6 +428,34 @@ void recompute_person_totals(Table& ledger, const Table& bdesc) {
     write_person_totals(ledger, person_totals(ledger, codes, false, ledger.layout()));
 }
 
+void recompute_row_totals(Table& ledger, const std::vector<RowId>& rows, const Table& bdesc) {
+    std::vector<std::size_t> d_cols, p_cols;
+    for (const std::string& code : catalogue_codes(bdesc)) {
+        const std::string col = store::item_column(code);
+        (col[0] == 'd' ? d_cols : p_cols).push_back(ledger.field(col));
+    }
+    const std::size_t debit = ledger.field("debit"), credit = ledger.field("credit"),
+                      balance = ledger.field("balance");
+    const std::optional<std::size_t> pcode = ledger.find_field("pcode");
+    std::vector<std::pair<RowId, PersonTotals>> totals;
+    for (RowId r : rows) {
+        PersonTotals t;
+        for (std::size_t f : d_cols) t.debit = add(t.debit, ledger.money(r, f), ledger, "debit");
+        for (std::size_t f : p_cols) t.credit = add(t.credit, ledger.money(r, f), ledger, "credit");
+        t.balance = add(t.debit, -t.credit, ledger, "balance");
+        const std::string whose = pcode ? of_person(ledger, r, *pcode) : std::string();
+        check_fits(ledger, debit, whose, t.debit);
+        check_fits(ledger, credit, whose, t.credit);
+        check_fits(ledger, balance, whose, t.balance);
+        totals.emplace_back(r, t);
+    }
+    for (const auto& [r, t] : totals) {
+        if (ledger.money(r, debit) != t.debit) ledger.set_money(r, debit, t.debit);
+        if (ledger.money(r, credit) != t.credit) ledger.set_money(r, credit, t.credit);
+        if (ledger.money(r, balance) != t.balance) ledger.set_money(r, balance, t.balance);
+    }
+}
+
 Satang recompute_item_totals(const Table& ledger, Table& bdesc,
                              std::optional<std::string_view> code) {
     const std::size_t dcode = bdesc.field("dcode");
@@ -551,15 +579,57 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     std::vector<RowId> ledger_due, item_due;
     {
         const table::FieldReader posted = ledger.reader(column);
+        // A blank amount reads as 0 but is no number to other readers: it is written as one.
         for (RowId r : ledger_rows)
-            if (posted.money(r) != column_sum[r]) ledger_due.push_back(r);
+            if (posted.money(r) != column_sum[r] || posted.text(r).empty()) ledger_due.push_back(r);
         const table::FieldReader marks = item_table.reader(i_tmp);
         for (RowId r : item_rows)
             if (marks.text(r) != std::string_view(&status[r], 1)) item_due.push_back(r);
     }
+    // The totals of the rows whose column changes follow it in the same save, so that the ledger
+    // is never left with stale totals (checked to fit before anything is written).
+    struct Totals {
+        RowId row;
+        PersonTotals t;
+    };
+    std::vector<Totals> totals;
+    std::size_t debit_f = 0, credit_f = 0, balance_f = 0;
+    if (!ledger_due.empty()) {
+        std::vector<std::size_t> d_cols, p_cols;
+        for (const std::string& c : catalogue_codes(bdesc)) {
+            const std::optional<std::size_t> f = ledger.find_field(store::item_column(c));
+            if (f) (c[0] == 'D' ? d_cols : p_cols).push_back(*f);
+        }
+        debit_f = ledger.field("debit");
+        credit_f = ledger.field("credit");
+        balance_f = ledger.field("balance");
+        for (RowId r : ledger_due) {
+            Totals x{r, {}};
+            for (std::size_t f : d_cols)
+                x.t.debit = add(x.t.debit, f == column ? column_sum[r] : ledger.money(r, f), ledger,
+                                "debit");
+            for (std::size_t f : p_cols)
+                x.t.credit = add(x.t.credit, f == column ? column_sum[r] : ledger.money(r, f),
+                                 ledger, "credit");
+            x.t.balance = add(x.t.debit, -x.t.credit, ledger, "balance");
+            const std::string whose = of_person(ledger, r, l_pcode);
+            check_fits(ledger, debit_f, whose, x.t.debit);
+            check_fits(ledger, credit_f, whose, x.t.credit);
+            check_fits(ledger, balance_f, whose, x.t.balance);
+            totals.push_back(x);
+        }
+    }
+
     Changes l(ledger), i(item_table), b(bdesc);
     try {
         for (RowId r : ledger_due) l.set_money(r, column, column_sum[r]);
+        for (const Totals& x : totals) {
+            if (ledger.money(x.row, debit_f) != x.t.debit) l.set_money(x.row, debit_f, x.t.debit);
+            if (ledger.money(x.row, credit_f) != x.t.credit)
+                l.set_money(x.row, credit_f, x.t.credit);
+            if (ledger.money(x.row, balance_f) != x.t.balance)
+                l.set_money(x.row, balance_f, x.t.balance);
+        }
         for (RowId r : item_due) {
             const char mark[2] = {status[r], '\0'};
             i.set_text(r, i_tmp, mark);
@@ -584,8 +654,13 @@ void rebuild_ledger_layout(LedgerVariant variant) {
     Table bdesc = store::open_table("BDesc", table::OpenMode::Shared);
     const std::vector<std::string> codes = catalogue_codes(bdesc);
     const bool salary = variant == LedgerVariant::SalaryEditing;
-    const table::Layout layout =
+    table::Layout layout =
         salary ? store::ledger_salary_layout(codes) : store::ledger_item_layout(codes);
+    // The payment kind of each person (m01, which the register's import fills) stays at the end,
+    // where every start wants it: a start after this rebuild then has nothing to change.
+    if (std::none_of(layout.begin(), layout.end(),
+                     [](const Field& f) { return upper(f.name) == "M01"; }))
+        layout.push_back(Field::C("m01", 1));
 
     const stdfs::path ledger_path = store::table_file("BSala");
     // Earlier versions copied the ledger here, removed the ledger and loaded the copy into a
@@ -606,6 +681,18 @@ void rebuild_ledger_layout(LedgerVariant variant) {
         store::create_table("BSala", layout);
     } else {
         Table ledger = store::open_table("BSala", table::OpenMode::Exclusive);
+        std::vector<std::string> new_amounts;  // the amount columns the ledger gains
+        for (const Field& f : layout)
+            if (f.type == 'N' && !ledger.find_field(f.name)) new_amounts.push_back(f.name);
+        // A new item's column starts at 0 on every row, never blank: in the same save as the
+        // totals (salary), or right after the layout change.
+        auto zero_new_amounts = [&ledger, &new_amounts] {
+            if (new_amounts.empty()) return;
+            for (const std::string& name : new_amounts) {
+                const std::size_t f = ledger.field(name);
+                for (RowId r : ledger.rows()) ledger.set_money(r, f, 0);
+            }
+        };
         if (salary) {
             // Checked before the layout changes, so that a total that cannot be written refuses
             // the whole rebuild. When the item columns come through the restructure unchanged
@@ -614,12 +701,16 @@ void rebuild_ledger_layout(LedgerVariant variant) {
             const bool kept = item_columns_kept(ledger, codes, layout);
             const std::size_t count = ledger.all_row_count();
             ledger.restructure(layout);
+            zero_new_amounts();
             if (kept && ledger.all_row_count() == count)
                 write_person_totals(ledger, totals);
             else
                 recompute_person_totals(ledger, bdesc);
+            if (ledger.has_pending()) ledger.save();
         } else {
             ledger.restructure(layout);
+            zero_new_amounts();
+            if (ledger.has_pending()) ledger.save();
         }
     }
 

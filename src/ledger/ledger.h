@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/money.h"
 #include "table/table.h"
@@ -46,8 +47,9 @@ enum class LedgerVariant {
 // variant's order. Opens BDesc and the ledger itself (by name; a caller's open handles are the
 // same tables, the ledger is taken exclusively). Every ledger row keeps the values of the columns
 // whose names survive; a column of an item that left the catalogue is dropped with its amounts, a
-// new item's column is 0 on every row. The layout change replaces the ledger file in one atomic
-// step, so it is never lost half-way; a ledger missing altogether is created empty.
+// new item's column is 0 on every row. The payment kind m01 follows the variant's columns, as
+// start-up puts it, with every row's value. The layout change replaces the ledger file in one
+// atomic step, so it is never lost half-way; a ledger missing altogether is created empty.
 //
 // SalaryEditing also recomputes every row's debit/credit/balance (as recompute_person_totals;
 // checked before the layout changes, saved right after it - should that save fail, the layout
@@ -106,10 +108,15 @@ struct PostSummary {
 // Then Recompute item totals for `code`: the column's sum goes to the item's BDesc.money.
 // Posting the same table twice gives the same result.
 //
-// Reads the item table and the ledger; changes the ledger's column `code`, the item table's tmp
-// and BDesc.money of `code` - all three saved, in this order. A failed later save leaves the
-// earlier ones saved; since everything is derived from the item table's money, posting again puts
-// it right. ErrorKind::NotFound when the ledger has no column `code` or BDesc no record for it.
+// The rows whose column changes (a blank one included) get their debit, credit and balance
+// recomputed over the catalogue's items in the same save (ErrorKind::TooWide, nothing written,
+// when one does not fit).
+//
+// Reads the item table and the ledger; changes the ledger's column `code` and the totals of those
+// rows, the item table's tmp and BDesc.money of `code` - all three saved, in this order. A failed
+// later save leaves the earlier ones saved; since everything is derived from the item table's
+// money, posting again puts it right. ErrorKind::NotFound when the ledger has no column `code` or
+// BDesc no record for it.
 PostSummary post_item(std::string_view code, table::Table& item_table, table::Table& ledger,
                       table::Table& bdesc);
 
@@ -145,6 +152,13 @@ std::filesystem::path write_item_month_files(std::string_view code,
 //
 // Reads BDesc; changes the ledger's debit, credit, balance (saved).
 void recompute_person_totals(table::Table& ledger, const table::Table& bdesc);
+
+// Recompute person totals of the rows given: as recompute_person_totals, for `rows` only, and
+// pending (the caller saves the ledger with its other changes, in the same durable scope). For an
+// operation that changes a few persons' amounts, so that the ledger's totals are never stale.
+// ErrorKind::TooWide (nothing set) when a total does not fit its field.
+void recompute_row_totals(table::Table& ledger, const std::vector<table::RowId>& rows,
+                          const table::Table& bdesc);
 
 // Recompute item totals: sets BDesc.money of every record except ZAB (or only of `code` when
 // given) to the sum of the item's ledger column over all ledger rows. ErrorKind::NotFound when

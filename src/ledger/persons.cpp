@@ -6,9 +6,13 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/paths.h"
 #include "base/text.h"
-#include "store/catalogue.h"
+#include "ledger/ledger.h"
 #include "safety/audit.h"
+#include "sheet/workbook.h"
+#include "store/catalogue.h"
+#include "store/lookups.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 
@@ -253,6 +257,11 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
             records.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", pcode, c.code,
                                audit::amount_text(c.before), audit::amount_text(c.amount)});
         }
+        // The person's totals follow the amounts in the same save.
+        {
+            Table bdesc = store::open_table("BDesc", OpenMode::Shared);
+            recompute_row_totals(ledger, {person}, bdesc);
+        }
         ledger.save();
         audit::append(scope, records);
         scope.commit();
@@ -261,6 +270,97 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
         throw;
     }
     return changed;
+}
+
+SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId row, Satang amount,
+                             Table& ledger, Table& bdesc, std::string_view yymm) {
+    const std::string code(code_in);
+    if (!store::is_month(yymm)) throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
+    const std::size_t money_f = item_table.field("money"), full_f = item_table.field("mon_full");
+    if (!amount_fits(item_table, money_f, amount) || !amount_fits(item_table, full_f, amount))
+        throw Error(ErrorKind::TooWide,
+                    "จำนวนเงิน " + money::format(amount) + " เกินกว่าที่ช่องของรายการจะเก็บได้ จึงไม่ได้บันทึก",
+                    item_table.path());
+    SavedAmount saved;
+    if (item_table.money(row, money_f) == amount) return saved;
+    const std::string month(yymm);
+    store::FileScope scope;
+    scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code);
+    try {
+        scope.keep_tables({item_table.path(), ledger.path(), bdesc.path(),
+                           paths::child(store::month_folder(month, store::MonthPart::BackUp),
+                                        code + month + ".dbf")});
+        for (const std::filesystem::path& p :
+             sheet::workbook_names(paths::child(store::month_folder(month), code + month + ".xls")))
+            scope.keep(p);
+        item_table.set_money(row, money_f, amount);
+        if (item_table.money(row, full_f) == 0) item_table.set_money(row, full_f, amount);
+        item_table.save();
+        const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
+        const PostSummary posted = post_item(code, item_table, ledger, bdesc);
+        saved.month_sheet =
+            write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
+        audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
+                                                           "บันทึกจำนวนเงินรายบุคคล"));
+        scope.commit();
+        saved.changed = true;
+        saved.total = posted.total;
+    } catch (...) {
+        if (item_table.valid() && item_table.has_pending()) item_table.revert();
+        scope.rollback();  // closes every table
+        throw;
+    }
+    return saved;
+}
+
+void add_person(std::string_view pcode, const PersonNames& given) {
+    const std::string code(pcode);
+    const std::string& title = given.title;
+    const std::string& fname = given.fname;
+    const std::string& lname = given.lname;
+    store::FileScope scope;
+    scope.name("เพิ่มบุคคล " + code);
+    try {
+        Table ledger = store::open_table("BSala", OpenMode::Shared);
+        Table salacode = store::open_table("SalaCode", OpenMode::Shared);
+        const std::string name = display_name(store::dsptitle(title), fname, lname,
+                                              ledger.layout()[ledger.field("name")].width);
+        scope.keep_table(ledger.path());
+        scope.keep_table(salacode.path());
+        auto write_names = [&](Table& t, RowId r) {
+            t.set_text(r, t.field("title"), title);
+            t.set_text(r, t.field("fname"), fname);
+            t.set_text(r, t.field("lname"), lname);
+            t.set_text(r, t.field("name"), name);
+        };
+        if (!find_person(ledger, code)) {
+            RowId r = ledger.append_blank();
+            // Amounts and totals start at 0 rather than blank, as other programs read them.
+            for (std::size_t f = 0; f < ledger.layout().size(); ++f)
+                if (ledger.layout()[f].type == 'N')
+                    ledger.set_scaled(r, f, 0, ledger.layout()[f].decimals);
+            ledger.set_text(r, ledger.field("pcode"), code);
+            write_names(ledger, r);
+            ledger.save();
+        }
+        std::string before;
+        if (std::optional<RowId> r = find_person(salacode, code)) {
+            before = cp874::to_utf8(text::trim(salacode.text(*r, salacode.field("name"))));
+            write_names(salacode, *r);
+        } else {
+            RowId n = salacode.append_blank();
+            salacode.set_text(n, salacode.field("pcode"), code);
+            salacode.set_text(n, salacode.field("person_id"), code);
+            write_names(salacode, n);
+        }
+        salacode.save();
+        audit::append(
+            scope, {{"เพิ่มบุคคล", "SalaCode", code, "", before, cp874::to_utf8(text::trim(name))}});
+        scope.commit();
+    } catch (...) {
+        scope.rollback();
+        throw;
+    }
 }
 
 }  // namespace kelvara::ledger

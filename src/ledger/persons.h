@@ -86,7 +86,8 @@ struct PersonNames {
 // amount differs from the person's ledger column, the column takes the amount and the person's rows
 // of the item table are replaced by one row with it (pcode, name, money = mon_full = the amount,
 // tmp "Y", title, fname, lname, seq_id its position); an amount of 0 leaves no row. An item without
-// an item table gets one. Saving the same amounts again changes nothing.
+// an item table gets one. The person's debit, credit and balance are recomputed over the
+// catalogue's items and saved with the amounts. Saving the same amounts again changes nothing.
 //
 // Refused before anything is written: a negative amount (ErrorKind::Invalid), an amount that does
 // not fit the ledger column or the item table's fields (ErrorKind::TooWide), an item the ledger has
@@ -94,5 +95,37 @@ struct PersonNames {
 std::vector<std::string> set_person_amounts(table::Table& ledger, table::RowId person,
                                             const PersonNames& names,
                                             const std::vector<ItemAmount>& amounts);
+
+// The person adding screen's first save as one job: a person new to the ledger gets a ledger row
+// (pcode, the names, every amount and total 0.00, never blank) and the person register SalaCode a
+// row (pcode, person_id, the names) or, when it has one, that row's names rewritten; one audit
+// record "เพิ่มบุคคล" names the person. `names` holds the title code, the given name and the
+// surname (CP874, trimmed); the display name is made here. A ledger row that is there already is
+// left as it is. Both tables and the audit trail in one store::FileScope: on failure every file is
+// as before and the error is thrown.
+void add_person(std::string_view pcode, const PersonNames& names);
+
+// What save_item_amount() did.
+struct SavedAmount {
+    bool changed = false;     // the row's amount differed and was saved
+    money::Satang total = 0;  // the item's total after the posting
+    std::filesystem::path month_sheet;  // the item's month workbook written (.xls or .xlsx)
+};
+
+// The per-person amount screen's "บันทึก" as one job: item row `row` of `item_table` (the item
+// `code`) takes `amount` as its money, and as its mon_full when that is 0; the item table is saved;
+// the item is posted into the ledger (post_item: the persons' columns and totals, the catalogue's
+// total), its month files of working month `yymm` are written (MonthFilesCaller::PersonAmounts)
+// and the ledger amounts that changed go to the audit trail - all in one store::FileScope, so
+// that the ledger never lags behind the item table. An unchanged amount writes nothing.
+//
+// Refused before anything is written: no working month `yymm` (ErrorKind::NotFound), an amount
+// that does not fit the item table's fields (ErrorKind::TooWide). On any failure every file is as
+// before the call and every table of the process has been closed (the scope's rollback); the
+// caller reopens what it holds. The tables are the caller's open handles (the item table
+// exclusive).
+SavedAmount save_item_amount(std::string_view code, table::Table& item_table, table::RowId row,
+                             money::Satang amount, table::Table& ledger, table::Table& bdesc,
+                             std::string_view yymm);
 
 }  // namespace kelvara::ledger

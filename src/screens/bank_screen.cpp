@@ -214,12 +214,7 @@ bool BankScreen::edit() {
 
 bool BankScreen::add() {
     if (!add_enabled()) return false;
-    const std::string code = admin::provisional_code(bank_);
-    const RowId r = bank_.append_blank();
-    bank_.set_text(r, "bcode", code);
-    bank_.set_text(r, "btype", "KTB");
-    bank_.set_money(r, "money", 0);
-    current_ = r;
+    current_ = admin::append_branch(bank_);
     editing_ = true;
     main_before_ = false;
     return true;
@@ -227,9 +222,7 @@ bool BankScreen::add() {
 
 bool BankScreen::remove() {
     if (!delete_enabled()) return false;
-    bank_.delete_row(*current_);
-    bank_.save();
-    bank_.pack();
+    admin::delete_branch(bank_, *current_);
     first_row();
     dialogs_.notice(kDeleted);
     return true;
@@ -241,9 +234,7 @@ bool BankScreen::save() {
         dialogs_.notice(kPrefixMissing);
         return false;
     }
-    const bool main_now = admin::is_main_role(field("bmain"));
-    if (main_now) bank_.set_text(*current_, "mdisk", bank_.text(*current_, "bank"));
-    bank_.save();
+    const bool main_now = admin::save_branch(bank_, *current_);
     editing_ = false;
     if (main_now != main_before_) {
         dialogs_.notice(kRoleChanged);

@@ -333,18 +333,7 @@ bool ItemMaintenance::add() {
         return true;
     }
 
-    RowId row = bdesc_.append_blank();
-    bdesc_.set_text(row, "dcode", code);
-    bdesc_.set_text(row, "ddesc", cp874::tis("รายการจ่าย") + code);
-    bdesc_.set_money(row, "money", 0);
-    bdesc_.set_money(row, "balance", 0);
-    bdesc_.set_text(row, "bank", "006");
-    bdesc_.set_text(row, "bankid", cp874::tis("เช็ค"));
-    bdesc_.set_text(row, "tax", "0");
-    bdesc_.set_scaled(row, bdesc_.field("prate"), 0, 2);
-    bdesc_.set_text(row, "unit", cp874::tis(kBaht));
-    bdesc_.set_text(row, "mcode", "");
-    bdesc_.set_text(row, "tmp", "P");
+    const RowId row = store::append_new_item(bdesc_, code);
     select_row(row);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "ledger/persons.h"
 #include "register/name_splitting.h"
+#include "sheetimport/sheetimport.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -84,20 +85,7 @@ bool ItemPersonInsert::add() {
     const RowId person = found_[*chosen_];
     const std::string pcode = text::trim(ledger_.text(person, ledger_.field("pcode")));
     const std::string name = ledger_.text(person, ledger_.field("name"));
-    try {
-        RowId r = item_.append_blank();
-        item_.set_text(r, item_.field("pcode"), pcode);
-        item_.set_text(r, item_.field("name"), name);
-        item_.set_money(r, item_.field("money"), 0);
-        item_.set_money(r, item_.field("mon_full"), 0);
-        item_.set_text(r, item_.field("tmp"), "");
-        ledger::renumber_seq_id(item_);
-        bsettitle2(item_);
-        item_.save();
-    } catch (...) {
-        item_.revert();
-        throw;
-    }
+    sheetimport::add_item_person(item_, pcode, name);
     session_.xspcode = cp874::to_utf8(pcode);
     session_.xinsert = true;
     release();

@@ -4,7 +4,6 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "ledger/persons.h"
-#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/lookups.h"
 #include "store/store.h"
@@ -146,52 +145,11 @@ bool PersonAdding::save() {
     if (!save_enabled()) return false;
     const std::string code = cp874::from_utf8(code_);
     if (mode_ == Mode::Adding) {
-        const std::string title = cp874::from_utf8(title_ ? titles_[*title_].code : "");
-        const std::string fname = text::trim(cp874::from_utf8(fname_));
-        const std::string lname = text::trim(cp874::from_utf8(lname_));
-        store::FileScope scope;
-        scope.name("เพิ่มบุคคล " + code);
-        try {
-            Table ledger = store::open_table("BSala", OpenMode::Shared);
-            Table salacode = store::open_table("SalaCode", OpenMode::Shared);
-            const std::string name = ledger::display_name(
-                store::dsptitle(title), fname, lname, ledger.layout()[ledger.field("name")].width);
-            scope.keep_table(ledger.path());
-            scope.keep_table(salacode.path());
-            auto write_names = [&](Table& t, RowId r) {
-                t.set_text(r, t.field("title"), title);
-                t.set_text(r, t.field("fname"), fname);
-                t.set_text(r, t.field("lname"), lname);
-                t.set_text(r, t.field("name"), name);
-            };
-            if (!ledger::find_person(ledger, code)) {
-                RowId r = ledger.append_blank();
-                // Amounts and totals start at 0 rather than blank, as other programs read them.
-                for (std::size_t f = 0; f < ledger.layout().size(); ++f)
-                    if (ledger.layout()[f].type == 'N')
-                        ledger.set_scaled(r, f, 0, ledger.layout()[f].decimals);
-                ledger.set_text(r, ledger.field("pcode"), code);
-                write_names(ledger, r);
-                ledger.save();
-            }
-            std::string before;
-            if (std::optional<RowId> r = ledger::find_person(salacode, code)) {
-                before = cp874::to_utf8(text::trim(salacode.text(*r, salacode.field("name"))));
-                write_names(salacode, *r);
-            } else {
-                RowId n = salacode.append_blank();
-                salacode.set_text(n, salacode.field("pcode"), code);
-                salacode.set_text(n, salacode.field("person_id"), code);
-                write_names(salacode, n);
-            }
-            salacode.save();
-            audit::append(scope, {{"เพิ่มบุคคล", "SalaCode", code, "", before,
-                                   cp874::to_utf8(text::trim(name))}});
-            scope.commit();
-        } catch (...) {
-            scope.rollback();
-            throw;
-        }
+        ledger::PersonNames names;
+        names.title = cp874::from_utf8(title_ ? titles_[*title_].code : "");
+        names.fname = text::trim(cp874::from_utf8(fname_));
+        names.lname = text::trim(cp874::from_utf8(lname_));
+        ledger::add_person(code, names);
         mode_ = Mode::Editing;
     } else {
         Table ledger = store::open_table("BSala", OpenMode::Shared);

@@ -52,6 +52,7 @@ void PersonAmounts::require_open() const {
 void PersonAmounts::open() {
     if (is_open()) return;
     saves_ = 0;
+    posted_total_.reset();
     session_.xinsert = false;
     code_ = text::trim(session_.fmoney);
     try {
@@ -189,19 +190,18 @@ bool PersonAmounts::save() {
                         " เกินกว่าที่ช่องของรายการจะเก็บได้ จึงไม่ได้บันทึก");
         return false;
     }
-    if (item_.money(r, money_f) != *amount) {
-        try {
-            item_.set_money(r, money_f, *amount);
-            if (item_.money(r, full_f) == 0) item_.set_money(r, full_f, *amount);
-            store::FileScope scope;  // so that the undo of the screen's work puts it back too
-            scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code_);
-            scope.keep_table(item_.path());
-            item_.save();
-            scope.commit();
-        } catch (...) {
-            item_.revert();
-            throw;
-        }
+    const std::string yymm =
+        store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
+    try {
+        const ledger::SavedAmount saved =
+            ledger::save_item_amount(code_, item_, r, *amount, ledger_, bdesc_, yymm);
+        if (saved.changed) posted_total_ = saved.total;
+        notice_if_large(saved.month_sheet, [&](const std::string& n) { dialogs_.notice(n); });
+    } catch (...) {
+        // Every file is as before the save; the rollback closed the tables (the salary editing
+        // screen's too, which reopens its own): the screen is closed.
+        release();
+        throw;
     }
     run_request();
     ++saves_;
@@ -227,9 +227,11 @@ void PersonAmounts::after_insert() {
 
 std::optional<money::Satang> PersonAmounts::close() {
     if (!is_open()) return std::nullopt;
-    std::optional<money::Satang> total;
+    // Each save posted the item already; only saves that changed nothing leave the posting
+    // (and the month files) to the close, as the screen always did.
+    std::optional<money::Satang> total = posted_total_;
     std::filesystem::path month_sheet;
-    if (saves_ > 0) {
+    if (saves_ > 0 && !posted_total_) {
         const std::string yymm =
             store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
         store::FileScope scope;
@@ -266,6 +268,7 @@ std::optional<money::Satang> PersonAmounts::close() {
     session_.xxgo.clear();
     session_.xedit.clear();
     saves_ = 0;
+    posted_total_.reset();
     notice_if_large(month_sheet, [&](const std::string& n) { dialogs_.notice(n); });
     return total;
 }

@@ -1,10 +1,10 @@
 // The per-person amount screen (beditname, "แก้ไขรายการ <item>"): changes, person by person, the
 // amounts of the salary editing screen's current item (session.fmoney). The user finds the item's
 // rows by code, given name or surname of the person (or lists them all), types a new amount for the
-// current row and saves it at once; "เพิ่ม" leads to the item person insert screen. When the screen
-// closes after at least one save, the item is posted to the ledger, its month files are written
-// (backup and the five-field spreadsheet) and its total goes into the catalogue; the salary editing
-// screen then shows it.
+// current row and saves it at once (ledger::save_item_amount: the item table saved, the item posted
+// to the ledger, its month files written - backup and the five-field spreadsheet - and its total
+// put into the catalogue, all in one durable scope); "เพิ่ม" leads to the item person insert
+// screen. The salary editing screen shows the new total when this screen closes.
 //
 // The model uses the catalogue and the ledger as the salary editing screen holds them (opening them
 // shared when they are not open) and holds the item table exclusively. Result rows are item rows
@@ -106,10 +106,11 @@ class PersonAmounts {
     void set_new_amount(const std::string& text) { new_amount_ = text; }
 
     bool save_enabled() const { return is_open() && current_ && save_armed_; }
-    // "บันทึก": the current row's money (and mon_full when it was 0) take the new amount, the item
-    // table is saved, the last request is repeated and the counter goes up (also for an unchanged
-    // amount). An amount that cannot be read or does not fit its field is refused with a message
-    // and nothing is written (false).
+    // "บันทึก": the current row's money (and mon_full when it was 0) take the new amount and the
+    // item is posted, in one job (ledger::save_item_amount); the last request is repeated and the
+    // counter goes up (also for an unchanged amount). An amount that cannot be read or does not fit
+    // its field is refused with a message and nothing is written (false). On failure every file
+    // is as before the save, the screen is closed and the error thrown.
     bool save();
     int save_count() const { return saves_; }
 
@@ -118,10 +119,11 @@ class PersonAmounts {
     bool add_enabled() const { return is_open(); }
     void after_insert();
 
-    // "ปิด": when anything was saved, Post item, Write item month files (per-person form) and the
-    // item's total into the catalogue, all or nothing; then the tables the screen opened are let
-    // go and the search values released. Returns the item's new total when it was posted. On
-    // failure every file is as before the close, the screen is closed and the error thrown.
+    // "ปิด": when saves changed nothing (each changed one posted already), Post item, Write item
+    // month files (per-person form) and the item's total into the catalogue, all or nothing; then
+    // the tables the screen opened are let go and the search values released. Returns the item's
+    // new total when it was posted. On failure every file is as before the close, the screen is
+    // closed and the error thrown.
     std::optional<money::Satang> close();
 
   private:
@@ -147,6 +149,7 @@ class PersonAmounts {
     std::string new_amount_;
     bool save_armed_ = false;
     int saves_ = 0;
+    std::optional<money::Satang> posted_total_;  // the item's total after the last posting save
 };
 
 }  // namespace kelvara::screens

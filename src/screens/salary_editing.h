@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/money.h"
+#include "ledger/month_close.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -47,25 +48,9 @@ struct SalaryItemRow {
     std::uint32_t colour() const;
 };
 
-// One person of the negative-balance listing (C:\TmpxSal.xls).
-struct NegativeBalanceRow {
-    std::string pcode;  // UTF-8, as stored (trimmed on the right)
-    std::string name;   // UTF-8
-    // The person's amounts in the six critical items, in slot order; std::nullopt for a slot that
-    // stayed empty (the catalogue has fewer than six deduction items).
-    std::array<std::optional<money::Satang>, 6> critical;
-    money::Satang balance = 0;
-};
-
-// What closing left for the report preview of the negative balances.
-struct CriticalListing {
-    // The six slot codes for the report (xn01..xn06): the item code, or "" for a slot left empty
-    // (DateCfg holds "P00" there).
-    std::array<std::string, 6> slot_codes;
-    // The persons whose balance is below 0, in ledger order; empty when there are none (and the
-    // listing file was erased).
-    std::vector<NegativeBalanceRow> rows;
-};
+// The closing's results, as the ledger's operation gives them (ledger/month_close.h).
+using ledger::CriticalListing;
+using ledger::NegativeBalanceRow;
 
 class SalaryEditing {
   public:
@@ -149,23 +134,22 @@ class SalaryEditing {
     // --- Actions ---
     // Called with the percentage before each item is posted (k / N x 100, whole, at most 99).
     using Progress = std::function<void(int percent)>;
-    // "คำนวณทุกรายการ": for every deduction item except P01, in code order: seed its item table
-    // from the ledger when it has none, post it, write the month spreadsheet
-    // C:\b<yymm>\<code><yymm>.xls (every field, amounts as stored, no backup copy). Then every
-    // item's total is recomputed and the lists refreshed. Income items and P01 are never posted
-    // here.
+    // "คำนวณทุกรายการ": ledger::compute_all_deductions() over the screen's tables (every
+    // deduction item except P01 seeded, posted and its month spreadsheet written, in one job), a
+    // notice for each workbook written as .xlsx, and the lists refreshed.
     void compute_all(const Progress& progress = {});
 
     // Shows every item's current total from the catalogue again (after a child screen or another
     // posting); the highlight stays where it was.
     void refresh();
 
-    // "ปิด" (and closing the screen in any other way): the closing steps - catalogue balance =
-    // money, Besc<yymm>.dbf, BANK\Desc<yymm>.xls, person totals, names and unit codes in the
-    // ledger, Bala<yymm>.dbf, the six critical items in DateCfg and the negative-balance listing
-    // C:\TmpxSal.xls (erased when no balance is negative). Releases the lock and closes every
-    // table whatever happens; on failure every file it had changed is put back and the error is
-    // thrown. When persons are listed, the report bcritical of them is then previewed.
+    // "ปิด" (and closing the screen in any other way): ledger::close_salary_month(), the closing
+    // steps as one job - catalogue balance = money, Besc<yymm>.dbf, BANK\Desc<yymm>.xls, person
+    // totals, names and unit codes in the ledger, Bala<yymm>.dbf, the six critical items in
+    // DateCfg and the negative-balance listing C:\TmpxSal.xls (erased when no balance is
+    // negative). Releases the lock and closes every table whatever happens; on failure every file
+    // it had changed is put back and the error is thrown. When persons are listed, the report
+    // bcritical of them is then previewed.
     CriticalListing close();
 
     // The listing of the last close(), for the report preview.
@@ -191,15 +175,8 @@ class SalaryEditing {
     CriticalListing listing_;
 };
 
-// The mark of an empty critical item slot in DateCfg.
-inline constexpr const char* kEmptySlot = "P00";
-
-// The six critical items: `stored` are DateCfg n01..n06 as stored (trimmed), `deductions` the
-// catalogue's deduction codes. A slot that names a deduction item keeps it; every other slot
-// takes, in slot order, the highest-coded deduction item not chosen yet, or kEmptySlot when none
-// is left. A slot naming an income item or ZAB counts as not found: the listing shows deduction
-// amounts only.
-std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6>& stored,
-                                                 const std::vector<std::string>& deductions);
+// The critical items, as the closing chooses them (ledger/month_close.h).
+using ledger::choose_critical_items;
+using ledger::kEmptySlot;
 
 }  // namespace kelvara::screens

@@ -309,6 +309,10 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
         throw Error(ErrorKind::Layout, sheet::not_a_workbook_message(kind, file), file);
     const stdfs::path path = tmpexcel_file();
     if (Table::is_open(path)) Table::open(path).close();
+    // Scratch, but a kill part-way must not leave a half-made file beside it: kept like the
+    // data, so that the next start puts it back (inside a job, with the job).
+    store::FileScope scope;
+    scope.keep_table(path);
     Table t = Table::create(path, tmpexcel_layout());
     try {
         sheet::read_any_into_table(file, t);
@@ -325,9 +329,11 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
             if (trim(t.text_view(r, name)).empty()) t.delete_row(r);
         }
         t.pack();
+        scope.commit();
     } catch (...) {
         t.close();
         try {
+            scope.rollback();
             remove_if_exists(path);
         } catch (...) {
         }
@@ -338,6 +344,9 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
 
 std::size_t check(const Table& tmpexcel, Table& tmpfox, int pass) {
     const Register reg = load_register();
+    // Scratch kept like the data, as TmpExcel is (read_sheet).
+    store::FileScope scope;
+    scope.keep_table(tmpfox_file());
     if (pass <= 1) {
         tmpfox.close();
         const stdfs::path path = tmpfox_file();
@@ -394,6 +403,7 @@ std::size_t check(const Table& tmpexcel, Table& tmpfox, int pass) {
                 t.set_text(r, tmp, "1");
         }
         t.save();
+        scope.commit();
         return left;
     } catch (...) {
         if (t.valid()) t.revert();
@@ -658,6 +668,26 @@ void delete_working_tables() {
     for (const stdfs::path& p : {tmpexcel_file(), tmpfox_file()}) {
         if (Table::is_open(p)) Table::open(p).close();
         remove_if_exists(p);
+    }
+}
+
+void add_item_person(Table& item, std::string_view pcode, std::string_view name) {
+    store::FileScope scope;
+    scope.keep_table(item.path());
+    try {
+        RowId r = item.append_blank();
+        item.set_text(r, item.field("pcode"), pcode);
+        item.set_text(r, item.field("name"), name);
+        item.set_money(r, item.field("money"), 0);
+        item.set_money(r, item.field("mon_full"), 0);
+        item.set_text(r, item.field("tmp"), "");
+        ledger::renumber_seq_id(item);
+        bsettitle2(item);
+        item.save();
+        scope.commit();
+    } catch (...) {
+        if (item.valid() && item.has_pending()) item.revert();
+        throw;
     }
 }
 

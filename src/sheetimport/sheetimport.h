@@ -188,4 +188,11 @@ stdfs::path write_unmatched(const table::Table& tmpfox, std::string_view code,
 // Deletes TmpExcel and TmpFox where they exist (neither may be open).
 void delete_working_tables();
 
+// The item person insert screen's "เพิ่ม": a row for person `pcode` (CP874, trimmed) with the
+// ledger's display name `name` appended to the open item table `item` with money and mon_full
+// 0.00 and a blank tmp, every row's seq_id renumbered and the names split (bsettitle2); saved in
+// one store::FileScope. An amount of 0 changes no ledger total. On failure every file is as
+// before, the pending changes are dropped and the error is thrown.
+void add_item_person(table::Table& item, std::string_view pcode, std::string_view name);
+
 }  // namespace kelvara::sheetimport

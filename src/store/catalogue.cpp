@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "base/cp874.h"
 #include "base/error.h"
 
 namespace kelvara::store {
@@ -68,6 +69,22 @@ Layout bdesc_layout() {
             Field::C("bank", 3),  Field::C("bankid", 15),  Field::N("balance", 15, 2),
             Field::C("tax", 1),   Field::N("prate", 6, 2), Field::C("unit", 3),
             Field::C("mcode", 3), Field::C("tmp", 1)};
+}
+
+table::RowId append_new_item(table::Table& bdesc, std::string_view code) {
+    const table::RowId row = bdesc.append_blank();
+    bdesc.set_text(row, "dcode", code);
+    bdesc.set_text(row, "ddesc", cp874::tis("รายการจ่าย") + std::string(code));
+    bdesc.set_money(row, "money", 0);
+    bdesc.set_money(row, "balance", 0);
+    bdesc.set_text(row, "bank", "006");
+    bdesc.set_text(row, "bankid", cp874::tis("เช็ค"));
+    bdesc.set_text(row, "tax", "0");
+    bdesc.set_scaled(row, bdesc.field("prate"), 0, 2);
+    bdesc.set_text(row, "unit", cp874::tis("บาท"));
+    bdesc.set_text(row, "mcode", "");
+    bdesc.set_text(row, "tmp", "P");
+    return row;
 }
 
 Layout item_table_layout() {

@@ -29,6 +29,12 @@ std::string item_column(std::string_view code);
 // Item catalogue BDesc.
 table::Layout bdesc_layout();
 
+// A new record of the item `code` appended to `bdesc` with the defaults of an item the user adds:
+// ddesc "รายการจ่าย" and the code, money and balance 0.00, bank "006", bankid "เช็ค", tax "0",
+// prate 0.00, unit "บาท", mcode blank, tmp "P". Pending: the caller saves it with the rest of its
+// job (the item maintenance screen, on "บันทึก"). Returns the new row.
+table::RowId append_new_item(table::Table& bdesc, std::string_view code);
+
 // Every item table (D01.dbf, P05.dbf, ...).
 table::Layout item_table_layout();
 

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -508,37 +509,92 @@ struct FileScope::Journal {
 
 stdfs::path journal_folder() { return paths::child(install_folder(), "journal"); }
 
-FileScope::FileScope() = default;
+// The job that the scopes under way in this process belong to: the outermost scope makes it, the
+// scopes made inside it join it.
+struct FileScope::Job {
+    std::unique_ptr<Journal> journal;
+    std::string operation;         // the outermost scope's name
+    std::string joined_operation;  // the first name a joined scope gave
+    bool forget_undo = false;
+    std::vector<stdfs::path> left_out;
+    bool broken = false;  // rolled back by a scope that joined it
+};
+
+namespace {
+
+std::weak_ptr<FileScope::Job>& current_job() {
+    static std::weak_ptr<FileScope::Job> job;
+    return job;
+}
+
+constexpr const char* kJobRolledBack =
+    "งานนี้ถูกยกเลิกไปแล้วเพราะขั้นตอนหนึ่งไม่สำเร็จ ข้อมูลกลับเป็นเหมือนก่อนเริ่มงาน";
+
+}  // namespace
+
+FileScope::FileScope() {
+    if (auto job = current_job().lock()) {
+        job_ = std::move(job);
+        return;
+    }
+    job_ = std::make_shared<Job>();
+    current_job() = job_;
+    outermost_ = true;
+}
 
 FileScope::~FileScope() {
-    if (done_) return;
-    try {
-        rollback();
-    } catch (const Error& e) {
-        unfinished_message() = e.message();
-    } catch (...) {
+    if (!done_) {
+        try {
+            rollback();
+        } catch (const Error& e) {
+            unfinished_message() = e.message();
+        } catch (...) {
+        }
     }
+    if (outermost_ && current_job().lock() == job_) current_job().reset();
+}
+
+bool FileScope::under_way() { return !current_job().expired(); }
+
+void FileScope::name(std::string operation) {
+    if (outermost_)
+        job_->operation = std::move(operation);
+    else if (job_->joined_operation.empty())
+        job_->joined_operation = std::move(operation);
+}
+
+void FileScope::forget_undo() { job_->forget_undo = true; }
+
+void FileScope::leave_out_of_undo(const stdfs::path& dbf) { job_->left_out.push_back(dbf); }
+
+// The name of the job so far, for the journal's N record: the outermost scope's, else the first a
+// joined scope gave.
+std::string FileScope::job_name() const {
+    return job_->operation.empty() ? job_->joined_operation : job_->operation;
+}
+
+FileScope::Journal& FileScope::journal() {
+    if (job_->broken) throw Error(ErrorKind::Invalid, kJobRolledBack);
+    if (!job_->journal) {
+        auto j = std::make_unique<Journal>();
+        j->open();
+        job_->journal = std::move(j);
+    }
+    return *job_->journal;
 }
 
 void FileScope::keep(const stdfs::path& file) {
     if (done_) return;
-    start();
-    journal_->record(file);
-    journal_->flush(operation_);
-}
-
-void FileScope::start() {
-    if (journal_) return;
-    auto j = std::make_unique<Journal>();
-    j->open();
-    journal_ = std::move(j);
+    Journal& j = journal();
+    j.record(file);
+    j.flush(job_name());
 }
 
 void FileScope::keep(const std::vector<stdfs::path>& files) {
     if (done_ || files.empty()) return;
-    start();
-    for (const stdfs::path& file : files) journal_->record(file);
-    journal_->flush(operation_);
+    Journal& j = journal();
+    for (const stdfs::path& file : files) j.record(file);
+    j.flush(job_name());
 }
 
 void FileScope::keep_table(const stdfs::path& dbf) { keep_tables({dbf}, {}); }
@@ -546,36 +602,47 @@ void FileScope::keep_table(const stdfs::path& dbf) { keep_tables({dbf}, {}); }
 void FileScope::keep_tables(const std::vector<stdfs::path>& dbfs,
                             const std::vector<stdfs::path>& files) {
     if (done_ || (dbfs.empty() && files.empty())) return;
-    start();
-    for (const stdfs::path& dbf : dbfs) journal_->hold(dbf);
+    Journal& j = journal();
+    for (const stdfs::path& dbf : dbfs) j.hold(dbf);
     for (const stdfs::path& dbf : dbfs) {
-        journal_->record(dbf);
+        j.record(dbf);
         const stdfs::path dir = dbf.parent_path();
         const std::string stem = dbf.stem().string();
-        journal_->record(paths::child(dir, stem + ".fpt"));
-        journal_->record(paths::child(dir, stem + ".dbt"));
+        j.record(paths::child(dir, stem + ".fpt"));
+        j.record(paths::child(dir, stem + ".dbt"));
     }
-    for (const stdfs::path& file : files) journal_->record(file);
-    journal_->flush(operation_);
+    for (const stdfs::path& file : files) j.record(file);
+    j.flush(job_name());
 }
 
 bool FileScope::keep_table_for_append(const stdfs::path& dbf) {
     if (done_) return false;
-    start();
-    journal_->hold(dbf);
-    const bool in_place = journal_->record_append(dbf);
-    journal_->flush(operation_);
+    Journal& j = journal();
+    j.hold(dbf);
+    const bool in_place = j.record_append(dbf);
+    j.flush(job_name());
     return in_place;
 }
 
 void FileScope::commit() {
     if (done_) return;
-    if (!journal_) {
+    if (job_->broken) {
+        done_ = true;
+        if (outermost_) current_job().reset();
+        throw Error(ErrorKind::Invalid, kJobRolledBack);
+    }
+    if (!outermost_) {
+        // The job's changes stay guarded until its outermost scope commits.
         done_ = true;
         return;
     }
+    if (!job_->journal) {
+        done_ = true;
+        current_job().reset();
+        return;
+    }
     fs::FileSystem& f = fs::current();
-    Journal& j = *journal_;
+    Journal& j = *job_->journal;
     const bool outermost = active_slots().size() == 1 && !detail::grouping();
     // The record of the last operation stays the last one unless this one changes the month: an
     // operation that only rewrote working tables (a register's reading, a preview) leaves it.
@@ -600,16 +667,19 @@ void FileScope::commit() {
     f.sync_dir(j.dir);
     // Done: what follows only tidies up.
     done_ = true;
+    current_job().reset();
     // Working tables are scratch: the undo record never holds them (nor refuses for them).
     // A table left out of the undo, and its memo companions: the same name but the extension.
-    auto left_out = [this](const stdfs::path& file) {
+    const std::vector<stdfs::path>& left_out_tables = job_->left_out;
+    auto left_out = [&left_out_tables](const stdfs::path& file) {
         stdfs::path stem = file.lexically_normal();
         stem.replace_extension();
-        return std::any_of(left_out_.begin(), left_out_.end(), [&](const stdfs::path& dbf) {
-            stdfs::path s = dbf.lexically_normal();
-            s.replace_extension();
-            return s == stem;
-        });
+        return std::any_of(left_out_tables.begin(), left_out_tables.end(),
+                           [&](const stdfs::path& dbf) {
+                               stdfs::path s = dbf.lexically_normal();
+                               s.replace_extension();
+                               return s == stem;
+                           });
     };
     // A file appended to in place has no original beside it: the record only names it.
     std::vector<detail::KeptFile> kept;
@@ -618,17 +688,24 @@ void FileScope::commit() {
             kept.push_back({e.tag != 'A', e.path,
                             e.tag == 'K' ? kept_copy(j.dir, e) : stdfs::path(), e.seq,
                             e.tag == 'G' || left_out(e.path)});
-    detail::keep_for_undo(kept, operation_, forget_undo_, outermost);
+    const std::string& operation =
+        job_->operation.empty() ? job_->joined_operation : job_->operation;
+    detail::keep_for_undo(kept, operation, job_->forget_undo, outermost);
     empty_journal_folder(j.dir);
     j.release();
-    journal_.reset();
+    job_->journal.reset();
 }
 
 void FileScope::rollback() {
     if (done_) return;
     done_ = true;
-    if (!journal_) return;
-    Journal& j = *journal_;
+    if (outermost_) current_job().reset();
+    if (!job_->journal) return;
+    // A part of the job rolled back takes the whole job with it: the steps before it are put
+    // back too, and nothing more of the job can change a file.
+    if (!outermost_) job_->broken = true;
+    const std::unique_ptr<Journal> owned = std::move(job_->journal);
+    Journal& j = *owned;
     // What inner operations committed stays committed (and undoable with a group's record).
     if (active_slots().size() == 1 && !detail::grouping()) detail::drop_pending_undo();
     // Tables open in this process would no longer match their files; when no table was changed
@@ -638,7 +715,6 @@ void FileScope::rollback() {
     if (failure.empty()) empty_journal_folder(j.dir);
     // With the locks released, the next start (or another program's) finishes what is left.
     j.release();
-    journal_.reset();
     if (!failure.empty()) throw Error(ErrorKind::Io, unfinished_rollback_text(failure));
 }
 

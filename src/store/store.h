@@ -119,6 +119,15 @@ void ensure_folder(const stdfs::path& dir);
 // is finished by the next one, which is always safe to repeat. A rollback that cannot finish (a
 // file that cannot be renamed) leaves the journal to the next start; rollback() then throws
 // kelvara::Error saying so, the destructor keeps the message for take_unfinished_rollback().
+//
+// A scope made while another one of this process is under way joins it: one job, one journal.
+// What it keeps goes to the outermost scope's journal, its commit() only says that its part is
+// done (the changes stay guarded until the outermost scope commits), and its rollback, or its end
+// without commit(), rolls back the whole job at once, the outer scopes' changes too. A job whose
+// part was rolled back can no longer change anything: keep() in any scope of it and the
+// outermost commit() throw kelvara::Error (ErrorKind::Invalid), and its end changes nothing more.
+// So a command that makes one scope around its steps leaves all of them or none, whatever the
+// steps do with scopes of their own.
 class FileScope {
   public:
     FileScope();
@@ -143,23 +152,27 @@ class FileScope {
     // The originals an operation kept become, when it commits, the record that undoes it, until
     // the next operation commits (store/undo.h); an operation inside another one of this process
     // hands them to the outer one.
-    void name(std::string operation) { operation_ = std::move(operation); }
+    // A scope that joined another one names the job only when the outermost scope does not.
+    void name(std::string operation);
     // The commit forgets the undo record instead of making one (the undo itself).
-    void forget_undo() { forget_undo_ = true; }
+    void forget_undo();
     // A kept table (with its memo companions) that the undo leaves as it is, such as the audit
     // trail, which only grows: the rollback still puts it back, but its undo record only says
     // that it changed, without keeping its original or reading it back to hash it.
-    void leave_out_of_undo(const stdfs::path& dbf) { left_out_.push_back(dbf); }
+    void leave_out_of_undo(const stdfs::path& dbf);
+
+    // True while a scope of this process is under way (one that a new scope would join).
+    static bool under_way();
 
     struct Journal;
+    struct Job;
 
   private:
-    void start();
-    std::unique_ptr<Journal> journal_;
+    Journal& journal();  // the job's journal, begun at the first keep
+    std::string job_name() const;
+    std::shared_ptr<Job> job_;
+    bool outermost_ = false;
     bool done_ = false;
-    std::string operation_;
-    bool forget_undo_ = false;
-    std::vector<stdfs::path> left_out_;
 };
 
 // One job of the user (a command of kelvara-cli, a screen from its opening to its closing) as one

@@ -281,20 +281,24 @@ TEST_F(AmountScreenTest, TheSalaryScreenShowsTheNewTotalAfterwards) {
     salary.close();
 }
 
-TEST_F(AmountScreenTest, AClosingThatCannotWriteItsMonthFilesPostsNothing) {
+// A save is one job with its posting: one that cannot write the item's month files leaves
+// the item table, the ledger and the catalogue as they were.
+TEST_F(AmountScreenTest, ASaveThatCannotWriteItsMonthFilesSavesNothing) {
     const std::string ledger_before = testing::slurp(store::table_file("BSala"));
     const std::string bdesc_before = testing::slurp(store::table_file("BDesc"));
-    // A folder where the month spreadsheet goes: the last file of the closing cannot be written.
+    // A folder where the month spreadsheet goes: the last file of the posting cannot be written.
     stdfs::create_directories(month_xls("P03"));
     PersonAmounts s(dialogs, session);
-    s.open();
-    save_first(s, Field::Code, "31001", "100.00");
-    const std::string item_saved = testing::slurp(store::table_file("P03"));
-    EXPECT_THROW(s.close(), Error);
+    s.open();  // renumbers the item's seq_id, a step of its own
+    const std::string item_before = testing::slurp(store::table_file("P03"));
+    ASSERT_TRUE(s.boxes().fill(dialogs, Field::Code, "31001"));
+    ASSERT_TRUE(s.search());
+    s.set_new_amount("100.00");
+    EXPECT_THROW(s.save(), Error);
     EXPECT_FALSE(s.is_open());
     EXPECT_EQ(testing::slurp(store::table_file("BSala")), ledger_before);
     EXPECT_EQ(testing::slurp(store::table_file("BDesc")), bdesc_before);
-    EXPECT_EQ(testing::slurp(store::table_file("P03")), item_saved);  // the saved amount stays
+    EXPECT_EQ(testing::slurp(store::table_file("P03")), item_before);
     EXPECT_FALSE(stdfs::exists(month_backup("P03")));
 }
 
@@ -306,8 +310,10 @@ TEST_F(AmountScreenTest, TheSalaryScreenGoesOnAfterAFailedPost) {
     {
         PersonAmounts s(dialogs, session);
         s.open();
-        save_first(s, Field::Code, "31001", "1000");
-        EXPECT_THROW(s.close(), Error);  // every file put back, every table closed
+        ASSERT_TRUE(s.boxes().fill(dialogs, Field::Code, "31001"));
+        ASSERT_TRUE(s.search());
+        s.set_new_amount("1000");
+        EXPECT_THROW(s.save(), Error);  // every file put back, every table closed
     }
     salary.refresh();  // takes its tables back
     EXPECT_EQ(salary.deductions()[2].money, 35000);

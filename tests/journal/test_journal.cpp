@@ -23,8 +23,9 @@
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "support/fault_fs.h"
-#include "table/table.h"
+#include "support/full_disk.h"
 #include "support/snapshot.h"
+#include "table/table.h"
 
 namespace kelvara {
 namespace {
@@ -145,6 +146,68 @@ TEST_F(JournalTest, RollbackPutsBackWhatTheOperationChangedAndNothingElse) {
     EXPECT_FALSE(journals_left());
     EXPECT_EQ(testing::slurp(made), "new");
     EXPECT_EQ(store::open_table("BSala", OpenMode::Shared).rows().size(), 1u);
+}
+
+// A scope inside another one of the process joins it: the inner commit leaves the job open (one
+// journal), the outer end without commit puts back both steps, and a rollback of a step takes the
+// whole job with it, after which nothing of the job can change a file or commit.
+TEST_F(JournalTest, AScopeInsideAnotherJoinsItsJob) {
+    const stdfs::path made = store::working_file("Made.xls"), other = store::working_file("B.xls");
+    const auto before = files_under(root_);
+    {
+        store::FileScope job;
+        EXPECT_TRUE(store::FileScope::under_way());
+        {
+            store::FileScope step;
+            step.keep_table(store::table_file("BSala"));
+            change_table("BSala");
+            step.commit();
+        }
+        std::size_t slots = 0;
+        for (const auto& e : stdfs::directory_iterator(store::journal_folder()))
+            slots += e.is_directory() && stdfs::exists(e.path() / "list");
+        EXPECT_EQ(slots, 1u);  // the step's original is in the job's journal, still guarded
+        store::FileScope second;
+        second.keep(made);
+        fs::write_atomic(made, "new");
+        second.commit();
+        Table::close_all();
+    }
+    EXPECT_EQ(files_under(root_), before);
+    EXPECT_FALSE(journals_left());
+    EXPECT_FALSE(store::FileScope::under_way());
+
+    {
+        store::FileScope job;
+        job.keep(made);
+        fs::write_atomic(made, "first");
+        {
+            store::FileScope step;
+            step.keep(other);
+            fs::write_atomic(other, "second");
+            step.rollback();  // the first step goes back with it
+        }
+        EXPECT_EQ(files_under(root_), before);
+        store::FileScope late;
+        EXPECT_THROW(late.keep(other), Error);
+        EXPECT_THROW(job.commit(), Error);
+    }
+    EXPECT_EQ(files_under(root_), before);
+    EXPECT_FALSE(journals_left());
+
+    // After the job, a scope is a job of its own again; a committed job stays.
+    {
+        store::FileScope job;
+        {
+            store::FileScope step;
+            step.keep(made);
+            fs::write_atomic(made, "kept");
+            step.commit();
+        }
+        job.commit();
+    }
+    EXPECT_EQ(testing::slurp(made), "kept");
+    EXPECT_FALSE(journals_left());
 }
 
 TEST_F(JournalTest, AKilledOperationIsUndoneByTheNextStartWhichSaysSo) {
@@ -360,78 +423,7 @@ TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
     EXPECT_FALSE(journals_left());
 }
 
-// A disk that fills up: appends and writes in place fail once `free` bytes were written; renames,
-// removals, links and cuts need no space and go through.
-class FullDisk : public fs::FileSystem {
-  public:
-    explicit FullDisk(std::size_t free) : free_(free) {}
-    bool full() const { return full_; }
-
-    std::unique_ptr<fs::WritableFile> create(const fs::stdfs::path& path) override {
-        return std::make_unique<File>(this, fs::real().create(path), path);
-    }
-    std::string read_file(const fs::stdfs::path& p) override { return fs::real().read_file(p); }
-    fs::Bytes read_bytes(const fs::stdfs::path& p) override { return fs::real().read_bytes(p); }
-    void rename(const fs::stdfs::path& a, const fs::stdfs::path& b) override {
-        fs::real().rename(a, b);
-    }
-    void remove(const fs::stdfs::path& p) override { fs::real().remove(p); }
-    void sync_dir(const fs::stdfs::path& d) override { fs::real().sync_dir(d); }
-    void create_dirs(const fs::stdfs::path& d) override { fs::real().create_dirs(d); }
-    bool link(const fs::stdfs::path& a, const fs::stdfs::path& b) override {
-        return fs::real().link(a, b);
-    }
-    std::unique_ptr<fs::EditableFile> open_in_place(const fs::stdfs::path& path) override {
-        return std::make_unique<Edit>(this, fs::real().open_in_place(path), path);
-    }
-
-  private:
-    void take(std::size_t bytes, const fs::stdfs::path& path) {
-        if (bytes > free_) {
-            full_ = true;
-            throw Error(ErrorKind::Io, "เขียนแฟ้มไม่สำเร็จ (No space left on device)", path);
-        }
-        free_ -= bytes;
-    }
-
-    class Edit : public fs::EditableFile {
-      public:
-        Edit(FullDisk* disk, std::unique_ptr<fs::EditableFile> inner, fs::stdfs::path path)
-            : disk_(disk), inner_(std::move(inner)), path_(std::move(path)) {}
-        void write_at(std::uint64_t offset, std::string_view data) override {
-            disk_->take(data.size(), path_);
-            inner_->write_at(offset, data);
-        }
-        void truncate(std::uint64_t length) override { inner_->truncate(length); }
-        void sync() override { inner_->sync(); }
-        void close() override { inner_->close(); }
-
-      private:
-        FullDisk* disk_;
-        std::unique_ptr<fs::EditableFile> inner_;
-        fs::stdfs::path path_;
-    };
-
-    class File : public fs::WritableFile {
-      public:
-        File(FullDisk* disk, std::unique_ptr<fs::WritableFile> inner, fs::stdfs::path path)
-            : disk_(disk), inner_(std::move(inner)), path_(std::move(path)) {}
-        void append(std::string_view data) override {
-            disk_->take(data.size(), path_);
-            inner_->append(data);
-        }
-        void sync() override { inner_->sync(); }
-        void close() override { inner_->close(); }
-
-      private:
-        FullDisk* disk_;
-        std::unique_ptr<fs::WritableFile> inner_;
-        fs::stdfs::path path_;
-    };
-
-    std::size_t free_;
-    bool full_ = false;
-};
+using testing::FullDisk;
 
 TEST_F(JournalTest, AFullDiskDuringComputeAllLeavesTheDataAsBefore) {
     ::testing::internal::CaptureStdout();

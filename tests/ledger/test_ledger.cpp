@@ -371,14 +371,17 @@ TEST_F(LedgerTest, ItemMaintenanceLayoutFollowsCatalogueAndKeepsSurvivingAmounts
     make_catalogue({"D01", "P01", "P03"});  // D02 deleted, P03 added
     rebuild_ledger_layout(LedgerVariant::ItemMaintenance);
     Table l = store::open_table("BSala", OpenMode::Shared);
-    EXPECT_EQ(field_names(l),
-              field_names(Table::create(bdat() / "want.dbf",
-                                        store::ledger_item_layout({"D01", "P01", "P03"}))));
-    EXPECT_FALSE(l.has_field("m01"));
+    // The payment kind last, as every start puts it.
+    table::Layout want = store::ledger_item_layout({"D01", "P01", "P03"});
+    want.push_back(table::Field::C("m01", 1));
+    EXPECT_EQ(field_names(l), field_names(Table::create(bdat() / "want.dbf", want)));
     ASSERT_EQ(l.rows().size(), 2u);
     EXPECT_EQ(money_of(l, 0, "d01"), "5.00");
     EXPECT_EQ(money_of(l, 0, "p01"), "7.00");
     EXPECT_EQ(money_of(l, 1, "p03"), "0.00");
+    // The new item's column holds 0.00 on every row, never blanks.
+    for (table::RowId r : l.rows())
+        EXPECT_NE(l.raw(r, l.field("p03")).find("0.00"), std::string::npos) << r;
     EXPECT_EQ(l.text(1, "lname"), cp874::tis("ใจดี"));
 }
 

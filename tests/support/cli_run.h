@@ -1,6 +1,6 @@
 // A kelvara-cli command run inside a test as the program runs it: the open tables closed before
-// and after, the command one operation for the undo, and what it prints (or the message of the
-// error it throws) captured instead of shown.
+// and after, the command one job (one operation for the undo, one durable scope), and what it
+// prints (or the message of the error it throws) captured instead of shown.
 #pragma once
 
 #include <iostream>
@@ -24,14 +24,11 @@ inline CliRun run_command(int (*run)(const cli::Args&), const cli::Args& args) {
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
     int status = 0;
-    {
-        store::OperationGroup operation;
-        try {
-            status = run(args);
-        } catch (const Error& e) {
-            out << e.message();
-            status = 1;
-        }
+    try {
+        status = cli::run_job(run, args, {});
+    } catch (const Error& e) {
+        out << e.message();
+        status = 1;
     }
     std::cout.rdbuf(old);
     table::Table::close_all();
