@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QVariant>
 
 namespace kelvara::app {
 
@@ -42,6 +43,10 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
         button->click();
         return true;
     }
+    if (auto* press = qobject_cast<QAbstractButton*>(widget->property(kEnterPresses).value<QObject*>())) {
+        if (press->isEnabled() && press->isVisible()) press->click();
+        return true;
+    }
     if (moves_on(widget)) {
         // Exactly what Tab does there (the form's tab order, the screen's own Tab handling).
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -49,6 +54,10 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void set_enter_presses(QWidget* box, QWidget* button) {
+    box->setProperty(kEnterPresses, QVariant::fromValue<QObject*>(button));
 }
 
 void install_desktop_habits(QApplication& app) {

@@ -2,8 +2,9 @@
 //
 // Enter as the office's desktop programs use it: in a text box, a list box or a spinner it moves the
 // focus to the next control (Tab order) instead of pressing the dialog's default button; on a
-// focused button it presses that button. Editors inside a grid and multi-line boxes keep their own
-// Enter. Installed once on the application, so every screen behaves alike.
+// focused button it presses that button; in a box given a button to press (a search box and its
+// search) it presses that button while it is enabled and keeps the focus. Editors inside a grid and
+// multi-line boxes keep their own Enter. Installed once on the application, so every screen behaves alike.
 #pragma once
 
 #include <QObject>
@@ -11,6 +12,12 @@
 class QApplication;
 
 namespace kelvara::app {
+
+// The property naming the button that Enter in a text box presses (set_enter_presses()).
+inline constexpr const char* kEnterPresses = "kelvara_enter_presses";
+
+// Enter in `box` presses `button` (while it is enabled) instead of moving on.
+void set_enter_presses(QWidget* box, QWidget* button);
 
 class DesktopKeys : public QObject {
   public:
