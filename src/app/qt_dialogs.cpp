@@ -94,7 +94,9 @@ bool QtDialogs::confirm(const std::string& text) {
                     qs(screens::padded(text)), QMessageBox::Yes | QMessageBox::No, parent());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("ใช่"));
     box.button(QMessageBox::No)->setText(QStringLiteral("ไม่ใช่"));
-    box.setDefaultButton(QMessageBox::Yes);
+    // Every question here is about something risky or lost for good: the safe answer is the default.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -421,6 +422,26 @@ TEST(QtDialogsTest, FileChooserOpensOverTheScreenAtTheExpectedFolder) {
     EXPECT_EQ(folder.parent, &screen);
     EXPECT_EQ(folder.folder, qpath(download / "older"));
     EXPECT_EQ(folder.accept, "เลือก");
+}
+
+// Every question the program asks is about something lost or risky: No is the default, so Enter
+// (or Escape) on the box answers no.
+TEST(QtDialogsTest, QuestionsDefaultToNo) {
+    testing::qt_app();
+    QWidget main_window;
+    main_window.show();
+    QtDialogs dialogs(&main_window);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QString default_text;
+        QTimer::singleShot(50, [&default_text, key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box->defaultButton()) default_text = box->defaultButton()->text();
+            QTest::keyClick(box, key);
+        });
+        EXPECT_FALSE(dialogs.confirm("ลบรายการ P03 หรือไม่"));
+        EXPECT_EQ(default_text, "ไม่ใช่");
+    }
 }
 
 }  // namespace
