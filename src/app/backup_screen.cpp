@@ -170,6 +170,12 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
     bind_steps(this, model_, dialogs_, ui_->archive_button, &screens::RestoreScreen::choose_archive,
                ui_->ok_button, ui_->close_button, ui_->progress, [this] { refresh(); });
     connect(ui_->close_button, &QPushButton::clicked, this, &RestoreScreen::close_screen);
+    // The first-run screen is done once an archive is in: the first start goes on to the login.
+    connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
+        if (model_.kind() != screens::RestoreScreen::Kind::FirstRun || !model_.restored()) return;
+        model_.close();
+        QDialog::accept();
+    });
     connect(ui_->archive, &QLineEdit::returnPressed, ui_->archive_button,
             qOverload<>(&QWidget::setFocus));
 

@@ -2,10 +2,11 @@
 // KELVARA_ROOT setting or the per-user default).
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
 #include "app/desktop_habits.h"
 #include "app/fbrowser.h"
-#include "app/backup_screen.h"
+#include "app/first_start.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
 #include "app/pidcom.h"
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
     // Only pidcom ends the program; hiding the login screen must not.
     QApplication::setQuitOnLastWindowClosed(false);
     use_thai_font(app);
+    // Every window carries the program's icon from the first start on (the copy in \Salary\Pic
+    // is written by start-up).
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pic/Salary.ICO")));
     kelvara::app::install_desktop_habits(app);
 
     kelvara::screens::Session session;
@@ -57,20 +61,8 @@ int main(int argc, char** argv) {
         return end();
     }
     if (start.recovery.any()) dialogs.notice(kelvara::store::recovery_message(start.recovery));
-    if (!start.has_datecfg) {
-        // A machine without working-month settings: the sibling system's backup is brought in
-        // first; "ปิด" ends the program and the next start takes its reference tables over.
-        kelvara::app::RestoreScreen first(session, dialogs,
-                                          kelvara::screens::RestoreScreen::Kind::FirstRun);
-        if (!first.opened()) return end();
-        QObject::connect(&first, &kelvara::app::RestoreScreen::end_program, &app,
-                         [] { kelvara::app::pidcom(); });
-        first.show();
-        first.raise();
-        first.activateWindow();
-        app.exec();
-        return end();
-    }
+    // A new machine: the administrator's password and the way the data start, in the window.
+    if (!kelvara::app::run_first_start(session, dialogs, start)) return end();
 
     kelvara::app::LoginScreen login(dialogs, session);
     try {

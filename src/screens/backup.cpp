@@ -206,8 +206,9 @@ bool RestoreScreen::ok() {
         done += " จาก " + std::to_string(listed) +
                 " แฟ้มในแฟ้มสำรอง ประวัติการแก้ไขข้อมูลของเครื่องนี้ใช้ต่อ ไม่ถูกแทนที่";
     done += ")";
-    if (kind_ == Kind::FirstRun) done += " กรุณาปิดโปรแกรมแล้วเปิดใหม่";
+    if (kind_ == Kind::FirstRun) done += " ระบบจะเริ่มต้นด้วยข้อมูลนี้";
     dialogs_.notice(done);
+    restored_ = true;
     return true;
 }
 

@@ -133,6 +133,8 @@ class RestoreScreen {
     // is refused with "ไฟล์ที่เลือกไม่ถูกต้อง", an accepted one is restored whole or not at all; the outcome is told. In both cases "ตกลง" is disabled and the
     // box emptied. True when the archive was restored.
     bool ok();
+    // An archive was restored since the screen opened (the first start goes on from there).
+    bool restored() const { return restored_; }
 
     backup::Progress progress;
 
@@ -147,6 +149,7 @@ class RestoreScreen {
     std::string note_;
     std::string question_;  // asked before the restore; empty when the archive cannot be read
     std::size_t listed_files_ = 0;
+    bool restored_ = false;
 };
 
 }  // namespace kelvara::screens

@@ -14,18 +14,22 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <tuple>
 
 #include "accounts/settings.h"
 #include "app/about_box.h"
 #include "app/account_screen.h"
 #include "app/background.h"
 #include "app/controls.h"
+#include "app/first_start.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
+#include "screens/first_start.h"
+#include "store/startup.h"
 #include "screens/login.h"
 #include "screens/shell.h"
 #include "temp_root.h"
@@ -442,6 +446,64 @@ TEST(QtDialogsTest, QuestionsDefaultToNo) {
         EXPECT_FALSE(dialogs.confirm("ลบรายการ P03 หรือไม่"));
         EXPECT_EQ(default_text, "ไม่ใช่");
     }
+}
+
+// A new machine, no terminal: the administrator's password typed twice in the window (refused
+// when the typings differ), stored as `kelvara-cli setup` stores it; then the demo office, after
+// which start-up has a working month and the login takes the password.
+TEST(FirstStartTest, PasswordTwiceThenTheDemoOfficeThenTheLogin) {
+    testing::qt_app();
+    testing::TempRoot root;
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+    store::StartupResult start = store::run_startup();
+    session.start(start);
+    ASSERT_FALSE(start.has_datecfg);
+    ASSERT_TRUE(screens::FirstStart::needs_password());
+    screens::FirstStart model(dialogs, session, start);
+
+    AdminPasswordScreen password(model);
+    password.show();
+    EXPECT_EQ(password.windowTitle(), "กำหนดรหัสผ่านผู้ดูแลระบบ");
+    EXPECT_EQ(password.password_box()->accessibleName(), "รหัสผ่าน");
+    EXPECT_EQ(password.repeat_box()->accessibleName(), "พิมพ์รหัสผ่านอีกครั้ง");
+    for (const auto& [first, second, refusal] :
+         {std::tuple{"new-pass-1", "new-pass-2", "ไม่ตรงกัน"}, std::tuple{"short", "short", "อย่างน้อย"}}) {
+        QTest::keyClicks(password.password_box(), first);
+        QTest::keyClicks(password.repeat_box(), second);
+        QTest::mouseClick(password.save_button(), Qt::LeftButton);
+        EXPECT_NE(dialogs.last().find(refusal), std::string::npos) << dialogs.last();
+        EXPECT_TRUE(password.password_box()->text().isEmpty());
+        EXPECT_TRUE(password.isVisible());
+        EXPECT_FALSE(accounts::admin_password_digest());
+    }
+    QTest::keyClicks(password.password_box(), "new-pass-1");
+    QTest::keyClicks(password.repeat_box(), "new-pass-1");
+    QTest::mouseClick(password.save_button(), Qt::LeftButton);
+    EXPECT_EQ(password.result(), QDialog::Accepted);
+    ASSERT_TRUE(accounts::admin_password_digest());
+    EXPECT_EQ(accounts::admin_password_digest()->find("new-pass-1"), std::string::npos);
+    EXPECT_FALSE(screens::FirstStart::needs_password());
+
+    StartChoiceScreen choice(model, session, dialogs);
+    choice.show();
+    EXPECT_FALSE(choice.from_dat_button()->isEnabled());  // nothing copied into Salary\Dat yet
+    EXPECT_NE(choice.from_dat_button()->toolTip().indexOf("datecfg"), -1);
+    int restores = 0;
+    choice.open_restore = [&] { return ++restores, false; };  // "ปิด" on the restore screen
+    QTest::mouseClick(choice.from_archive_button(), Qt::LeftButton);
+    EXPECT_EQ(restores, 1);
+    EXPECT_TRUE(choice.isVisible());  // back at the choice, the program still there
+    QTest::mouseClick(choice.demo_button(), Qt::LeftButton);
+    EXPECT_EQ(choice.result(), QDialog::Accepted) << dialogs.last();
+    EXPECT_TRUE(start.has_datecfg);
+    EXPECT_FALSE(session.xmonth.empty());
+
+    screens::Login login(dialogs, session);
+    ASSERT_TRUE(login.open());
+    login.user_name = "administrator";
+    login.password = "new-pass-1";
+    EXPECT_EQ(login.ok(), screens::Login::Outcome::LoggedIn);
 }
 
 }  // namespace

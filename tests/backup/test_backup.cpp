@@ -640,7 +640,8 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     }
     screen.set_archive(sd);
     ASSERT_TRUE(screen.ok()) << dialogs.last();
-    EXPECT_NE(dialogs.last().find("กรุณาปิดโปรแกรมแล้วเปิดใหม่"), std::string::npos);
+    EXPECT_NE(dialogs.last().find("ระบบจะเริ่มต้นด้วยข้อมูลนี้"), std::string::npos);
+    EXPECT_TRUE(screen.restored());
     EXPECT_EQ(screen.close(), screens::RestoreScreen::Outcome::EndProgram);
 
     store::StartupResult next = store::run_startup();
