@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 
+#include "app/data_in_use.h"
 #include "app/desktop_habits.h"
 #include "app/fbrowser.h"
 #include "app/first_start.h"
@@ -51,6 +52,19 @@ int main(int argc, char** argv) {
         kelvara::store::shutdown_cleanup();
         return 0;
     };
+
+    // A second copy on the same data folder is told so at once, before it reads a table.
+    std::unique_ptr<kelvara::app::DataFolderHold> hold;
+    try {
+        hold = kelvara::app::DataFolderHold::take();
+    } catch (const kelvara::Error& e) {
+        dialogs.notice(e.message());
+        return 1;
+    }
+    if (!hold) {
+        dialogs.notice(kelvara::app::data_in_use_message());
+        return 1;
+    }
 
     kelvara::store::StartupResult start;
     try {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "app/account_screen.h"
 #include "app/background.h"
 #include "app/controls.h"
+#include "app/data_in_use.h"
 #include "app/first_start.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
@@ -504,6 +506,40 @@ TEST(FirstStartTest, PasswordTwiceThenTheDemoOfficeThenTheLogin) {
     login.user_name = "administrator";
     login.password = "new-pass-1";
     EXPECT_EQ(login.ok(), screens::Login::Outcome::LoggedIn);
+}
+
+// The listings take the menu lock like every other screen: no second screen opens over them and
+// the close box refuses, saying which screen to close first.
+TEST_F(MainWindowTest, ListingsHoldTheLockAndTheCloseBoxRefusesWhileAScreenIsOpen) {
+    window->show_after_login("Kelvara");
+    for (const char* text : {"ประวัติการแก้ไขข้อมูล", "ประวัติเดือน"}) {
+        SCOPED_TRACE(text);
+        find_action(window->menuBar(), text)->trigger();
+        QPointer<QWidget> listing = window->open_screen();
+        ASSERT_NE(listing, nullptr);
+        EXPECT_TRUE(session.menu_locked);
+        EXPECT_FALSE(window->menuBar()->isEnabled());
+        find_action(window->menuBar(), "แก้ไขเงินเดือน")->trigger();
+        EXPECT_EQ(window->open_screen(), listing.data());  // nothing opened over it
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(pidcoms, 0);
+        EXPECT_NE(dialogs.last().find("ก่อนออกจากโปรแกรม"), std::string::npos) << dialogs.last();
+        listing->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window->open_screen(), nullptr);
+        EXPECT_FALSE(session.menu_locked);
+    }
+}
+
+// A second copy of the program on the same data folder is refused its hold at start.
+TEST(DataInUseTest, ASecondHoldOnTheSameFolderIsRefused) {
+    testing::TempRoot root;
+    std::unique_ptr<DataFolderHold> first = DataFolderHold::take();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(DataFolderHold::take(), nullptr);
+    EXPECT_NE(data_in_use_message().find(root.dir().string()), std::string::npos);
+    first.reset();
+    EXPECT_NE(DataFolderHold::take(), nullptr);
 }
 
 }  // namespace
