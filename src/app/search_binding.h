@@ -32,7 +32,9 @@ class SearchBinding : public QObject {
         for (std::size_t i = 0; i < 3; ++i) {
             QLineEdit* box = edits_[i];
             const Field field = static_cast<Field>(i);
-            box->setMaxLength(boxes_.width(field));
+            // The model refuses a text too long for the box, with a message, and the box keeps
+            // what it had; Qt's own maximum would cut a pasted text silently.
+            box->setMaxLength(32767);
             connect(box, &QLineEdit::textEdited, this, [this, box, field](const QString& text) {
                 if (!boxes_.type(dialogs_, field, utf8(text))) box->setText(qs(boxes_.text(field)));
                 changed_();

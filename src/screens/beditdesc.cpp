@@ -258,7 +258,8 @@ std::optional<std::string> fitting(Dialogs& dialogs, const std::string& text, in
         return std::nullopt;
     }
     if (out.size() > static_cast<std::size_t>(width)) {
-        dialogs.notice(std::string(caption) + "ยาวได้ไม่เกิน " + std::to_string(width) + " ตัวอักษร");
+        dialogs.notice(std::string(caption) + "ยาวได้ไม่เกิน " + std::to_string(width) +
+                       " ตัวอักษร (ที่พิมพ์มี " + std::to_string(out.size()) + " ตัวอักษร)");
         return std::nullopt;
     }
     return out;

@@ -18,7 +18,8 @@ std::optional<std::string> typed_text(Dialogs& dialogs, const std::string& utf8,
         return std::nullopt;
     }
     if (out.size() > static_cast<std::size_t>(width)) {
-        dialogs.notice(caption + "ยาวได้ไม่เกิน " + std::to_string(width) + " ตัวอักษร");
+        dialogs.notice(caption + "ยาวได้ไม่เกิน " + std::to_string(width) + " ตัวอักษร (ที่พิมพ์มี " +
+                       std::to_string(out.size()) + " ตัวอักษร)");
         return std::nullopt;
     }
     return out;

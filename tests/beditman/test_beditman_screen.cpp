@@ -91,6 +91,11 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
     EXPECT_EQ(ledger_value(kSomchai, "bankid"), "5550001111");
     EXPECT_TRUE(f.close_button->isEnabled());
 
+    // A 14th digit is refused with a message and cut nowhere: the box keeps its 13 digits.
+    type_into(f.code_box, qs(kNew) + "9");
+    EXPECT_NE(dialogs.last().find("ยาวได้ไม่เกิน 13 ตัวอักษร (ที่พิมพ์มี 14"), std::string::npos)
+        << dialogs.last();
+    EXPECT_EQ(f.code_box->text(), qs(kNew));
     // A 13-digit code not in the ledger offers adding; the adding window's two passes.
     type_into(f.code_box, qs(kNew));
     EXPECT_EQ(f.given_box->text(), "");
