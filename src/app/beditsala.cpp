@@ -57,6 +57,9 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
             {qs(SalaryEditing::kItemColumn), qs(SalaryEditing::kAmountColumn)});
         list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        // Tab leaves the list for the next control (the arrows move between its rows), so the
+        // keyboard reaches the deductions and the buttons.
+        list->setTabKeyNavigation(false);
     }
     ui_->income_total_label->setText(qs(SalaryEditing::kIncomeTotal));
     ui_->deduction_total_label->setText(qs(SalaryEditing::kDeductionTotal));

@@ -297,9 +297,12 @@ TEST_F(LoginScreenTest, ThirdFailureAndCloseEndTheProgram) {
     for (int i = 0; i < 2; ++i) {
         type("administrator", "wrong");
         QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+        EXPECT_TRUE(login->form().password->text().isEmpty()) << "a failure empties the box";
+        EXPECT_EQ(login->form().user_name->text(), "administrator");
     }
+    EXPECT_EQ(dialogs.last(), screens::kLoginLastTry);
     EXPECT_EQ(end.count(), 0);
-    type("administrator", "s3cret-pass");
+    type("administrator", "wrong-again");
     QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
     EXPECT_EQ(end.count(), 1);
     EXPECT_EQ(dialogs.last(), screens::kLoginEnds);
