@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "store/store.h"
+#include "screens/negative_list.h"
 
 namespace kelvara::screens {
 
@@ -252,9 +253,13 @@ bool Publication::prepare() {
         case publish::Refusal::ZeroSum:
             dialogs_.notice(kZeroSum);
             return false;
-        case publish::Refusal::Negative:
-            dialogs_.notice(kNegative);
+        case publish::Refusal::Negative: {
+            std::vector<NegativePerson> persons;
+            for (const publish::NegativeBalance& n : result.negatives)
+                persons.push_back({cp874::to_utf8(n.pcode), cp874::to_utf8(n.name), n.balance});
+            dialogs_.notice(negative_refusal(kNegative, persons));
             return false;
+        }
         case publish::Refusal::None:
             break;
     }

@@ -211,7 +211,13 @@ TEST_F(PublicationTest, RefusalsShowTheirMessageAndWriteNothing) {
         screen.open();
         screen.set_year(c.year);
         EXPECT_FALSE(screen.prepare());
-        EXPECT_EQ(d.texts(), std::vector<std::string>{c.message});
+        ASSERT_EQ(d.texts().size(), 1u);
+        // A negative balance is refused naming the person: code and balance follow the message.
+        EXPECT_EQ(d.texts()[0].rfind(c.message, 0), 0u) << d.texts()[0];
+        if (c.balance)
+            EXPECT_NE(d.texts()[0].find("ยอดคงเหลือ -0.01"), std::string::npos) << d.texts()[0];
+        else
+            EXPECT_EQ(d.texts()[0], c.message);
         EXPECT_FALSE(stdfs::exists(file("Desc")));
         EXPECT_FALSE(stdfs::exists(file("Sala")));
         screen.close();
