@@ -30,7 +30,7 @@ enum class Opens {
     accounts,
     office_settings,
     banks,    // "กำหนดธนาคาร": the bank screen
-    nothing,  // "กำหนดรายการวิกฤต": chosen, it does nothing
+    nothing,  // an entry that opens nothing (none in the menu today)
     backup,
     restore,
     about,

@@ -178,11 +178,7 @@ TEST_F(MainWindowTest, AboutBoxHoldsTheLockUntilClosed) {
 
 TEST_F(MainWindowTest, DoNothingEntriesAndShutdown) {
     window->show_after_login("Kelvara");
-    for (const char* text : {"กำหนดรายการวิกฤต"}) {
-        find_action(window->menuBar(), text)->trigger();
-        EXPECT_EQ(window->open_screen(), nullptr) << text;
-        EXPECT_FALSE(session.menu_locked) << text;
-    }
+    EXPECT_EQ(find_action(window->menuBar(), "กำหนดรายการวิกฤต"), nullptr) << "no dead entry";
     EXPECT_EQ(pidcoms, 0);
     find_action(window->menuBar(), "ปิดโปรแกรม")->trigger();
     EXPECT_EQ(pidcoms, 1);
