@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include "app/accessible_names.h"
+
 namespace kelvara::app {
 
 namespace {
@@ -30,6 +32,11 @@ bool moves_on(QWidget* w) {
 }  // namespace
 
 bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        // Each window, as it is shown, names its boxes and buttons for a screen reader.
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) name_controls(w);
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)

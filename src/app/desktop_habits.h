@@ -4,7 +4,9 @@
 // focus to the next control (Tab order) instead of pressing the dialog's default button; on a
 // focused button it presses that button; in a box given a button to press (a search box and its
 // search) it presses that button while it is enabled and keeps the focus. Editors inside a grid and
-// multi-line boxes keep their own Enter. Installed once on the application, so every screen behaves alike.
+// multi-line boxes keep their own Enter. Each window, as it is shown, names its boxes and buttons
+// for a screen reader (accessible_names.h). Installed once on the application, so every screen
+// behaves alike.
 #pragma once
 
 #include <QObject>

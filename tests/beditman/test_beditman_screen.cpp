@@ -68,6 +68,13 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
                               {f.result_list->model()->headerData(1, Qt::Horizontal).toString(),
                                screens::PersonRegister::kDetailTitle}});
     EXPECT_FALSE(f.offer_button->isVisibleTo(&screen));
+    // Through accessibility the boxes are told apart by their captions.
+    EXPECT_EQ(f.detail_given_label->buddy(), f.detail_given);
+    EXPECT_EQ(f.detail_given->accessibleName(), qs(screens::PersonRegister::kDetailGiven));
+    EXPECT_EQ(f.detail_surname->accessibleName(), qs(screens::PersonRegister::kDetailSurname));
+    EXPECT_NE(f.given_box->accessibleName(), f.surname_box->accessibleName());
+    EXPECT_FALSE(f.given_box->accessibleName().isEmpty());
+    EXPECT_EQ(f.save_button->accessibleName(), f.save_button->text());
     EXPECT_FALSE(f.edit_button->isEnabled());
     EXPECT_FALSE(f.edit_button->toolTip().isEmpty());
 
