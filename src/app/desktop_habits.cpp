@@ -5,11 +5,14 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVariant>
 
 #include "app/accessible_names.h"
+#include "app/qt_thai.h"
 
 namespace kelvara::app {
 
@@ -24,6 +27,9 @@ bool inside_item_view(const QWidget* w) {
 // The widgets in which Enter means "done here, go on".
 bool moves_on(QWidget* w) {
     if (inside_item_view(w)) return false;  // a grid's cell editor commits its value on Enter
+    // In the file dialogs and the one-line question Enter accepts (saves, opens, answers).
+    if (qobject_cast<QFileDialog*>(w->window()) || qobject_cast<QInputDialog*>(w->window()))
+        return false;
     if (qobject_cast<QLineEdit*>(w)) return true;
     if (auto* combo = qobject_cast<QComboBox*>(w)) return !combo->view()->isVisible();
     return qobject_cast<QAbstractSpinBox*>(w) != nullptr;
@@ -72,6 +78,7 @@ void install_desktop_habits(QApplication& app) {
     if (app.property(kInstalled).toBool()) return;
     app.setProperty(kInstalled, true);
     app.installEventFilter(new DesktopKeys(&app));
+    app.installTranslator(new ThaiQtTexts(&app));
     app.setStyleSheet(app.styleSheet() +
                       QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
 }

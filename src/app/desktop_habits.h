@@ -27,8 +27,9 @@ class DesktopKeys : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Installs the Enter filter on `app` and gives read-only boxes the window's colour, so that a box
-// the user cannot type into never looks like one he can (once; later calls do nothing).
+// Installs the Enter filter and the Thai texts of Qt's own dialogs (qt_thai.h) on `app`, and
+// gives read-only boxes the window's colour, so that a box the user cannot type into never looks
+// like one he can (once; later calls do nothing).
 void install_desktop_habits(QApplication& app);
 
 }  // namespace kelvara::app

@@ -20,6 +20,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "reportpaint/painter.h"
@@ -225,15 +226,12 @@ bool ReportPreview::print(const reports::Document& doc, QWidget* parent) {
 void ReportPreview::save_pdf() {
     QFileDialog dialog(this, QStringLiteral("บันทึกเป็น PDF"), qpath(folder_),
                        QStringLiteral("PDF (*.pdf *.PDF)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    use_thai_labels(dialog);  // the Thai list, its places, the labels
     dialog.selectFile(qs(file_name_));
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("บันทึกใน"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ชื่อไฟล์"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิดไฟล์"));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("บันทึกใน:"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("บันทึก"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::filesystem::path file = to_path(dialog.selectedFiles().front());

@@ -541,5 +541,31 @@ TEST(DataInUseTest, ASecondHoldOnTheSameFolderIsRefused) {
     EXPECT_NE(DataFolderHold::take(), nullptr);
 }
 
+// Qt's own texts in Thai (Qt has no Thai of its own), and Enter in a file dialog's name box
+// saves rather than moving on.
+TEST(QtDialogsTest, QtTextsInThaiAndEnterInTheNameBoxSaves) {
+    testing::qt_app();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "ยกเลิก");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Create New Folder"), "สร้างโฟลเดอร์ใหม่");
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), "คัดลอก");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "no such text"), "no such text");
+
+    testing::TempRoot root;
+    QFileDialog dialog(nullptr, QStringLiteral("บันทึกเป็น PDF"), qpath(root.dir()));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    use_thai_labels(dialog);
+    QTimer::singleShot(100, [&dialog] {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return dialog.reject();
+        name->setFocus();
+        QTest::keyClicks(name, "report.pdf");
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog.isVisible()) dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    ASSERT_FALSE(dialog.selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog.selectedFiles().front().endsWith("report.pdf"));
+}
+
 }  // namespace
 }  // namespace kelvara::app

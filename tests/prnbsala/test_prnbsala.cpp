@@ -112,6 +112,9 @@ TEST_F(DetailListingTest, TheReportListsEveryRowAndAddsUpToTheCatalogue) {
     EXPECT_EQ(r.params.at("item_name"), "บำนาญ");
     EXPECT_EQ(r.params.at("month"), "26 มีนาคม 2569");
     EXPECT_EQ(r.params.at("office"), "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1");
+    // The PDF is offered under a name that says what it is, in the month's folder.
+    EXPECT_EQ(r.file_name, "รายละเอียด_D01_มีนาคม2569.pdf");
+    EXPECT_EQ(r.folder, store::month_folder("6903"));
 
     reports::Document doc = reports::lay_out(r, reports::FixedMeasure(), Date{2026, 3, 15});
     ASSERT_EQ(doc.pages.size(), 1u);
