@@ -39,7 +39,7 @@ const std::vector<std::string>& IncomeExpenseSummary::grouping_choices() {
 }
 
 const std::vector<std::string>& IncomeExpenseSummary::output_choices() {
-    static const std::vector<std::string> list = {"จอภาพ", "เครื่องพิมพ์", "Excel File"};
+    static const std::vector<std::string> list = {"จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel"};
     return list;
 }
 

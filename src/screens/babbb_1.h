@@ -55,7 +55,7 @@ class IncomeExpenseSummary {
     static constexpr const char* kCancel = "ยกเลิก";
     static constexpr const char* kNoData = "ไม่มีข้อมูล";
     static constexpr std::size_t kMaxColumns = 16;
-    // "รวมโรงเรียน", "แยกโรงเรียน"; "จอภาพ", "เครื่องพิมพ์", "Excel File".
+    // "รวมโรงเรียน", "แยกโรงเรียน"; "จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel".
     static const std::vector<std::string>& grouping_choices();
     static const std::vector<std::string>& output_choices();
 

@@ -62,7 +62,7 @@ const std::vector<std::string>& CreditorForm::name_choices() {
 }
 
 const std::vector<std::string>& CreditorForm::output_choices() {
-    static const std::vector<std::string> choices = {"จอภาพ", "เครื่องพิมพ์", "Excel File"};
+    static const std::vector<std::string> choices = {"จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel"};
     return choices;
 }
 

@@ -25,7 +25,7 @@ std::uint32_t ListingItemRow::colour() const {
 }
 
 const std::vector<std::string>& DetailListing::output_choices() {
-    static const std::vector<std::string> list = {"จอภาพ", "เครื่องพิมพ์", "Excel File"};
+    static const std::vector<std::string> list = {"จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel"};
     return list;
 }
 

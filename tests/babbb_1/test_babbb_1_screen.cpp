@@ -31,6 +31,10 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
         {{grid->horizontalHeaderItem(0)->text(), screens::IncomeExpenseSummary::kTickColumn},
          {grid->horizontalHeaderItem(3)->text(), screens::IncomeExpenseSummary::kAmountColumn}});
     EXPECT_EQ(grid->item(2, 1)->text(), "D01");
+    // The report's own columns show no field name (PCODE) and no amount where there is none.
+    EXPECT_EQ(grid->item(0, 1)->text(), "");
+    EXPECT_EQ(grid->item(0, 2)->text(), "รหัสบุคคล");
+    EXPECT_EQ(grid->item(0, 3)->text(), "");
     EXPECT_EQ(grid->item(2, 3)->text(), "64,450.50");
     EXPECT_EQ(grid->item(0, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(grid->item(2, 0)->checkState(), Qt::Unchecked);
