@@ -267,6 +267,13 @@ bool Publication::prepare() {
     progress_label_ = "100 %";
     progress_fraction_ = 1;
     if (on_progress) on_progress();
+    // Where the statements went, so that the user knows what to upload.
+    if (!written_.empty()) {
+        std::string done = "เตรียมข้อมูลเรียบร้อยแล้ว " + std::to_string(written_.size()) +
+                           " แฟ้ม อยู่ที่ " + written_.front().parent_path().string() + " :";
+        for (const std::filesystem::path& f : written_) done += " " + f.filename().string();
+        dialogs_.notice(done);
+    }
     return true;
 }
 

@@ -49,9 +49,13 @@ TEST_F(PublicationTest, WritesTheThreeFilesWithEveryStatement) {
     EXPECT_EQ(screen.month(), "03");
     EXPECT_EQ(screen.xcset(), "2");
     ASSERT_TRUE(screen.prepare());
-    EXPECT_TRUE(dialogs.said.empty());
     EXPECT_EQ(screen.progress_label(), "100 %");
     ASSERT_EQ(screen.written().size(), 3u);
+    // The end says where the statements went.
+    ASSERT_EQ(dialogs.said.size(), 1u);
+    EXPECT_NE(dialogs.last().find("3 แฟ้ม อยู่ที่ " + screen.written()[0].parent_path().string()),
+              std::string::npos)
+        << dialogs.last();
 
     const std::vector<std::string> desc = file_lines("Desc");
     ASSERT_GT(desc.size(), 6u);
