@@ -116,6 +116,11 @@ TEST_F(SalaryWindowTest, TabLeavesTheLists) {
     QTest::keyClick(ui.deduction_list, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), ui.deduction_list);
     EXPECT_NE(QApplication::focusWidget(), ui.income_list);
+    // "คำนวณทุกรายการ" shows its progress in room kept for it: the window keeps its size.
+    const QSize before = screen.size();
+    QTest::mouseClick(ui.compute_all_button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.size(), before);
     ui.close_button->click();
 }
 
