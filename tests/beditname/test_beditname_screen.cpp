@@ -42,6 +42,18 @@ class AmountWindowTest : public testing::PersonRoot {
                            {"money", "200.00"},
                            {"mon_full", "200.00"}}});
     }
+
+    // The per-person amount window of P03, shown and active.
+    std::unique_ptr<PersonAmountsScreen> open_amounts() {
+        session.fmoney = "P03";
+        session.fdesc = "P03=หนี้";
+        auto screen = std::make_unique<PersonAmountsScreen>(session, dialogs);
+        if (!screen->opened()) return nullptr;
+        screen->show();
+        screen->activateWindow();
+        if (!QTest::qWaitForWindowActive(screen.get())) return nullptr;
+        return screen;
+    }
 };
 
 QStringList view_column(QTableView* view, int c) {
@@ -128,13 +140,9 @@ TEST_F(AmountWindowTest, SalaryWindowOpensTheAmountWindowAndShowsThePostedTotal)
 }
 
 TEST_F(AmountWindowTest, AddLeadsToTheInsertWindowAndShowsTheNewRow) {
-    session.fmoney = "P03";
-    session.fdesc = "P03=หนี้";
-    PersonAmountsScreen screen(session, dialogs);
-    ASSERT_TRUE(screen.opened());
-    screen.show();
-    screen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    std::unique_ptr<PersonAmountsScreen> opened = open_amounts();
+    ASSERT_TRUE(opened && opened->isActiveWindow());
+    PersonAmountsScreen& screen = *opened;
     Ui::PersonAmountsScreen& f = screen.form();
     // Enter in a search box searches at once; the box keeps the focus and what was typed.
     type_into(f.surname_box, "ศรีสม");
@@ -171,13 +179,9 @@ TEST_F(AmountWindowTest, AddLeadsToTheInsertWindowAndShowsTheNewRow) {
 // Moving through the boxes with Tab empties nothing and leaves the search on the box typed in;
 // starting to type in another box empties the first. Enter with too short a text searches nothing.
 TEST_F(AmountWindowTest, SearchBoxesKeepWhatWasTypedUntilTypingStartsElsewhere) {
-    session.fmoney = "P03";
-    session.fdesc = "P03=หนี้";
-    PersonAmountsScreen screen(session, dialogs);
-    ASSERT_TRUE(screen.opened());
-    screen.show();
-    screen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    std::unique_ptr<PersonAmountsScreen> opened = open_amounts();
+    ASSERT_TRUE(opened && opened->isActiveWindow());
+    PersonAmountsScreen& screen = *opened;
     Ui::PersonAmountsScreen& f = screen.form();
     type_into(f.code_box, "31001");
     QTest::keyClick(f.code_box, Qt::Key_Tab);
