@@ -18,9 +18,10 @@ namespace kelvara::app {
 namespace {
 
 bool is_box(const QWidget* w) {
-    return w && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
-                 qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
-                 qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractItemView*>(w));
+    return w &&
+           (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+            qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractItemView*>(w));
 }
 
 // The first box in a layout item (a box itself, or the first box of a nested layout).

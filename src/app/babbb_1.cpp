@@ -5,10 +5,10 @@
 #include <QTableWidget>
 
 #include "app/qt_text.h"
-#include "store/catalogue.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
 #include "base/money.h"
+#include "store/catalogue.h"
 #include "ui_babbb_1.h"
 
 namespace kelvara::app {
@@ -110,8 +110,7 @@ void SummaryScreen::refresh() {
         const bool item = store::is_item_code(c.dcode);
         auto* code = new QTableWidgetItem(item ? qs(c.dcode) : QString());
         auto* name = new QTableWidgetItem(qs(c.ddesc));
-        auto* amount =
-            new QTableWidgetItem(c.cls == '0' ? qs(money::format(c.money)) : QString());
+        auto* amount = new QTableWidgetItem(c.cls == '0' ? qs(money::format(c.money)) : QString());
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->setItem(r, 0, tick);
         grid->setItem(r, 1, code);

@@ -122,8 +122,9 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
     ui_->archives->setHeaderLabels(
         {QStringLiteral("ชื่อแฟ้ม"), QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
     size_columns(ui_->archives);
-    reserve_width(ui_->archives, {QStringLiteral("BD700131.ZIP"), QStringLiteral("31/12/2570 23:59"),
-                                  QStringLiteral("999,999,999")});
+    reserve_width(ui_->archives,
+                  {QStringLiteral("BD700131.ZIP"), QStringLiteral("31/12/2570 23:59"),
+                   QStringLiteral("999,999,999")});
     // The lines that tell what the backup wrote wrap instead of widening the window.
     for (QLabel* line : {ui_->result_line1, ui_->result_line2, ui_->result_line3}) {
         line->setWordWrap(true);

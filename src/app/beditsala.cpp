@@ -63,14 +63,14 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     }
     // The progress keeps its room while hidden: the window does not grow when the work starts,
     // and the buttons stay where the mouse is.
-    for (QWidget* part : {static_cast<QWidget*>(ui_->progress_text),
-                          static_cast<QWidget*>(ui_->progress_bar)}) {
+    for (QWidget* part :
+         {static_cast<QWidget*>(ui_->progress_text), static_cast<QWidget*>(ui_->progress_bar)}) {
         QSizePolicy policy = part->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         part->setSizePolicy(policy);
     }
-    ui_->progress_text->setMinimumWidth(ui_->progress_text->fontMetrics().horizontalAdvance(
-        QStringLiteral("100 %  ")));
+    ui_->progress_text->setMinimumWidth(
+        ui_->progress_text->fontMetrics().horizontalAdvance(QStringLiteral("100 %  ")));
     ui_->income_total_label->setText(qs(SalaryEditing::kIncomeTotal));
     ui_->deduction_total_label->setText(qs(SalaryEditing::kDeductionTotal));
     ui_->balance_total_label->setText(qs(SalaryEditing::kBalanceTotal));

@@ -56,7 +56,8 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
         button->click();
         return true;
     }
-    if (auto* press = qobject_cast<QAbstractButton*>(widget->property(kEnterPresses).value<QObject*>())) {
+    if (auto* press =
+            qobject_cast<QAbstractButton*>(widget->property(kEnterPresses).value<QObject*>())) {
         if (press->isEnabled() && press->isVisible()) press->click();
         return true;
     }

@@ -1,7 +1,7 @@
 // Habits of the office's desktop programs that every screen shares.
 //
-// Enter as the office's desktop programs use it: in a text box, a list box or a spinner it moves the
-// focus to the next control (Tab order) instead of pressing the dialog's default button; on a
+// Enter as the office's desktop programs use it: in a text box, a list box or a spinner it moves
+// the focus to the next control (Tab order) instead of pressing the dialog's default button; on a
 // focused button it presses that button; in a box given a button to press (a search box and its
 // search) it presses that button while it is enabled and keeps the focus. Editors inside a grid and
 // multi-line boxes keep their own Enter. Each window, as it is shown, names its boxes and buttons

@@ -1,10 +1,10 @@
 #include "app/fbrowser.h"
 
-#include <QShortcut>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <cstdlib>
 

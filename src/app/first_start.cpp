@@ -113,8 +113,7 @@ StartChoiceScreen::StartChoiceScreen(FirstStart& model, screens::Session& sessio
     };
     add(0, from_dat_, model_.from_dat_line());
     add(1, from_archive_, "แฟ้ม SDxxxxxx.ZIP ที่สำรองจากระบบ Velmira");
-    add(2, demo_,
-        "ข้อมูลสมมติของสำนักงานตัวอย่าง สำหรับทดลองใช้โปรแกรม (ไม่ใช่ข้อมูลจริงของผู้ใด)");
+    add(2, demo_, "ข้อมูลสมมติของสำนักงานตัวอย่าง สำหรับทดลองใช้โปรแกรม (ไม่ใช่ข้อมูลจริงของผู้ใด)");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(close_);
@@ -137,8 +136,7 @@ StartChoiceScreen::StartChoiceScreen(FirstStart& model, screens::Session& sessio
         try {
             demo::Office office = demo::write_office();
             if (!office.written)
-                dialogs_.notice("มีโฟลเดอร์ " + office.dat.string() +
-                                " อยู่แล้ว ไม่ได้เขียนข้อมูลตัวอย่างทับ");
+                dialogs_.notice("มีโฟลเดอร์ " + office.dat.string() + " อยู่แล้ว ไม่ได้เขียนข้อมูลตัวอย่างทับ");
         } catch (const Error& e) {
             dialogs_.notice(e.message());
             return;

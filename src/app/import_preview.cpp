@@ -9,9 +9,9 @@
 
 #include "app/grid_columns.h"
 #include "app/qt_text.h"
-#include "screens/shell.h"
 #include "base/error.h"
 #include "screens/import_preview.h"
+#include "screens/shell.h"
 
 namespace kelvara::app {
 
@@ -74,8 +74,9 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
         findings_->setItem(
             r, 0, new NumberItem(qs(preview::kind_text(f.kind)), static_cast<long long>(f.kind)));
         findings_->item(r, 0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        findings_->setItem(
-            r, 1, new QTableWidgetItem(qs(preview::basis_text(f.basis, screens::month_text(preview.last_month)))));
+        findings_->setItem(r, 1,
+                           new QTableWidgetItem(qs(preview::basis_text(
+                               f.basis, screens::month_text(preview.last_month)))));
         findings_->setItem(r, 2, new QTableWidgetItem(qs(f.pcode)));
         findings_->setItem(r, 3, new QTableWidgetItem(qs(f.name)));
         findings_->setItem(r, 4, new QTableWidgetItem(qs(f.item)));

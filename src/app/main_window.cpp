@@ -254,8 +254,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         const QString open = open_screen_ ? open_screen_->windowTitle() : QString();
         dialogs_.notice(open.isEmpty() ? std::string("ปิดหน้าจอที่เปิดอยู่ก่อนออกจากโปรแกรม")
-                                       : "ปิดหน้าจอ \"" + utf8(open) +
-                                             "\" ก่อนออกจากโปรแกรม");
+                                       : "ปิดหน้าจอ \"" + utf8(open) + "\" ก่อนออกจากโปรแกรม");
         return;
     }
     event->accept();

@@ -5,18 +5,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QLocale>
 #include <QIdentityProxyModel>
-#include <QUrl>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 #include "app/busy.h"
 #include "app/import_preview.h"
 #include "app/qt_text.h"
-#include "base/paths.h"
 #include "app/report_preview.h"
+#include "base/paths.h"
 
 namespace kelvara::app {
 
@@ -75,8 +75,9 @@ class ThaiHeaders : public QIdentityProxyModel {
                 return info.isDir() ? QString() : size_text(info.size());
             case 2:
                 if (info.isDir()) return QStringLiteral("โฟลเดอร์");
-                return info.suffix().isEmpty() ? QStringLiteral("แฟ้ม")
-                                               : QStringLiteral("แฟ้ม %1").arg(info.suffix().toUpper());
+                return info.suffix().isEmpty()
+                           ? QStringLiteral("แฟ้ม")
+                           : QStringLiteral("แฟ้ม %1").arg(info.suffix().toUpper());
             default:
                 return thai_when(info.lastModified());
         }
@@ -133,7 +134,8 @@ bool QtDialogs::confirm(const std::string& text) {
                     qs(screens::padded(text)), QMessageBox::Yes | QMessageBox::No, parent());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("ใช่"));
     box.button(QMessageBox::No)->setText(QStringLiteral("ไม่ใช่"));
-    // Every question here is about something risky or lost for good: the safe answer is the default.
+    // Every question here is about something risky or lost for good: the safe answer is the
+    // default.
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <functional>
 #include <utility>
@@ -177,7 +177,8 @@ void ReportPreview::redraw() {
                          scroll_->verticalScrollBar()->sizeHint().width() - 24;
         dpi = std::max(30.0, room * 72.0 / doc_.width);
         // The list says what it shows: the fitted width and the size it comes to.
-        zoom_list_->setItemText(0, zoom_text(0) + QStringLiteral(" (%1 %)").arg(shown_percent(dpi)));
+        zoom_list_->setItemText(0,
+                                zoom_text(0) + QStringLiteral(" (%1 %)").arg(shown_percent(dpi)));
     }
     const qreal ratio = devicePixelRatioF();
     QImage image = reportpaint::page_image(doc_, page_, dpi * ratio);
@@ -186,10 +187,14 @@ void ReportPreview::redraw() {
     picture_->resize(picture_->pixmap().deviceIndependentSize().toSize());
 }
 
-int ReportPreview::shown_percent(double dpi) { return static_cast<int>(dpi * 100.0 / kScreenDpi + 0.5); }
+int ReportPreview::shown_percent(double dpi) {
+    return static_cast<int>(dpi * 100.0 / kScreenDpi + 0.5);
+}
 
 int ReportPreview::shown_percent() const {
-    return zoom_ ? zoom_ : static_cast<int>(picture_->width() * 72.0 * 100.0 / (doc_.width * kScreenDpi) + 0.5);
+    return zoom_ ? zoom_
+                 : static_cast<int>(picture_->width() * 72.0 * 100.0 / (doc_.width * kScreenDpi) +
+                                    0.5);
 }
 
 void ReportPreview::showEvent(QShowEvent* event) {

@@ -37,7 +37,8 @@ std::optional<std::string> month_of_heading(std::string_view text) {
         i = name_end;
         while (i < text.size() && is_blank(text[i])) ++i;
         std::size_t digits = 0;
-        while (i + digits < text.size() && std::isdigit(static_cast<unsigned char>(text[i + digits])))
+        while (i + digits < text.size() &&
+               std::isdigit(static_cast<unsigned char>(text[i + digits])))
             ++digits;
         if (digits != 4) continue;
         const std::string year(text.substr(i, 4));
@@ -48,7 +49,8 @@ std::optional<std::string> month_of_heading(std::string_view text) {
 
 std::optional<std::string> register_month(const std::filesystem::path& file, bool workbook) {
     try {
-        if (!workbook) return month_of_heading(register_text_to_cp874(fs::current().read_file(file)));
+        if (!workbook)
+            return month_of_heading(register_text_to_cp874(fs::current().read_file(file)));
         if (sheet::sniff(file) != sheet::FileKind::Workbook) return std::nullopt;
         std::string cells;
         std::size_t rows = 0;

@@ -130,8 +130,9 @@ class RestoreScreen {
     std::string ok_disabled_reason() const { return ok_enabled() ? std::string() : kNeedArchive; }
     // "ตกลง": asks first, naming the archive's month and date against the data's month and what
     // is replaced (No, the default, restores nothing and keeps the box); a wrongly named archive
-    // is refused with "ไฟล์ที่เลือกไม่ถูกต้อง", an accepted one is restored whole or not at all; the outcome is told. In both cases "ตกลง" is disabled and the
-    // box emptied. True when the archive was restored.
+    // is refused with "ไฟล์ที่เลือกไม่ถูกต้อง", an accepted one is restored whole or not at all; the
+    // outcome is told. In both cases "ตกลง" is disabled and the box emptied. True when the archive
+    // was restored.
     bool ok();
     // An archive was restored since the screen opened (the first start goes on from there).
     bool restored() const { return restored_; }

@@ -10,10 +10,10 @@
 #include "base/text.h"
 #include "base/thaidate.h"
 #include "ledger/ledger.h"
+#include "screens/negative_list.h"
 #include "screens/report_data.h"
 #include "sheet/workbook.h"
 #include "store/store.h"
-#include "screens/negative_list.h"
 
 namespace kelvara::screens {
 
@@ -112,10 +112,9 @@ void CreditorForm::open() {
     std::vector<NegativePerson> negatives;
     for (RowId r : ledger_.rows())
         if (const money::Satang b = ledger_.money(r, balance); b < 0)
-            negatives.push_back({cp874::to_utf8(text::trim(ledger_.text(r, "pcode"))),
-                                 named ? cp874::to_utf8(text::trim(ledger_.text(r, "name")))
-                                       : std::string(),
-                                 b});
+            negatives.push_back(
+                {cp874::to_utf8(text::trim(ledger_.text(r, "pcode"))),
+                 named ? cp874::to_utf8(text::trim(ledger_.text(r, "name"))) : std::string(), b});
     negative_ = !negatives.empty();
     if (negative_) dialogs_.notice(negative_refusal(kNegative, negatives));
     selected_.reset();

@@ -246,8 +246,8 @@ std::optional<preview::Preview> RegisterConversion::import_preview(int share_ten
 
 bool RegisterConversion::import() {
     if (!import_enabled()) return false;
-    if (const std::string question = month_question(); !question.empty() &&
-                                                        !dialogs_.confirm(question))
+    if (const std::string question = month_question();
+        !question.empty() && !dialogs_.confirm(question))
         return false;
     if (!preview_before_import(
             dialogs_, [&] { return *import_preview(preview_share()); }, preview_what()))

@@ -6,8 +6,8 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
-#include "store/store.h"
 #include "screens/negative_list.h"
+#include "store/store.h"
 
 namespace kelvara::screens {
 
@@ -269,8 +269,8 @@ bool Publication::prepare() {
     if (on_progress) on_progress();
     // Where the statements went, so that the user knows what to upload.
     if (!written_.empty()) {
-        std::string done = "เตรียมข้อมูลเรียบร้อยแล้ว " + std::to_string(written_.size()) +
-                           " แฟ้ม อยู่ที่ " + written_.front().parent_path().string() + " :";
+        std::string done = "เตรียมข้อมูลเรียบร้อยแล้ว " + std::to_string(written_.size()) + " แฟ้ม อยู่ที่ " +
+                           written_.front().parent_path().string() + " :";
         for (const std::filesystem::path& f : written_) done += " " + f.filename().string();
         dialogs_.notice(done);
     }

@@ -4,8 +4,8 @@
 // every row to a person of the register by number or by name, gives codes by hand to the rows
 // that found no person (typing into the grid, helped by the register search), shows all rows and
 // imports them into the item table, which posts the item into the ledger and adds the persons
-// given a new code to the register. "คำนวณเงิน" and "ล้างข้อมูลรายการ" work on the item table as stored at
-// any time.
+// given a new code to the register. "คำนวณเงิน" and "ล้างข้อมูลรายการ" work on the item table as stored
+// at any time.
 //
 // The screen moves through: opened, file chosen, sheet read (pass 1 of the check), further checks
 // with hand edits and searches between them, all rows shown, imported. One file is read per

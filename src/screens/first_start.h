@@ -28,8 +28,7 @@ class FirstStart {
     static constexpr int kLeastPassword = 8;
 
     static constexpr const char* kStartCaption = "เริ่มต้นระบบ";
-    static constexpr const char* kStartIntro =
-        "ยังไม่มีข้อมูลกำหนดเดือนในเครื่องนี้ เลือกวิธีเริ่มต้นระบบ";
+    static constexpr const char* kStartIntro = "ยังไม่มีข้อมูลกำหนดเดือนในเครื่องนี้ เลือกวิธีเริ่มต้นระบบ";
     static constexpr const char* kFromDat = "เริ่มจากแฟ้มอ้างอิงของระบบ Velmira";
     static constexpr const char* kFromArchive = "นำข้อมูลจากแฟ้มสำรอง SD ของระบบ Velmira";
     static constexpr const char* kFromDemo = "เริ่มด้วยสำนักงานตัวอย่าง";

@@ -10,8 +10,7 @@ std::string negative_refusal(const std::string& refusal, const std::vector<Negat
     for (std::size_t i = 0; i < persons.size() && i < shown; ++i)
         out += "\n" + persons[i].pcode + "  " + persons[i].name + "  ยอดคงเหลือ " +
                money::format(persons[i].balance);
-    if (persons.size() > shown)
-        out += "\nและอีก " + std::to_string(persons.size() - shown) + " ราย";
+    if (persons.size() > shown) out += "\nและอีก " + std::to_string(persons.size() - shown) + " ราย";
     return out;
 }
 

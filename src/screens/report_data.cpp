@@ -48,7 +48,8 @@ std::string pdf_kind(const std::string& layout) {
 std::string month_for_file_name(const std::string& yymm) {
     if (!store::is_month(yymm)) return {};
     const int mm = std::stoi(yymm.substr(2, 2));
-    return cp874::to_utf8(thai_month_name(mm)) + std::to_string(2500 + std::stoi(yymm.substr(0, 2)));
+    return cp874::to_utf8(thai_month_name(mm)) +
+           std::to_string(2500 + std::stoi(yymm.substr(0, 2)));
 }
 
 std::string pdf_file_name(const std::string& layout, const std::string& item,

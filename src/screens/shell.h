@@ -35,10 +35,10 @@ enum class Opens {
     restore,
     about,
     shutdown,  // pidcom
-    undo_last,    // "ย้อนการทำงานล่าสุด": a confirmation, then the undo
-    audit_trail,  // the audit trail's listing
+    undo_last,  // "ย้อนการทำงานล่าสุด": a confirmation, then the undo
+    audit_trail,    // the audit trail's listing
     month_history,  // "ประวัติเดือน": the month backups compared
-    submenu,   // the entry opens a second list (its children)
+    submenu,        // the entry opens a second list (its children)
 };
 
 struct MenuEntry {

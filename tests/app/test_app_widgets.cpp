@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <tuple>
 
 #include "accounts/settings.h"
@@ -31,9 +31,9 @@
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "screens/first_start.h"
-#include "store/startup.h"
 #include "screens/login.h"
 #include "screens/shell.h"
+#include "store/startup.h"
 #include "temp_root.h"
 #include "ui_account_screen.h"
 #include "ui_login_screen.h"
@@ -468,8 +468,8 @@ TEST(FirstStartTest, PasswordTwiceThenTheDemoOfficeThenTheLogin) {
     EXPECT_EQ(password.windowTitle(), "กำหนดรหัสผ่านผู้ดูแลระบบ");
     EXPECT_EQ(password.password_box()->accessibleName(), "รหัสผ่าน");
     EXPECT_EQ(password.repeat_box()->accessibleName(), "พิมพ์รหัสผ่านอีกครั้ง");
-    for (const auto& [first, second, refusal] :
-         {std::tuple{"new-pass-1", "new-pass-2", "ไม่ตรงกัน"}, std::tuple{"short", "short", "อย่างน้อย"}}) {
+    for (const auto& [first, second, refusal] : {std::tuple{"new-pass-1", "new-pass-2", "ไม่ตรงกัน"},
+                                                 std::tuple{"short", "short", "อย่างน้อย"}}) {
         QTest::keyClicks(password.password_box(), first);
         QTest::keyClicks(password.repeat_box(), second);
         QTest::mouseClick(password.save_button(), Qt::LeftButton);

@@ -581,8 +581,7 @@ TEST_F(Backup, RestoreScreenShowsTheArchiveThenRestoresIt) {
     EXPECT_FALSE(screen.ok());
     const std::string question = dialogs.last();
     EXPECT_EQ(dialogs.said.back().title, screens::kConfirmTitle);
-    for (const char* part : {"ข้อมูลของเดือน ธันวาคม 2569", "บันทึกเมื่อ ", "แทนที่",
-                             "ย้อนการทำงานล่าสุด"})
+    for (const char* part : {"ข้อมูลของเดือน ธันวาคม 2569", "บันทึกเมื่อ ", "แทนที่", "ย้อนการทำงานล่าสุด"})
         EXPECT_NE(question.find(part), std::string::npos) << part << " in " << question;
     EXPECT_EQ(slurp(bdat() / "D01.dbf"), "not the backed up table");
     EXPECT_EQ(screen.archive_text(), made.bd.string());

@@ -9,8 +9,8 @@
 #include "register_root.h"
 #include "registers.h"
 #include "screens/bconvert.h"
-#include "screens/shell.h"
 #include "screens/dialogs.h"
+#include "screens/shell.h"
 #include "store/store.h"
 #include "support/snapshot.h"
 

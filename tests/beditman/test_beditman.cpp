@@ -190,8 +190,8 @@ TEST_F(RegisterTest, DeletingRemovesThePersonFromEveryItemAndTheLedgerOnClosing)
     EXPECT_FALSE(s.save());
     EXPECT_EQ(dialogs.said.back().title, kConfirmTitle);
     const std::string question = dialogs.last();
-    for (const std::string& part : {kSomchai, std::string("สมชาย"), std::string("รายรับ "),
-                                    std::string("คงเหลือ ")})
+    for (const std::string& part :
+         {kSomchai, std::string("สมชาย"), std::string("รายรับ "), std::string("คงเหลือ ")})
         EXPECT_NE(question.find(part), std::string::npos) << part << " in " << question;
     EXPECT_EQ(s.state(), PersonRegister::State::Deleting);
     EXPECT_EQ(table_column("P03", "pcode").size(), 3u);

@@ -228,8 +228,7 @@ TEST_F(CreditorFormTest, PlainNamesAndANegativeBalanceBlocks) {
     form.open();
     // The refusal names whom to put right: code, name and balance.
     EXPECT_EQ(dialogs.last(), std::string(CreditorForm::kNegative) +
-                                  " (ยอดคงเหลือติดลบ 1 ราย)\n3100100000022  " +
-                                  "นายสอง  ทดสอบ" +
+                                  " (ยอดคงเหลือติดลบ 1 ราย)\n3100100000022  " + "นายสอง  ทดสอบ" +
                                   "  ยอดคงเหลือ -5.00");
     EXPECT_FALSE(form.prepare_enabled());
     EXPECT_FALSE(form.prepare());

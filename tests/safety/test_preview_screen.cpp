@@ -60,7 +60,8 @@ TEST_F(PreviewScreenTest, TheWindowListsSortsPrintsAndAnswers) {
     EXPECT_EQ(grid->item(0, 7)->text(), QString("455.6"));
 
     ASSERT_EQ(window.totals()->rowCount(), 1);
-    EXPECT_EQ(window.totals()->horizontalHeaderItem(2)->text(), QString::fromUtf8("เดือนก่อน เดือนกุมภาพันธ์ 2569"));
+    EXPECT_EQ(window.totals()->horizontalHeaderItem(2)->text(),
+              QString::fromUtf8("เดือนก่อน เดือนกุมภาพันธ์ 2569"));
     EXPECT_EQ(window.totals()->item(0, 4)->text(), QString("6,500.00"));
 
     QTest::mouseClick(window.print_button(), Qt::LeftButton);
