@@ -58,8 +58,8 @@ month ctrl+d Down Return
 accounts ctrl+d Down Down Return
 office ctrl+d Down Down Down Return
 banks ctrl+d Down Down Down Down Return
-backup ctrl+d Down Down Down Down Down Down Right Return
-restore ctrl+d Down Down Down Down Down Down Right Down Return
+backup ctrl+d Down Down Down Down Down Right Return
+restore ctrl+d Down Down Down Down Down Right Down Return
 undo ctrl+m Down Down Down Down Down Down Return
 audit ctrl+m Down Down Down Down Down Down Down Return
 history ctrl+m Down Down Down Down Down Down Down Down Return

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include <vector>
 
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -47,17 +48,28 @@ backup::Progress progress_on(QProgressBar* bar) {
     };
 }
 
-// Widens the grid to show every column whole, the screen growing with it.
-void fit_columns(QTreeWidget* grid) {
+// The width that shows every column of `grid` whole with `rows` in it.
+int whole_width(QTreeWidget* grid, const std::vector<QStringList>& rows) {
     const QFontMetrics fm(grid->font());
     int need = grid->frameWidth() * 2 + grid->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < grid->columnCount(); ++c) {
         int w = grid->header()->sectionSizeHint(c) + 16;
-        for (int i = 0; i < grid->topLevelItemCount(); ++i)
-            w = std::max(w, fm.horizontalAdvance(grid->topLevelItem(i)->text(c)) + 32);
+        for (const QStringList& row : rows)
+            if (c < row.size()) w = std::max(w, fm.horizontalAdvance(row[c]) + 32);
         need += w;
     }
-    grid->setMinimumWidth(std::min(need, 1000));
+    return std::min(need, 1000);
+}
+
+// The grid is made wide enough at opening for rows like `sample` (the window takes its size
+// from it), so that it keeps its size when the rows arrive; a longer row scrolls sideways.
+void reserve_width(QTreeWidget* grid, const QStringList& sample) {
+    grid->setMinimumWidth(whole_width(grid, {sample}));
+}
+
+// The columns sized to the rows shown (the grid itself keeps its width).
+void fit_columns(QTreeWidget* grid) {
+    grid->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
 void set_ok(QPushButton* ok, bool enabled, const std::string& reason) {
@@ -110,6 +122,14 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
     ui_->archives->setHeaderLabels(
         {QStringLiteral("ชื่อแฟ้ม"), QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
     size_columns(ui_->archives);
+    reserve_width(ui_->archives,
+                  {QStringLiteral("BD700131.ZIP"), QStringLiteral("31/12/2570 23:59"),
+                   QStringLiteral("999,999,999")});
+    // The lines that tell what the backup wrote wrap instead of widening the window.
+    for (QLabel* line : {ui_->result_line1, ui_->result_line2, ui_->result_line3}) {
+        line->setWordWrap(true);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     ui_->folder_button->setToolTip(QStringLiteral("เลือกโฟลเดอร์ที่จะเก็บข้อมูลสำรอง"));
     bind_steps(this, model_, dialogs_, ui_->folder_button, &screens::BackupScreen::choose_folder,
                ui_->ok_button, ui_->close_button, ui_->progress, [this] { refresh(); });
@@ -166,10 +186,22 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
     ui_->contents->setHeaderLabels({QStringLiteral("แฟ้ม"), QStringLiteral("เดือน"),
                                     QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
     size_columns(ui_->contents);
+    reserve_width(ui_->contents,
+                  {QStringLiteral("Salary\\BackB70\\Bala7012.dbf"), QStringLiteral("พฤศจิกายน 2570"),
+                   QStringLiteral("31/12/2570 23:59"), QStringLiteral("99,999,999")});
+    // The note under the list wraps instead of widening the window.
+    ui_->note->setWordWrap(true);
+    ui_->note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ui_->archive_button->setToolTip(QStringLiteral("เลือกแฟ้มข้อมูลสำรอง (.ZIP)"));
     bind_steps(this, model_, dialogs_, ui_->archive_button, &screens::RestoreScreen::choose_archive,
                ui_->ok_button, ui_->close_button, ui_->progress, [this] { refresh(); });
     connect(ui_->close_button, &QPushButton::clicked, this, &RestoreScreen::close_screen);
+    // The first-run screen is done once an archive is in: the first start goes on to the login.
+    connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
+        if (model_.kind() != screens::RestoreScreen::Kind::FirstRun || !model_.restored()) return;
+        model_.close();
+        QDialog::accept();
+    });
     connect(ui_->archive, &QLineEdit::returnPressed, ui_->archive_button,
             qOverload<>(&QWidget::setFocus));
 

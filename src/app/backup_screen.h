@@ -49,7 +49,8 @@ class RestoreScreen : public QDialog {
     void refresh();
 
   signals:
-    // "ปิด" of the first-run screen: the program ends.
+    // "ปิด" of the first-run screen (the dialog is rejected; an archive restored accepts it). The
+    // first start goes back to its choice of how the data start.
     void end_program();
 
   public slots:

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <cstdlib>
 
@@ -61,6 +62,10 @@ BrowserWindow::BrowserWindow(screens::Dialogs& dialogs, QWidget* parent, const s
     view_ = new QWebEngineView(this);
     ui_->view_layout->addWidget(view_);
 #endif
+    // Escape closes the window wherever the focus is (the page would take it otherwise).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
     std::optional<std::string> target;
     if (reported(dialogs, [&] { target = model_.open(address); }) && target) {
 #ifdef KELVARA_WEBENGINE

@@ -5,8 +5,14 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QVariant>
+
+#include "app/accessible_names.h"
+#include "app/qt_thai.h"
 
 namespace kelvara::app {
 
@@ -21,6 +27,9 @@ bool inside_item_view(const QWidget* w) {
 // The widgets in which Enter means "done here, go on".
 bool moves_on(QWidget* w) {
     if (inside_item_view(w)) return false;  // a grid's cell editor commits its value on Enter
+    // In the file dialogs and the one-line question Enter accepts (saves, opens, answers).
+    if (qobject_cast<QFileDialog*>(w->window()) || qobject_cast<QInputDialog*>(w->window()))
+        return false;
     if (qobject_cast<QLineEdit*>(w)) return true;
     if (auto* combo = qobject_cast<QComboBox*>(w)) return !combo->view()->isVisible();
     return qobject_cast<QAbstractSpinBox*>(w) != nullptr;
@@ -29,6 +38,11 @@ bool moves_on(QWidget* w) {
 }  // namespace
 
 bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        // Each window, as it is shown, names its boxes and buttons for a screen reader.
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) name_controls(w);
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
@@ -42,6 +56,11 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
         button->click();
         return true;
     }
+    if (auto* press =
+            qobject_cast<QAbstractButton*>(widget->property(kEnterPresses).value<QObject*>())) {
+        if (press->isEnabled() && press->isVisible()) press->click();
+        return true;
+    }
     if (moves_on(widget)) {
         // Exactly what Tab does there (the form's tab order, the screen's own Tab handling).
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -51,11 +70,16 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void set_enter_presses(QWidget* box, QWidget* button) {
+    box->setProperty(kEnterPresses, QVariant::fromValue<QObject*>(button));
+}
+
 void install_desktop_habits(QApplication& app) {
     static const char* const kInstalled = "kelvara_desktop_keys";
     if (app.property(kInstalled).toBool()) return;
     app.setProperty(kInstalled, true);
     app.installEventFilter(new DesktopKeys(&app));
+    app.installTranslator(new ThaiQtTexts(&app));
     app.setStyleSheet(app.styleSheet() +
                       QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
 }

@@ -11,6 +11,7 @@
 #include "app/qt_text.h"
 #include "base/error.h"
 #include "screens/import_preview.h"
+#include "screens/shell.h"
 
 namespace kelvara::app {
 
@@ -73,8 +74,9 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
         findings_->setItem(
             r, 0, new NumberItem(qs(preview::kind_text(f.kind)), static_cast<long long>(f.kind)));
         findings_->item(r, 0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        findings_->setItem(
-            r, 1, new QTableWidgetItem(qs(preview::basis_text(f.basis, preview.last_month))));
+        findings_->setItem(r, 1,
+                           new QTableWidgetItem(qs(preview::basis_text(
+                               f.basis, screens::month_text(preview.last_month)))));
         findings_->setItem(r, 2, new QTableWidgetItem(qs(f.pcode)));
         findings_->setItem(r, 3, new QTableWidgetItem(qs(f.name)));
         findings_->setItem(r, 4, new QTableWidgetItem(qs(f.item)));
@@ -96,7 +98,7 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
 
     const bool last = !preview.last_month.empty();
     QStringList total_headings = {qs("รายการ"), qs("ชื่อรายการ")};
-    if (last) total_headings << qs("เดือนก่อน " + preview.last_month);
+    if (last) total_headings << qs("เดือนก่อน " + screens::month_text(preview.last_month));
     total_headings << qs("เดือนปัจจุบัน") << qs("หลังนำเข้า");
     totals_ = make_grid(this, total_headings);
     totals_->setRowCount(static_cast<int>(preview.totals.size()));

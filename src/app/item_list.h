@@ -23,6 +23,7 @@ void fill_item_list(QTableWidget* list, const std::vector<Row>& rows, Amount amo
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const Row& row = rows[static_cast<std::size_t>(r)];
         auto* text = new QTableWidgetItem(qs(row.ddesc));
+        text->setToolTip(qs(row.ddesc));  // the whole name where the column cuts it short
         auto* shown = new QTableWidgetItem(qs(amount(row.money)));
         shown->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QTableWidgetItem* cell : {text, shown}) {

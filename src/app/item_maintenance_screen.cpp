@@ -39,8 +39,9 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
     ui_->save_button->setText(QStringLiteral("บันทึก"));
     ui_->cancel_button->setText(QStringLiteral("ยกเลิก"));
     ui_->close_button->setText(QStringLiteral("ปิด"));
-    ui_->new_name->setMaxLength(ItemMaintenance::kNameWidth);
-    ui_->account->setMaxLength(ItemMaintenance::kAccountWidth);
+    // No maximum length on the boxes: Qt would cut a pasted text silently (and count a Thai mark
+    // as a character of its own); the model refuses what its field cannot hold, with a message,
+    // and the box keeps the text it had.
     for (const ItemMaintenance::Choice& side : ItemMaintenance::side_list())
         ui_->side_list->addItem(qs(side.text));
 

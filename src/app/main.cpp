@@ -3,10 +3,13 @@
 // default).
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
+#include "app/data_in_use.h"
 #include "app/desktop_habits.h"
-#include "app/browser_window.h"
 #include "app/backup_screen.h"
+#include "app/browser_window.h"
+#include "app/first_start.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
 #include "app/program_end.h"
@@ -41,6 +44,9 @@ int main(int argc, char** argv) {
     // Only pidcom ends the program; hiding the login screen must not.
     QApplication::setQuitOnLastWindowClosed(false);
     use_thai_font(app);
+    // Every window carries the program's icon from the first start on (the copy in \Salary\Pic
+    // is written by start-up).
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pic/Salary.ICO")));
     kelvara::app::install_desktop_habits(app);
 
     kelvara::screens::Session session;
@@ -52,6 +58,19 @@ int main(int argc, char** argv) {
         kelvara::store::shutdown_cleanup();
         return 0;
     };
+
+    // A second copy on the same data folder is told so at once, before it reads a table.
+    std::unique_ptr<kelvara::app::DataFolderHold> hold;
+    try {
+        hold = kelvara::app::DataFolderHold::take();
+    } catch (const kelvara::Error& e) {
+        dialogs.notice(e.message());
+        return 1;
+    }
+    if (!hold) {
+        dialogs.notice(kelvara::app::data_in_use_message());
+        return 1;
+    }
 
     kelvara::store::StartupResult start;
     try {
@@ -65,20 +84,8 @@ int main(int argc, char** argv) {
     if (start.recovery.any()) dialogs.notice(kelvara::store::recovery_message(start.recovery));
     if (const std::string notice = kelvara::store::open_root_notice(start); !notice.empty())
         dialogs.notice(notice);
-    if (!start.has_datecfg) {
-        // A machine without working-month settings: the sibling system's backup is brought in
-        // first; "ปิด" ends the program and the next start takes its reference tables over.
-        kelvara::app::RestoreScreen first(session, dialogs,
-                                          kelvara::screens::RestoreScreen::Kind::FirstRun);
-        if (!first.opened()) return end();
-        QObject::connect(&first, &kelvara::app::RestoreScreen::end_program, &app,
-                         [] { kelvara::app::pidcom(); });
-        first.show();
-        first.raise();
-        first.activateWindow();
-        app.exec();
-        return end();
-    }
+    // A new machine: the administrator's password and the way the data start, in the window.
+    if (!kelvara::app::run_first_start(session, dialogs, start)) return end();
 
     kelvara::app::LoginScreen login(dialogs, session);
     try {

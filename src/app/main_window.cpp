@@ -172,6 +172,12 @@ void MainWindow::open(screens::Opens screen) {
     connect(w, &QObject::destroyed, this, [this] { screen_closed(); });
     open_screen_ = w;
     operation_ = std::move(operation);
+    // A screen whose model takes no menu lock of its own (the listings) holds it here, so that
+    // no other screen opens over it and the close box stays dead while it is open.
+    if (!session_.menu_locked) {
+        session_.ena(true);
+        holds_lock_ = true;
+    }
     w->show();
 }
 
@@ -222,6 +228,10 @@ QWidget* MainWindow::make_screen(screens::Opens screen) {
 }
 
 void MainWindow::screen_closed() {
+    if (holds_lock_) {
+        holds_lock_ = false;
+        session_.ena(false);
+    }
     operation_.reset();  // the screen's work becomes the record of the last operation
     // Coming back to the background is its activation: the account screen may have changed the
     // picture.
@@ -245,6 +255,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The close box is dead while a screen holds the lock.
     if (session_.menu_locked) {
         event->ignore();
+        const QString open = open_screen_ ? open_screen_->windowTitle() : QString();
+        dialogs_.notice(open.isEmpty() ? std::string("ปิดหน้าจอที่เปิดอยู่ก่อนออกจากโปรแกรม")
+                                       : "ปิดหน้าจอ \"" + utf8(open) + "\" ก่อนออกจากโปรแกรม");
         return;
     }
     event->accept();

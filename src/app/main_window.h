@@ -65,6 +65,7 @@ class MainWindow : public QMainWindow {
     std::vector<QShortcut*> pad_keys_;
     QPointer<QWidget> open_screen_;
     std::unique_ptr<store::OperationGroup> operation_;  // the open screen's work
+    bool holds_lock_ = false;  // the menu lock was taken here for the open screen
     QLabel* status_month_ = nullptr;
     QLabel* status_user_ = nullptr;
     QLabel* status_folder_ = nullptr;

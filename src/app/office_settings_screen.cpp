@@ -32,11 +32,18 @@ OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::D
         QLabel* label = findChild<QLabel*>(field + "_label");
         // The second address line stands under the first without a caption of its own.
         label->setText(field == "address2" ? QString() : qs(b.caption));
+        label->setBuddy(box);
+        box->setAccessibleName(field == "address2" ? qs(std::string(b.caption) + " บรรทัดที่ 2")
+                                                   : qs(b.caption));
         boxes_.push_back(box);
         connect(box, &QLineEdit::editingFinished, this, [this, i, box] {
             if (!box->isModified()) return;
+            bool taken = false;
+            reported(dialogs_, [&] { taken = model_.set_value(i, utf8(box->text())); });
+            // A refused text stays in the box as typed (nothing is cut or lost); "บันทึก" refuses
+            // it again until it is put right.
+            if (!taken) return;
             box->setModified(false);
-            reported(dialogs_, [&] { model_.set_value(i, utf8(box->text())); });
             box->setText(qs(model_.value(i)));
         });
     }
@@ -45,10 +52,17 @@ OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::D
             if (boxes_[i]->isModified()) {
                 boxes_[i]->setModified(false);
                 if (!model_.set_value(i, utf8(boxes_[i]->text()))) {
-                    boxes_[i]->setText(qs(model_.value(i)));
+                    boxes_[i]->setModified(true);
+                    boxes_[i]->setFocus();
                     return;
                 }
             }
+        std::optional<std::size_t> refused;
+        reported(dialogs_, [&] { refused = model_.refusal_before_save(); });
+        if (refused) {
+            boxes_[*refused]->setFocus();
+            return;
+        }
         if (reported(dialogs_, [&] { model_.save(); }) && !model_.is_open()) QDialog::accept();
     });
     connect(ui_->close_button, &QPushButton::clicked, this, &OfficeSettingsScreen::reject);
@@ -66,7 +80,6 @@ void OfficeSettingsScreen::refresh() {
         QLineEdit* box = boxes_[i];
         box->setEnabled(model_.box_enabled(i));
         box->setToolTip(qs(model_.box_disabled_reason(i)));
-        if (model_.width(i) > 0) box->setMaxLength(model_.width(i));
         box->setText(qs(model_.value(i)));
         box->setModified(false);
     }

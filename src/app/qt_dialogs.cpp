@@ -1,18 +1,22 @@
 #include "app/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QIdentityProxyModel>
-#include <QUrl>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 #include "app/busy.h"
 #include "app/import_preview.h"
 #include "app/qt_text.h"
-#include "base/paths.h"
 #include "app/report_preview.h"
+#include "base/paths.h"
 
 namespace kelvara::app {
 
@@ -49,7 +53,9 @@ QString QtDialogs::start_at(const std::filesystem::path& start_folder) const {
 
 namespace {
 
-// The file list's column headers in Thai: the file system model has no Thai of its own.
+// The file list in Thai: the file system model has no Thai of its own. The headers, the sizes
+// (bytes with thousands commas, or kilo- and megabytes), the kinds (a folder, or a file by its
+// extension) and the dates with the Buddhist-era year.
 class ThaiHeaders : public QIdentityProxyModel {
   public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -58,6 +64,40 @@ class ThaiHeaders : public QIdentityProxyModel {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
             return QString::fromUtf8(names[section]);
         return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+            case 1:
+                return info.isDir() ? QString() : size_text(info.size());
+            case 2:
+                if (info.isDir()) return QStringLiteral("โฟลเดอร์");
+                return info.suffix().isEmpty()
+                           ? QStringLiteral("แฟ้ม")
+                           : QStringLiteral("แฟ้ม %1").arg(info.suffix().toUpper());
+            default:
+                return thai_when(info.lastModified());
+        }
+    }
+
+    static QString size_text(qint64 bytes) {
+        const QLocale grouped(QLocale::English);
+        if (bytes < 1024) return grouped.toString(bytes) + QStringLiteral(" ไบต์");
+        if (bytes < 1024 * 1024)
+            return grouped.toString(bytes / 1024.0, 'f', 1) + QStringLiteral(" กิโลไบต์");
+        return grouped.toString(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" เมกะไบต์");
+    }
+    static QString thai_when(const QDateTime& when) {
+        if (!when.isValid()) return {};
+        const QDate d = when.date();
+        return QStringLiteral("%1/%2/%3 %4")
+            .arg(d.day(), 2, 10, QLatin1Char('0'))
+            .arg(d.month(), 2, 10, QLatin1Char('0'))
+            .arg(d.year() + 543)
+            .arg(when.time().toString(QStringLiteral("HH:mm")));
     }
 };
 
@@ -94,7 +134,10 @@ bool QtDialogs::confirm(const std::string& text) {
                     qs(screens::padded(text)), QMessageBox::Yes | QMessageBox::No, parent());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("ใช่"));
     box.button(QMessageBox::No)->setText(QStringLiteral("ไม่ใช่"));
-    box.setDefaultButton(QMessageBox::Yes);
+    // Every question here is about something risky or lost for good: the safe answer is the
+    // default.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;
 }

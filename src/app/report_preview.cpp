@@ -15,8 +15,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
+#include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "reportpaint/painter.h"
@@ -115,6 +119,20 @@ ReportPreview::ReportPreview(reports::Document doc, std::filesystem::path folder
     connect(print_button, &QPushButton::clicked, this, [this] { print(doc_, this); });
     connect(pdf_button, &QPushButton::clicked, this, [this] { save_pdf(); });
     connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
+    // The pages turn with PageUp and PageDown wherever the focus is (the page's scroll area
+    // would take them for scrolling), Ctrl+Home and Ctrl+End go to the first and last page.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::Key_PageDown), [this] { show_page(page_ + 1); }},
+        {QKeySequence(Qt::Key_PageUp), [this] { show_page(page_ ? page_ - 1 : 0); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { show_page(0); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_End),
+         [this] { show_page(page_count() ? page_count() - 1 : 0); }},
+    };
+    for (const auto& [key, turn] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, turn);
+    }
 
     // Most of the screen: a page is large.
     QRect area(0, 0, 1100, 800);
@@ -154,8 +172,14 @@ void ReportPreview::redraw() {
     if (page_count() == 0) return;
     double dpi = kScreenDpi * zoom_ / 100.0;
     if (zoom_ == 0) {
-        const int room = scroll_->viewport()->width() - 24;
+        // The width the page has beside the vertical scroll bar (a page is taller than the
+        // window, so the bar is there), whether or not the layout has placed the viewport yet.
+        const int room = scroll_->width() - 2 * scroll_->frameWidth() -
+                         scroll_->verticalScrollBar()->sizeHint().width() - 24;
         dpi = std::max(30.0, room * 72.0 / doc_.width);
+        // The list says what it shows: the fitted width and the size it comes to.
+        zoom_list_->setItemText(0,
+                                zoom_text(0) + QStringLiteral(" (%1 %)").arg(shown_percent(dpi)));
     }
     const qreal ratio = devicePixelRatioF();
     QImage image = reportpaint::page_image(doc_, page_, dpi * ratio);
@@ -164,28 +188,24 @@ void ReportPreview::redraw() {
     picture_->resize(picture_->pixmap().deviceIndependentSize().toSize());
 }
 
+int ReportPreview::shown_percent(double dpi) {
+    return static_cast<int>(dpi * 100.0 / kScreenDpi + 0.5);
+}
+
+int ReportPreview::shown_percent() const {
+    return zoom_ ? zoom_
+                 : static_cast<int>(picture_->width() * 72.0 * 100.0 / (doc_.width * kScreenDpi) +
+                                    0.5);
+}
+
+void ReportPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (zoom_ == 0) redraw();  // the window's real width is known now
+}
+
 void ReportPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (zoom_ == 0) redraw();
-}
-
-void ReportPreview::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_PageDown:
-            show_page(page_ + 1);
-            return;
-        case Qt::Key_PageUp:
-            show_page(page_ ? page_ - 1 : 0);
-            return;
-        case Qt::Key_Home:
-            if (event->modifiers() & Qt::ControlModifier) return show_page(0);
-            break;
-        case Qt::Key_End:
-            if (event->modifiers() & Qt::ControlModifier)
-                return show_page(page_count() ? page_count() - 1 : 0);
-            break;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool ReportPreview::print(const reports::Document& doc, QWidget* parent) {
@@ -212,15 +232,12 @@ bool ReportPreview::print(const reports::Document& doc, QWidget* parent) {
 void ReportPreview::save_pdf() {
     QFileDialog dialog(this, QStringLiteral("บันทึกเป็น PDF"), qpath(folder_),
                        QStringLiteral("PDF (*.pdf *.PDF)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    use_thai_labels(dialog);  // the Thai list, its places, the labels
     dialog.selectFile(qs(file_name_));
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("บันทึกใน"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ชื่อไฟล์"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิดไฟล์"));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("บันทึกใน:"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("บันทึก"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::filesystem::path file = to_path(dialog.selectedFiles().front());

@@ -27,17 +27,21 @@ class ReportPreview : public QDialog {
     void show_page(std::size_t page);
     // The zoom in per cent; 0 fits the page's width to the window.
     void set_zoom(int percent);
+    // The size the page is shown at, in per cent (the fitted width's too).
+    int shown_percent() const;
+    QComboBox* zoom_list() const { return zoom_list_; }
 
     // The print dialog, then the chosen pages on the chosen printer. False when cancelled.
     static bool print(const reports::Document& doc, QWidget* parent);
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void save_pdf();
     void redraw();
+    static int shown_percent(double dpi);
 
     reports::Document doc_;
     std::filesystem::path folder_;

@@ -57,7 +57,20 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
             {qs(SalaryEditing::kItemColumn), qs(SalaryEditing::kAmountColumn)});
         list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        // Tab leaves the list for the next control (the arrows move between its rows), so the
+        // keyboard reaches the deductions and the buttons.
+        list->setTabKeyNavigation(false);
     }
+    // The progress keeps its room while hidden: the window does not grow when the work starts,
+    // and the buttons stay where the mouse is.
+    for (QWidget* part :
+         {static_cast<QWidget*>(ui_->progress_text), static_cast<QWidget*>(ui_->progress_bar)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
+    ui_->progress_text->setMinimumWidth(
+        ui_->progress_text->fontMetrics().horizontalAdvance(QStringLiteral("100 %  ")));
     ui_->income_total_label->setText(qs(SalaryEditing::kIncomeTotal));
     ui_->deduction_total_label->setText(qs(SalaryEditing::kDeductionTotal));
     ui_->balance_total_label->setText(qs(SalaryEditing::kBalanceTotal));

@@ -1,15 +1,16 @@
 // Binds the three search boxes of a person screen (code, given name, surname) to the model's
-// SearchBoxes: entering a box empties the other two, typing is passed on (text the model refuses
-// is taken back out of the box), leaving a box makes it the search field.
+// SearchBoxes: typing is passed on (text the model refuses is taken back out of the box; typing in
+// one box empties the other two), leaving the box typed in makes it the search field, and Enter in
+// a box runs the search.
 #pragma once
 
-#include <QEvent>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
 #include <array>
 #include <functional>
 
+#include "app/desktop_habits.h"
 #include "app/form_keys.h"
 #include "app/qt_text.h"
 #include "screens/person_search.h"
@@ -31,8 +32,9 @@ class SearchBinding : public QObject {
         for (std::size_t i = 0; i < 3; ++i) {
             QLineEdit* box = edits_[i];
             const Field field = static_cast<Field>(i);
-            box->setMaxLength(boxes_.width(field));
-            box->installEventFilter(this);
+            // The model refuses a text too long for the box, with a message, and the box keeps
+            // what it had; Qt's own maximum would cut a pasted text silently.
+            box->setMaxLength(32767);
             connect(box, &QLineEdit::textEdited, this, [this, box, field](const QString& text) {
                 if (!boxes_.type(dialogs_, field, utf8(text))) box->setText(qs(boxes_.text(field)));
                 changed_();
@@ -56,11 +58,10 @@ class SearchBinding : public QObject {
         });
     }
 
-    // Enter in a search box leads to `button`, which takes Enter when it has the focus. Called
-    // after the screen has turned every button's autoDefault off.
+    // Enter in a search box presses `button` (the search) while it is enabled; the box keeps the
+    // focus and its text.
     void lead_enter_to(QPushButton* button) {
-        for (QLineEdit* box : edits_) set_enter_next(box, button);
-        button->setAutoDefault(true);
+        for (QLineEdit* box : edits_) set_enter_presses(box, button);
     }
 
     // The boxes show the model's texts.
@@ -69,19 +70,6 @@ class SearchBinding : public QObject {
             QString text = qs(boxes_.text(static_cast<Field>(i)));
             if (edits_[i]->text() != text) edits_[i]->setText(text);
         }
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) {
-            for (std::size_t i = 0; i < 3; ++i)
-                if (watched == edits_[i]) {
-                    boxes_.enter(static_cast<Field>(i));
-                    show();
-                    changed_();
-                }
-        }
-        return QObject::eventFilter(watched, event);
     }
 
   private:

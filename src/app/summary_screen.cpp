@@ -8,6 +8,7 @@
 #include "app/reported.h"
 #include "app/window_placement.h"
 #include "base/money.h"
+#include "store/catalogue.h"
 #include "ui_summary_screen.h"
 
 namespace kelvara::app {
@@ -103,9 +104,13 @@ void SummaryScreen::refresh() {
         tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         tick->setCheckState(c.chk ? Qt::Checked : Qt::Unchecked);
         if (c.cls == '1') tick->setToolTip(QStringLiteral("รหัสบุคคลและชื่อแสดงทุกครั้ง ยกเลิกไม่ได้"));
-        auto* code = new QTableWidgetItem(qs(c.dcode));
+        // An item shows its code (P03); the report's own columns (PCODE, DEBIT, ...) are named
+        // by their Thai caption alone, and only amount columns show an amount (an account or an
+        // identification number has none).
+        const bool item = store::is_item_code(c.dcode);
+        auto* code = new QTableWidgetItem(item ? qs(c.dcode) : QString());
         auto* name = new QTableWidgetItem(qs(c.ddesc));
-        auto* amount = new QTableWidgetItem(qs(money::format(c.money)));
+        auto* amount = new QTableWidgetItem(c.cls == '0' ? qs(money::format(c.money)) : QString());
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->setItem(r, 0, tick);
         grid->setItem(r, 1, code);

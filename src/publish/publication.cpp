@@ -251,18 +251,21 @@ struct MonthSource {
     }
 };
 
-// Refused when the balances add up to nothing or one of them is negative.
-Refusal check_balances(const MonthSource& m) {
+// Refused when the balances add up to nothing or one of them is negative; the persons with a
+// negative balance go into `negatives`, so that the refusal can name them.
+Refusal check_balances(const MonthSource& m, std::vector<NegativeBalance>& negatives) {
     const FieldReader balance = m.bala.reader(m.bala.field("balance"));
+    const bool named = m.bala.has_field("name");
     money::Satang sum = 0;
-    bool negative = false;
     for (RowId r : m.rows) {
         const money::Satang b = balance.money(r);
         sum += b;
-        negative = negative || b < 0;
+        if (b < 0)
+            negatives.push_back({text::trim(m.bala.text(r, "pcode")),
+                                 named ? text::trim(m.bala.text(r, "name")) : std::string(), b});
     }
     if (sum == 0) return Refusal::ZeroSum;
-    if (negative) return Refusal::Negative;
+    if (!negatives.empty()) return Refusal::Negative;
     return Refusal::None;
 }
 
@@ -433,7 +436,7 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     m.a6 = m.owed.size();
     m.total = m.a1 + m.a2 + m.a3 + m.a4 + m.a5 + m.a6;
 
-    result.refusal = check_balances(m);
+    result.refusal = check_balances(m, result.negatives);
     if (result.refusal != Refusal::None) return result;
     m.pcode = m.bala.reader(m.bala.field("pcode"));
 

@@ -53,12 +53,21 @@ enum class Refusal {
     Negative,   // a ledger row has a negative balance
 };
 
+// A person whose balance is below 0, as the month's ledger backup holds them (CP874).
+struct NegativeBalance {
+    std::string pcode;
+    std::string name;
+    money::Satang balance = 0;
+};
+
 struct Result {
     Refusal refusal = Refusal::None;
     std::vector<std::filesystem::path> files;  // in the order written
     // When texts hold characters the chosen character set cannot (publish::holds): a notice
     // naming each, with the first value that has it. The files are written all the same.
     std::string notice;
+    // With Refusal::Negative: the persons whose balance is below 0, in ledger order.
+    std::vector<NegativeBalance> negatives;
 };
 
 // Called for every statement that carries a row: `position` of `total` rows (position < total

@@ -288,6 +288,10 @@ bool Accounts::remove() {
         dialogs_.notice(kCannotDeleteAdmin);
         return false;
     }
+    if (!dialogs_.confirm("ลบผู้ใช้ระบบ " + utf8(table_, row, "cusername") + "  " +
+                          utf8(table_, row, "cfname") + " " + utf8(table_, row, "clname") +
+                          " ผู้ใช้นี้จะเข้าสู่ระบบไม่ได้อีก และนำกลับคืนไม่ได้ ต้องการลบหรือไม่"))
+        return false;
     table_.delete_row(row);
     try {
         table_.save();

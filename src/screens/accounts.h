@@ -89,7 +89,8 @@ class Accounts {
     bool save();
     bool cancel();  // "ยกเลิก"
     // "ลบ": deletes the account on the screen when it is of level "2" (written and packed at once);
-    // an administrator account is refused with its message. Returns true when deleted.
+    // an administrator account is refused with its message; the deletion is asked first (No, the
+    // default, deletes nothing). Returns true when deleted.
     bool remove();
     // "ปิด": discards pending changes, closes the table and releases the menu lock.
     void close();

@@ -1,5 +1,7 @@
 #include "screens/backup.h"
 
+#include <algorithm>
+
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/paths.h"
@@ -139,8 +141,23 @@ void RestoreScreen::set_archive(const std::filesystem::path& zip) {
     archive_text_ = zip.string();
     contents_.clear();
     note_.clear();
+    question_.clear();
+    listed_files_ = 0;
     try {
         backup::Contents c = backup::read_contents(zip);
+        listed_files_ = c.files.size();
+        std::time_t newest = 0;
+        for (const backup::Contents::File& f : c.files) newest = std::max(newest, f.mtime);
+        question_ = "นำข้อมูลจากแฟ้มสำรอง " + zip.filename().string();
+        if (c.xmonth) question_ += " (ข้อมูลของเดือน " + month_text(*c.xmonth) + ")";
+        if (newest) question_ += " บันทึกเมื่อ " + backup::when_text(newest);
+        question_ += " มาแทนที่ข้อมูลในเครื่อง";
+        if (std::optional<std::string> here = store::read_xmonth())
+            question_ += " ซึ่งเป็นข้อมูลของเดือน " + month_text(*here);
+        question_ += " แฟ้ม " + std::to_string(c.files.size()) +
+                     " แฟ้มที่ชื่อตรงกันในเครื่องจะถูกแทนที่ด้วยแฟ้มจากแฟ้มสำรอง";
+        if (kind_ == Kind::Menu) question_ += " (ย้อนคืนได้ด้วยเมนู \"ย้อนการทำงานล่าสุด\")";
+        question_ += " ต้องการนำข้อมูลกลับมาใช้หรือไม่";
         for (const backup::Contents::File& f : c.files)
             contents_.push_back({f.name, month_text(f.month), backup::when_text(f.mtime),
                                  backup::size_text(f.size)});
@@ -154,13 +171,19 @@ void RestoreScreen::set_archive(const std::filesystem::path& zip) {
 bool RestoreScreen::ok() {
     if (!ok_enabled()) return false;
     const std::filesystem::path zip = archive_;
+    const std::size_t listed = listed_files_;
+    const backup::RestoreKind kind =
+        kind_ == Kind::FirstRun ? backup::RestoreKind::FirstRun : backup::RestoreKind::Menu;
+    const bool accepted = backup::name_accepted(zip.string(), kind);
+    // Nothing is touched until the user has seen what is replaced and said yes; No (the default)
+    // keeps the archive in the box.
+    if (accepted && !question_.empty() && !dialogs_.confirm(question_)) return false;
     archive_.clear();
     archive_text_.clear();
     contents_.clear();
     note_.clear();
-    const backup::RestoreKind kind =
-        kind_ == Kind::FirstRun ? backup::RestoreKind::FirstRun : backup::RestoreKind::Menu;
-    if (!backup::name_accepted(zip.string(), kind)) {
+    question_.clear();
+    if (!accepted) {
         dialogs_.notice(backup::kWrongName);
         return false;
     }
@@ -177,9 +200,15 @@ bool RestoreScreen::ok() {
     // Screens opened from now on work in the restored data's month.
     if (std::optional<std::string> month = store::read_xmonth()) session_.xmonth = *month;
     std::string done =
-        "นำข้อมูลจาก " + zip.string() + " กลับมาใช้เรียบร้อยแล้ว (" + std::to_string(files) + " แฟ้ม)";
-    if (kind_ == Kind::FirstRun) done += " กรุณาปิดโปรแกรมแล้วเปิดใหม่";
+        "นำข้อมูลจาก " + zip.string() + " กลับมาใช้เรียบร้อยแล้ว (" + std::to_string(files) + " แฟ้ม";
+    // The one file a restore leaves out: this machine's audit trail, which only grows.
+    if (listed > files)
+        done += " จาก " + std::to_string(listed) +
+                " แฟ้มในแฟ้มสำรอง ประวัติการแก้ไขข้อมูลของเครื่องนี้ใช้ต่อ ไม่ถูกแทนที่";
+    done += ")";
+    if (kind_ == Kind::FirstRun) done += " ระบบจะเริ่มต้นด้วยข้อมูลนี้";
     dialogs_.notice(done);
+    restored_ = true;
     return true;
 }
 

@@ -128,10 +128,14 @@ class RestoreScreen {
 
     bool ok_enabled() const { return open_ && !archive_.empty(); }
     std::string ok_disabled_reason() const { return ok_enabled() ? std::string() : kNeedArchive; }
-    // "ตกลง": a wrongly named archive is refused with "ไฟล์ที่เลือกไม่ถูกต้อง", an accepted one is
-    // restored whole or not at all; the outcome is told. In both cases "ตกลง" is disabled and the
-    // box emptied. True when the archive was restored.
+    // "ตกลง": asks first, naming the archive's month and date against the data's month and what
+    // is replaced (No, the default, restores nothing and keeps the box); a wrongly named archive
+    // is refused with "ไฟล์ที่เลือกไม่ถูกต้อง", an accepted one is restored whole or not at all; the
+    // outcome is told. In both cases "ตกลง" is disabled and the box emptied. True when the archive
+    // was restored.
     bool ok();
+    // An archive was restored since the screen opened (the first start goes on from there).
+    bool restored() const { return restored_; }
 
     backup::Progress progress;
 
@@ -144,6 +148,9 @@ class RestoreScreen {
     std::string archive_text_;
     std::vector<ContentRow> contents_;
     std::string note_;
+    std::string question_;  // asked before the restore; empty when the archive cannot be read
+    std::size_t listed_files_ = 0;
+    bool restored_ = false;
 };
 
 }  // namespace kelvara::screens

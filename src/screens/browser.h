@@ -1,8 +1,8 @@
-// The browser window fbrowser ("Browser"): the site's upload page, whose address the web address
-// file \Salary\config.txt holds (publish/web_address.h). The user signs in there and uploads the
-// .sql files of the publication; the system takes no part in the upload. The model is free of
-// widgets: the window asks it which address to load and shows that in its view. Texts are UTF-8;
-// the file holds CP874.
+// The browser window fbrowser ("เว็บไซต์ส่งข้อมูล"): the site's upload page, whose address the web
+// address file \Salary\config.txt holds (publish/web_address.h). The user signs in there and
+// uploads the .sql files of the publication; the system takes no part in the upload. The model is
+// free of widgets: the window asks it which address to load and shows that in its view. Texts are
+// UTF-8; the file holds CP874.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,7 @@ namespace kelvara::screens {
 
 class Browser {
   public:
-    static constexpr const char* kCaption = "Browser";
+    static constexpr const char* kCaption = "เว็บไซต์ส่งข้อมูล";
     // The first-time question: prompt, title and proposed answer.
     static constexpr const char* kQuestion = "Web Programmer";
 

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/thaidate.h"
 #include "ledger/ledger.h"
+#include "screens/negative_list.h"
 #include "screens/report_data.h"
 #include "sheet/workbook.h"
 #include "store/store.h"
@@ -61,7 +62,7 @@ const std::vector<std::string>& CreditorForm::name_choices() {
 }
 
 const std::vector<std::string>& CreditorForm::output_choices() {
-    static const std::vector<std::string> choices = {"จอภาพ", "เครื่องพิมพ์", "Excel File"};
+    static const std::vector<std::string> choices = {"จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel"};
     return choices;
 }
 
@@ -106,14 +107,16 @@ void CreditorForm::open() {
 
     list_items();
     count_mains();
-    negative_ = false;
     const std::size_t balance = ledger_.field("balance");
+    const bool named = ledger_.has_field("name");
+    std::vector<NegativePerson> negatives;
     for (RowId r : ledger_.rows())
-        if (ledger_.money(r, balance) < 0) {
-            negative_ = true;
-            break;
-        }
-    if (negative_) dialogs_.notice(kNegative);
+        if (const money::Satang b = ledger_.money(r, balance); b < 0)
+            negatives.push_back(
+                {cp874::to_utf8(text::trim(ledger_.text(r, "pcode"))),
+                 named ? cp874::to_utf8(text::trim(ledger_.text(r, "name"))) : std::string(), b});
+    negative_ = !negatives.empty();
+    if (negative_) dialogs_.notice(negative_refusal(kNegative, negatives));
     selected_.reset();
     if (!items_.empty()) selected_ = 0;
 }

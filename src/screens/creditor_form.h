@@ -84,7 +84,7 @@ class CreditorForm {
     static const std::vector<std::string>& name_choices();
     int name_choice() const { return name_choice_; }
     void set_name_choice(int index);
-    // "แสดงข้อมูลทาง": fixed at "Excel File".
+    // "แสดงข้อมูลทาง": fixed at "ไฟล์ Excel".
     static const std::vector<std::string>& output_choices();
     static constexpr int kOutputChoice = 2;
 

@@ -26,7 +26,7 @@ std::uint32_t ListingItemRow::colour() const {
 }
 
 const std::vector<std::string>& DetailListing::output_choices() {
-    static const std::vector<std::string> list = {"จอภาพ", "เครื่องพิมพ์", "Excel File"};
+    static const std::vector<std::string> list = {"จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel"};
     return list;
 }
 
@@ -137,6 +137,21 @@ bool DetailListing::select_code(const std::string& dcode) {
     return false;
 }
 
+namespace {
+
+// A row's posting mark as the listing shows it: "Y" taken in full, "D" taken with another amount,
+// "N" not taken (the person is not in the ledger), "C" nothing to take; any other mark (an
+// import's) as it stands.
+std::string status_text(const std::string& mark) {
+    if (mark == "Y") return "ครบ";
+    if (mark == "D") return "ไม่ครบ";
+    if (mark == "N") return "ไม่มีชื่อ";
+    if (mark == "C") return "ศูนย์";
+    return cp874::to_utf8(mark);
+}
+
+}  // namespace
+
 void DetailListing::print() {
     if (!print_enabled()) throw Error(ErrorKind::Invalid, "ยังไม่ได้เลือกรายการที่มียอดเงิน");
     const std::string code = session_.fmoney;
@@ -155,7 +170,10 @@ void DetailListing::print() {
         for (RowId r : item.rows())
             rows.rows.push_back({cp874::to_utf8(item.text(r, pcode)),
                                  cp874::to_utf8(item.text(r, name)), item.money(r, money),
-                                 item.money(r, full), cp874::to_utf8(item.text(r, tmp))});
+                                 item.money(r, full),
+                                 // the workbook holds the table as stored, the pages say it
+                                 output_ == Output::Excel ? cp874::to_utf8(item.text(r, tmp))
+                                                          : status_text(item.text(r, tmp))});
     }
 
     if (output_ == Output::Excel) {

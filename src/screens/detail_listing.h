@@ -52,7 +52,7 @@ class DetailListing {
     static constexpr const char* kClose = "ออก";
     static constexpr std::uint32_t kHighlightColour = 0x00FF00;
     static constexpr std::uint32_t kPlainColour = 0xFFFF80;
-    // "จอภาพ", "เครื่องพิมพ์", "Excel File", in the order of Output.
+    // "จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel", in the order of Output.
     static const std::vector<std::string>& output_choices();
 
     // Opening: the lock (from the menu), the month text, the two lists, the month work folder with
@@ -78,7 +78,7 @@ class DetailListing {
     const std::string& chosen_code() const { return session_.fmoney; }
     bool print_enabled() const { return open_ && print_enabled_; }
 
-    // "พิมพ์": the chosen item's listing in the chosen way. Excel File writes the workbook (PCODE,
+    // "พิมพ์": the chosen item's listing in the chosen way. ไฟล์ Excel writes the workbook (PCODE,
     // NAME, MONEY, MON_FULL, TMP, every row in table order, amounts as stored) and says where;
     // otherwise the report babbp1 goes to the preview or the printer. An item without an item table
     // gives a message and no report.

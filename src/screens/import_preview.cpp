@@ -23,9 +23,9 @@ int preview_share(const std::string& option) {
 }
 
 std::string preview_summary(const preview::Preview& p) {
-    std::string out = "เทียบกับเดือนปัจจุบัน " + p.month;
+    std::string out = "เทียบกับเดือนปัจจุบัน (" + month_text(p.month) + ")";
     out += p.last_month.empty() ? std::string(" (ไม่มีข้อมูลสำรองของเดือนก่อน)")
-                                : " และเดือนก่อน " + p.last_month;
+                                : " และเดือนก่อน (" + month_text(p.last_month) + ")";
     out += " แสดงยอดที่เปลี่ยนเกินร้อยละ " + preview::share_text(p.share_tenths);
     return out;
 }
@@ -38,17 +38,18 @@ reports::Report preview_report(const preview::Preview& p, const std::string& wha
         return reports::Value(v ? money::format(*v) : std::string());
     };
     for (const preview::Finding& f : p.findings)
-        rows.rows.push_back({preview::kind_text(f.kind), preview::basis_text(f.basis, p.last_month),
-                             f.pcode, f.name, f.item, amount(f.before), amount(f.after),
+        rows.rows.push_back({preview::kind_text(f.kind),
+                             preview::basis_text(f.basis, month_text(p.last_month)), f.pcode,
+                             f.name, f.item, amount(f.before), amount(f.after),
                              f.share_tenths ? reports::Value(preview::share_text(*f.share_tenths))
                                             : reports::Value()});
     for (const preview::ItemTotal& t : p.totals) {
         rows.rows.push_back({std::string("ยอดรวม"), std::string("เดือนปัจจุบัน"), std::string(), t.name,
                              t.item, amount(t.month), amount(t.after), reports::Value()});
         if (t.last_month)
-            rows.rows.push_back({std::string("ยอดรวม"), "เดือนก่อน " + p.last_month, std::string(),
-                                 t.name, t.item, amount(t.last_month), amount(t.after),
-                                 reports::Value()});
+            rows.rows.push_back({std::string("ยอดรวม"), "เดือนก่อน " + month_text(p.last_month),
+                                 std::string(), t.name, t.item, amount(t.last_month),
+                                 amount(t.after), reports::Value()});
     }
     return make_report("bprevimp", std::move(rows), {{"what", what}, {"basis", preview_summary(p)}},
                        month_text(p.month));

@@ -40,7 +40,7 @@ const std::vector<std::string>& IncomeExpenseSummary::grouping_choices() {
 }
 
 const std::vector<std::string>& IncomeExpenseSummary::output_choices() {
-    static const std::vector<std::string> list = {"จอภาพ", "เครื่องพิมพ์", "Excel File"};
+    static const std::vector<std::string> list = {"จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel"};
     return list;
 }
 
@@ -100,7 +100,6 @@ void IncomeExpenseSummary::open() {
         list_rows(nullptr);
         limit_ = std::min(listed_.size(), kMaxColumns);
         count_ = 2;
-        select_all_ = true;
         print_enabled_ = false;
         grouping_ = Grouping::AllUnits;
         output_ = Output::Screen;
@@ -144,9 +143,20 @@ void IncomeExpenseSummary::select_codes(const std::vector<std::string>& codes) {
     recount();
 }
 
+bool IncomeExpenseSummary::select_all() const {
+    if (!open_) return false;
+    bool any = false;
+    for (std::size_t i : listed_) {
+        const SummaryColumn& c = columns_[i];
+        if (is_fixed(c) || !(c.money > 0 || c.cls == '9')) continue;
+        any = true;
+        if (!c.chk) return false;
+    }
+    return any;
+}
+
 void IncomeExpenseSummary::set_select_all(bool on) {
     if (!open_) return;
-    select_all_ = on;
     for (std::size_t i : listed_) {
         SummaryColumn& c = columns_[i];
         if (on) {

@@ -55,7 +55,7 @@ class IncomeExpenseSummary {
     static constexpr const char* kCancel = "ยกเลิก";
     static constexpr const char* kNoData = "ไม่มีข้อมูล";
     static constexpr std::size_t kMaxColumns = 16;
-    // "รวมโรงเรียน", "แยกโรงเรียน"; "จอภาพ", "เครื่องพิมพ์", "Excel File".
+    // "รวมโรงเรียน", "แยกโรงเรียน"; "จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel".
     static const std::vector<std::string>& grouping_choices();
     static const std::vector<std::string>& output_choices();
 
@@ -70,7 +70,9 @@ class IncomeExpenseSummary {
     const std::vector<std::size_t>& listed() const { return listed_; }
     std::size_t limit() const { return limit_; }
     std::size_t selected_count() const { return count_; }
-    bool select_all() const { return select_all_; }
+    // "เลือกทั้งหมด" is ticked while every row it ticks is ticked (not at opening, when only the
+    // code and the name are).
+    bool select_all() const;
     Grouping grouping() const { return grouping_; }
     Output output() const { return output_; }
     bool print_data_enabled() const { return open_ && print_enabled_; }
@@ -110,7 +112,6 @@ class IncomeExpenseSummary {
     std::vector<std::size_t> listed_;
     std::size_t limit_ = 0;
     std::size_t count_ = 0;
-    bool select_all_ = true;
     bool print_enabled_ = false;
     Grouping grouping_ = Grouping::AllUnits;
     Output output_ = Output::Screen;

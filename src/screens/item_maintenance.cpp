@@ -258,7 +258,8 @@ std::optional<std::string> fitting(Dialogs& dialogs, const std::string& text, in
         return std::nullopt;
     }
     if (out.size() > static_cast<std::size_t>(width)) {
-        dialogs.notice(std::string(caption) + "ยาวได้ไม่เกิน " + std::to_string(width) + " ตัวอักษร");
+        dialogs.notice(std::string(caption) + "ยาวได้ไม่เกิน " + std::to_string(width) +
+                       " ตัวอักษร (ที่พิมพ์มี " + std::to_string(out.size()) + " ตัวอักษร)");
         return std::nullopt;
     }
     return out;
@@ -342,6 +343,7 @@ bool ItemMaintenance::remove() {
     if (!delete_enabled()) return false;
     code_before_ = selected_code();
     deleted_code_ = code_before_;
+    deletion_question_ = deletion_question(*current_);
     bdesc_.delete_row(*current_);
     state_ = State::Deleting;
     select_row(std::nullopt);
@@ -354,6 +356,7 @@ bool ItemMaintenance::save() {
     // its ledger column: all or nothing.
     const bool was_deleting = state_ == State::Deleting;
     const std::string deleted = deleted_code_;
+    if (was_deleting && !dialogs_.confirm(deletion_question_)) return false;
     store::FileScope scope;
     std::vector<stdfs::path> tables = {bdesc_.path()};
     if (was_deleting) tables.push_back(store::table_file("BSala"));
@@ -395,6 +398,18 @@ bool ItemMaintenance::save() {
         throw;
     }
     return true;
+}
+
+std::string ItemMaintenance::deletion_question(table::RowId row) const {
+    const std::string code = code_of(bdesc_, row);
+    std::size_t persons = 0;
+    if (store::is_item_code(code) && store::table_exists(code))
+        persons = store::open_table(code, table::OpenMode::Shared).count();
+    return "ลบรายการ " + code + " " + cp874::to_utf8(text::trim(bdesc_.text(row, "ddesc"))) +
+           " ยอดรวม " + money::format(bdesc_.money(row, "money")) + " บาท จำนวน " +
+           std::to_string(persons) +
+           " ราย ข้อมูลของรายการนี้ทั้งหมดจะถูกลบเมื่อบันทึก (ย้อนคืนได้ด้วยเมนู "
+           "\"ย้อนการทำงานล่าสุด\") ต้องการลบหรือไม่";
 }
 
 void ItemMaintenance::ensure_item_table(const std::string& code) {

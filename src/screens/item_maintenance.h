@@ -127,6 +127,7 @@ class ItemMaintenance {
     // "ลบ": marks the current item deleted (pending) and enters the delete state.
     bool remove();
     // "บันทึก": writes every pending change, leaves the add or delete state, lists the side again,
+    // (a deletion asks first, naming the item's total and rows; No, the default, saves nothing),
     // gives the selected item its item table when it has none (seeded from its ledger column, so
     // empty for a new item), and for a deletion erases the item's table and drops its ledger
     // column. Throws kelvara::Error when a table cannot be
@@ -152,6 +153,8 @@ class ItemMaintenance {
     std::string field_utf8(const char* field) const;
     void closing_steps();
     void confirm_deletion(const std::string& code);
+    // The question a deletion of the item in `row` asks: its code, name, total and rows.
+    std::string deletion_question(table::RowId row) const;
     void ensure_item_table(const std::string& code);
 
     Dialogs& dialogs_;
@@ -166,6 +169,7 @@ class ItemMaintenance {
     std::string old_name_;
     std::string code_before_;   // the item selected when Add or Delete was pressed
     std::string deleted_code_;  // the item a pending deletion removes
+    std::string deletion_question_;                   // what saving the pending deletion will lose
     std::map<std::string, std::string> saved_names_;  // the items as last saved, for the audit
 };
 

@@ -4,12 +4,12 @@
 // every row to a person of the register by number or by name, gives codes by hand to the rows
 // that found no person (typing into the grid, helped by the register search), shows all rows and
 // imports them into the item table, which posts the item into the ledger and adds the persons
-// given a new code to the register. "คำนวณเงิน" and "Clear" work on the item table as stored at
-// any time.
+// given a new code to the register. "คำนวณเงิน" and "ล้างข้อมูลรายการ" work on the item table as stored
+// at any time.
 //
 // The screen moves through: opened, file chosen, sheet read (pass 1 of the check), further checks
 // with hand edits and searches between them, all rows shown, imported. One file is read per
-// opening. After the import only "คำนวณเงิน", "Clear" and "ปิด" remain in use.
+// opening. After the import only "คำนวณเงิน", "ล้างข้อมูลรายการ" and "ปิด" remain in use.
 //
 // The controls are plain state for the caller to bind; actions return false (nothing done) while
 // their control is disabled, and report through Dialogs. A file that cannot be read is explained
@@ -105,7 +105,7 @@ class ItemSheetImport {
     static constexpr const char* kShowAllCaption = "ดูข้อมูลทั้งหมด";
     static constexpr const char* kImportCaption = "นำเข้าสู่ระบบ";
     static constexpr const char* kForGoodCaption = "เคลียร์แบบไม่คืนค่า";
-    static constexpr const char* kClearCaption = "Clear";
+    static constexpr const char* kClearCaption = "ล้างข้อมูลรายการ";
     static constexpr const char* kCloseCaption = "ปิด";
     static constexpr const char* kSampleCaption = "ตัวอย่าง Excel";
     // The sample picture in \Salary\Pic.
@@ -180,7 +180,7 @@ class ItemSheetImport {
     // nothing is imported and the button stays enabled.
     bool import();
     bool compute();  // "คำนวณเงิน"
-    bool clear();    // "Clear"
+    bool clear();    // "ล้างข้อมูลรายการ"
     // "ปิด" and every other way out: deletes the working tables, recomputes every person's totals
     // and the item's total, closes the item table. The screen is closed even when that fails
     // (the error is thrown after).

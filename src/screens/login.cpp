@@ -42,15 +42,17 @@ Login::Outcome Login::ok() {
         password = std::move(typed);
     }
 
-    if (attempts_ >= 2) {
-        accounts::wipe(password);
-        dialogs_.notice(kLoginEnds);
-        return Outcome::EndProgram;
-    }
     ++attempts_;
 
+    // A failure empties the password box; the second warns that the next one ends the program,
+    // the third ends it. The third try is checked like the others: a right password then logs in.
     auto refuse = [this] {
-        dialogs_.notice(kLoginRefused);
+        accounts::wipe(password);
+        if (attempts_ >= 3) {
+            dialogs_.notice(kLoginEnds);
+            return Outcome::EndProgram;
+        }
+        dialogs_.notice(attempts_ == 2 ? kLoginLastTry : kLoginRefused);
         return Outcome::Stay;
     };
     std::string name = trim_blanks(user_name);

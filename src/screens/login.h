@@ -46,7 +46,8 @@ class Login {
     bool open();
 
     // "ตกลง". On success the session's xecode, secure, showuser and userpicture are set (UTF-8).
-    // Every failure shows the same message; the third press after two failures ends the program.
+    // A failure wipes the password and shows the refusal; the second failure warns that the next
+    // one ends the program, and the third failure ends it.
     // Calls open() first when it has not been called.
     Outcome ok();
 
@@ -62,6 +63,8 @@ class Login {
 
 // Messages of the login screen.
 inline constexpr const char* kLoginRefused = "ท่านไม่ได้รับอนุญาตให้ใช้ระบบ กรุณาใส่ใหม่";
+inline constexpr const char* kLoginLastTry =
+    "ท่านไม่ได้รับอนุญาตให้ใช้ระบบ กรุณาใส่ใหม่ (เหลืออีก 1 ครั้ง หากไม่ถูกต้องอีก ระบบจะปิด)";
 inline constexpr const char* kLoginEnds = "ท่านไม่ได้รับอนุญาตให้ใช้ระบบ ระบบจะปิด";
 inline constexpr const char* kInstallUnfinished =
     "ยังไม่ได้ติดตั้งโปรแกรมให้เสร็จ กรุณากำหนดรหัสผ่านผู้ดูแลระบบด้วย kelvara-cli setup";

@@ -163,7 +163,7 @@ reports::Report MonthHistory::comparison_report() const {
                      {"2", "บุคคลใหม่ (มีในเดือนหลังเท่านั้น)"},
                      {"3", "บุคคลที่ออก (มีในเดือนก่อนเท่านั้น)"},
                      {"4", "จำนวนเงินที่เปลี่ยนรายบุคคล"}};
-    r.file_name = "bhistory_" + earlier + "_" + later + ".pdf";
+    r.file_name = pdf_file_name("bhistory", {}, {earlier, later});
     return r;
 }
 

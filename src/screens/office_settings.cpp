@@ -90,12 +90,32 @@ bool OfficeSettings::set_value(std::size_t box, const std::string& utf8) {
                         std::to_string(width(box)) + " ตัวอักษร");
         return false;
     }
+    if (digits_only(box) && v.find_first_not_of("0123456789 ") != std::string::npos) {
+        dialogs_.notice(std::string(boxes()[box].caption) + " ต้องเป็นตัวเลขเท่านั้น");
+        return false;
+    }
     organize_.set_text(row_, boxes()[box].field, v);
     return true;
 }
 
+bool OfficeSettings::digits_only(std::size_t box) {
+    if (box >= boxes().size()) return false;
+    const std::string_view field = boxes()[box].field;
+    return field == "org_id" || field == "areacode" || field == "tax_no";
+}
+
+std::optional<std::size_t> OfficeSettings::refusal_before_save() {
+    const std::size_t name = box_of("name");
+    if (box_enabled(name) && text::trim(organize_.text(row_, "name")).empty()) {
+        dialogs_.notice("กรุณาพิมพ์ชื่อองค์กร ชื่อนี้เป็นหัวของรายงานทุกฉบับ ว่างไว้ไม่ได้");
+        return name;
+    }
+    return std::nullopt;
+}
+
 void OfficeSettings::save() {
     if (!is_open()) return;
+    if (refusal_before_save()) return;
     organize_.save();
     const std::string name = organize_.text(row_, "name");
     const std::filesystem::path folder = store::GetSysDir();

@@ -9,6 +9,7 @@
 // saved and a notice names the folder and says so.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,18 @@ class OfficeSettings {
     int width(std::size_t box) const;
     // The value shown, UTF-8, blanks trimmed; pending changes included.
     std::string value(std::size_t box) const;
-    // Sets the value (pending). Text longer than the field or that CP874 cannot hold is refused
-    // with a notice and nothing changed.
+    // Sets the value (pending). Text longer than the field or that CP874 cannot hold, and
+    // anything but digits in a code box (digits_only()), is refused with a notice and nothing
+    // changed.
     bool set_value(std::size_t box, const std::string& utf8);
+    // The boxes that hold digits only: the office code, the area code, the tax number.
+    static bool digits_only(std::size_t box);
+    // What "บันทึก" refuses, told through the dialogs: a blank office name (it heads every
+    // report). The box to go back to, or std::nullopt when nothing is refused.
+    std::optional<std::size_t> refusal_before_save();
 
-    // "บันทึก": writes everything and closes the screen. A failure to write organize throws
+    // "บันทึก": refuses as refusal_before_save() says (the screen stays open, nothing written);
+    // else writes everything and closes the screen. A failure to write organize throws
     // kelvara::Error with the screen still open and the changes pending.
     void save();
     // "ปิด": discards the changes and closes.

@@ -2,6 +2,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/money.h"
 #include "base/text.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
@@ -117,6 +118,18 @@ PersonRegister::PersonRow PersonRegister::row(std::size_t index) const {
             cp874::to_utf8(text::trim(ledger_.text_view(r, ledger_.field("lname"))))};
 }
 
+std::string PersonRegister::deletion_question(std::size_t index) const {
+    const PersonRow p = row(index);
+    std::string q = "ลบ " + p.pcode + " " + p.title + p.fname + "  " + p.lname;
+    const RowId r = found_[index];
+    const std::pair<const char*, const char*> totals[] = {
+        {"debit", "รายรับ"}, {"credit", "รายจ่าย"}, {"balance", "คงเหลือ"}};
+    for (const auto& [field, caption] : totals)
+        if (ledger_.has_field(field))
+            q += std::string(" ") + caption + " " + money::format(ledger_.money(r, field));
+    return q + " ออกจากทะเบียนและจากทุกรายการ เมื่อปิดหน้าจอนี้แล้วนำกลับคืนไม่ได้ ต้องการลบหรือไม่";
+}
+
 bool PersonRegister::select(std::size_t index) {
     if (!list_enabled() || index >= found_.size()) return false;
     current_ = index;
@@ -199,6 +212,7 @@ bool PersonRegister::edit() {
 
 bool PersonRegister::remove() {
     if (!delete_enabled()) return false;
+    deletion_question_ = deletion_question(*current_);
     ledger_.delete_row(*current_row());
     state_ = State::Deleting;
     return true;
@@ -236,6 +250,7 @@ bool PersonRegister::save() {
             throw;
         }
     } else {
+        if (!dialogs_.confirm(deletion_question_)) return false;
         const RowId row = *current_row();
         const std::string pcode = text::trim(ledger_.text(row, ledger_.field("pcode")));
         try {

@@ -94,6 +94,9 @@ class PersonRegister {
     std::optional<std::size_t> current() const { return current_; }
     bool list_enabled() const { return browsing(); }
     bool select(std::size_t index);
+    // The question saving a deletion asks (No, the default, saves nothing): the person's code,
+    // name and totals.
+    std::string deletion_question(std::size_t index) const;
 
     // --- The current person's boxes (pending values while editing) ---
     const std::vector<TitleChoice>& titles() const { return titles_; }
@@ -150,6 +153,7 @@ class PersonRegister {
     void run_search();
 
     Dialogs& dialogs_;
+    std::string deletion_question_;  // asked when the pending deletion is saved
     Session& session_;
     table::Table salacode_;
     table::Table ledger_;

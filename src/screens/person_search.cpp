@@ -18,7 +18,8 @@ std::optional<std::string> typed_text(Dialogs& dialogs, const std::string& utf8,
         return std::nullopt;
     }
     if (out.size() > static_cast<std::size_t>(width)) {
-        dialogs.notice(caption + "ยาวได้ไม่เกิน " + std::to_string(width) + " ตัวอักษร");
+        dialogs.notice(caption + "ยาวได้ไม่เกิน " + std::to_string(width) + " ตัวอักษร (ที่พิมพ์มี " +
+                       std::to_string(out.size()) + " ตัวอักษร)");
         return std::nullopt;
     }
     return out;
@@ -43,19 +44,17 @@ std::string SearchBoxes::caption() const {
     return std::string("ค้นตาม  ") + field_caption(field_) + "  =  " + cp874::to_utf8(search_);
 }
 
-void SearchBoxes::enter(Field field) {
-    for (Field other : {Field::Code, Field::GivenName, Field::Surname}) {
-        if (other == field) continue;
-        shown_[index(other)].clear();
-        bytes_[index(other)].clear();
-    }
-    active_ = field;
-}
+void SearchBoxes::enter(Field) {}
 
 bool SearchBoxes::type(Dialogs& dialogs, Field field, const std::string& utf8) {
     std::optional<std::string> bytes =
         typed_text(dialogs, utf8, width(field), std::string("ช่องค้นหา") + field_caption(field));
     if (!bytes) return false;
+    for (Field other : {Field::Code, Field::GivenName, Field::Surname}) {
+        if (other == field) continue;
+        shown_[index(other)].clear();
+        bytes_[index(other)].clear();
+    }
     active_ = field;
     shown_[index(field)] = utf8;
     bytes_[index(field)] = *bytes;
@@ -63,6 +62,7 @@ bool SearchBoxes::type(Dialogs& dialogs, Field field, const std::string& utf8) {
 }
 
 void SearchBoxes::leave(Field field) {
+    if (field != active_) return;
     field_ = field;
     search_ = text::trim(bytes_[index(field)]);
 }

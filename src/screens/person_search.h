@@ -1,6 +1,7 @@
 // The three search boxes that the person screens share: person code, given name and surname. The
-// box being typed in decides whether the search button is enabled; the box left last is the search
-// field, its text without the blanks at its ends the search text. Typed text is UTF-8 from the
+// box typed in last decides whether the search button is enabled and is the search field, its text
+// without the blanks at its ends the search text; starting to type in one box empties the other
+// two (moving through the boxes empties nothing). Typed text is UTF-8 from the
 // window and is held as CP874 for the search; text that code page 874 cannot hold, or longer than
 // its box, is refused with a message.
 #pragma once
@@ -30,22 +31,22 @@ class SearchBoxes {
     // A box's text as shown (UTF-8).
     const std::string& text(Field field) const { return shown_[index(field)]; }
 
-    // Entering a box empties the other two and makes it the box being typed in.
+    // Entering a box changes nothing: what was typed stays until typing starts in another box.
     void enter(Field field);
-    // Typing into a box (it becomes the box being typed in). False, with the reason told, when the
-    // text is too long for the box or has a character that code page 874 cannot hold; the box then
-    // keeps its text.
+    // Typing into a box: it becomes the box typed in, and when it was not already, the other two
+    // are emptied. False, with the reason told, when the text is too long for the box or has a
+    // character that code page 874 cannot hold; the boxes then keep their texts.
     bool type(Dialogs& dialogs, Field field, const std::string& utf8);
-    // Leaving a box makes its field the search field and its text, blanks at the ends removed, the
-    // search text.
+    // Leaving the box typed in makes its field the search field and its text, blanks at the ends
+    // removed, the search text. Leaving any other box (passed over with Tab) changes nothing.
     void leave(Field field);
     // enter(), type() and leave() in a row; false when the text was refused.
     bool fill(Dialogs& dialogs, Field field, const std::string& utf8);
 
-    // The box being typed in holds more than one character, blanks removed.
+    // The box typed in holds more than one character, blanks removed.
     bool search_enabled() const;
 
-    // The box being typed in, and the search field (the box left last).
+    // The box typed in last, and the search field (that box, once left).
     Field active() const { return active_; }
     Field field() const { return field_; }
     // CP874, blanks at the ends removed.

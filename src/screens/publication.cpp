@@ -6,6 +6,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "screens/negative_list.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -252,9 +253,13 @@ bool Publication::prepare() {
         case publish::Refusal::ZeroSum:
             dialogs_.notice(kZeroSum);
             return false;
-        case publish::Refusal::Negative:
-            dialogs_.notice(kNegative);
+        case publish::Refusal::Negative: {
+            std::vector<NegativePerson> persons;
+            for (const publish::NegativeBalance& n : result.negatives)
+                persons.push_back({cp874::to_utf8(n.pcode), cp874::to_utf8(n.name), n.balance});
+            dialogs_.notice(negative_refusal(kNegative, persons));
             return false;
+        }
         case publish::Refusal::None:
             break;
     }
@@ -263,6 +268,13 @@ bool Publication::prepare() {
     progress_fraction_ = 1;
     if (on_progress) on_progress();
     if (!result.notice.empty()) dialogs_.notice(result.notice);
+    // Where the statements went, so that the user knows what to upload.
+    if (!written_.empty()) {
+        std::string done = "เตรียมข้อมูลเรียบร้อยแล้ว " + std::to_string(written_.size()) + " แฟ้ม อยู่ที่ " +
+                           written_.front().parent_path().string() + " :";
+        for (const std::filesystem::path& f : written_) done += " " + f.filename().string();
+        dialogs_.notice(done);
+    }
     return true;
 }
 

@@ -5,7 +5,9 @@
 #include "base/fs.h"
 #include "register/distribution.h"
 #include "register/reading.h"
+#include "register/register_month.h"
 #include "screens/import_preview.h"
+#include "screens/shell.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -144,8 +146,8 @@ bool RegisterConversion::unchanged_since_check() const {
 bool RegisterConversion::receive() {
     if (!receive_enabled()) return false;
     browse_ = receive_ = false;
-    file_box_.clear();
     checked_ = false;
+    register_month_.reset();
     try {
         tmpfox_.close();
         tmpexcel_.close();
@@ -153,6 +155,7 @@ bool RegisterConversion::receive() {
                                             : reading::receive_workbook(azfile_);
         run_check();
         check_ = true;
+        register_month_ = reading::register_month(azfile_, format_ == Format::Workbook);
         return true;
     } catch (const Error& e) {
         // Nothing was received: the screen goes back to the chosen file.
@@ -220,6 +223,22 @@ std::string RegisterConversion::month() {
     return session_.xmonth;
 }
 
+std::string RegisterConversion::register_month_text() const {
+    return register_month_ ? month_text(*register_month_) : std::string();
+}
+
+std::string RegisterConversion::month_question() {
+    if (!register_month_ || *register_month_ == month()) return {};
+    return "ทะเบียนที่รับมาเป็นของ" + month_text(*register_month_) + " แต่เดือนที่ทำงานอยู่คือ" +
+           month_text(month()) + " ต้องการนำทะเบียนนี้เข้าสู่" + month_text(month()) + "หรือไม่";
+}
+
+std::string RegisterConversion::preview_what() {
+    std::string what = kPreviewWhat;
+    if (register_month_) what += " ประจำ" + month_text(*register_month_);
+    return what + " เข้าสู่" + month_text(month());
+}
+
 std::optional<preview::Preview> RegisterConversion::import_preview(int share_tenths) {
     if (!import_enabled()) return std::nullopt;
     return preview::of_register(tmpfox_, month(), share_tenths);
@@ -227,8 +246,11 @@ std::optional<preview::Preview> RegisterConversion::import_preview(int share_ten
 
 bool RegisterConversion::import() {
     if (!import_enabled()) return false;
+    if (const std::string question = month_question();
+        !question.empty() && !dialogs_.confirm(question))
+        return false;
     if (!preview_before_import(
-            dialogs_, [&] { return *import_preview(preview_share()); }, kPreviewWhat))
+            dialogs_, [&] { return *import_preview(preview_share()); }, preview_what()))
         return false;
     import_ = false;
     checked_ = false;  // the import writes TmpFox's marks and removes TmpExcel
@@ -246,7 +268,8 @@ bool RegisterConversion::import() {
     }
     receive_ = check_ = show_all_ = false;
     tmpexcel_.close();  // its file went with the import
-    dialogs_.notice(result.message);
+    dialogs_.notice(result.message + "  (นำเข้าสู่" + month_text(month()) + " จำนวน " +
+                    std::to_string(result.persons) + " ราย)");
     return true;
 }
 

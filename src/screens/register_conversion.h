@@ -89,7 +89,8 @@ class RegisterConversion {
     std::size_t kind_index() const { return static_cast<std::size_t>(kind_); }
     bool choose_kind(std::size_t index);
     bool choose_kind(PaymentKind kind) { return choose_kind(static_cast<std::size_t>(kind)); }
-    // The file box shows the chosen path (empty once Receive has started).
+    // The file box shows the chosen path (kept after Receive, so that the user sees what was
+    // received).
     const std::string& file_box() const { return file_box_; }
     const std::filesystem::path& azfile() const { return azfile_; }
     bool replace() const { return replace_; }
@@ -130,10 +131,17 @@ class RegisterConversion {
     // month, with the share in tenths of a percent); std::nullopt while Import is disabled. Only
     // reads.
     std::optional<preview::Preview> import_preview(int share_tenths);
-    // "นำเข้าสู่ระบบ": first the import preview (Dialogs::preview_import); cancelled there, nothing
+    // The month the received register says it is for (yymm), when its heading names one, and
+    // as month name ("เดือนธันวาคม 2569"; empty when none).
+    const std::optional<std::string>& register_month() const { return register_month_; }
+    std::string register_month_text() const;
+    // "นำเข้าสู่ระบบ": a register of another month than the working month is asked about first
+    // (both months by name; No, the default, imports nothing). Then the import preview
+    // (Dialogs::preview_import); cancelled there, nothing
     // is imported and Import stays enabled. Then carries TmpFox into the month with the kind and
     // the replace flag and shows the import's message. On success Receive, Check, Show all and
-    // Import stay disabled and TmpExcel is deleted; a refused import leaves Import enabled.
+    // Import stay disabled and TmpExcel is deleted; the message says how many persons went into
+    // which month. A refused import leaves Import enabled.
     bool import();
     // "ส่งออกไฟล์ Excel": writes the register's workbooks into the month's Convert folder and shows
     // the export's message. May be pressed any number of times.
@@ -152,6 +160,11 @@ class RegisterConversion {
     bool unchanged_since_check() const;
     void reopen_after_failure();
     std::string month();
+    // The question about a register of another month; empty when the months agree or the
+    // register names none.
+    std::string month_question();
+    // What the import preview names: the register, its month and the month it goes into.
+    std::string preview_what();
 
     Dialogs& dialogs_;
     Session& session_;
@@ -168,6 +181,7 @@ class RegisterConversion {
     bool checked_ = false;
     std::string count_label_;
     std::size_t incomplete_ = 0;
+    std::optional<std::string> register_month_;
     table::Table tmpexcel_;
     table::Table tmpfox_;
 };

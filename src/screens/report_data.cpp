@@ -1,8 +1,11 @@
 #include "screens/report_data.h"
 
+#include <map>
+
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "base/thaidate.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/store.h"
@@ -22,6 +25,43 @@ std::string office_name() {
     return cp874::to_utf8(text::trim(org.text(rows.front(), *name)));
 }
 
+namespace {
+
+// What each layout's PDF is, for the name the save dialog offers.
+std::string pdf_kind(const std::string& layout) {
+    static const std::map<std::string, std::string> kinds = {
+        {"babbp1", "รายละเอียด"},
+        {"baudit", "ประวัติการแก้ไขข้อมูล"},
+        {"bbabb6", "สรจ6"},
+        {"bcritical", "ผู้มียอดคงเหลือติดลบ"},
+        {"bhistory", "เปรียบเทียบสองเดือน"},
+        {"bprevimp", "ตรวจสอบก่อนนำเข้า"},
+        {"pbabb1", "สรุปรายรับรายจ่าย"},
+        {"pbabb1s", "สรุปรายรับรายจ่าย_แยกหน่วยงาน"},
+        {"pbabbd", "รายการสรุปรายรับรายจ่าย"},
+    };
+    auto it = kinds.find(layout);
+    return it == kinds.end() ? layout : it->second;
+}
+
+}  // namespace
+
+std::string month_for_file_name(const std::string& yymm) {
+    if (!store::is_month(yymm)) return {};
+    const int mm = std::stoi(yymm.substr(2, 2));
+    return cp874::to_utf8(thai_month_name(mm)) +
+           std::to_string(2500 + std::stoi(yymm.substr(0, 2)));
+}
+
+std::string pdf_file_name(const std::string& layout, const std::string& item,
+                          const std::vector<std::string>& months) {
+    std::string name = pdf_kind(layout);
+    if (!item.empty()) name += "_" + item;
+    for (const std::string& m : months)
+        if (const std::string shown = month_for_file_name(m); !shown.empty()) name += "_" + shown;
+    return name + ".pdf";
+}
+
 reports::Report make_report(const std::string& layout, reports::Rows rows,
                             std::map<std::string, std::string> params, const std::string& month) {
     reports::Report r;
@@ -32,12 +72,14 @@ reports::Report make_report(const std::string& layout, reports::Rows rows,
     r.params = std::move(params);
     // PDF copies go beside the month's other exports.
     const std::string yymm = store::read_xmonth().value_or("");
+    auto item = r.params.find("item");
+    const std::string code = item == r.params.end() ? std::string() : item->second;
     if (store::is_month(yymm)) {
         r.folder = store::month_folder(yymm);
-        r.file_name = layout + "_" + yymm + ".pdf";
+        r.file_name = pdf_file_name(layout, code, {yymm});
     } else {
         r.folder = store::install_folder();
-        r.file_name = layout + ".pdf";
+        r.file_name = pdf_file_name(layout, code, {});
     }
     return r;
 }

@@ -17,6 +17,13 @@ namespace kelvara::screens {
 // organize.name of the office's record, trimmed (UTF-8); empty without the table or a record.
 std::string office_name();
 
+// The name the save dialog offers for a report's PDF: what it is, the item, the months
+// ("รายละเอียด_P03_มกราคม2570.pdf"); and a month (yymm) as it goes into a file name
+// ("มกราคม2570", empty for no month).
+std::string pdf_file_name(const std::string& layout, const std::string& item,
+                          const std::vector<std::string>& months);
+std::string month_for_file_name(const std::string& yymm);
+
 // A report of layout `layout` (read from \Salary\rpt) over `rows`, with the office name and the
 // month text (`month`) among its values as {office} and {month}.
 reports::Report make_report(const std::string& layout, reports::Rows rows,

@@ -72,7 +72,9 @@ std::vector<MenuPad> make_pads() {
              {"กำหนดผู้ใช้ระบบ", Opens::accounts, {}},
              {"กำหนดสำนักงาน", Opens::office_settings, {}},
              {"กำหนดธนาคาร", Opens::banks, {}},
-             {"กำหนดรายการวิกฤต", Opens::nothing, {}},
+             // No entry for the critical items: the salary screen's negative-balance listing
+             // chooses them from the stored slots and the catalogue's deductions, and an entry
+             // that did nothing when chosen only left the user guessing.
              {"สำรองข้อมูล",
               Opens::submenu,
               {

@@ -30,16 +30,16 @@ enum class Opens {
     accounts,
     office_settings,
     banks,    // "กำหนดธนาคาร": the bank screen
-    nothing,  // "กำหนดรายการวิกฤต": chosen, it does nothing
+    nothing,  // an entry that opens nothing (none in the menu today)
     backup,
     restore,
     about,
     shutdown,  // pidcom
-    undo_last,    // "ย้อนการทำงานล่าสุด": a confirmation, then the undo
-    audit_trail,  // the audit trail's listing
+    undo_last,  // "ย้อนการทำงานล่าสุด": a confirmation, then the undo
+    audit_trail,    // the audit trail's listing
     month_history,  // "ประวัติเดือน": the month backups compared
     year_end,       // "เอกสารสิ้นปี": the year's withholding-tax certificates and listing
-    submenu,   // the entry opens a second list (its children)
+    submenu,        // the entry opens a second list (its children)
 };
 
 struct MenuEntry {

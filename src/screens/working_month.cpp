@@ -121,8 +121,14 @@ bool WorkingMonth::leave_date(const std::string& text) {
     if (!open_) return false;
     Date d = EnglishDate(text);
     if (!d.valid()) {
-        date_text_.clear();
+        // The text stays as typed, so that the user sees what to put right; a box left with
+        // digits in it is told why it is refused.
+        date_text_ = text;
         ok_enabled_ = false;
+        if (text.find_first_of("0123456789") != std::string::npos)
+            dialogs_.notice("วันที่ \"" + text +
+                            "\" ไม่ใช่วันที่ในปฏิทิน กรุณาพิมพ์วันสิ้นเดือนเป็น วัน/เดือน/ปี พ.ศ. "
+                            "เช่น 31/01/2570");
         return false;
     }
     date_text_ = cp874::to_utf8(thaidate(d));

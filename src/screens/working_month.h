@@ -59,7 +59,8 @@ class WorkingMonth {
     // "วันสิ้นเดือน" as shown: dd/mm/yyyy with the Buddhist-era year, or empty.
     const std::string& date_text() const { return date_text_; }
     // Leaving the date box with `text` typed: a valid date is kept (pending) and enables "ตกลง";
-    // anything else empties the box and disables "ตกลง". Returns whether the date was valid.
+    // anything else stays in the box as typed, disables "ตกลง" and, when it holds digits, is
+    // told why (a date the calendar lacks, "31/02/2570"). Returns whether the date was valid.
     bool leave_date(const std::string& text);
 
     bool ok_enabled() const { return open_ && ok_enabled_; }

@@ -126,11 +126,13 @@ TEST_F(MonthScreen, AcceptedAndRefusedMonths) {
     }
 }
 
-TEST_F(MonthScreen, AnInvalidDateEmptiesTheBoxAndDisablesOk) {
+TEST_F(MonthScreen, AnInvalidDateStaysAsTypedIsToldAndDisablesOk) {
     WorkingMonth s(dialogs, session);
     s.open();
     EXPECT_FALSE(s.leave_date("31/02/2559"));
-    EXPECT_EQ(s.date_text(), "");
+    EXPECT_EQ(s.date_text(), "31/02/2559");
+    EXPECT_NE(dialogs.last().find("\"31/02/2559\" ไม่ใช่วันที่ในปฏิทิน"), std::string::npos)
+        << dialogs.last();
     EXPECT_FALSE(s.ok_enabled());
     EXPECT_FALSE(s.ok());
     EXPECT_TRUE(s.leave_date("29/02/2559")) << "2016 is a leap year";

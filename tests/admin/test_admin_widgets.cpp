@@ -47,14 +47,16 @@ TEST_F(AdminWidgets, WorkingMonthScreen) {
     EXPECT_EQ(f.date_box->text(), "26/02/2559");
     EXPECT_EQ(f.ok_button->text(), "ตกลง");
 
-    // A date that is no date empties the box and disables "ตกลง", saying why.
+    // A date that is no date stays as typed and disables "ตกลง", saying why at once and in the
+    // button's tooltip.
     f.date_box->setFocus();
     f.date_box->selectAll();
     QTest::keyClicks(f.date_box, "31022559");
     QTest::keyClick(f.date_box, Qt::Key_Return);
     EXPECT_FALSE(f.ok_button->isEnabled());
     EXPECT_FALSE(f.ok_button->toolTip().isEmpty());
-    EXPECT_EQ(f.date_box->text(), "//");
+    EXPECT_EQ(f.date_box->text(), "31/02/2559");
+    EXPECT_NE(dialogs.last().find("ไม่ใช่วันที่ในปฏิทิน"), std::string::npos) << dialogs.last();
 
     f.month_list->setCurrentIndex(2);
     emit f.month_list->activated(2);
@@ -81,8 +83,30 @@ TEST_F(AdminWidgets, OfficeSettingsScreen) {
     EXPECT_EQ(screen.windowTitle(), "กำหนดค่าเริ่มต้นสำนักงาน");
     EXPECT_EQ(f.name_label->text(), "ชื่อองค์กร");
     EXPECT_EQ(f.address2_label->text(), "");
-    EXPECT_EQ(f.budname_box->maxLength(), 50);
     EXPECT_EQ(f.tax_no_box->text(), "0994000000001");
+    EXPECT_EQ(f.name_label->buddy(), f.name_box);
+    EXPECT_EQ(f.name_box->accessibleName(), "ชื่อองค์กร");
+
+    // Letters in the office code and a blank office name are refused at their box, with the
+    // typed text kept and the screen open.
+    f.org_id_box->setFocus();
+    f.org_id_box->selectAll();
+    QTest::keyClicks(f.org_id_box, "AB12");
+    QTest::keyClick(f.org_id_box, Qt::Key_Tab);
+    EXPECT_NE(dialogs.last().find("ต้องเป็นตัวเลขเท่านั้น"), std::string::npos) << dialogs.last();
+    EXPECT_EQ(f.org_id_box->text(), "AB12");
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    EXPECT_TRUE(screen.model().is_open());
+    f.org_id_box->setFocus();
+    f.org_id_box->selectAll();
+    QTest::keyClicks(f.org_id_box, "1012");
+    f.name_box->setFocus();
+    f.name_box->selectAll();
+    QTest::keyClick(f.name_box, Qt::Key_Delete);
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    EXPECT_TRUE(screen.model().is_open());
+    EXPECT_NE(dialogs.last().find("ชื่อองค์กร"), std::string::npos) << dialogs.last();
+    EXPECT_EQ(QApplication::focusWidget(), f.name_box);
 
     f.name_box->setFocus();
     f.name_box->selectAll();

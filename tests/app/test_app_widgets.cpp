@@ -6,27 +6,35 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <tuple>
 
 #include "accounts/settings.h"
 #include "app/about_box.h"
 #include "app/account_screen.h"
 #include "app/background.h"
 #include "app/controls.h"
+#include "app/data_in_use.h"
+#include "app/first_start.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
+#include "screens/first_start.h"
 #include "screens/login.h"
 #include "screens/shell.h"
+#include "app_root.h"
+#include "store/startup.h"
 #include "app_root.h"
 #include "ui_account_screen.h"
 #include "ui_login_screen.h"
@@ -171,11 +179,7 @@ TEST_F(MainWindowTest, AboutBoxHoldsTheLockUntilClosed) {
 
 TEST_F(MainWindowTest, DoNothingEntriesAndShutdown) {
     window->show_after_login("Kelvara");
-    for (const char* text : {"กำหนดรายการวิกฤต"}) {
-        find_action(window->menuBar(), text)->trigger();
-        EXPECT_EQ(window->open_screen(), nullptr) << text;
-        EXPECT_FALSE(session.menu_locked) << text;
-    }
+    EXPECT_EQ(find_action(window->menuBar(), "กำหนดรายการวิกฤต"), nullptr) << "no dead entry";
     EXPECT_EQ(pidcoms, 0);
     find_action(window->menuBar(), "ปิดโปรแกรม")->trigger();
     EXPECT_EQ(pidcoms, 1);
@@ -290,9 +294,12 @@ TEST_F(LoginScreenTest, ThirdFailureAndCloseEndTheProgram) {
     for (int i = 0; i < 2; ++i) {
         type("administrator", "wrong");
         QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+        EXPECT_TRUE(login->form().password->text().isEmpty()) << "a failure empties the box";
+        EXPECT_EQ(login->form().user_name->text(), "administrator");
     }
+    EXPECT_EQ(dialogs.last(), screens::kLoginLastTry);
     EXPECT_EQ(end.count(), 0);
-    type("administrator", "s3cret-pass");
+    type("administrator", "wrong-again");
     QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
     EXPECT_EQ(end.count(), 1);
     EXPECT_EQ(dialogs.last(), screens::kLoginEnds);
@@ -421,6 +428,144 @@ TEST(QtDialogsTest, FileChooserOpensOverTheScreenAtTheExpectedFolder) {
     EXPECT_EQ(folder.parent, &screen);
     EXPECT_EQ(folder.folder, qpath(download / "older"));
     EXPECT_EQ(folder.accept, "เลือก");
+}
+
+// Every question the program asks is about something lost or risky: No is the default, so Enter
+// (or Escape) on the box answers no.
+TEST(QtDialogsTest, QuestionsDefaultToNo) {
+    testing::qt_app();
+    QWidget main_window;
+    main_window.show();
+    QtDialogs dialogs(&main_window);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QString default_text;
+        QTimer::singleShot(50, [&default_text, key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box->defaultButton()) default_text = box->defaultButton()->text();
+            QTest::keyClick(box, key);
+        });
+        EXPECT_FALSE(dialogs.confirm("ลบรายการ P03 หรือไม่"));
+        EXPECT_EQ(default_text, "ไม่ใช่");
+    }
+}
+
+// A new machine, no terminal: the administrator's password typed twice in the window (refused
+// when the typings differ), stored as `kelvara-cli setup` stores it; then the demo office, after
+// which start-up has a working month and the login takes the password.
+TEST(FirstStartTest, PasswordTwiceThenTheDemoOfficeThenTheLogin) {
+    testing::qt_app();
+    testing::AppRoot root;
+    screens::Session session;
+    screens::ScriptedDialogs dialogs;
+    store::StartupResult start = store::run_startup();
+    session.start(start);
+    ASSERT_FALSE(start.has_datecfg);
+    ASSERT_TRUE(screens::FirstStart::needs_password());
+    screens::FirstStart model(dialogs, session, start);
+
+    AdminPasswordScreen password(model);
+    password.show();
+    EXPECT_EQ(password.windowTitle(), "กำหนดรหัสผ่านผู้ดูแลระบบ");
+    EXPECT_EQ(password.password_box()->accessibleName(), "รหัสผ่าน");
+    EXPECT_EQ(password.repeat_box()->accessibleName(), "พิมพ์รหัสผ่านอีกครั้ง");
+    for (const auto& [first, second, refusal] : {std::tuple{"new-pass-1", "new-pass-2", "ไม่ตรงกัน"},
+                                                 std::tuple{"short", "short", "อย่างน้อย"}}) {
+        QTest::keyClicks(password.password_box(), first);
+        QTest::keyClicks(password.repeat_box(), second);
+        QTest::mouseClick(password.save_button(), Qt::LeftButton);
+        EXPECT_NE(dialogs.last().find(refusal), std::string::npos) << dialogs.last();
+        EXPECT_TRUE(password.password_box()->text().isEmpty());
+        EXPECT_TRUE(password.isVisible());
+        EXPECT_FALSE(accounts::admin_password_digest());
+    }
+    QTest::keyClicks(password.password_box(), "new-pass-1");
+    QTest::keyClicks(password.repeat_box(), "new-pass-1");
+    QTest::mouseClick(password.save_button(), Qt::LeftButton);
+    EXPECT_EQ(password.result(), QDialog::Accepted);
+    ASSERT_TRUE(accounts::admin_password_digest());
+    EXPECT_EQ(accounts::admin_password_digest()->find("new-pass-1"), std::string::npos);
+    EXPECT_FALSE(screens::FirstStart::needs_password());
+
+    StartChoiceScreen choice(model, session, dialogs);
+    choice.show();
+    EXPECT_FALSE(choice.from_dat_button()->isEnabled());  // nothing copied into Salary\Dat yet
+    EXPECT_NE(choice.from_dat_button()->toolTip().indexOf("datecfg"), -1);
+    int restores = 0;
+    choice.open_restore = [&] { return ++restores, false; };  // "ปิด" on the restore screen
+    QTest::mouseClick(choice.from_archive_button(), Qt::LeftButton);
+    EXPECT_EQ(restores, 1);
+    EXPECT_TRUE(choice.isVisible());  // back at the choice, the program still there
+    QTest::mouseClick(choice.demo_button(), Qt::LeftButton);
+    EXPECT_EQ(choice.result(), QDialog::Accepted) << dialogs.last();
+    EXPECT_TRUE(start.has_datecfg);
+    EXPECT_FALSE(session.xmonth.empty());
+
+    screens::Login login(dialogs, session);
+    ASSERT_TRUE(login.open());
+    login.user_name = "administrator";
+    login.password = "new-pass-1";
+    EXPECT_EQ(login.ok(), screens::Login::Outcome::LoggedIn);
+}
+
+// The listings take the menu lock like every other screen: no second screen opens over them and
+// the close box refuses, saying which screen to close first.
+TEST_F(MainWindowTest, ListingsHoldTheLockAndTheCloseBoxRefusesWhileAScreenIsOpen) {
+    window->show_after_login("Kelvara");
+    for (const char* text : {"ประวัติการแก้ไขข้อมูล", "ประวัติเดือน"}) {
+        SCOPED_TRACE(text);
+        find_action(window->menuBar(), text)->trigger();
+        QPointer<QWidget> listing = window->open_screen();
+        ASSERT_NE(listing, nullptr);
+        EXPECT_TRUE(session.menu_locked);
+        EXPECT_FALSE(window->menuBar()->isEnabled());
+        find_action(window->menuBar(), "แก้ไขเงินเดือน")->trigger();
+        EXPECT_EQ(window->open_screen(), listing.data());  // nothing opened over it
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(pidcoms, 0);
+        EXPECT_NE(dialogs.last().find("ก่อนออกจากโปรแกรม"), std::string::npos) << dialogs.last();
+        listing->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window->open_screen(), nullptr);
+        EXPECT_FALSE(session.menu_locked);
+    }
+}
+
+// A second copy of the program on the same data folder is refused its hold at start.
+TEST(DataInUseTest, ASecondHoldOnTheSameFolderIsRefused) {
+    testing::AppRoot root;
+    std::unique_ptr<DataFolderHold> first = DataFolderHold::take();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(DataFolderHold::take(), nullptr);
+    EXPECT_NE(data_in_use_message().find(root.dir().string()), std::string::npos);
+    first.reset();
+    EXPECT_NE(DataFolderHold::take(), nullptr);
+}
+
+// Qt's own texts in Thai (Qt has no Thai of its own), and Enter in a file dialog's name box
+// saves rather than moving on.
+TEST(QtDialogsTest, QtTextsInThaiAndEnterInTheNameBoxSaves) {
+    testing::qt_app();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "ยกเลิก");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Create New Folder"), "สร้างโฟลเดอร์ใหม่");
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), "คัดลอก");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "no such text"), "no such text");
+
+    testing::AppRoot root;
+    QFileDialog dialog(nullptr, QStringLiteral("บันทึกเป็น PDF"), qpath(root.dir()));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    use_thai_labels(dialog);
+    QTimer::singleShot(100, [&dialog] {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return dialog.reject();
+        name->setFocus();
+        QTest::keyClicks(name, "report.pdf");
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog.isVisible()) dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    ASSERT_FALSE(dialog.selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog.selectedFiles().front().endsWith("report.pdf"));
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
         {"ผู้ดูแลระบบ",
          "CTRL+D",
          'D',
-         {"กำหนดเดือน", "กำหนดผู้ใช้ระบบ", "กำหนดสำนักงาน", "กำหนดธนาคาร", "กำหนดรายการวิกฤต",
-          "สำรองข้อมูล"}},
+         {"กำหนดเดือน", "กำหนดผู้ใช้ระบบ", "กำหนดสำนักงาน", "กำหนดธนาคาร", "สำรองข้อมูล"}},
         {"ออกจากระบบ", "CTRL+Q", 'Q', {"เกี่ยวกับโปรแกรม", "ปิดโปรแกรม"}},
     };
     for (std::size_t i = 0; i < pads.size(); ++i) {
@@ -60,14 +59,13 @@ TEST(MainMenu, PadsEntriesAndKeysInOrder) {
 
 // Every entry, the second list's included, with what choosing it does in this build.
 TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
-    // Every screen of the menu is built; "กำหนดรายการวิกฤต" is enabled and does nothing.
+    // Every screen of the menu is built, and the menu offers no entry that does nothing.
     const std::set<std::string> enabled = {
-        "แก้ไขเงินเดือน",        "แก้ไขรายการ",           "แก้ไขบุคลากร",     "แปลงข้อมูล",
+        "แก้ไขเงินเดือน",         "แก้ไขรายการ",       "แก้ไขบุคลากร",         "แปลงข้อมูล",
         "เตรียมข้อมูลสู่อินเทอร์เน็ต", "พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6",
-        "กำหนดเดือน",            "กำหนดผู้ใช้ระบบ",        "กำหนดสำนักงาน",     "กำหนดธนาคาร",
-        "กำหนดรายการวิกฤต",     "สำรองข้อมูล",           "นำกลับมาใช้",       "เกี่ยวกับโปรแกรม",
-        "ปิดโปรแกรม",            "ย้อนการทำงานล่าสุด",      "ประวัติการแก้ไขข้อมูล", "ประวัติเดือน",
-        "เอกสารสิ้นปี"};
+        "กำหนดเดือน",           "กำหนดผู้ใช้ระบบ",     "กำหนดสำนักงาน",       "กำหนดธนาคาร",
+        "สำรองข้อมูล",           "นำกลับมาใช้",        "เกี่ยวกับโปรแกรม",      "ปิดโปรแกรม",
+        "ย้อนการทำงานล่าสุด",     "ประวัติการแก้ไขข้อมูล", "ประวัติเดือน",         "เอกสารสิ้นปี"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -109,17 +107,14 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
     };
     for (const MenuPad& pad : menu_pads())
         for (const MenuEntry& e : pad.entries) check(e, check);
-    EXPECT_EQ(seen, 22);
+    EXPECT_EQ(seen, 21);
 }
 
-TEST(MainMenu, CriticalEntryDoesNothingAndBankEntryOpensTheBankScreen) {
-    for (const MenuEntry& e : menu_pads()[2].entries) {
+TEST(MainMenu, NoDeadEntryAndTheBankEntryOpensTheBankScreen) {
+    for (const MenuPad& pad : menu_pads())
+        for (const MenuEntry& e : pad.entries) EXPECT_NE(e.opens, Opens::nothing) << e.text;
+    for (const MenuEntry& e : menu_pads()[2].entries)
         if (e.text == "กำหนดธนาคาร") EXPECT_EQ(choose(e), Opens::banks);
-        if (e.text != "กำหนดรายการวิกฤต") continue;
-        EXPECT_EQ(e.opens, Opens::nothing);
-        EXPECT_TRUE(entry_enabled(e));
-        EXPECT_EQ(choose(e), std::nullopt);
-    }
 }
 
 TEST(BackgroundPicture, AccountPictureWhenItExistsElseDefault) {

@@ -77,11 +77,11 @@ TEST_F(SummaryTest, OpensWithPersonCodeAndNameSelectedAndPrintWaiting) {
     EXPECT_EQ(screen.columns()[9].cls, '9');
     EXPECT_EQ(screen.limit(), 11u);
     EXPECT_EQ(screen.selected_count(), 2u);
-    EXPECT_TRUE(screen.select_all());
+    EXPECT_FALSE(screen.select_all()) << "two rows chosen is not every row";
     EXPECT_FALSE(screen.print_data_enabled());
     EXPECT_THROW(screen.print_data(), Error);
 
-    // Unticking PCODE or NAME has no effect; the first click on "เลือกทั้งหมด" unticks it.
+    // Unticking PCODE or NAME has no effect; "เลือกทั้งหมด" ticks every row, and shows it.
     screen.tick(0, false);
     screen.tick(1, false);
     EXPECT_EQ(selected_codes(screen), (std::vector<std::string>{"PCODE", "NAME"}));
@@ -91,6 +91,9 @@ TEST_F(SummaryTest, OpensWithPersonCodeAndNameSelectedAndPrintWaiting) {
     EXPECT_TRUE(screen.print_data_enabled());
     screen.set_select_all(true);
     EXPECT_EQ(screen.selected_count(), 11u);
+    EXPECT_TRUE(screen.select_all());
+    screen.tick(2, false);
+    EXPECT_FALSE(screen.select_all());
     screen.close();
     EXPECT_FALSE(session.menu_locked);
 }

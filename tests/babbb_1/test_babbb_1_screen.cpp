@@ -31,10 +31,14 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
         {{grid->horizontalHeaderItem(0)->text(), screens::IncomeExpenseSummary::kTickColumn},
          {grid->horizontalHeaderItem(3)->text(), screens::IncomeExpenseSummary::kAmountColumn}});
     EXPECT_EQ(grid->item(2, 1)->text(), "D01");
+    // The report's own columns show no field name (PCODE) and no amount where there is none.
+    EXPECT_EQ(grid->item(0, 1)->text(), "");
+    EXPECT_EQ(grid->item(0, 2)->text(), "รหัสบุคคล");
+    EXPECT_EQ(grid->item(0, 3)->text(), "");
     EXPECT_EQ(grid->item(2, 3)->text(), "64,450.50");
     EXPECT_EQ(grid->item(0, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(grid->item(2, 0)->checkState(), Qt::Unchecked);
-    EXPECT_TRUE(ui.select_all->isChecked());
+    EXPECT_FALSE(ui.select_all->isChecked()) << "two rows chosen is not every row";
     EXPECT_EQ(ui.limit_value->text(), "11");
     EXPECT_EQ(ui.count_value->text(), "2");
     EXPECT_TRUE(ui.all_units_choice->isChecked());
@@ -51,6 +55,9 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
 
     ui.screen_choice->click();
     EXPECT_EQ(grid->rowCount(), 9);  // the spreadsheet-only rows are hidden
+    ui.select_all->click();          // ticked: every amount chosen
+    EXPECT_EQ(ui.count_value->text(), "9");
+    EXPECT_TRUE(ui.select_all->isChecked());
     ui.select_all->click();          // unticked: amounts deselected
     EXPECT_EQ(ui.count_value->text(), "2");
     ui.select_all->click();

@@ -585,6 +585,16 @@ TEST_F(Backup, RestoreScreenShowsTheArchiveThenRestoresIt) {
     EXPECT_TRUE(screen.ok_enabled());
     EXPECT_EQ(screen.contents_note().rfind("ข้อมูลของเดือน ธันวาคม 2569", 0), 0u)
         << screen.contents_note();
+    // "ตกลง" asks first: the archive's month and date against the data's, what is replaced; No
+    // (the safe answer) restores nothing and keeps the archive chosen.
+    dialogs.confirm_answers = {false};
+    EXPECT_FALSE(screen.ok());
+    const std::string question = dialogs.last();
+    EXPECT_EQ(dialogs.said.back().title, screens::kConfirmTitle);
+    for (const char* part : {"ข้อมูลของเดือน ธันวาคม 2569", "บันทึกเมื่อ ", "แทนที่", "ย้อนการทำงานล่าสุด"})
+        EXPECT_NE(question.find(part), std::string::npos) << part << " in " << question;
+    EXPECT_EQ(slurp(bdat() / "D01.dbf"), "not the backed up table");
+    EXPECT_EQ(screen.archive_text(), made.bd.string());
     ASSERT_TRUE(screen.ok()) << dialogs.last();
     EXPECT_NE(dialogs.last().find("กลับมาใช้เรียบร้อยแล้ว"), std::string::npos);
     EXPECT_EQ(session.xmonth, "6912");  // the restored data's month
@@ -639,7 +649,8 @@ TEST(FirstRestore, SdArchiveSeedsANewMachine) {
     }
     screen.set_archive(sd);
     ASSERT_TRUE(screen.ok()) << dialogs.last();
-    EXPECT_NE(dialogs.last().find("กรุณาปิดโปรแกรมแล้วเปิดใหม่"), std::string::npos);
+    EXPECT_NE(dialogs.last().find("ระบบจะเริ่มต้นด้วยข้อมูลนี้"), std::string::npos);
+    EXPECT_TRUE(screen.restored());
     EXPECT_EQ(screen.close(), screens::RestoreScreen::Outcome::EndProgram);
 
     store::StartupResult next = store::run_startup();

@@ -82,6 +82,7 @@ TEST_F(BackupScreens, RestoreScreenShowsWhatTheArchiveHoldsBeforeOk) {
     EXPECT_FALSE(f.ok_button->isEnabled());
     EXPECT_EQ(f.ok_button->toolTip(), "เลือกแฟ้มข้อมูลสำรองก่อน (ปุ่ม ...)");
 
+    const QSize opened = screen.size();
     dialogs.file_answers.push_back(bd);
     QTest::mouseClick(f.archive_button, Qt::LeftButton);
     EXPECT_EQ(f.archive->text().toStdString(), bd.string());
@@ -89,6 +90,15 @@ TEST_F(BackupScreens, RestoreScreenShowsWhatTheArchiveHoldsBeforeOk) {
     ASSERT_GT(f.contents->topLevelItemCount(), 20);
     EXPECT_EQ(f.contents->topLevelItem(0)->text(0), "Salary\\Bdat\\BDesc.dbf");
     EXPECT_TRUE(f.note->text().startsWith("ข้อมูลของเดือน ธันวาคม 2569"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.size(), opened) << "the window keeps its size when the list fills";
+
+    // "ตกลง" asks first; No (the default) restores nothing and keeps the archive chosen.
+    dialogs.confirm_answers = {false};
+    QTest::mouseClick(f.ok_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.said.back().title, screens::kConfirmTitle);
+    EXPECT_EQ(f.archive->text().toStdString(), bd.string());
+    EXPECT_TRUE(f.ok_button->isEnabled());
 
     QTest::mouseClick(f.ok_button, Qt::LeftButton);
     EXPECT_NE(dialogs.last().find("เรียบร้อยแล้ว"), std::string::npos) << dialogs.last();

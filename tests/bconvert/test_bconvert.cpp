@@ -5,10 +5,12 @@
 #include "cli/commands.h"
 #include "register/distribution.h"
 #include "register/reading.h"
+#include "register/register_month.h"
 #include "register_root.h"
 #include "registers.h"
 #include "screens/register_conversion.h"
 #include "screens/dialogs.h"
+#include "screens/shell.h"
 #include "store/store.h"
 #include "support/snapshot.h"
 
@@ -79,7 +81,7 @@ TEST_F(ConversionScreen, StepsEnableEachOtherInOrderThroughATextRegister) {
 
     // Receive reads and checks: only the incomplete record is listed, and counted.
     ASSERT_TRUE(m.receive()) << dialogs.last();
-    EXPECT_EQ(m.file_box(), "");
+    EXPECT_EQ(m.file_box(), file.string());  // what was received stays in sight
     EXPECT_EQ(enabled(m), (Enabled{false, false, true, true, false, false}));
     EXPECT_EQ(pcodes(m), (std::vector<std::string>{"3100100000044"}));
     EXPECT_EQ(m.selected(), 0u);
@@ -251,7 +253,7 @@ TEST_F(ConversionScreen, CheckingAnUnchangedRegisterAgainGivesWhatARebuildGives)
         EXPECT_EQ(m.count_label(), label);
         ASSERT_TRUE(m.show_all());
         ASSERT_TRUE(m.import()) << dialogs.last();
-        EXPECT_EQ(dialogs.last(), imported_rebuilt.message);
+        EXPECT_EQ(dialogs.last().rfind(imported_rebuilt.message, 0), 0u) << dialogs.last();
         m.close();
         // The export's workbooks are the only files the screen's way writes beside the import's.
         testing::Files after_screen = testing::files_under(root_);
@@ -276,6 +278,52 @@ class ConvertCommand : public ConversionScreen {
         return rc;
     }
 };
+
+TEST(RegisterMonth, TheHeadingNamesTheMonth) {
+    const struct {
+        const char* text;
+        std::optional<std::string> month;
+    } cases[] = {
+        {"ประจำเดือน มกราคม 2570", "7001"},
+        {"PNSR\nประจำเดือน : ธันวาคม 2569\nรอบการจ่าย 1", "6912"},
+        {"ประจำเดือน  ธ.ค. 2569", "6912"},
+        {"ประจำเดือน กรกฎาคม 2569", "6907"},  // not มกราคม's abbreviation or a shorter name
+        {"ประจำเดือน 12/2569", std::nullopt},
+        {"ทะเบียนจ่ายตรง", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reading::month_of_heading(cp874::tis(c.text)), c.month) << c.text;
+}
+
+// A register whose heading names another month than the working month is asked about before
+// the import, both months by name; No imports nothing and keeps Import for a second thought.
+TEST_F(ConversionScreen, ARegisterOfAnotherMonthIsAskedAboutBeforeTheImport) {
+    std::vector<std::string> lines = testing::kTextRegister;
+    lines.insert(lines.begin() + 1, "ประจำเดือน : ธันวาคม 2568");
+    const stdfs::path file = write_cp874("PNSR.txt", lines);
+    RegisterConversion m(dialogs, session);
+    m.open();
+    ASSERT_TRUE(m.choose_format(0));
+    dialogs.file_answers.push_back(file);
+    ASSERT_TRUE(m.browse());
+    ASSERT_TRUE(m.receive()) << dialogs.last();
+    EXPECT_EQ(m.register_month(), "6812");
+    EXPECT_EQ(m.register_month_text(), "เดือนธันวาคม 2568");
+    ASSERT_TRUE(m.show_all());
+    const auto before = ledger();
+    dialogs.confirm_answers = {false};
+    EXPECT_FALSE(m.import());
+    EXPECT_EQ(dialogs.said.back().title, kConfirmTitle);
+    const std::string question = dialogs.last();
+    EXPECT_NE(question.find("เดือนธันวาคม 2568"), std::string::npos) << question;
+    EXPECT_NE(question.find(month_text(session.xmonth)), std::string::npos) << question;
+    EXPECT_EQ(question.find(session.xmonth), std::string::npos) << "months by name: " << question;
+    EXPECT_TRUE(m.import_enabled());
+    EXPECT_EQ(ledger(), before);
+    ASSERT_TRUE(m.import()) << dialogs.last();  // yes: the user means it
+    EXPECT_NE(dialogs.last().find("จำนวน 3 ราย"), std::string::npos) << dialogs.last();
+    m.close();
+}
 
 TEST_F(ConvertCommand, ImportsOrExportsAndRefusesWhatItCannotRead) {
     const stdfs::path txt = write_cp874("PNSR.txt", testing::kTextRegister);

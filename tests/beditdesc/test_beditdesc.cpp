@@ -261,8 +261,42 @@ TEST_F(ItemScreen, DeletingAnItemWhoseTableAndColumnAreMissingProceedsQuietly) {
     ASSERT_TRUE(pick(*m, "P06"));
     ASSERT_TRUE(m->remove());
     ASSERT_TRUE(m->save());
-    EXPECT_TRUE(dialogs.said.empty());
+    ASSERT_EQ(dialogs.said.size(), 1u);  // only the question, answered yes
+    EXPECT_EQ(dialogs.said[0].title, kConfirmTitle);
     EXPECT_EQ(catalogue_value("P06", "dcode"), "<none>");
+}
+
+// Saving a deletion asks first, naming the item, its total and its rows; No keeps everything and
+// the deletion pending, so that "ยกเลิก" can take it back.
+TEST_F(ItemScreen, DeletingAnItemAsksWithItsTotalAndRowsAndNoKeepsIt) {
+    {
+        Table p03 = store::open_table("P03");
+        for (const char* pcode : {"1000000000001", "1000000000002"}) {
+            RowId r = p03.append_blank();
+            p03.set_text(r, "pcode", pcode);
+            p03.set_money(r, "money", 866175000);
+        }
+        p03.save();
+        Table bdesc = store::open_table("BDesc");
+        for (RowId r : bdesc.rows())
+            if (bdesc.text(r, "dcode") == "P03") bdesc.set_money(r, "money", 1732350000);
+        bdesc.save();
+    }
+    auto m = open_screen();
+    ASSERT_TRUE(pick(*m, "P03"));
+    ASSERT_TRUE(m->remove());
+    dialogs.confirm_answers = {false};
+    EXPECT_FALSE(m->save());
+    const std::string question = dialogs.last();
+    EXPECT_EQ(dialogs.said.back().title, kConfirmTitle);
+    EXPECT_NE(question.find("P03"), std::string::npos) << question;
+    EXPECT_NE(question.find("17,323,500.00 บาท"), std::string::npos) << question;
+    EXPECT_NE(question.find(" 2 ราย"), std::string::npos) << question;
+    EXPECT_NE(question.find("ย้อนการทำงานล่าสุด"), std::string::npos) << question;
+    EXPECT_TRUE(m->cancel());
+    EXPECT_EQ(m->selected_code(), "P03");
+    EXPECT_EQ(catalogue_value("P03", "dcode"), "P03");
+    EXPECT_TRUE(has_table("P03"));
 }
 
 TEST_F(ItemScreen, D01AndP01StayFixedWhateverLedToTheSelection) {

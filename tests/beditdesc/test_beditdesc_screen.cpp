@@ -54,6 +54,13 @@ TEST_F(ItemScreenBinding, ListsButtonsAndBoxesFollowTheModel) {
     }
     EXPECT_EQ(screen.model().new_name(), "หนี้ธนาคาร");
     EXPECT_EQ(f.item_list->topLevelItem(2)->text(1), "หนี้ธนาคาร");
+    // A name longer than the field (35) pasted in is refused whole with a message: nothing is
+    // cut, and the box keeps the name it had.
+    f.new_name->end(false);
+    f.new_name->insert(QStringLiteral(" สหกรณ์ออมทรัพย์ครูจังหวัดตัวอย่าง"));
+    EXPECT_NE(dialogs.last().find("ยาวได้ไม่เกิน 35"), std::string::npos) << dialogs.last();
+    EXPECT_EQ(f.new_name->text(), "หนี้ธนาคาร");
+    EXPECT_EQ(screen.model().new_name(), "หนี้ธนาคาร");
     f.rate->setFocus();
     f.rate->selectAll();
     QTest::keyClicks(f.rate, "12.5");

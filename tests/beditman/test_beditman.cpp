@@ -184,7 +184,17 @@ TEST_F(RegisterTest, DeletingRemovesThePersonFromEveryItemAndTheLedgerOnClosing)
     search(s, Field::Code, "31001");
     EXPECT_EQ(s.row_count(), 2u);
 
+    // Saving the deletion asks, naming the person and the totals; No saves nothing.
     ASSERT_TRUE(s.remove());
+    dialogs.confirm_answers = {false};
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(dialogs.said.back().title, kConfirmTitle);
+    const std::string question = dialogs.last();
+    for (const std::string& part :
+         {kSomchai, std::string("สมชาย"), std::string("รายรับ "), std::string("คงเหลือ ")})
+        EXPECT_NE(question.find(part), std::string::npos) << part << " in " << question;
+    EXPECT_EQ(s.state(), PersonRegister::State::Deleting);
+    EXPECT_EQ(table_column("P03", "pcode").size(), 3u);
     ASSERT_TRUE(s.save());
     EXPECT_EQ(codes(s), (std::vector<std::string>{kSomsri}));
     EXPECT_EQ(table_column("D01", "pcode"), (std::vector<std::string>{kSomsri}));

@@ -68,6 +68,13 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
                               {f.result_list->model()->headerData(1, Qt::Horizontal).toString(),
                                screens::PersonRegister::kDetailTitle}});
     EXPECT_FALSE(f.offer_button->isVisibleTo(&screen));
+    // Through accessibility the boxes are told apart by their captions.
+    EXPECT_EQ(f.detail_given_label->buddy(), f.detail_given);
+    EXPECT_EQ(f.detail_given->accessibleName(), qs(screens::PersonRegister::kDetailGiven));
+    EXPECT_EQ(f.detail_surname->accessibleName(), qs(screens::PersonRegister::kDetailSurname));
+    EXPECT_NE(f.given_box->accessibleName(), f.surname_box->accessibleName());
+    EXPECT_FALSE(f.given_box->accessibleName().isEmpty());
+    EXPECT_EQ(f.save_button->accessibleName(), f.save_button->text());
     EXPECT_FALSE(f.edit_button->isEnabled());
     EXPECT_FALSE(f.edit_button->toolTip().isEmpty());
 
@@ -91,6 +98,11 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
     EXPECT_EQ(ledger_value(kSomchai, "bankid"), "5550001111");
     EXPECT_TRUE(f.close_button->isEnabled());
 
+    // A 14th digit is refused with a message and cut nowhere: the box keeps its 13 digits.
+    type_into(f.code_box, qs(kNew) + "9");
+    EXPECT_NE(dialogs.last().find("ยาวได้ไม่เกิน 13 ตัวอักษร (ที่พิมพ์มี 14"), std::string::npos)
+        << dialogs.last();
+    EXPECT_EQ(f.code_box->text(), qs(kNew));
     // A 13-digit code not in the ledger offers adding; the adding window's two passes.
     type_into(f.code_box, qs(kNew));
     EXPECT_EQ(f.given_box->text(), "");

@@ -42,6 +42,18 @@ class AmountWindowTest : public testing::PersonRoot {
                            {"money", "200.00"},
                            {"mon_full", "200.00"}}});
     }
+
+    // The per-person amount window of P03, shown and active.
+    std::unique_ptr<PersonAmountsScreen> open_amounts() {
+        session.fmoney = "P03";
+        session.fdesc = "P03=หนี้";
+        auto screen = std::make_unique<PersonAmountsScreen>(session, dialogs);
+        if (!screen->opened()) return nullptr;
+        screen->show();
+        screen->activateWindow();
+        if (!QTest::qWaitForWindowActive(screen.get())) return nullptr;
+        return screen;
+    }
 };
 
 QStringList view_column(QTableView* view, int c) {
@@ -128,19 +140,15 @@ TEST_F(AmountWindowTest, SalaryWindowOpensTheAmountWindowAndShowsThePostedTotal)
 }
 
 TEST_F(AmountWindowTest, AddLeadsToTheInsertWindowAndShowsTheNewRow) {
-    session.fmoney = "P03";
-    session.fdesc = "P03=หนี้";
-    PersonAmountsScreen screen(session, dialogs);
-    ASSERT_TRUE(screen.opened());
-    screen.show();
-    screen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    std::unique_ptr<PersonAmountsScreen> opened = open_amounts();
+    ASSERT_TRUE(opened && opened->isActiveWindow());
+    PersonAmountsScreen& screen = *opened;
     Ui::PersonAmountsScreen& f = screen.form();
-    // Enter in a search box leads to the search button, Enter there searches.
+    // Enter in a search box searches at once; the box keeps the focus and what was typed.
     type_into(f.surname_box, "ศรีสม");
     QTest::keyClick(f.surname_box, Qt::Key_Return);
-    EXPECT_TRUE(f.search_button->hasFocus());
-    QTest::keyClick(f.search_button, Qt::Key_Return);
+    EXPECT_TRUE(f.surname_box->hasFocus());
+    EXPECT_EQ(f.surname_box->text(), "ศรีสม");
     EXPECT_EQ(f.list_caption->text(), "ค้นตาม  นามสกุล  =  ศรีสม");
     EXPECT_EQ(f.result_list->model()->rowCount(), 0);
 
@@ -166,6 +174,34 @@ TEST_F(AmountWindowTest, AddLeadsToTheInsertWindowAndShowsTheNewRow) {
     screen.reject();
     EXPECT_EQ(table_column("P03", "pcode").back(), kBoonmee);
     EXPECT_FALSE(stdfs::exists(month_xls("P03")));  // nothing was saved: no posting
+}
+
+// Moving through the boxes with Tab empties nothing and leaves the search on the box typed in;
+// starting to type in another box empties the first. Enter with too short a text searches nothing.
+TEST_F(AmountWindowTest, SearchBoxesKeepWhatWasTypedUntilTypingStartsElsewhere) {
+    std::unique_ptr<PersonAmountsScreen> opened = open_amounts();
+    ASSERT_TRUE(opened && opened->isActiveWindow());
+    PersonAmountsScreen& screen = *opened;
+    Ui::PersonAmountsScreen& f = screen.form();
+    type_into(f.code_box, "31001");
+    QTest::keyClick(f.code_box, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(f.code_box->text(), "31001");
+    EXPECT_TRUE(f.search_button->isEnabled());
+    QTest::mouseClick(f.search_button, Qt::LeftButton);
+    EXPECT_EQ(f.list_caption->text(), "ค้นตาม  รหัสบุคคล  =  31001");
+    EXPECT_EQ(f.result_list->model()->rowCount(), 2);
+
+    type_into(f.given_box, "ส");
+    EXPECT_EQ(f.code_box->text(), "");
+    EXPECT_FALSE(f.search_button->isEnabled());
+    QTest::keyClick(f.given_box, Qt::Key_Return);
+    EXPECT_EQ(f.list_caption->text(), "ค้นตาม  รหัสบุคคล  =  31001");  // nothing searched
+    type_keys(f.given_box, "มศรี");
+    QTest::keyClick(f.given_box, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(f.list_caption->text(), "ค้นตาม  ชื่อตัว  =  สมศรี");
+    EXPECT_EQ(view_column(f.result_list, 0), (QStringList{qs(kSomsri)}));
+    screen.reject();
 }
 
 }  // namespace

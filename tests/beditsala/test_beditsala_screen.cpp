@@ -100,5 +100,29 @@ TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
     EXPECT_TRUE(dialogs.said.empty());
 }
 
+// Tab leaves the income list for the next control instead of wrapping round its rows, and goes
+// on from the deductions to the buttons.
+TEST_F(SalaryWindowTest, TabLeavesTheLists) {
+    SalaryEditingScreen screen(session, dialogs);
+    ASSERT_TRUE(screen.opened());
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    Ui::SalaryEditingScreen& ui = screen.form();
+    ui.income_list->setFocus();
+    ui.income_list->setCurrentCell(6, 0);
+    QTest::keyClick(ui.income_list, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ui.deduction_list);
+    QTest::keyClick(ui.deduction_list, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), ui.deduction_list);
+    EXPECT_NE(QApplication::focusWidget(), ui.income_list);
+    // "คำนวณทุกรายการ" shows its progress in room kept for it: the window keeps its size.
+    const QSize before = screen.size();
+    QTest::mouseClick(ui.compute_all_button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.size(), before);
+    ui.close_button->click();
+}
+
 }  // namespace
 }  // namespace kelvara::app

@@ -226,7 +226,10 @@ TEST_F(CreditorFormTest, PlainNamesAndANegativeBalanceBlocks) {
     add_person("3100100000022", "สอง", {{"d01", "0.00"}, {"p02", "5.00"}});
     CreditorForm form(dialogs, session);
     form.open();
-    EXPECT_EQ(dialogs.last(), CreditorForm::kNegative);
+    // The refusal names whom to put right: code, name and balance.
+    EXPECT_EQ(dialogs.last(), std::string(CreditorForm::kNegative) +
+                                  " (ยอดคงเหลือติดลบ 1 ราย)\n3100100000022  " + "นายสอง  ทดสอบ" +
+                                  "  ยอดคงเหลือ -5.00");
     EXPECT_FALSE(form.prepare_enabled());
     EXPECT_FALSE(form.prepare());
 }

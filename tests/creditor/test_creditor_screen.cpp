@@ -30,7 +30,7 @@ TEST_F(CreditorScreenBinding, GridJoinListAndPreparingThroughTheWidgets) {
     EXPECT_EQ(f.item_grid->item(1, 2)->text(), "2.00");
     EXPECT_EQ(f.main_count->text(), "2");
     EXPECT_FALSE(f.output_choice->isEnabled());
-    EXPECT_EQ(f.output_choice->currentText(), "Excel File");
+    EXPECT_EQ(f.output_choice->currentText(), "ไฟล์ Excel");
 
     f.item_grid->setCurrentCell(1, 0);
     EXPECT_EQ(f.status->text(), "เจ้าหนี้หลัก");

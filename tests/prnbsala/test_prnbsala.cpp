@@ -131,7 +131,12 @@ TEST_F(DetailListingTest, TheReportListsEveryRowAndAddsUpToTheCatalogue) {
     EXPECT_EQ(r.params.at("item"), "D01");
     EXPECT_EQ(r.params.at("item_name"), "บำนาญ");
     EXPECT_EQ(r.params.at("month"), "26 มีนาคม 2569");
+    for (const auto& row : r.data.rows)  // the posting mark said in words on the pages
+        EXPECT_NE(std::get<std::string>(row.back()).size(), 1u) << std::get<std::string>(row[0]);
     EXPECT_EQ(r.params.at("office"), "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1");
+    // The PDF is offered under a name that says what it is, in the month's folder.
+    EXPECT_EQ(r.file_name, "รายละเอียด_D01_มีนาคม2569.pdf");
+    EXPECT_EQ(r.folder, store::month_folder("6903"));
 
     reports::Document doc = reports::lay_out(r, reports::FixedMeasure(), Date{2026, 3, 15});
     ASSERT_EQ(doc.pages.size(), 1u);

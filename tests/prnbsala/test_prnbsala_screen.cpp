@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -38,7 +39,7 @@ TEST_F(DetailWindowTest, ShowsTheModelAndPrintsThroughIt) {
     EXPECT_EQ(ui.income_list->item(0, 1)->text(), "64,450.50");
     EXPECT_EQ(ui.income_total->text(), "65,450.50");
     EXPECT_EQ(ui.balance_total->text(), "60,600.50");
-    EXPECT_EQ(ui.excel_choice->text(), "Excel File");
+    EXPECT_EQ(ui.excel_choice->text(), "ไฟล์ Excel");
     EXPECT_TRUE(ui.screen_choice->isChecked());
     EXPECT_TRUE(ui.print_button->isEnabled());
     testing::expect_captions(
@@ -99,8 +100,24 @@ TEST_F(DetailWindowTest, ThePreviewPagesThroughTheReport) {
     ReportPreview preview(reportpaint::lay_out(r), root_, "babbp1.pdf");
     ASSERT_GT(preview.page_count(), 1u);
     EXPECT_EQ(preview.page(), 0u);
-    QTest::keyClick(&preview, Qt::Key_PageDown);
+    preview.show();
+    preview.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    // PageDown and PageUp turn the pages wherever the focus is, the page's scroll area too.
+    QWidget* scroll = preview.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
     EXPECT_EQ(preview.page(), 1u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    EXPECT_EQ(preview.page(), 0u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_EQ(preview.page(), 1u);
+    // The fitted width says the size it shows, and the page fills the width beside the bar.
+    const int shown = preview.shown_percent();
+    EXPECT_EQ(preview.zoom_list()->currentText(), QString("พอดีความกว้าง (%1 %)").arg(shown));
+    auto* page = preview.findChildren<QLabel*>().back();
+    EXPECT_GT(page->width(), scroll->width() * 8 / 10);
     auto* label = preview.findChild<QLabel*>();
     ASSERT_NE(label, nullptr);
     preview.set_zoom(50);

@@ -49,9 +49,13 @@ TEST_F(PublicationTest, WritesTheThreeFilesWithEveryStatement) {
     EXPECT_EQ(screen.month(), "03");
     EXPECT_EQ(screen.xcset(), "2");
     ASSERT_TRUE(screen.prepare());
-    EXPECT_TRUE(dialogs.said.empty());
     EXPECT_EQ(screen.progress_label(), "100 %");
     ASSERT_EQ(screen.written().size(), 3u);
+    // The end says where the statements went.
+    ASSERT_EQ(dialogs.said.size(), 1u);
+    EXPECT_NE(dialogs.last().find("3 แฟ้ม อยู่ที่ " + screen.written()[0].parent_path().string()),
+              std::string::npos)
+        << dialogs.last();
 
     const std::vector<std::string> desc = file_lines("Desc");
     ASSERT_GT(desc.size(), 6u);
@@ -211,7 +215,13 @@ TEST_F(PublicationTest, RefusalsShowTheirMessageAndWriteNothing) {
         screen.open();
         screen.set_year(c.year);
         EXPECT_FALSE(screen.prepare());
-        EXPECT_EQ(d.texts(), std::vector<std::string>{c.message});
+        ASSERT_EQ(d.texts().size(), 1u);
+        // A negative balance is refused naming the person: code and balance follow the message.
+        EXPECT_EQ(d.texts()[0].rfind(c.message, 0), 0u) << d.texts()[0];
+        if (c.balance)
+            EXPECT_NE(d.texts()[0].find("ยอดคงเหลือ -0.01"), std::string::npos) << d.texts()[0];
+        else
+            EXPECT_EQ(d.texts()[0], c.message);
         EXPECT_FALSE(stdfs::exists(file("Desc")));
         EXPECT_FALSE(stdfs::exists(file("Sala")));
         screen.close();

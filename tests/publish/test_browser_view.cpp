@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QWebEngineView>
 #include <fstream>
 
@@ -45,11 +46,17 @@ TEST_F(BrowserView, TheBrowserWindowLoadsALocalPage) {
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(60000)) << "the page did not load";
     EXPECT_TRUE(loaded.first().at(0).toBool());
     EXPECT_EQ(window.view()->title(), "Kelvara upload");
-    EXPECT_EQ(window.windowTitle(), "Browser");
+    EXPECT_EQ(window.windowTitle(), "เว็บไซต์ส่งข้อมูล");
     // The address already shown is not loaded again.
     window.navigate("");
     EXPECT_EQ(loaded.count(), 1);
-    window.close();
+    // Escape closes it, the page's view having the focus.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.view()->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.view(),
+                    Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

@@ -119,11 +119,14 @@ TEST_F(OnMariaDb, EveryCharacterSetLoadsTheMonthUnchanged) {
             screen.close();
             ASSERT_EQ(screen.written().size(), 3u);
             // What the tables cannot hold is named, with the value that has it.
+            // The last notice says where the files went.
+            ASSERT_FALSE(d.said.empty());
+            EXPECT_NE(d.last().find("เตรียมข้อมูลเรียบร้อยแล้ว 3 แฟ้ม"), std::string::npos) << d.last();
             if (cs == publish::Charset::Ansi || cs == publish::Charset::Latin1) {
-                EXPECT_TRUE(d.said.empty()) << d.last();
+                EXPECT_EQ(d.said.size(), 1u) << d.said.front().text;
             } else {
-                ASSERT_EQ(d.said.size(), 1u);
-                const std::string& notice = d.last();
+                ASSERT_EQ(d.said.size(), 2u);
+                const std::string& notice = d.said.front().text;
                 EXPECT_NE(notice.find(cs == publish::Charset::Utf8 ? "utf8mb4" : "tis620"),
                           std::string::npos);
                 EXPECT_EQ(notice.find("\"’\" (รหัส 0x92)") != std::string::npos,

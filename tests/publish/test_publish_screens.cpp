@@ -72,7 +72,7 @@ TEST_F(PublishWindows, PublicationScreenBindsItsModel) {
 
     f.outstanding_box->click();
     QTest::mouseClick(f.prepare_button, Qt::LeftButton);
-    EXPECT_TRUE(dialogs.said.empty()) << dialogs.last();
+    EXPECT_EQ(dialogs.last().rfind("เตรียมข้อมูลเรียบร้อยแล้ว", 0), 0u) << dialogs.last();
     EXPECT_TRUE(std::filesystem::exists(file("Sala")));
     EXPECT_FALSE(std::filesystem::exists(file("User")));
     EXPECT_NE(testing::slurp(file("Sala")).find("bbal6903"), std::string::npos);

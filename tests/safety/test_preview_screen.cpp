@@ -48,7 +48,7 @@ TEST_F(PreviewScreenTest, TheWindowListsSortsPrintsAndAnswers) {
     QTableWidget* grid = window.findings();
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->horizontalHeaderItem(5)->text(), QString::fromUtf8("ก่อน"));
-    EXPECT_EQ(grid->item(1, 1)->text(), QString::fromUtf8("เดือนปัจจุบันและเดือนก่อน 6902"));
+    EXPECT_EQ(grid->item(1, 1)->text(), QString::fromUtf8("เดือนปัจจุบันและเดือนก่อน เดือนกุมภาพันธ์ 2569"));
     EXPECT_TRUE(grid->isSortingEnabled());
 
     // By amount, not by text ("1,000.00" would come before "900.00"); no amount first.
@@ -60,7 +60,8 @@ TEST_F(PreviewScreenTest, TheWindowListsSortsPrintsAndAnswers) {
     EXPECT_EQ(grid->item(0, 7)->text(), QString("455.6"));
 
     ASSERT_EQ(window.totals()->rowCount(), 1);
-    EXPECT_EQ(window.totals()->horizontalHeaderItem(2)->text(), QString::fromUtf8("เดือนก่อน 6902"));
+    EXPECT_EQ(window.totals()->horizontalHeaderItem(2)->text(),
+              QString::fromUtf8("เดือนก่อน เดือนกุมภาพันธ์ 2569"));
     EXPECT_EQ(window.totals()->item(0, 4)->text(), QString("6,500.00"));
 
     QTest::mouseClick(window.print_button(), Qt::LeftButton);

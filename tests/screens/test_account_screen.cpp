@@ -211,6 +211,12 @@ TEST_F(AccountScreen, DeleteOnlyUserLevelAccounts) {
     EXPECT_EQ(dialogs.last(), kCannotDeleteAdmin);
 
     ASSERT_TRUE(select_name(s, "somchai"));
+    const std::size_t before = s.account_count();
+    dialogs.confirm_answers = {false};  // asked first, naming the account; No deletes nothing
+    EXPECT_FALSE(s.remove());
+    EXPECT_EQ(dialogs.said.back().title, kConfirmTitle);
+    EXPECT_EQ(dialogs.last().rfind("ลบผู้ใช้ระบบ somchai", 0), 0u) << dialogs.last();
+    EXPECT_EQ(s.account_count(), before);
     ASSERT_TRUE(s.remove());
     EXPECT_EQ(dialogs.last(), kDeleted);
     EXPECT_EQ(s.current_index(), 0u);

@@ -74,17 +74,26 @@ TEST_F(LoginTest, WithoutTheSettingNoAccountIsMade) {
     EXPECT_EQ(dialogs.last(), kLoginRefused);
 }
 
-TEST_F(LoginTest, ThirdPressAfterTwoFailuresEndsWhateverIsTyped) {
+// A failure empties the password; the second warns that the next one ends the program, the
+// third ends it. The third try is checked: the right password then logs in.
+TEST_F(LoginTest, TheSecondFailureWarnsAndTheThirdEnds) {
     Login login(dialogs, session);
     ASSERT_TRUE(login.open());
     EXPECT_EQ(attempt(login, "administrator", "wrong"), Outcome::Stay);
+    EXPECT_TRUE(login.password.empty());
     EXPECT_EQ(attempt(login, "", "first-pw"), Outcome::Stay);  // an empty box counts
     EXPECT_EQ(login.attempts(), 2);
-    EXPECT_EQ(attempt(login, "administrator", "first-pw"), Outcome::EndProgram);
+    EXPECT_EQ(attempt(login, "administrator", "wrong-again"), Outcome::EndProgram);
     EXPECT_EQ(dialogs.texts(),
-              (std::vector<std::string>{kLoginRefused, kLoginRefused, kLoginEnds}));
+              (std::vector<std::string>{kLoginRefused, kLoginLastTry, kLoginEnds}));
     for (const auto& s : dialogs.said) EXPECT_EQ(s.title, kNoticeTitle);
     EXPECT_TRUE(session.showuser.empty());
+
+    Login second(dialogs, session);
+    ASSERT_TRUE(second.open());
+    EXPECT_EQ(attempt(second, "administrator", "wrong"), Outcome::Stay);
+    EXPECT_EQ(attempt(second, "administrator", "wrong"), Outcome::Stay);
+    EXPECT_EQ(attempt(second, "administrator", "first-pw"), Outcome::LoggedIn);
 }
 
 TEST_F(LoginTest, EveryFailureLooksTheSameAndSecondAttemptWorks) {
