@@ -98,7 +98,7 @@ void BlockDeflater::launch(std::vector<unsigned char> block, std::size_t diction
 void BlockDeflater::fill() {
     while (!read_all_ && pending_.size() < ahead_) {
         std::vector<unsigned char> block(previous_tail_.size() + kBlock);
-        std::memcpy(block.data(), previous_tail_.data(), previous_tail_.size());
+        std::copy(previous_tail_.begin(), previous_tail_.end(), block.begin());
         const std::size_t dictionary = previous_tail_.size();
         std::size_t n = input_(block.data() + dictionary, kBlock);
         if (n < kBlock) read_all_ = true;
