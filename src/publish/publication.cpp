@@ -1,6 +1,7 @@
 #include "publish/publication.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "base/cp874.h"
@@ -98,13 +99,34 @@ std::vector<TitleRow> read_titles() {
     return out;
 }
 
-// The text of one .sql file, built statement by statement: SET NAMES first, CR LF after each.
+// One .sql file, written statement by statement as it is made: SET NAMES first, CR LF after
+// each. The text goes through a buffer of bounded size (a month of a large office makes files of
+// tens of megabytes) into a file beside the target (fs::temp_beside); finish() flushes it, and
+// put_in_place() renames it over the target. Until then the target is untouched, and a file
+// that is not put in place is removed.
 class Sql {
   public:
-    explicit Sql(Charset cs) : cs_(cs) {
+    Sql(Charset cs, stdfs::path path)
+        : cs_(cs), path_(std::move(path)), temp_(fs::temp_beside(path_)) {
+        out_.reserve(kBuffer + kBuffer / 4);
+        file_ = fs::current().create(temp_);
         out_ += set_names(cs);
         out_ += kEnd;
     }
+    ~Sql() {
+        if (placed_) return;
+        try {
+            if (file_) file_->close();
+        } catch (...) {
+        }
+        try {
+            fs::current().remove(temp_);
+        } catch (...) {
+        }
+    }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
     Sql& raw(std::string_view s) {
         out_ += s;
         return *this;
@@ -123,17 +145,42 @@ class Sql {
         out_ += ')';
         out_ += table_clause(cs_);
         out_ += kEnd;
+        statement_written();
     }
     void end() {
         out_ += ';';
         out_ += kEnd;
+        statement_written();
     }
-    void reserve(std::size_t n) { out_.reserve(n); }
-    std::string& bytes() { return out_; }
+    // Everything on the disk.
+    void finish() {
+        drain();
+        file_->sync();
+        file_->close();
+        file_.reset();
+    }
+    void put_in_place() {
+        fs::current().rename(temp_, path_);
+        placed_ = true;
+    }
+    const stdfs::path& path() const { return path_; }
 
   private:
+    static constexpr std::size_t kBuffer = std::size_t{1} << 20;
+
+    void statement_written() {
+        if (out_.size() >= kBuffer) drain();
+    }
+    void drain() {
+        file_->append(out_);
+        out_.clear();  // the buffer's capacity stays
+    }
+
     Charset cs_;
+    stdfs::path path_, temp_;
+    std::unique_ptr<fs::WritableFile> file_;
     std::string out_;
+    bool placed_ = false;
 };
 
 void create_base_table(Sql& sql, std::string_view name) {
@@ -283,7 +330,6 @@ void write_desc(Sql& desc, const MonthSource& m) {
 // User<yymm>.sql: every person's school, title and name.
 void write_users(Sql& user, const MonthSource& m) {
     const Table& bala = m.bala;
-    user.reserve(m.rows.size() * 160 + 1024);
     create_base_table(user, "bpuser");
     const FieldReader title = bala.reader(bala.field("title"));
     const FieldReader fname = bala.reader(bala.field("fname"));
@@ -307,21 +353,26 @@ void write_users(Sql& user, const MonthSource& m) {
     }
 }
 
-// Sala<yymm>.sql: the month's ledger, one amount column per priced item.
-void write_ledger(Sql& sala, const MonthSource& m, const stdfs::path& bala_path) {
-    const Table& bala = m.bala;
-    const std::string sala_name = "bsala" + m.request.yymm;
+// The ledger's field of every column of the month's list; ErrorKind::Layout when one is missing.
+std::vector<FieldReader> ledger_columns(const MonthSource& m, const stdfs::path& bala_path) {
     std::vector<FieldReader> amounts;
     for (const Column& c : m.cat.columns) {
-        std::optional<std::size_t> f = bala.find_field(c.name);
+        std::optional<std::size_t> f = m.bala.find_field(c.name);
         if (!f)
             throw Error(
                 ErrorKind::Layout,
                 "แฟ้ม " + bala_path.filename().string() + " ไม่มีช่อง " + c.name + " โปรดคำนวณใหม่",
                 bala_path);
-        amounts.push_back(bala.reader(*f));
+        amounts.push_back(m.bala.reader(*f));
     }
-    sala.reserve(m.rows.size() * (40 + 14 * amounts.size()) + 1024);
+    return amounts;
+}
+
+// Sala<yymm>.sql: the month's ledger, one amount column per priced item (`amounts`, from
+// ledger_columns()).
+void write_ledger(Sql& sala, const MonthSource& m, const std::vector<FieldReader>& amounts) {
+    const Table& bala = m.bala;
+    const std::string sala_name = "bsala" + m.request.yymm;
     sala.raw("DROP TABLE IF EXISTS ").raw(sala_name).end();
     sala.raw("CREATE TABLE ").raw(sala_name).raw(" (pcode char(13), scode char(3)");
     for (const Column& c : m.cat.columns)
@@ -410,27 +461,29 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     if (result.refusal != Refusal::None) return result;
     m.pcode = m.bala.reader(m.bala.field("pcode"));
 
-    // Every file is made in memory first; then all are written in one durable scope.
-    Sql desc(cs), user(cs), sala(cs);
-    write_desc(desc, m);
-    std::vector<std::pair<stdfs::path, Sql*>> files{{desc_file(yymm), &desc}};
-    if (request.parts.persons) {
-        write_users(user, m);
-        files.push_back({user_file(yymm), &user});
-    }
-    if (request.parts.ledger) {
-        write_ledger(sala, m, bala_path);
-        files.push_back({sala_file(yymm), &sala});
-    }
-    write_status(*files.back().second, m);
-    m.bala.close();
+    std::vector<FieldReader> amounts;
+    if (request.parts.ledger) amounts = ledger_columns(m, bala_path);
 
+    // Every file is written beside its place first, and flushed; then all are put in place in
+    // one durable scope.
     store::FileScope scope;
-    for (auto& [path, sql] : files) {
+    std::vector<std::unique_ptr<Sql>> files;
+    auto open = [&](const stdfs::path& path) -> Sql& {
         scope.keep(path);
-        fs::write_atomic(path, sql->bytes());
-        result.files.push_back(path);
+        files.push_back(std::make_unique<Sql>(cs, path));
+        return *files.back();
+    };
+    write_desc(open(desc_file(yymm)), m);
+    if (request.parts.persons) write_users(open(user_file(yymm)), m);
+    if (request.parts.ledger) write_ledger(open(sala_file(yymm)), m, amounts);
+    write_status(*files.back(), m);
+    m.bala.close();
+    for (auto& sql : files) sql->finish();
+    for (auto& sql : files) {
+        sql->put_in_place();
+        result.files.push_back(sql->path());
     }
+    fs::current().sync_dir(desc_file(yymm).parent_path());
     scope.commit();
     return result;
 }
