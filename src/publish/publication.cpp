@@ -140,6 +140,14 @@ class Sql {
         append_amount(out_, v);
         return *this;
     }
+    // Room for `n` bytes at the end of the text, to be written at the pointer returned and
+    // ended by written(); for a statement's run of amounts, made without a call per piece.
+    char* room(std::size_t n) {
+        const std::size_t at = out_.size();
+        out_.resize(at + n);
+        return out_.data() + at;
+    }
+    void written(const char* end) { out_.resize(static_cast<std::size_t>(end - out_.data())); }
     // Ends a create statement with the character-set clause.
     void create_end() {
         out_ += ')';
@@ -334,13 +342,14 @@ void write_users(Sql& user, const MonthSource& m) {
     const FieldReader title = bala.reader(bala.field("title"));
     const FieldReader fname = bala.reader(bala.field("fname"));
     const FieldReader lname = bala.reader(bala.field("lname"));
-    const std::string_view scode = cut(m.request.xscode, kCodeWidth);
+    // What every statement begins with, the school the same for all.
+    std::string head = "UPDATE bpuser SET scode=";
+    append_text(head, cut(m.request.xscode, kCodeWidth), m.request.charset, '\'');
+    head += ", title=";
     const Counter count = m.counter(m.a1 + m.a2 + m.a3, m.total);
     std::size_t position = 0;
     for (RowId r : m.rows) {
-        user.raw("UPDATE bpuser SET scode=")
-            .text(scode, '\'')
-            .raw(", title=")
+        user.raw(head)
             .text(cut(strip(title.text(r)), kCodeWidth), '\'')
             .raw(", fname=")
             .text(cut(strip(fname.text(r)), kNameWidth), '\'')
@@ -378,18 +387,22 @@ void write_ledger(Sql& sala, const MonthSource& m, const std::vector<FieldReader
     for (const Column& c : m.cat.columns)
         sala.raw(", ").raw(c.name).raw(" double NOT NULL default '0'");
     sala.create_end();
-    const std::string_view scode = cut(m.request.xscode, kCodeWidth);
+    // The pieces every statement shares: its head, and the school after the person's code.
+    const std::string head = "INSERT INTO " + sala_name + " VALUES (";
+    std::string school = ",";
+    append_text(school, cut(m.request.xscode, kCodeWidth), m.request.charset, '\'');
     const Counter count = m.counter(m.a1 + m.a2 + m.a3 + m.a4, m.total - 1);
     std::size_t position = 0;
     for (RowId r : m.rows) {
-        sala.raw("INSERT INTO ")
-            .raw(sala_name)
-            .raw(" VALUES (")
-            .text(bala.raw(r, m.pcode.field()), '\'')
-            .raw(",")
-            .text(scode, '\'');
-        for (const FieldReader& a : amounts) sala.raw(",").amount(a.money(r));
-        sala.raw(")").end();
+        sala.raw(head).text(bala.raw(r, m.pcode.field()), '\'').raw(school);
+        char* p = sala.room(amounts.size() * (kAmountText + 1) + 1);
+        for (const FieldReader& a : amounts) {
+            *p++ = ',';
+            p = put_amount(p, a.money(r));
+        }
+        *p++ = ')';
+        sala.written(p);
+        sala.end();
         count(++position);
     }
 }
