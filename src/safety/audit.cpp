@@ -87,8 +87,8 @@ table::Layout run_layout() {
 
 namespace {
 
-// The width of `before` and `after` in AuditChg: every amount the ledger can hold ("-" and
-// 999,999,999,999.99 baht) fits.
+// The width of `before` and `after` in AuditChg: every amount below a million million baht
+// ("-999,999,999,999.99") fits; a larger one, or a longer text, goes into a full row of AuditRun.
 constexpr std::size_t kChangeText = 20;
 constexpr money::Satang kChangeAmountLimit = 100'000'000'000'000;  // satang
 
