@@ -243,9 +243,11 @@ stdfs::path sala_file(const std::string& yymm) {
     return paths::child(store::month_folder(yymm, store::MonthPart::NET), "Sala" + yymm + ".sql");
 }
 
-std::vector<Outstanding> outstanding_list(const std::string& yymm) {
+namespace {
+
+// The outstanding amounts of the deduction items of `cat`.
+std::vector<Outstanding> outstanding_of(const Catalogue& cat) {
     std::vector<Outstanding> out;
-    const Catalogue cat = read_catalogue(store::catalogue_backup_file(yymm));
     for (const std::string& code : cat.deduction_items) {
         if (!store::table_exists(code)) continue;
         Table t = store::open_table(code, OpenMode::Shared);
@@ -257,6 +259,12 @@ std::vector<Outstanding> outstanding_list(const std::string& yymm) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Outstanding> outstanding_list(const std::string& yymm) {
+    return outstanding_of(read_catalogue(store::catalogue_backup_file(yymm)));
 }
 
 namespace {
@@ -459,12 +467,10 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     }
     store::ensure_month_folder(yymm, {store::MonthPart::NET});
 
-    MonthSource m{request,
-                  progress,
-                  read_catalogue(besc_path),
-                  read_titles(),
-                  request.outstanding ? outstanding_list(yymm) : std::vector<Outstanding>{},
-                  Table::open(bala_path, OpenMode::Shared)};
+    // The catalogue backup is read once, for the columns and the outstanding amounts.
+    MonthSource m{request, progress, read_catalogue(besc_path), read_titles(), {}, {}};
+    if (request.outstanding) m.owed = outstanding_of(m.cat);
+    m.bala = Table::open(bala_path, OpenMode::Shared);
     m.rows = m.bala.rows();
     m.a1 = m.cat.priced_items, m.a2 = 0, m.a3 = m.titles.size(), m.a4 = m.rows.size(), m.a5 = m.a4,
     m.a6 = m.owed.size();
