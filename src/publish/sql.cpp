@@ -124,8 +124,8 @@ char* put_amount(char* out, money::Satang value) {
                                                    : static_cast<unsigned long long>(value);
     unsigned long long v = magnitude / 100;
     const unsigned satang = static_cast<unsigned>(magnitude % 100);
-    int digits = 1;
-    for (unsigned long long t = v; t >= 10; t /= 10) ++digits;
+    int digits = 1;  // of the baht: at most 18 (a magnitude below 2^64 satang)
+    for (unsigned long long ten = 10; digits < 18 && v >= ten; ten *= 10) ++digits;
     char* p = out + digits;
     char* const end = p + 3;
     std::memcpy(p + 1, kPairs + 2 * satang, 2);
