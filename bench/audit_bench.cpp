@@ -74,7 +74,7 @@ void BM_amount_saved(benchmark::State& state) {
     const std::size_t records = static_cast<std::size_t>(state.range(0));
     const bool in_place = state.range(1) != 0;
     prepare_root(records);
-    const stdfs::path trail = audit::audit_file();
+    const std::vector<stdfs::path> trail = audit::trail_files();
     static money::Satang amount = 10000;  // a new amount at every save, across the runs
     std::uint64_t written = 0;
     for (auto _ : state) {
@@ -83,8 +83,10 @@ void BM_amount_saved(benchmark::State& state) {
             std::optional<store::FileScope> whole;
             if (!in_place) {
                 whole.emplace();
-                whole->leave_out_of_undo(trail);
-                whole->keep_table(trail);
+                for (const stdfs::path& f : trail) {
+                    whole->leave_out_of_undo(f);
+                    if (stdfs::exists(f)) whole->keep_table(f);
+                }
             }
             Table ledger = store::open_table("BSala");
             if (ledger::set_person_amounts(ledger, 0, {"001", "x", "y", "x  y"}, {{"P04", amount}})
@@ -97,7 +99,10 @@ void BM_amount_saved(benchmark::State& state) {
         amount += 100;
     }
     std::error_code ec;
-    state.counters["trail_MB"] = static_cast<double>(stdfs::file_size(trail, ec)) / 1e6;
+    std::uintmax_t trail_bytes = 0;
+    for (const stdfs::path& f : trail)
+        if (const std::uintmax_t n = stdfs::file_size(f, ec); !ec) trail_bytes += n;
+    state.counters["trail_MB"] = static_cast<double>(trail_bytes) / 1e6;
     state.counters["bytes_written"] =
         static_cast<double>(written) / static_cast<double>(state.iterations());
 }

@@ -21,6 +21,7 @@
 #include "first_run_root.h"
 #include "register/distribution.h"
 #include "register/reading.h"
+#include "safety/audit.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
@@ -88,18 +89,35 @@ void restore_data_folder(const stdfs::path& root) {
     stdfs::copy(root / "Bdat.fresh", store::data_folder(), stdfs::copy_options::recursive);
 }
 
+// The bytes of the audit trail's tables.
+std::uintmax_t trail_size() {
+    std::uintmax_t out = 0;
+    for (const stdfs::path& f : audit::trail_files()) {
+        std::error_code ec;
+        const std::uintmax_t n = stdfs::file_size(f, ec);
+        if (!ec) out += n;
+    }
+    return out;
+}
+
 void BM_register_import(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const stdfs::path root = prepare_root(n);
+    std::uintmax_t trail_bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         restore_data_folder(root);
         Table fox = Table::open(store::working_file("TmpFox.dbf"));
+        const std::uintmax_t trail_before = trail_size();
         state.ResumeTiming();
         ImportResult r = import_register(fox, "1", true, "6903");
         if (!r.ok || r.added_to_ledger != n) state.SkipWithError(r.message.c_str());
         fox.close();
+        trail_bytes += trail_size() - trail_before;
     }
+    // What the audit trail grew by, per person imported.
+    state.counters["trail_B_per_person"] =
+        static_cast<double>(trail_bytes) / static_cast<double>(state.iterations() * n);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
     state.counters["per_person"] =
         benchmark::Counter(static_cast<double>(state.iterations() * n),

@@ -11,10 +11,10 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
-#include "base/thaidate.h"
-#include "base/text.h"
-#include "safety/audit.h"
 #include "base/platform.h"
+#include "base/text.h"
+#include "base/thaidate.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 #include "table/file_lock.h"
@@ -138,8 +138,8 @@ class StagingFolder {
 std::optional<std::string> month_in_datecfg(ZipReader& reader, const Entry& entry) {
     static std::atomic<int> counter{0};
     const stdfs::path dir = stdfs::temp_directory_path();
-    const stdfs::path file = dir / ("kelvara-datecfg-" + std::to_string(platform::process_id()) + "-" +
-                                    std::to_string(counter++) + ".dbf");
+    const stdfs::path file = dir / ("kelvara-datecfg-" + std::to_string(platform::process_id()) +
+                                    "-" + std::to_string(counter++) + ".dbf");
     std::optional<std::string> out;
     try {
         fs::write_atomic(file, reader.read(entry, 1 << 20));
@@ -436,8 +436,9 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     };
     std::vector<Move> moves;
     std::vector<stdfs::path> folders;
-    const std::string audit_path = lower(audit::audit_file().generic_string());
-    const bool trail_here = store::table_exists("Audit");
+    std::set<std::string> trail_paths;
+    for (const stdfs::path& f : audit::trail_files()) trail_paths.insert(lower(f.generic_string()));
+    const bool trail_here = audit::trail_exists();
     std::set<std::string> seen;
     std::uint64_t total = 0;
     for (const Entry* entry : plan.entries) {
@@ -463,7 +464,7 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
         // The audit trail only grows: the one of this machine stays (it holds what was done
         // since the backup, and the restore itself); an archive's trail comes in only where there
         // is none yet.
-        if (lower(target.generic_string()) == audit_path && trail_here) continue;
+        if (trail_here && trail_paths.count(lower(target.generic_string()))) continue;
         moves.push_back({&e, target, {}});
         total += e.size;
     }

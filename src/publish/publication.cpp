@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "base/cp874.h"
@@ -104,13 +105,34 @@ std::vector<TitleRow> read_titles() {
 // that has it (CP874).
 using Unheld = std::map<unsigned char, std::string>;
 
-// The text of one .sql file, built statement by statement: SET NAMES first, CR LF after each.
+// One .sql file, written statement by statement as it is made: SET NAMES first, CR LF after
+// each. The text goes through a buffer of bounded size (a month of a large office makes files of
+// tens of megabytes) into a file beside the target (fs::temp_beside); finish() flushes it, and
+// put_in_place() renames it over the target. Until then the target is untouched, and a file
+// that is not put in place is removed.
 class Sql {
   public:
-    Sql(Charset cs, Unheld& unheld) : cs_(cs), unheld_(unheld) {
+    Sql(Charset cs, stdfs::path path, Unheld& unheld)
+        : cs_(cs), unheld_(unheld), path_(std::move(path)), temp_(fs::temp_beside(path_)) {
+        out_.reserve(kBuffer + kBuffer / 4);
+        file_ = fs::current().create(temp_);
         out_ += set_names(cs);
         out_ += kEnd;
     }
+    ~Sql() {
+        if (placed_) return;
+        try {
+            if (file_) file_->close();
+        } catch (...) {
+        }
+        try {
+            fs::current().remove(temp_);
+        } catch (...) {
+        }
+    }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
     Sql& raw(std::string_view s) {
         out_ += s;
         return *this;
@@ -127,23 +149,56 @@ class Sql {
         append_amount(out_, v);
         return *this;
     }
+    // Room for `n` bytes at the end of the text, to be written at the pointer returned and
+    // ended by written(); for a statement's run of amounts, made without a call per piece.
+    char* room(std::size_t n) {
+        const std::size_t at = out_.size();
+        out_.resize(at + n);
+        return out_.data() + at;
+    }
+    void written(const char* end) { out_.resize(static_cast<std::size_t>(end - out_.data())); }
     // Ends a create statement with the character-set clause.
     void create_end() {
         out_ += ')';
         out_ += table_clause(cs_);
         out_ += kEnd;
+        statement_written();
     }
     void end() {
         out_ += ';';
         out_ += kEnd;
+        statement_written();
     }
-    void reserve(std::size_t n) { out_.reserve(n); }
-    std::string& bytes() { return out_; }
+    // Everything on the disk.
+    void finish() {
+        drain();
+        file_->sync();
+        file_->close();
+        file_.reset();
+    }
+    void put_in_place() {
+        fs::current().rename(temp_, path_);
+        placed_ = true;
+    }
+    const stdfs::path& path() const { return path_; }
 
   private:
+    static constexpr std::size_t kBuffer = std::size_t{1} << 20;
+
+    void statement_written() {
+        if (out_.size() >= kBuffer) drain();
+    }
+    void drain() {
+        file_->append(out_);
+        out_.clear();  // the buffer's capacity stays
+    }
+
     Charset cs_;
     Unheld& unheld_;
+    stdfs::path path_, temp_;
+    std::unique_ptr<fs::WritableFile> file_;
     std::string out_;
+    bool placed_ = false;
 };
 
 // The notice of the texts that went out with characters the tables cannot hold: each character
@@ -215,9 +270,11 @@ stdfs::path sala_file(const std::string& yymm) {
     return paths::child(store::month_folder(yymm, store::MonthPart::NET), "Sala" + yymm + ".sql");
 }
 
-std::vector<Outstanding> outstanding_list(const std::string& yymm) {
+namespace {
+
+// The outstanding amounts of the deduction items of `cat`.
+std::vector<Outstanding> outstanding_of(const Catalogue& cat) {
     std::vector<Outstanding> out;
-    const Catalogue cat = read_catalogue(store::catalogue_backup_file(yymm));
     for (const std::string& code : cat.deduction_items) {
         if (!store::table_exists(code)) continue;
         Table t = store::open_table(code, OpenMode::Shared);
@@ -229,6 +286,12 @@ std::vector<Outstanding> outstanding_list(const std::string& yymm) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Outstanding> outstanding_list(const std::string& yymm) {
+    return outstanding_of(read_catalogue(store::catalogue_backup_file(yymm)));
 }
 
 namespace {
@@ -313,18 +376,18 @@ void write_desc(Sql& desc, const MonthSource& m) {
 // User<yymm>.sql: every person's school, title and name.
 void write_users(Sql& user, const MonthSource& m) {
     const Table& bala = m.bala;
-    user.reserve(m.rows.size() * 160 + 1024);
     create_base_table(user, "bpuser");
     const FieldReader title = bala.reader(bala.field("title"));
     const FieldReader fname = bala.reader(bala.field("fname"));
     const FieldReader lname = bala.reader(bala.field("lname"));
-    const std::string_view scode = cut(m.request.xscode, kCodeWidth);
+    // What every statement begins with, the school the same for all.
+    std::string head = "UPDATE bpuser SET scode=";
+    append_text(head, cut(m.request.xscode, kCodeWidth), m.request.charset, '\'');
+    head += ", title=";
     const Counter count = m.counter(m.a1 + m.a2 + m.a3, m.total);
     std::size_t position = 0;
     for (RowId r : m.rows) {
-        user.raw("UPDATE bpuser SET scode=")
-            .text(scode, '\'')
-            .raw(", title=")
+        user.raw(head)
             .text(cut(strip(title.text(r)), kCodeWidth), '\'')
             .raw(", fname=")
             .text(cut(strip(fname.text(r)), kNameWidth), '\'')
@@ -337,38 +400,47 @@ void write_users(Sql& user, const MonthSource& m) {
     }
 }
 
-// Sala<yymm>.sql: the month's ledger, one amount column per priced item.
-void write_ledger(Sql& sala, const MonthSource& m, const stdfs::path& bala_path) {
-    const Table& bala = m.bala;
-    const std::string sala_name = "bsala" + m.request.yymm;
+// The ledger's field of every column of the month's list; ErrorKind::Layout when one is missing.
+std::vector<FieldReader> ledger_columns(const MonthSource& m, const stdfs::path& bala_path) {
     std::vector<FieldReader> amounts;
     for (const Column& c : m.cat.columns) {
-        std::optional<std::size_t> f = bala.find_field(c.name);
+        std::optional<std::size_t> f = m.bala.find_field(c.name);
         if (!f)
             throw Error(
                 ErrorKind::Layout,
                 "แฟ้ม " + bala_path.filename().string() + " ไม่มีช่อง " + c.name + " โปรดคำนวณใหม่",
                 bala_path);
-        amounts.push_back(bala.reader(*f));
+        amounts.push_back(m.bala.reader(*f));
     }
-    sala.reserve(m.rows.size() * (40 + 14 * amounts.size()) + 1024);
+    return amounts;
+}
+
+// Sala<yymm>.sql: the month's ledger, one amount column per priced item (`amounts`, from
+// ledger_columns()).
+void write_ledger(Sql& sala, const MonthSource& m, const std::vector<FieldReader>& amounts) {
+    const Table& bala = m.bala;
+    const std::string sala_name = "bsala" + m.request.yymm;
     sala.raw("DROP TABLE IF EXISTS ").raw(sala_name).end();
     sala.raw("CREATE TABLE ").raw(sala_name).raw(" (pcode char(13), scode char(3)");
     for (const Column& c : m.cat.columns)
         sala.raw(", ").raw(c.name).raw(" double NOT NULL default '0'");
     sala.create_end();
-    const std::string_view scode = cut(m.request.xscode, kCodeWidth);
+    // The pieces every statement shares: its head, and the school after the person's code.
+    const std::string head = "INSERT INTO " + sala_name + " VALUES (";
+    std::string school = ",";
+    append_text(school, cut(m.request.xscode, kCodeWidth), m.request.charset, '\'');
     const Counter count = m.counter(m.a1 + m.a2 + m.a3 + m.a4, m.total - 1);
     std::size_t position = 0;
     for (RowId r : m.rows) {
-        sala.raw("INSERT INTO ")
-            .raw(sala_name)
-            .raw(" VALUES (")
-            .text(bala.raw(r, m.pcode.field()), '\'')
-            .raw(",")
-            .text(scode, '\'');
-        for (const FieldReader& a : amounts) sala.raw(",").amount(a.money(r));
-        sala.raw(")").end();
+        sala.raw(head).text(bala.raw(r, m.pcode.field()), '\'').raw(school);
+        char* p = sala.room(amounts.size() * (kAmountText + 1) + 1);
+        for (const FieldReader& a : amounts) {
+            *p++ = ',';
+            p = put_amount(p, a.money(r));
+        }
+        *p++ = ')';
+        sala.written(p);
+        sala.end();
         count(++position);
     }
 }
@@ -425,12 +497,10 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     }
     store::ensure_month_folder(yymm, {store::MonthPart::NET});
 
-    MonthSource m{request,
-                  progress,
-                  read_catalogue(besc_path),
-                  read_titles(),
-                  request.outstanding ? outstanding_list(yymm) : std::vector<Outstanding>{},
-                  Table::open(bala_path, OpenMode::Shared)};
+    // The catalogue backup is read once, for the columns and the outstanding amounts.
+    MonthSource m{request, progress, read_catalogue(besc_path), read_titles(), {}, {}};
+    if (request.outstanding) m.owed = outstanding_of(m.cat);
+    m.bala = Table::open(bala_path, OpenMode::Shared);
     m.rows = m.bala.rows();
     m.a1 = m.cat.priced_items, m.a2 = 0, m.a3 = m.titles.size(), m.a4 = m.rows.size(), m.a5 = m.a4,
     m.a6 = m.owed.size();
@@ -440,28 +510,30 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     if (result.refusal != Refusal::None) return result;
     m.pcode = m.bala.reader(m.bala.field("pcode"));
 
-    // Every file is made in memory first; then all are written in one durable scope.
+    std::vector<FieldReader> amounts;
+    if (request.parts.ledger) amounts = ledger_columns(m, bala_path);
     Unheld unheld;
-    Sql desc(cs, unheld), user(cs, unheld), sala(cs, unheld);
-    write_desc(desc, m);
-    std::vector<std::pair<stdfs::path, Sql*>> files{{desc_file(yymm), &desc}};
-    if (request.parts.persons) {
-        write_users(user, m);
-        files.push_back({user_file(yymm), &user});
-    }
-    if (request.parts.ledger) {
-        write_ledger(sala, m, bala_path);
-        files.push_back({sala_file(yymm), &sala});
-    }
-    write_status(*files.back().second, m);
-    m.bala.close();
 
+    // Every file is written beside its place first, and flushed; then all are put in place in
+    // one durable scope.
     store::FileScope scope;
-    for (auto& [path, sql] : files) {
+    std::vector<std::unique_ptr<Sql>> files;
+    auto open = [&](const stdfs::path& path) -> Sql& {
         scope.keep(path);
-        fs::write_atomic(path, sql->bytes());
-        result.files.push_back(path);
+        files.push_back(std::make_unique<Sql>(cs, path, unheld));
+        return *files.back();
+    };
+    write_desc(open(desc_file(yymm)), m);
+    if (request.parts.persons) write_users(open(user_file(yymm)), m);
+    if (request.parts.ledger) write_ledger(open(sala_file(yymm)), m, amounts);
+    write_status(*files.back(), m);
+    m.bala.close();
+    for (auto& sql : files) sql->finish();
+    for (auto& sql : files) {
+        sql->put_in_place();
+        result.files.push_back(sql->path());
     }
+    fs::current().sync_dir(desc_file(yymm).parent_path());
     scope.commit();
     if (!unheld.empty()) result.notice = unheld_notice(unheld, cs);
     return result;

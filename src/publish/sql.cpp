@@ -120,24 +120,25 @@ void append_text(std::string& out, std::string_view cp874, Charset cs, char quot
         append_literal(out, cp874, quote);
 }
 
-void append_amount(std::string& out, money::Satang value) {
-    // Whole satang, written digit by digit, so no amount is ever cut or put in exponent form.
+char* put_amount(char* out, money::Satang value) {
+    // Whole satang, written digit by digit, so no amount is ever cut or put in exponent form:
+    // the digits of the baht counted first, then written in place from the right, two at a time.
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    char buf[32];
-    char* const end = buf + sizeof buf;
-    char* p = end;
-    const bool negative = value < 0;
+    if (value < 0) *out++ = '-';
     // Through unsigned, so that the most negative value has a magnitude too.
-    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value)
-                                    : static_cast<unsigned long long>(value);
-    const unsigned satang = static_cast<unsigned>(v % 100);
-    v /= 100;
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * satang, 2);
-    *--p = '.';
+    const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                   : static_cast<unsigned long long>(value);
+    unsigned long long v = magnitude / 100;
+    const unsigned satang = static_cast<unsigned>(magnitude % 100);
+    int digits = 1;  // of the baht: at most 18 (a magnitude below 2^64 satang)
+    for (unsigned long long ten = 10; digits < 18 && v >= ten; ten *= 10) ++digits;
+    char* p = out + digits;
+    char* const end = p + 3;
+    std::memcpy(p + 1, kPairs + 2 * satang, 2);
+    *p = '.';
     while (v >= 100) {
         p -= 2;
         std::memcpy(p, kPairs + 2 * (v % 100), 2);
@@ -149,8 +150,12 @@ void append_amount(std::string& out, money::Satang value) {
     } else {
         *--p = static_cast<char>('0' + v);
     }
-    if (negative) *--p = '-';
-    out.append(p, static_cast<std::size_t>(end - p));
+    return end;
+}
+
+void append_amount(std::string& out, money::Satang value) {
+    char buf[kAmountText];
+    out.append(buf, static_cast<std::size_t>(put_amount(buf, value) - buf));
 }
 
 }  // namespace kelvara::publish

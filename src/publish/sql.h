@@ -62,5 +62,8 @@ void append_text(std::string& out, std::string_view cp874, Charset cs, char quot
 // An amount as a number: a point and two decimals, no thousands separators, a leading minus when
 // negative, every digit written however large ("1234567.89", never an exponent).
 void append_amount(std::string& out, money::Satang value);
+// The same text written at `out`, which has room for kAmountText bytes; returns its end.
+constexpr std::size_t kAmountText = 24;
+char* put_amount(char* out, money::Satang value);
 
 }  // namespace kelvara::publish

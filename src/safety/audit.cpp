@@ -61,6 +61,15 @@ using text::upper;
 }  // namespace
 
 stdfs::path audit_file() { return store::table_file("Audit"); }
+stdfs::path run_file() { return store::table_file("AuditRun"); }
+stdfs::path change_file() { return store::table_file("AuditChg"); }
+
+std::vector<stdfs::path> trail_files() { return {audit_file(), run_file(), change_file()}; }
+
+bool trail_exists() {
+    return store::table_exists("Audit") || store::table_exists("AuditRun") ||
+           store::table_exists("AuditChg");
+}
 
 table::Layout audit_layout() {
     using table::Field;
@@ -70,65 +79,128 @@ table::Layout audit_layout() {
             Field::C("after", 60)};
 }
 
+table::Layout run_layout() {
+    table::Layout out = audit_layout();
+    out.push_back(table::Field::N("changes", 9));
+    return out;
+}
+
+namespace {
+
+// The width of `before` and `after` in AuditChg: every amount below a million million baht
+// ("-999,999,999,999.99") fits; a larger one, or a longer text, goes into a full row of AuditRun.
+constexpr std::size_t kChangeText = 20;
+constexpr money::Satang kChangeAmountLimit = 100'000'000'000'000;  // satang
+
+bool fits_change_row(money::Satang a) { return a < kChangeAmountLimit && a > -kChangeAmountLimit; }
+
+}  // namespace
+
+table::Layout change_layout() {
+    using table::Field;
+    return {Field::C("pcode", 13), Field::C("item", 8), Field::C("before", kChangeText),
+            Field::C("after", kChangeText)};
+}
+
 std::string amount_text(money::Satang amount) { return money::format(amount); }
 
 namespace {
 
-// The audit table appended to within a scope, with the values every record of one append shares.
-// The table only grows (by several records per person at a register import) and is never read into
-// memory: the new records are written after its last one, in place, under the scope's journal, so
-// that an append costs its own records whatever the length of the trail. When the scope keeps
-// the table whole already (a restore of a backup puts it back as a whole), the table is written
-// anew with the records added, a block at a time.
+// One table of the trail appended to within a scope. The tables only grow (by several rows per
+// person at a register import) and are never read into memory: the new rows are written after
+// the last one, in place, under the scope's journal, so that an append costs its own rows
+// whatever the length of the trail. When the scope keeps the table whole already (a restore of a
+// backup puts it back as a whole), the table is written anew with the rows added, a block at a
+// time.
+table::TableAppender& open_for_append(std::optional<table::TableAppender>& out,
+                                      store::FileScope& scope, const stdfs::path& file,
+                                      std::string_view name, const table::Layout& layout,
+                                      std::size_t rows) {
+    scope.leave_out_of_undo(file);  // the undo never takes records back out of the trail
+    const bool in_place = scope.keep_table_for_append(file);
+    if (!in_place) scope.keep_table(file);
+    if (!store::table_exists(name)) Table::create(file, layout).close();
+    out.emplace(file, rows, in_place ? table::Append::InPlace : table::Append::ByCopy);
+    return *out;
+}
+
+// The trail appended to within a scope: `runs` rows of AuditRun and `changes` rows of AuditChg,
+// with the values every row of one append shares.
 class Appender {
   public:
-    Appender(store::FileScope& scope, std::size_t records) {
-        const stdfs::path file = audit_file();
-        scope.leave_out_of_undo(file);  // the undo never takes records back out of the trail
-        const bool in_place = scope.keep_table_for_append(file);
-        if (!in_place) scope.keep_table(file);
-        if (!store::table_exists("Audit")) Table::create(file, audit_layout()).close();
-        t_.emplace(file, records, in_place ? table::Append::InPlace : table::Append::ByCopy);
-        f_date_ = t_->field("adate");
-        f_time_ = t_->field("atime");
-        f_month_ = t_->field("month");
-        f_account_ = t_->field("account");
-        f_op_ = t_->field("operation");
-        f_table_ = t_->field("tablename");
-        f_person_ = t_->field("pcode");
-        f_item_ = t_->field("item");
-        f_before_ = t_->field("before");
-        f_after_ = t_->field("after");
+    Appender(store::FileScope& scope, std::size_t runs, std::size_t changes) {
+        if (runs > 0) {
+            table::TableAppender& t =
+                open_for_append(runs_, scope, run_file(), "AuditRun", run_layout(), runs);
+            f_date_ = t.field("adate");
+            f_time_ = t.field("atime");
+            f_month_ = t.field("month");
+            f_account_ = t.field("account");
+            f_op_ = t.field("operation");
+            f_table_ = t.field("tablename");
+            f_person_ = t.field("pcode");
+            f_item_ = t.field("item");
+            f_before_ = t.field("before");
+            f_after_ = t.field("after");
+            f_changes_ = t.field("changes");
+        }
+        if (changes > 0) {
+            table::TableAppender& t = open_for_append(changes_, scope, change_file(), "AuditChg",
+                                                      change_layout(), changes);
+            c_person_ = t.field("pcode");
+            c_item_ = t.field("item");
+            c_before_ = t.field("before");
+            c_after_ = t.field("after");
+        }
         month_ = store::read_xmonth().value_or("");
         today_ = clock::today();
         now_ = clock::time_of_day();
         account_ = cp874_of(store::account());
     }
 
-    // One record; the texts in code page 874.
-    void add(std::string_view operation, std::string_view table, std::string_view person,
-             std::string_view item, std::string_view before, std::string_view after) {
-        t_->add_row();
-        t_->set_date(f_date_, today_);
-        t_->set_text(f_time_, now_);
-        t_->set_text(f_month_, month_);
-        t_->set_text(f_account_, account_);
-        t_->set_text(f_op_, operation);
-        t_->set_text(f_table_, table);
-        t_->set_text(f_person_, person);
-        t_->set_text(f_item_, item);
-        t_->set_text(f_before_, before);
-        t_->set_text(f_after_, after);
+    // A row of AuditRun; the texts in code page 874. `changes` 0: the row is the one change;
+    // otherwise that many change() follow.
+    void run(std::string_view operation, std::string_view table, std::string_view person,
+             std::string_view item, std::string_view before, std::string_view after,
+             std::size_t changes = 0) {
+        table::TableAppender& t = *runs_;
+        t.add_row();
+        t.set_date(f_date_, today_);
+        t.set_text(f_time_, now_);
+        t.set_text(f_month_, month_);
+        t.set_text(f_account_, account_);
+        t.set_text(f_op_, operation);
+        t.set_text(f_table_, table);
+        t.set_text(f_person_, person);
+        t.set_text(f_item_, item);
+        t.set_text(f_before_, before);
+        t.set_text(f_after_, after);
+        t.set_scaled(f_changes_, static_cast<std::int64_t>(changes), 0);
     }
 
-    void finish() { t_->finish(); }
+    // A row of AuditChg for the run last written.
+    void change(std::string_view person, std::string_view item, std::string_view before,
+                std::string_view after) {
+        table::TableAppender& t = *changes_;
+        t.add_row();
+        t.set_text(c_person_, person);
+        t.set_text(c_item_, item);
+        t.set_text(c_before_, before);
+        t.set_text(c_after_, after);
+    }
+
+    void finish() {
+        if (runs_) runs_->finish();
+        if (changes_) changes_->finish();
+    }
 
   private:
-    std::optional<table::TableAppender> t_;
+    std::optional<table::TableAppender> runs_, changes_;
     std::string month_, now_, account_;
     Date today_;
     std::size_t f_date_ = 0, f_time_ = 0, f_month_ = 0, f_account_ = 0, f_op_ = 0, f_table_ = 0,
-                f_person_ = 0, f_item_ = 0, f_before_ = 0, f_after_ = 0;
+                f_person_ = 0, f_item_ = 0, f_before_ = 0, f_after_ = 0, f_changes_ = 0;
+    std::size_t c_person_ = 0, c_item_ = 0, c_before_ = 0, c_after_ = 0;
 };
 
 bool is_ascii(std::string_view s) {
@@ -144,43 +216,188 @@ std::string_view cp874_view(std::string_view utf8, std::string& buffer) {
     return buffer;
 }
 
+// A change in code page 874.
+struct Cp874Change {
+    std::string operation, table, person, item, before, after;
+    bool fits_change_row() const {
+        return before.size() <= kChangeText && after.size() <= kChangeText;
+    }
+    bool same_run(const Cp874Change& o) const {
+        return operation == o.operation && table == o.table;
+    }
+};
+
 }  // namespace
 
 void append(store::FileScope& scope, const std::vector<Change>& changes) {
     if (changes.empty()) return;
-    Appender out(scope, changes.size());
+    std::vector<Cp874Change> texts;
+    texts.reserve(changes.size());
     for (const Change& c : changes)
-        out.add(cp874_of(c.operation), cp874_of(c.table), cp874_of(c.person), cp874_of(c.item),
-                cp874_of(c.before), cp874_of(c.after));
+        texts.push_back({cp874_of(c.operation), cp874_of(c.table), cp874_of(c.person),
+                         cp874_of(c.item), cp874_of(c.before), cp874_of(c.after)});
+    // The runs: the longest stretches of changes of one operation and table whose texts fit
+    // AuditChg; a stretch of one is a full row of AuditRun.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // first, count (0: a full row)
+    std::size_t change_rows = 0;
+    for (std::size_t i = 0; i < texts.size();) {
+        std::size_t j = i;
+        while (j < texts.size() && texts[j].fits_change_row() && texts[j].same_run(texts[i])) ++j;
+        if (j - i >= 2) {
+            runs.emplace_back(i, j - i);
+            change_rows += j - i;
+            i = j;
+        } else {
+            runs.emplace_back(i, 0);
+            ++i;
+        }
+    }
+    Appender out(scope, runs.size(), change_rows);
+    for (const auto& [first, count] : runs) {
+        const Cp874Change& c = texts[first];
+        if (count == 0) {
+            out.run(c.operation, c.table, c.person, c.item, c.before, c.after);
+            continue;
+        }
+        out.run(c.operation, c.table, "", "", "", "", count);
+        for (std::size_t k = first; k < first + count; ++k)
+            out.change(texts[k].person, texts[k].item, texts[k].before, texts[k].after);
+    }
     out.finish();
 }
 
+namespace {
+
+std::string when_of(const Table& t, RowId r, std::size_t f_date, std::size_t f_time) {
+    const Date d = t.date(r, f_date);
+    char when[32] = "";
+    if (d.valid())
+        std::snprintf(when, sizeof when, "%02d/%02d/%04d", d.day, d.month, buddhist_year(d.year));
+    return std::string(when) + " " + utf8_of(t.text(r, f_time));
+}
+
+// The fields of a full row (of Audit or AuditRun).
+struct FullFields {
+    explicit FullFields(const Table& t)
+        : date(t.field("adate")),
+          time(t.field("atime")),
+          month(t.field("month")),
+          account(t.field("account")),
+          operation(t.field("operation")),
+          table(t.field("tablename")),
+          person(t.field("pcode")),
+          item(t.field("item")),
+          before(t.field("before")),
+          after(t.field("after")) {}
+    std::size_t date, time, month, account, operation, table, person, item, before, after;
+};
+
+class Reader {
+  public:
+    Reader(const Filter& filter, std::vector<Record>& out)
+        : filter_(filter), item_(upper(filter.item)), out_(out) {}
+
+    bool run_passes(const Record& run) const {
+        if (!filter_.month.empty() && run.month != filter_.month) return false;
+        if (!filter_.account.empty() && run.account.rfind(filter_.account, 0) != 0) return false;
+        return true;
+    }
+    bool change_passes(const Record& rec) const {
+        if (!filter_.person.empty() && rec.person != filter_.person) return false;
+        if (!item_.empty() && upper(rec.item) != item_) return false;
+        return true;
+    }
+
+    // The run's own values (when, month, account, operation, table) of a full row.
+    static Record run_of(const Table& t, RowId r, const FullFields& f) {
+        Record rec;
+        rec.month = utf8_of(t.text(r, f.month));
+        rec.account = utf8_of(t.text(r, f.account));
+        rec.when = when_of(t, r, f.date, f.time);
+        rec.operation = utf8_of(t.text(r, f.operation));
+        rec.table = utf8_of(t.text(r, f.table));
+        return rec;
+    }
+
+    // A full row: the change is the row itself.
+    void full_row(const Table& t, RowId r, const FullFields& f) {
+        Record rec;
+        rec.person = utf8_of(t.text(r, f.person));
+        rec.item = utf8_of(t.text(r, f.item));
+        if (!change_passes(rec)) return;
+        rec.month = utf8_of(t.text(r, f.month));
+        rec.account = utf8_of(t.text(r, f.account));
+        if (!run_passes(rec)) return;
+        Record run = run_of(t, r, f);
+        run.person = std::move(rec.person);
+        run.item = std::move(rec.item);
+        run.before = utf8_of(t.text(r, f.before));
+        run.after = utf8_of(t.text(r, f.after));
+        out_.push_back(std::move(run));
+    }
+
+    const Filter& filter_;
+    const std::string item_;
+    std::vector<Record>& out_;
+};
+
+}  // namespace
+
 std::vector<Record> read(const Filter& filter) {
     std::vector<Record> out;
-    if (!store::table_exists("Audit")) return out;
-    Table t = Table::open(audit_file(), OpenMode::Shared);
-    const std::string item = upper(filter.item);
-    for (RowId r : t.rows()) {
-        Record rec;
-        rec.person = utf8_of(t.text(r, "pcode"));
-        rec.item = utf8_of(t.text(r, "item"));
-        rec.month = utf8_of(t.text(r, "month"));
-        rec.account = utf8_of(t.text(r, "account"));
-        if (!filter.person.empty() && rec.person != filter.person) continue;
-        if (!item.empty() && upper(rec.item) != item) continue;
-        if (!filter.month.empty() && rec.month != filter.month) continue;
-        if (!filter.account.empty() && rec.account.rfind(filter.account, 0) != 0) continue;
-        const Date d = t.date(r, t.field("adate"));
-        char when[40] = "";
-        if (d.valid())
-            std::snprintf(when, sizeof when, "%02d/%02d/%04d", d.day, d.month,
-                          buddhist_year(d.year));
-        rec.when = std::string(when) + " " + utf8_of(t.text(r, "atime"));
-        rec.operation = utf8_of(t.text(r, "operation"));
-        rec.table = utf8_of(t.text(r, "tablename"));
-        rec.before = utf8_of(t.text(r, "before"));
-        rec.after = utf8_of(t.text(r, "after"));
-        out.push_back(std::move(rec));
+    Reader reader(filter, out);
+    if (store::table_exists("Audit")) {
+        Table t = Table::open(audit_file(), OpenMode::Shared);
+        const FullFields f(t);
+        for (RowId r : t.rows()) reader.full_row(t, r, f);
+    }
+    if (!store::table_exists("AuditRun")) return out;
+    Table runs = Table::open(run_file(), OpenMode::Shared);
+    std::optional<Table> changes;
+    if (store::table_exists("AuditChg"))
+        changes.emplace(Table::open(change_file(), OpenMode::Shared));
+    const FullFields f(runs);
+    const std::size_t f_count = runs.field("changes");
+    std::vector<RowId> change_rows;
+    std::size_t c_person = 0, c_item = 0, c_before = 0, c_after = 0;
+    if (changes) {
+        change_rows = changes->rows();
+        c_person = changes->field("pcode");
+        c_item = changes->field("item");
+        c_before = changes->field("before");
+        c_after = changes->field("after");
+    }
+    std::size_t next = 0;  // the next row of AuditChg
+    for (RowId r : runs.rows()) {
+        const std::int64_t count = runs.scaled(r, f_count, 0);
+        if (count <= 0) {
+            reader.full_row(runs, r, f);
+            continue;
+        }
+        if (static_cast<std::uint64_t>(count) > change_rows.size() - next)
+            throw Error(ErrorKind::Corrupt,
+                        "ตาราง AuditRun แถวที่ " + std::to_string(r + 1) + " ระบุรายการ " +
+                            std::to_string(count) + " รายการ แต่ตาราง AuditChg มีไม่ครบ",
+                        change_file());
+        const std::size_t first = next;
+        next += static_cast<std::size_t>(count);
+        Record run = Reader::run_of(runs, r, f);
+        if (!reader.run_passes(run)) continue;
+        for (std::size_t k = first; k < next; ++k) {
+            const RowId c = change_rows[k];
+            Record rec;
+            rec.person = utf8_of(changes->text(c, c_person));
+            rec.item = utf8_of(changes->text(c, c_item));
+            if (!reader.change_passes(rec)) continue;
+            rec.when = run.when;
+            rec.month = run.month;
+            rec.account = run.account;
+            rec.operation = run.operation;
+            rec.table = run.table;
+            rec.before = utf8_of(changes->text(c, c_before));
+            rec.after = utf8_of(changes->text(c, c_after));
+            out.push_back(std::move(rec));
+        }
     }
     return out;
 }
@@ -339,12 +556,19 @@ std::vector<Change> LedgerAmounts::changes(const LedgerAmounts& before, const Le
 void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts& before,
                                    const LedgerAmounts& after, const std::string& operation) {
     std::size_t count = 0;
-    each_change(
-        before, after,
-        [&](std::string_view, const std::string&, money::Satang, money::Satang) { ++count; });
+    bool fit = true;
+    each_change(before, after,
+                [&](std::string_view, const std::string&, money::Satang w, money::Satang n) {
+                    ++count;
+                    fit = fit && fits_change_row(w) && fits_change_row(n);
+                });
     if (count == 0) return;
-    Appender out(scope, count);
     const std::string op = cp874_of(operation);
+    // One run of AuditRun and a row of AuditChg per change; full rows where a run of one is
+    // smaller, or where an amount would not fit AuditChg.
+    const bool as_run = count >= 2 && fit;
+    Appender out(scope, as_run ? 1 : count, as_run ? count : 0);
+    if (as_run) out.run(op, "BSala", "", "", "", "", count);
     std::string person_buffer, item_buffer;
     // The text of the amount last written on each side, made again only when the amount differs:
     // the changes of one item mostly repeat one (0 before a person the ledger lacked, the same
@@ -363,8 +587,12 @@ void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts&
     each_change(
         before, after,
         [&](std::string_view person, const std::string& code, money::Satang w, money::Satang n) {
-            out.add(op, "BSala", cp874_view(person, person_buffer), cp874_view(code, item_buffer),
-                    was_text.of(w), now_text.of(n));
+            const std::string_view p = cp874_view(person, person_buffer);
+            const std::string_view i = cp874_view(code, item_buffer);
+            if (as_run)
+                out.change(p, i, was_text.of(w), now_text.of(n));
+            else
+                out.run(op, "BSala", p, i, was_text.of(w), now_text.of(n));
         });
     out.finish();
 }

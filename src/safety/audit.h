@@ -1,7 +1,15 @@
 // The audit trail: one record per saved change of an amount, a person or an item, appended to the
-// table Audit of the data folder inside the same store::FileScope as the change, so that the
-// change and its record commit together (and a crash leaves neither). Nothing is ever changed or
-// removed in it.
+// tables of the trail in the data folder inside the same store::FileScope as the change, so that
+// the change and its record commit together (and a crash leaves neither). Nothing is ever changed
+// or removed in it.
+//
+// The trail is two tables. AuditRun holds one row per append of changes that share when, the
+// month, the account, the operation and the table; its field `changes` says how many rows of
+// AuditChg follow for it (who, which item, from what, to what), in the order of the runs. A run of
+// one change, or a change whose texts are too long for AuditChg (an item's name), is a row of
+// AuditRun alone with `changes` 0, holding everything. Data folders kept before this layout hold
+// the table Audit, one full row per change: it is read as the older part of the trail and no
+// longer written to.
 //
 // Texts in this interface are UTF-8; the table holds them in code page 874.
 #pragma once
@@ -37,11 +45,20 @@ struct Record : Change {
     std::string account;  // store::account() of the program that made it
 };
 
-// \Salary\Bdat\Audit.dbf.
+// \Salary\Bdat\Audit.dbf, the trail of the earlier layout (one full row per change), read only.
 stdfs::path audit_file();
 table::Layout audit_layout();
+// \Salary\Bdat\AuditRun.dbf and \Salary\Bdat\AuditChg.dbf, the trail as it is written now.
+stdfs::path run_file();
+table::Layout run_layout();
+stdfs::path change_file();
+table::Layout change_layout();
+// The tables of the trail: Audit, AuditRun, AuditChg (those that exist or not).
+std::vector<stdfs::path> trail_files();
+// Whether any table of the trail exists.
+bool trail_exists();
 
-// Appends the records to the audit table within `scope` (the table is kept first, and created when
+// Appends the records to the trail within `scope` (its tables are kept first, and created when
 // missing): they are on the disk when the scope commits, and gone with the change when it rolls
 // back. Nothing for an empty list. Text that code page 874 cannot hold is written as "?".
 void append(store::FileScope& scope, const std::vector<Change>& changes);
@@ -54,7 +71,9 @@ struct Filter {
     std::string account;  // the account's text begins with this
 };
 
-// The records that pass the filter, oldest first. None when the table does not exist yet.
+// The records that pass the filter, oldest first (those of the table Audit before those of
+// AuditRun). None when the trail does not exist yet. ErrorKind::Corrupt when AuditRun announces
+// more rows than AuditChg holds.
 std::vector<Record> read(const Filter& filter = {});
 
 // The CSV of records (a header line, then one line per record, fields quoted where they need it).
@@ -91,7 +110,7 @@ class LedgerAmounts {
                                const LedgerAmounts& after, const std::string& operation);
 
     using Column = std::map<std::string, money::Satang>;  // pcode -> amount
-    using Items = std::map<std::string, Column>;           // item -> its column
+    using Items = std::map<std::string, Column>;          // item -> its column
     // The amounts as item -> pcode -> amount (every person under every item).
     Items items() const;
 

@@ -45,6 +45,9 @@ class TableAppender {
     void add_row();
     void set_text(std::size_t f, std::string_view cp874);
     void set_date(std::size_t f, const Date& date);
+    // N/F from an integer scaled by 10^scale, as Table::set_scaled writes it; ErrorKind::TooWide
+    // for a value the field cannot hold.
+    void set_scaled(std::size_t f, std::int64_t value, int scale);
 
     // Writes the rest and flushes it: by a copy, puts the new file in place; in place, writes the
     // end-of-file mark and the header last. std::logic_error unless exactly the rows announced

@@ -1442,6 +1442,16 @@ struct TableAppender::Impl {
         fill_blanks(c + n, width - n);
     }
 
+    void set_scaled(std::size_t f, std::int64_t value, int scale) {
+        char* c = cell(f, Kind::Number, "ตัวเลข");
+        const Field& fd = s.layout[f];
+        if (write_number(value, scale, fd.width, fd.decimals, c) != NumberWrite::Ok)
+            throw Error(ErrorKind::TooWide,
+                        "ค่า " + number_text(value, scale) + " ยาวเกินฟิลด์ " + fd.name + " (" +
+                            field_shape(fd) + ") ของตาราง " + name,
+                        path);
+    }
+
     void set_date(std::size_t f, const Date& date) {
         char* c = cell(f, Kind::Date, "วันที่");
         if (!(date == last_date)) {
@@ -1595,6 +1605,9 @@ std::size_t TableAppender::field(std::string_view name) const { return impl_->fi
 void TableAppender::add_row() { impl_->add_row(); }
 void TableAppender::set_text(std::size_t f, std::string_view v) { impl_->set_text(f, v); }
 void TableAppender::set_date(std::size_t f, const Date& d) { impl_->set_date(f, d); }
+void TableAppender::set_scaled(std::size_t f, std::int64_t value, int scale) {
+    impl_->set_scaled(f, value, scale);
+}
 
 void TableAppender::finish() {
     if (impl_->finished) return;

@@ -57,7 +57,9 @@ std::map<std::string, std::pair<std::size_t, std::size_t>> snapshot(const stdfs:
 std::map<std::string, std::pair<std::size_t, std::size_t>> without_trail(
     std::map<std::string, std::pair<std::size_t, std::size_t>> files) {
     std::erase_if(files, [](const auto& f) {
-        return f.first == "Audit.dbf" || f.first.ends_with("/Audit.dbf");
+        for (const char* trail : {"Audit.dbf", "AuditRun.dbf", "AuditChg.dbf"})
+            if (f.first == trail || f.first.ends_with(std::string("/") + trail)) return true;
+        return false;
     });
     return files;
 }
@@ -410,7 +412,7 @@ TEST_F(Backup, AFailureAtAnyStepLeavesTheDataAsItWas) {
     // Done once it says so (a failure after the commit, tidying the journal, changes nothing).
     ASSERT_TRUE(completed);
     EXPECT_EQ(without_trail(snapshot(root_ / "Salary" / "Bdat")), backed_up);
-    EXPECT_TRUE(stdfs::exists(root_ / "Salary" / "Bdat" / "Audit.dbf"));  // the restore's record
+    EXPECT_TRUE(stdfs::exists(root_ / "Salary" / "Bdat" / "AuditRun.dbf"));  // the restore's record
     EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-restore"));
 }
 

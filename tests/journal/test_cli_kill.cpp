@@ -78,7 +78,7 @@ class CliKill : public testing::FirstRunFolder {
                     // The audit records say when they were made, which differs between runs
                     // of the real program: whether they are there is what counts.
                     out[std::string(dir) + "/" + name] =
-                        name == "Audit.dbf" ? std::string("records") : bytes;
+                        name.starts_with("Audit") ? std::string("records") : bytes;
         return out;
     }
     void restore(const stdfs::path& from) {

@@ -17,8 +17,8 @@
 #include "base/fs.h"
 #include "cli/commands.h"
 #include "safety/audit.h"
-#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
+#include "screens/salary_editing.h"
 #include "screens/session.h"
 #include "store/store.h"
 #include "support/data_folder.h"
@@ -309,19 +309,23 @@ TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart
     EXPECT_TRUE(finished);
 }
 
-
 // The audit trail, appended to where it lies: a rollback in the process and the start after a
 // killed one give it back byte for byte - from a trail the engine wrote, one with bytes after its
 // end-of-file mark, and none at all - over appends of several write blocks; a commit keeps every
 // record.
 TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
-    const stdfs::path trail = audit::audit_file();
+    // An append of many changes writes one row of AuditRun and the changes to AuditChg.
+    const stdfs::path trail = audit::change_file();
     struct Case {
         const char* name;
         std::function<void()> make;
     };
     const std::vector<Case> cases = {
-        {"none", [&] { stdfs::remove(trail); }},
+        {"none",
+         [&] {
+             stdfs::remove(trail);
+             stdfs::remove(audit::run_file());
+         }},
         {"written by the engine",
          [&] {
              store::FileScope scope;
@@ -329,9 +333,7 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
              scope.commit();
          }},
         {"bytes after the end-of-file mark",
-         [&] {
-             std::ofstream(trail, std::ios::binary | std::ios::app) << "\x1a\x1axyz";
-         }},
+         [&] { std::ofstream(trail, std::ios::binary | std::ios::app) << "\x1a\x1axyz"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,7 +381,7 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
         EXPECT_EQ(all.back().after, "4999.00");
         const std::string bytes = testing::slurp(trail);
         EXPECT_EQ(bytes.back(), '\x1a');
-        EXPECT_EQ(bytes.size(), 353 + (records + 5002) * 254 + 1);
+        EXPECT_EQ(bytes.size(), 161 + (records + 5002) * 62 + 1);
     }
 }
 
@@ -387,7 +389,7 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
 // copy, which leaves what the journal kept alone; once appended to in place it cannot be kept
 // whole any more.
 TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
-    const stdfs::path trail = audit::audit_file();
+    const std::vector<stdfs::path> trail = {audit::run_file(), audit::change_file()};
     {
         store::FileScope scope;
         audit::append(scope, changes(3, "old"));
@@ -396,7 +398,7 @@ TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
     const auto before = files_under(root_);
     {
         store::FileScope scope;
-        scope.keep_table(trail);
+        scope.keep_tables(trail);
         audit::append(scope, changes(10, "copied"));
         EXPECT_EQ(trail_records(), 13u);
         Table::close_all();
@@ -404,7 +406,7 @@ TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
     EXPECT_EQ(files_under(root_), before);
     {
         store::FileScope outer;
-        outer.keep_table(trail);
+        outer.keep_tables(trail);
         store::FileScope inner;
         audit::append(inner, changes(10, "copied"));
         inner.commit();
@@ -415,9 +417,9 @@ TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
     {
         store::FileScope scope;
         audit::append(scope, changes(1, "in place"));
-        EXPECT_THROW(scope.keep_table(trail), std::logic_error);
+        EXPECT_THROW(scope.keep_table(audit::run_file()), std::logic_error);
         store::FileScope inner;
-        EXPECT_THROW(inner.keep(trail), std::logic_error);
+        EXPECT_THROW(inner.keep(audit::run_file()), std::logic_error);
     }
     EXPECT_EQ(files_under(root_), before);
     EXPECT_FALSE(journals_left());

@@ -260,6 +260,11 @@ TEST_F(PublicationTest, AFailedWriteLeavesTheEarlierFilesAllInPlace) {
             break;
         }
         EXPECT_EQ(now, before);
+        // Nothing is left beside them (the files written before they are put in place).
+        std::size_t in_folder = 0;
+        for (const auto& e : stdfs::directory_iterator(file("Desc").parent_path()))
+            in_folder += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(in_folder, 3u);
         ASSERT_LT(step, 200);
     }
 }

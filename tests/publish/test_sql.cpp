@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <string>
 
 #include "base/cp874.h"
 #include "publish/sql.h"
@@ -67,6 +69,22 @@ TEST(SqlAmount, WrittenInFullWithTwoDecimals) {
         append_amount(out, satang);
         EXPECT_EQ(out, text);
     }
+    // Every count of digits, at both ends of it and on both sides of zero, as the plain
+    // decimal writing of the baht and satang gives it; put_amount() says where the text ends.
+    for (unsigned long long p = 1; p <= 1'000'000'000'000'000'000ULL; p *= 10)
+        for (unsigned long long magnitude : {p - 1, p, p + 1, p * 9 + p - 1})
+            for (bool negative : {false, true}) {
+                if (magnitude > static_cast<unsigned long long>(LLONG_MAX)) continue;
+                const auto v = static_cast<money::Satang>(magnitude);
+                char cents[4];
+                std::snprintf(cents, sizeof cents, "%02llu", magnitude % 100);
+                const std::string expected = (negative && magnitude ? "-" : "") +
+                                             std::to_string(magnitude / 100) + "." + cents;
+                char buf[kAmountText];
+                const char* end = put_amount(buf, negative ? -v : v);
+                EXPECT_EQ(std::string(buf, static_cast<std::size_t>(end - buf)), expected)
+                    << magnitude;
+            }
 }
 
 TEST(SqlCharset, CodesClausesAndNames) {

@@ -44,6 +44,11 @@ std::string line(const audit::Change& c) {
            c.after;
 }
 
+// A table of the audit trail, by its name in the data folder.
+bool is_trail(const std::string& name) {
+    return name == "Audit.dbf" || name == "AuditRun.dbf" || name == "AuditChg.dbf";
+}
+
 class SafetyTest : public SheetRoot {
   protected:
     // The data of the month: the data folder and the month's work folder, the audit table left
@@ -54,7 +59,7 @@ class SafetyTest : public SheetRoot {
         for (const stdfs::path dir : {root_ / "Salary" / "Bdat", root_ / ("b" + xmonth)})
             if (stdfs::exists(dir))
                 for (auto& [name, bytes] : files_under(dir))
-                    if (name != "Audit.dbf") out[dir.filename().string() + "/" + name] = bytes;
+                    if (!is_trail(name)) out[dir.filename().string() + "/" + name] = bytes;
         return out;
     }
 
@@ -197,8 +202,10 @@ TEST_F(SafetyTest, AChangeAndItsRecordCommitTogether) {
 // added holds (the way a trail kept whole is appended to), and the listing reads every record of
 // both appends in their order.
 TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
-    const stdfs::path trail = audit::audit_file();
-    const std::string original = slurp(trail);
+    const std::vector<stdfs::path> trail = {audit::run_file(), audit::change_file()};
+    std::vector<std::optional<std::string>> original;
+    for (const stdfs::path& f : trail)
+        original.push_back(stdfs::exists(f) ? std::optional(slurp(f)) : std::nullopt);
     const std::size_t records = audit_lines().size();
     ASSERT_GT(records, 0u);
     std::vector<audit::Change> changes;
@@ -206,24 +213,119 @@ TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
         changes.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", std::to_string(3100100000000 + i),
                            "P04", "0.00", money::format(i)});
     auto append = [&](bool keep_whole) {
-        {
-            std::ofstream(trail, std::ios::binary | std::ios::trunc) << original;
-        }
+        for (std::size_t i = 0; i < trail.size(); ++i)
+            if (original[i])
+                std::ofstream(trail[i], std::ios::binary | std::ios::trunc) << *original[i];
+            else
+                stdfs::remove(trail[i]);
         store::FileScope scope;
-        if (keep_whole) scope.keep_table(trail);
+        if (keep_whole) scope.keep_tables(trail);
         audit::append(scope, {changes.begin(), changes.begin() + 1});
         audit::append(scope, {changes.begin() + 1, changes.end()});
         scope.commit();
-        return slurp(trail);
+        return std::pair(slurp(trail[0]), slurp(trail[1]));
     };
-    const std::string copied = append(true);
-    const std::string in_place = append(false);
+    const auto copied = append(true);
+    const auto in_place = append(false);
     EXPECT_TRUE(copied == in_place);
-    EXPECT_EQ(in_place.size(), original.size() + changes.size() * 254);
+    // One full row of AuditRun for the lone change, one for the run of the others, and a row of
+    // AuditChg for each of them.
+    const std::size_t run_bytes = original[0] ? original[0]->size() : 385 + 1;
+    const std::size_t change_bytes = original[1] ? original[1]->size() : 161 + 1;
+    EXPECT_EQ(in_place.first.size(), run_bytes + 2 * 263);
+    EXPECT_EQ(in_place.second.size(), change_bytes + (changes.size() - 1) * 62);
     const std::vector<std::string> all = audit_lines();
     ASSERT_EQ(all.size(), records + changes.size());
-    for (std::size_t i : {std::size_t{0}, std::size_t{4200}, changes.size() - 1})
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{4200}, changes.size() - 1})
         EXPECT_EQ(all[records + i], line(changes[i]));
+}
+
+// A data folder kept before the trail had two tables holds the table Audit, one full row per
+// change: its records are listed first and filtered as the others, and what is appended goes to
+// AuditRun and AuditChg after them, whatever the changes (one, many, texts too long for AuditChg,
+// operations mixed), leaving Audit as it was.
+TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
+    table::Table::close_all();
+    for (const stdfs::path& f : audit::trail_files()) stdfs::remove(f);
+    {
+        table::Table old = table::Table::create(audit::audit_file(), audit::audit_layout());
+        const char* const rows[][6] = {
+            {"6902", "\xbb\xd8\xb9", "BSala", "3100100000011", "P03", "100.00"},  // CP874 text
+            {"6902", "x", "BSala", "3100100000012", "P04", "200.00"},
+            {"6903", "y", "BDesc", "", "P09", "\xcb\xb9\xd5\xe9"},
+        };
+        for (const auto& v : rows) {
+            const table::RowId r = old.append_blank();
+            old.set_date(r, old.field("adate"), Date{2026, 12, 30});
+            old.set_text(r, "atime", "08:15:00");
+            old.set_text(r, "month", v[0]);
+            old.set_text(r, "account", v[1]);
+            old.set_text(r, "operation", "old");
+            old.set_text(r, "tablename", v[2]);
+            old.set_text(r, "pcode", v[3]);
+            old.set_text(r, "item", v[4]);
+            old.set_text(r, "after", v[5]);
+        }
+        old.save();
+    }
+    table::Table::close_all();
+    const std::string old_bytes = slurp(audit::audit_file());
+    const std::string long_name(40, 'n');
+    const std::vector<audit::Change> added = {
+        {"a", "BSala", "3100100000011", "P03", "100.00", "150.00"},
+        {"a", "BSala", "3100100000012", "P03", "0.00", "10.00"},
+        {"a", "BDesc", "", "P09", "หนี้", long_name},   // too long for AuditChg
+        {"b", "BSala", "3100100000011", "P04", "1.00", "2.00"},  // a run of one
+        {"c", "BSala", "3100100000011", "P05", "1.00", "3.00"},
+        {"c", "BSala", "3100100000013", "P05", "1.00", "4.00"},
+    };
+    {
+        store::FileScope scope;
+        audit::append(scope, added);
+        audit::append(scope, {added[0]});
+        scope.commit();
+    }
+    table::Table::close_all();
+    EXPECT_EQ(slurp(audit::audit_file()), old_bytes);
+    const std::vector<audit::Record> all = audit::read();
+    ASSERT_EQ(all.size(), 3 + added.size() + 1);
+    EXPECT_EQ(all[0].when, "30/12/2569 08:15:00");
+    EXPECT_EQ(all[0].account, "ปุน");
+    EXPECT_EQ(all[0].person, "3100100000011");
+    EXPECT_EQ(all[2].after, "หนี้");
+    for (std::size_t i = 0; i < added.size(); ++i) EXPECT_EQ(line(all[3 + i]), line(added[i]));
+    EXPECT_EQ(line(all.back()), line(added[0]));
+    EXPECT_EQ(all.back().month, all[3].month);
+    EXPECT_EQ(all.back().account, all[3].account);
+
+    // The filters reach both layouts.
+    auto persons = [](const audit::Filter& f) {
+        std::vector<std::string> out;
+        for (const audit::Record& r : audit::read(f)) out.push_back(r.person + "/" + r.item);
+        return out;
+    };
+    EXPECT_EQ(persons({"3100100000011", "", "", ""}),
+              (std::vector<std::string>{"3100100000011/P03", "3100100000011/P03",
+                                        "3100100000011/P04", "3100100000011/P05",
+                                        "3100100000011/P03"}));
+    EXPECT_EQ(persons({"", "p05", "", ""}),
+              (std::vector<std::string>{"3100100000011/P05", "3100100000013/P05"}));
+    EXPECT_EQ(persons({"", "", "6902", "ปุ"}), (std::vector<std::string>{"3100100000011/P03"}));
+
+    // AuditRun announcing more changes than AuditChg holds is said, not listed short.
+    {
+        table::Table runs = store::open_table("AuditRun");
+        runs.set_scaled(runs.rows().back(), runs.field("changes"), 99, 0);
+        runs.save();
+    }
+    table::Table::close_all();
+    try {
+        audit::read();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+        EXPECT_NE(e.message().find("AuditChg"), std::string::npos) << e.message();
+    }
 }
 
 // Every file of the root (data folder, working files, month folders, month backups, report
@@ -233,7 +335,8 @@ Files every_file(const stdfs::path& root) {
     table::Table::close_all();
     Files out;
     for (auto& [name, bytes] : files_under(root))
-        if (name.rfind("Salary/journal/", 0) != 0 && name != "Salary/Bdat/Audit.dbf" &&
+        if (name.rfind("Salary/journal/", 0) != 0 &&
+            !(name.rfind("Salary/Bdat/", 0) == 0 && is_trail(name.substr(12))) &&
             name != "Salary/TmpExcel.dbf" && name != "Salary/TmpFox.dbf")
             out[name] = std::move(bytes);
     return out;
@@ -318,12 +421,12 @@ TEST_F(SafetyTest, TheRecordOnlyNamesTheAuditTrailAndTheUndoLeavesIt) {
     std::string line;
     int originals = 0, audit_lines_named = 0;
     while (std::getline(in, line)) {
-        const bool names_audit = stdfs::u8path(line).filename() == "Audit.dbf";
+        const bool names_audit = is_trail(stdfs::u8path(line).filename().string());
         EXPECT_EQ(names_audit, line.rfind("L ", 0) == 0) << line;
         if (names_audit) ++audit_lines_named;
         if (line.rfind("F 1 ", 0) == 0) ++originals;
     }
-    EXPECT_EQ(audit_lines_named, 1);
+    EXPECT_EQ(audit_lines_named, 2);  // the item's total and the person's amount: AuditRun, AuditChg
     std::size_t kept = 0;
     for (const auto& e : stdfs::directory_iterator(store::undo_folder()))
         if (e.path().filename() != "manifest") ++kept;
@@ -331,7 +434,7 @@ TEST_F(SafetyTest, TheRecordOnlyNamesTheAuditTrailAndTheUndoLeavesIt) {
 
     {
         // The trail grows by other means (a record of another program) after the operation.
-        table::Table t = store::open_table("Audit");
+        table::Table t = store::open_table("AuditRun");
         t.set_text(t.append_blank(), "operation", "other");
         t.save();
     }
