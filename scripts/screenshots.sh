@@ -53,7 +53,10 @@ items ctrl+m Down Down Return
 persons ctrl+m Down Down Down Return
 conversion ctrl+m Down Down Down Down Return
 publication ctrl+m Down Down Down Down Down Return
-creditor ctrl+p Down Return
+detail ctrl+p Down Return
+summary ctrl+p Down Down Return
+creditor ctrl+p Down Down Down Return
+yearend ctrl+p Down Down Down Down Return
 month ctrl+d Down Return
 accounts ctrl+d Down Down Return
 office ctrl+d Down Down Down Return

@@ -34,8 +34,12 @@ YearEnd::YearEnd(Dialogs& dialogs) : dialogs_(dialogs) {
     tax_ = choice.tax;
     std::string yy;
     try {
+        // The last year whose December was closed: the year whose certificates are due (in
+        // January the new year's first backup is already there); else the year of the last backup.
         const std::vector<std::string> months = safety::backup_months();
-        if (!months.empty()) yy = months.back().substr(0, 2);
+        for (const std::string& m : months)
+            if (m.size() == 4 && m.substr(2) == "12") yy = m.substr(0, 2);
+        if (yy.empty() && !months.empty()) yy = months.back().substr(0, 2);
         if (yy.empty()) yy = store::read_xmonth().value_or("").substr(0, 2);
     } catch (const Error&) {
     }

@@ -75,6 +75,16 @@ TEST_F(YearScreenTest, TotalsTheYearAndHandsOverTheDocuments) {
     EXPECT_EQ(dialogs_.chooser_starts.back(), store::install_folder());
 }
 
+TEST_F(YearScreenTest, InJanuaryTheYearJustEndedIsProposed) {
+    // January 2570 closed: its backup is the latest, but the certificates due are 2569's.
+    store::ensure_month_backup_folder("7001");
+    table::Table::create(store::ledger_backup_file("7001"),
+                         {table::Field::C("pcode", 13), table::Field::N("D01", 12, 2)})
+        .close();
+    app::YearEndScreen screen(dialogs_);
+    EXPECT_EQ(screen.form().year_box->text(), QString("2569"));
+}
+
 TEST_F(YearScreenTest, KeepsTheTaxChoiceAndShowsAPersonsYear) {
     app::YearEndScreen screen(dialogs_);
     Ui::YearEndScreen& ui = screen.form();
