@@ -21,7 +21,7 @@
 #include "safety/audit.h"
 #include "safety/history.h"
 #include "safety/undo.h"
-#include "sheet_root.h"
+#include "tests/sheetimport/sheet_root.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/cli_run.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "ledger/persons.h"
-#include "sheet_root.h"
+#include "tests/sheetimport/sheet_root.h"
 #include "store/store.h"
 #include "table/table.h"
 

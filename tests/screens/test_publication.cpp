@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/fs.h"
-#include "publish_root.h"
+#include "tests/publish/publish_root.h"
 #include "store/store.h"
 #include "support/fault_fs.h"
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/creditor_form_screen.h"
-#include "creditor_root.h"
+#include "tests/creditor/creditor_root.h"
 #include "qt_app.h"
 #include "ui_creditor_form_screen.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "beditname/person_root.h"
+#include "person_root.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
 #include "screens/item_person_insert.h"

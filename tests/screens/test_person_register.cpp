@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "base/error.h"
-#include "beditname/person_root.h"
+#include "person_root.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
 #include "screens/person_adding.h"
