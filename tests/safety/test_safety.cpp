@@ -21,13 +21,13 @@
 #include "safety/audit.h"
 #include "safety/history.h"
 #include "safety/undo.h"
-#include "sheet_root.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/cli_run.h"
 #include "support/fault_fs.h"
 #include "support/snapshot.h"
 #include "table/table.h"
+#include "tests/sheetimport/sheet_root.h"
 #include "two_months.h"
 
 namespace kelvara {

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "ledger/persons.h"
-#include "sheet_root.h"
 #include "store/store.h"
 #include "table/table.h"
+#include "tests/sheetimport/sheet_root.h"
 
 namespace kelvara::testing {
 

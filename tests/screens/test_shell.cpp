@@ -5,7 +5,7 @@
 #include <set>
 
 #include "screens/shell.h"
-#include "app_root.h"
+#include "tests/app/app_root.h"
 
 namespace kelvara::screens {
 namespace {

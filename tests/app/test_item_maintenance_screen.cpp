@@ -8,9 +8,9 @@
 #include <QTreeWidget>
 
 #include "app/item_maintenance_screen.h"
-#include "item_root.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
+#include "tests/screens/item_root.h"
 #include "ui_item_maintenance_screen.h"
 
 namespace kelvara::app {

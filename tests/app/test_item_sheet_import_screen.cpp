@@ -15,7 +15,7 @@
 #include "app/code_check_screen.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
-#include "sheet_root.h"
+#include "tests/sheetimport/sheet_root.h"
 #include "ui_salary_editing_screen.h"
 #include "ui_item_sheet_import_screen.h"
 #include "ui_code_check_screen.h"

@@ -14,7 +14,7 @@
 #include "app/salary_editing_screen.h"
 #include "app/item_person_insert_screen.h"
 #include "app/qt_text.h"
-#include "beditname/person_root.h"
+#include "tests/screens/person_root.h"
 #include "qt_app.h"
 #include "ui_person_amounts_screen.h"
 #include "ui_salary_editing_screen.h"

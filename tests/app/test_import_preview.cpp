@@ -15,7 +15,7 @@
 #include "qt_app.h"
 #include "preview/preview.h"
 #include "screens/dialogs.h"
-#include "sheet_root.h"
+#include "tests/sheetimport/sheet_root.h"
 
 namespace kelvara {
 namespace {

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app/creditor_form_screen.h"
-#include "creditor_root.h"
 #include "qt_app.h"
+#include "tests/creditor/creditor_root.h"
 #include "ui_creditor_form_screen.h"
 
 namespace kelvara::app {

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "admin_root.h"
+#include "tests/admin/admin_root.h"
 #include "app/bank_screen.h"
 #include "app/working_month_screen.h"
 #include "app/office_settings_screen.h"

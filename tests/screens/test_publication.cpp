@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "base/fs.h"
-#include "publish_root.h"
 #include "store/store.h"
 #include "support/fault_fs.h"
+#include "tests/publish/publish_root.h"
 
 namespace kelvara::screens {
 namespace {

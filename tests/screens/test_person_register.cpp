@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "base/error.h"
-#include "beditname/person_root.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
+#include "person_root.h"
 #include "screens/person_adding.h"
 #include "screens/person_register.h"
 

@@ -53,7 +53,7 @@ class RegisterRoot : public FirstRunFolder {
         std::ofstream(json, std::ios::binary) << rows_json;
         stdfs::path out = file(name);
         std::string cmd = std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
-                          "/tests/register_reading/make_register_xls.py '" + out.string() + "' '" +
+                          "/tests/register/make_register_xls.py '" + out.string() + "' '" +
                           json.string() + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return out;

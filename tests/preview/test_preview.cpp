@@ -21,7 +21,7 @@
 #include "screens/dialogs.h"
 #include "screens/import_preview.h"
 #include "screens/session.h"
-#include "sheet_root.h"
+#include "tests/sheetimport/sheet_root.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/cli_run.h"

@@ -14,8 +14,8 @@
 #include "app/person_adding_screen.h"
 #include "app/person_register_screen.h"
 #include "app/qt_text.h"
-#include "beditname/person_root.h"
 #include "qt_app.h"
+#include "tests/screens/person_root.h"
 #include "ui_person_adding_screen.h"
 #include "ui_person_register_screen.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "beditname/person_root.h"
 #include "cli/commands.h"
 #include "ledger/persons.h"
+#include "person_root.h"
 #include "screens/item_person_insert.h"
 #include "screens/person_amounts.h"
 #include "screens/report_data.h"

@@ -129,7 +129,7 @@ class Differential : public ::testing::Test {
                R"(null,null,null,null,null,null,null,null,null,null,500]])";
         ASSERT_EQ(
             std::system((std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
-                         "/tests/register_reading/make_register_xls.py '" +
+                         "/tests/register/make_register_xls.py '" +
                          (*dir_ / "fixture_register.xls").string() + "' '" + rows.string() + "'")
                             .c_str()),
             0);

@@ -19,10 +19,10 @@
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "screens/safety.h"
-#include "sheet_root.h"
+#include "tests/sheetimport/sheet_root.h"
 #include "store/store.h"
 #include "store/undo.h"
-#include "two_months.h"
+#include "tests/safety/two_months.h"
 
 namespace kelvara {
 namespace {

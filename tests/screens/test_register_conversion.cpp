@@ -6,7 +6,7 @@
 #include "register/distribution.h"
 #include "register/reading.h"
 #include "register/register_month.h"
-#include "register_root.h"
+#include "tests/register/register_root.h"
 #include "registers.h"
 #include "screens/register_conversion.h"
 #include "screens/dialogs.h"

@@ -14,7 +14,7 @@
 #include "app/web_settings_screen.h"
 #include "app/browser_window.h"
 #include "publish/web_address.h"
-#include "publish_root.h"
+#include "tests/publish/publish_root.h"
 #include "qt_app.h"
 #include "ui_publication_screen.h"
 #include "ui_web_settings_screen.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "admin/bank.h"
-#include "admin_root.h"
+#include "tests/admin/admin_root.h"
 #include "base/error.h"
 #include "cli/commands.h"
 #include "screens/bank_screen.h"

@@ -8,9 +8,9 @@
 #include "app/register_conversion_screen.h"
 #include "qt_app.h"
 #include "register/reading.h"
-#include "register_root.h"
-#include "registers.h"
 #include "screens/dialogs.h"
+#include "tests/register/register_root.h"
+#include "tests/screens/registers.h"
 #include "ui_register_conversion_screen.h"
 
 namespace kelvara::app {
