@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/fs_os.h"
+#include "base/platform.h"
 
 namespace kelvara::fs {
 
@@ -18,16 +19,22 @@ void io_error(const char* what, const stdfs::path& path, int err) {
     throw Error(ErrorKind::Io, msg, path);
 }
 
+// The standard library reports errno values on POSIX and Windows error numbers on Windows: the
+// code's own category words it.
+[[noreturn]] void io_error(const char* what, const stdfs::path& path, const std::error_code& ec) {
+    throw Error(ErrorKind::Io, std::string(what) + " (" + ec.message() + ")", path);
+}
+
 void remove_file(const stdfs::path& path) {
     std::error_code ec;
     stdfs::remove(path, ec);
-    if (ec) io_error("ลบแฟ้มไม่สำเร็จ", path, ec.value());
+    if (ec) io_error("ลบแฟ้มไม่สำเร็จ", path, ec);
 }
 
 void make_dirs(const stdfs::path& dir) {
     std::error_code ec;
     stdfs::create_directories(dir, ec);
-    if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec.value());
+    if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec);
 }
 
 }  // namespace detail
@@ -75,3 +82,15 @@ void write_atomic(const stdfs::path& path, std::string_view bytes) {
 }
 
 }  // namespace kelvara::fs
+
+namespace kelvara::platform::detail {
+
+stdfs::path canonical_form(const stdfs::path& p) {
+    std::error_code ec;
+    auto abs = stdfs::absolute(p, ec);
+    if (ec) return p.lexically_normal();
+    auto canon = stdfs::weakly_canonical(abs, ec);
+    return ec ? abs.lexically_normal() : canon;
+}
+
+}  // namespace kelvara::platform::detail

@@ -257,6 +257,10 @@ bool sync_file(const stdfs::path& file) {
     return ok;
 }
 
+stdfs::path canonical_path(const stdfs::path& p) { return detail::canonical_form(p); }
+
+std::string path_key(const stdfs::path& p) { return canonical_path(p).string(); }
+
 LockHandle open_lock_file(const stdfs::path& lock_file) {
     int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
