@@ -68,6 +68,9 @@ TEST_F(PathsTest, NothingLeadsOutsideTheRoot) {
 }
 
 TEST_F(PathsTest, DefaultRootFollowsTheSetting) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the default root is C:\\ itself (tests/windows checks it)";
+#else
     paths::set_root({});
     ::setenv("KELVARA_ROOT", root_.c_str(), 1);
     EXPECT_EQ(paths::root(), root_);
@@ -75,9 +78,13 @@ TEST_F(PathsTest, DefaultRootFollowsTheSetting) {
     ::setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
     EXPECT_EQ(paths::root(), stdfs::path("/tmp/xdg-test/kelvara"));
     ::unsetenv("XDG_DATA_HOME");
+#endif
 }
 
 TEST_F(PathsTest, RootIsCreatedOwnerOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no owner-only permission bits: the folder keeps its ACL";
+#endif
     paths::set_root(root_ / "new-root");
     paths::ensure_root();
     auto perms = stdfs::status(root_ / "new-root").permissions();

@@ -19,6 +19,7 @@
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "support/table_rows.h"
+#include "support/outside.h"
 
 namespace kelvara::screens {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(CreditorFormTest, LibreOfficeReadsTheForm) {
                       " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
                       out.string() + "' '" + month_file("สรจ6_6903.xls").string() +
                       "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(testing::run_status(cmd), 0);
     std::string csv = testing::slurp(out / "สรจ6_6903.csv");
     EXPECT_NE(csv.find("ประจำเดือน,มีนาคม,พ.ศ.,2569"), std::string::npos) << csv;
     EXPECT_NE(csv.find("รหัสหน่วยงาน,20004,"), std::string::npos);
