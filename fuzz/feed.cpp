@@ -60,10 +60,12 @@ class NoSyncFileSystem : public fs::FileSystem {
 };
 
 // A folder of this process's own (in memory where the system has /dev/shm), removed at exit.
+// The path is never destroyed: the exit handler, registered before a static's destructor would
+// be, runs after it.
 const stdfs::path& work_dir() {
     static NoSyncFileSystem no_sync;
     static fs::ScopedFileSystem installed(no_sync);
-    static const stdfs::path dir = [] {
+    static const stdfs::path& dir = *new stdfs::path([] {
         std::error_code ec;
         const stdfs::path base = stdfs::is_directory("/dev/shm", ec) ? stdfs::path("/dev/shm")
                                                                      : stdfs::temp_directory_path();
@@ -81,7 +83,7 @@ const stdfs::path& work_dir() {
             stdfs::remove_all(work_dir(), ec);
         });
         return stdfs::path(tmpl);
-    }();
+    }());
     return dir;
 }
 

@@ -14,6 +14,7 @@ packages=(
   libpugixml-dev python3-openpyxl
   clang libclang-rt-14-dev
   nlohmann-json3-dev
+  wine wine64 libz-mingw-w64-dev autoconf automake libtool
 )
 
 missing=()

@@ -51,6 +51,9 @@ TEST_F(PathsTest, ExistingFilesAreFoundWhateverTheirCase) {
 }
 
 TEST_F(PathsTest, ExactSpellingWinsElseFirstInByteOrder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "NTFS keeps one file for both spellings: there is no second one to choose";
+#endif
     touch(root_ / "Salary" / "Smonth.dbf");
     touch(root_ / "Salary" / "smonth.dbf");
     EXPECT_EQ(paths::map("\\Salary\\smonth.dbf"), root_ / "Salary" / "smonth.dbf");
@@ -64,7 +67,7 @@ TEST_F(PathsTest, NothingLeadsOutsideTheRoot) {
     stdfs::path dir = root_ / "Salary";
     for (const char* name : {"..", ".", "a/b", "a\\b", "", "C:x"})
         EXPECT_THROW(paths::child(dir, name), Error) << name;
-    EXPECT_EQ(paths::child(dir, "D01บำนาญ.xls"), dir / "D01บำนาญ.xls");
+    EXPECT_EQ(paths::child(dir, "D01บำนาญ.xls"), dir / paths::path_of_utf8("D01บำนาญ.xls"));
 }
 
 TEST_F(PathsTest, DefaultRootFollowsTheSetting) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/error.h"
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "cli/commands.h"
@@ -277,8 +278,14 @@ TEST_F(CreditorFormTest, CommandJoinsThenPrepares) {
     add_person("3100100000011", "หนึ่ง", {{"p02", "1.00"}, {"p03", "2.00"}});
     auto run = [](const cli::Args& args) {
         ::testing::internal::CaptureStdout();
-        int status = cli::run_report(args);
-        std::string out = ::testing::internal::GetCapturedStdout();
+        int status = 1;
+        std::string refused;
+        try {
+            status = cli::run_report(args);
+        } catch (const kelvara::Error& e) {  // as the program's main() reports it
+            refused = e.message();
+        }
+        std::string out = ::testing::internal::GetCapturedStdout() + refused;
         return std::make_pair(status, out);
     };
     auto [refused, why] = run({"creditor", "--join", "P03=P09"});
@@ -288,6 +295,8 @@ TEST_F(CreditorFormTest, CommandJoinsThenPrepares) {
 
     const stdfs::path pdf = root_ / "form.pdf";
     auto [status, out] = run({"creditor", "--join", "p03=p02", "--plain-names", "--pdf", pdf.string()});
+    if (status == 1 && out.find("บันทึกเป็น PDF ไม่ได้") != std::string::npos)
+        GTEST_SKIP() << "built without the PDF writer (it paints with Qt): " << out;
     EXPECT_EQ(status, 0) << out;
     // The form for paper: the report layout bbabb6 rendered to PDF, its text read back.
     std::string text = run_output("pdftotext -layout '" + pdf.string() + "' -");

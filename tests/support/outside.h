@@ -12,34 +12,10 @@
 #include <vector>
 
 #include "base/cp874.h"
+#include "support/outside_programs.h"
 #include "sheet/xls_reader.h"
 
 namespace kelvara::testing {
-
-// The independent readers and writers (Python's modules, LibreOffice, Info-ZIP) are programs of
-// the Linux host: a Windows test program under Wine cannot start them. It says so in the line
-// below, which the Windows build's ctest takes for a skip (SKIP_REGULAR_EXPRESSION); the same
-// checks run in the Linux build.
-inline constexpr const char* kNoOutsideReaders =
-    "kelvara-test-skip: the outside reader is a program of the Linux host, out of reach of a "
-    "Windows program under Wine";
-
-inline bool outside_readers_unreachable(const std::string& cmd) {
-#ifdef _WIN32
-    std::printf("%s: %s\n", kNoOutsideReaders, cmd.c_str());
-    std::fflush(stdout);
-    return true;
-#else
-    (void)cmd;
-    return false;
-#endif
-}
-
-// std::system for an outside program: its exit status, -1 where it cannot be started.
-inline int run_status(const std::string& cmd) {
-    if (outside_readers_unreachable(cmd)) return -1;
-    return std::system(cmd.c_str());
-}
 
 // The standard output of a shell command ("" when it cannot be started); with `status`, its exit
 // status as pclose() gives it (-1 when it could not be started).
