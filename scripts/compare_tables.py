@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Compares every dBase table under two data folders (the same demo month made by two builds)
-record by record with dbfread: same tables, same fields, same values. The audit trail's time of
-each change and the tables' header dates are left out: they tell when, not what."""
+record by record with dbfread: same tables, same fields, same values. The audit trail's date and
+time of each change are left out (the two runs are seconds apart, maybe across a minute): they
+tell when, not what."""
 import pathlib
 import sys
 
 from dbfread import DBF
 
-TIMES = {"STAMP", "TIME", "WHEN", "DATETIME", "CTIME"}
+TIMES = {"ATIME", "ADATE"}
 
 
 def tables(root):

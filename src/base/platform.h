@@ -46,6 +46,10 @@ std::string machine_user();
 // True when the process runs with the superuser's rights (root on POSIX; never on Windows).
 bool running_as_superuser();
 
+// Makes a console show the program's UTF-8 output as text (the console's code page on Windows;
+// nothing elsewhere, nor where the output is a file or a pipe, which get the bytes as they are).
+void use_utf8_console();
+
 // Sets the environment variable `name` to `value` unless it is set already.
 void set_env_default(const char* name, const char* value);
 

@@ -246,6 +246,8 @@ std::string machine_user() {
 
 bool running_as_superuser() { return ::geteuid() == 0; }
 
+void use_utf8_console() {}
+
 void set_env_default(const char* name, const char* value) { ::setenv(name, value, 0); }
 
 std::FILE* open_for_reading(const stdfs::path& file) { return std::fopen(file.c_str(), "rb"); }

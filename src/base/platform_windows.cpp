@@ -275,6 +275,11 @@ std::string machine_user() {
 
 bool running_as_superuser() { return false; }
 
+void use_utf8_console() {
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+}
+
 void set_env_default(const char* name, const char* value) {
     if (const char* v = std::getenv(name); v && *v) return;
     _putenv_s(name, value);

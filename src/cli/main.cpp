@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "base/version.h"
 #include "cli/commands.h"
 #include "store/store.h"
@@ -20,8 +21,12 @@ namespace {
 void print_overview() {
     std::cout << "Usage: kelvara-cli [--root DIR] COMMAND [ARGS]\n\n"
                  "DIR is the folder that stands for drive C: (install root DIR/Salary, data folder\n"
+#ifdef _WIN32
+                 "DIR/Salary/Bdat). Without --root: drive C:\\ itself.\n\nCommands:\n";
+#else
                  "DIR/Salary/Bdat). Without --root: the KELVARA_ROOT setting, else the per-user\n"
                  "folder ~/.local/share/kelvara.\n\nCommands:\n";
+#endif
     for (const Command& c : commands()) {
         std::string name = c.name;
         // A name as long as the column keeps it whole, with a blank before its summary.
@@ -80,6 +85,7 @@ void say_unfinished_rollback() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::use_utf8_console();
     Args args(argv + 1, argv + argc);
     size_t i = 0;
     while (i < args.size() && args[i].rfind("-", 0) == 0) {
