@@ -23,11 +23,18 @@ export KELVARA_WINDOWS_PREFIX=$build/prefix
 
 bash "$here/scripts/windows_deps.sh" "$build"
 
+# The prefix is made once, before anything runs in it: Wine programs started while a new prefix
+# is still being set up wait minutes for it. One wineserver stays up for the many short test
+# programs (each would otherwise start its own) and goes when the script ends.
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
 cross=$build/cross
 cmake -S "$here" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DKELVARA_WINDOWS_PREFIX="$build/prefix" \
     -DKELVARA_GUI=OFF >"$build/configure.log" 2>&1 || { tail -30 "$build/configure.log"; exit 1; }
-wineboot -i >/dev/null 2>&1 || true
 cmake --build "$cross" -j "$jobs" >"$build/build.log" 2>&1 || {
     grep -E "error|FAILED" "$build/build.log" | head -30; exit 1; }
 echo "windows: kelvara-cli.exe and the tests built ($((SECONDS - start)) s)"
