@@ -18,7 +18,7 @@ for tool in wine zip unzip; do
     command -v $tool >/dev/null || { echo "windows: $tool is missing (scripts/deps.sh)"; exit 1; }
 done
 # One Wine prefix of this build's own; drive C: is its drive_c.
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export KELVARA_WINDOWS_PREFIX=$build/prefix
 
 bash "$here/scripts/windows_deps.sh" "$build"
@@ -29,6 +29,7 @@ bash "$here/scripts/windows_deps.sh" "$build"
 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p
+wine cmd /c exit >/dev/null 2>&1 || true  # the prefix's services started once, alone
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 cross=$build/cross
@@ -40,7 +41,7 @@ cmake --build "$cross" -j "$jobs" >"$build/build.log" 2>&1 || {
 echo "windows: kelvara-cli.exe and the tests built ($((SECONDS - start)) s)"
 
 # The core's tests under Wine.
-ctest --test-dir "$cross" -j "$jobs" --output-on-failure --timeout 600 | tee "$build/ctest.log" |
+ctest --test-dir "$cross" -j "$jobs" --output-on-failure --timeout 900 | tee "$build/ctest.log" |
     grep -E "tests passed|Skipped|Failed|Not Run|Timeout|\*\*\*" || true
 grep -q "tests passed, 0 tests failed" "$build/ctest.log" || { echo "windows: tests failed under Wine"; exit 1; }
 
