@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/platform.h"
 #include "demo/office.h"
 #include "register/reading.h"
 #include "sheet/biff.h"
@@ -59,21 +60,30 @@ class NoSyncFileSystem : public fs::FileSystem {
 };
 
 // A folder of this process's own (in memory where the system has /dev/shm), removed at exit.
+// The path is never destroyed: the exit handler, registered before a static's destructor would
+// be, runs after it.
 const stdfs::path& work_dir() {
     static NoSyncFileSystem no_sync;
     static fs::ScopedFileSystem installed(no_sync);
-    static const stdfs::path dir = [] {
+    static const stdfs::path& dir = *new stdfs::path([] {
         std::error_code ec;
         const stdfs::path base = stdfs::is_directory("/dev/shm", ec) ? stdfs::path("/dev/shm")
                                                                      : stdfs::temp_directory_path();
+#ifdef _WIN32
+        // No mkdtemp on Windows: the process id makes the name this run's own.
+        std::string tmpl = (base / ("kelvara-fuzz-" + std::to_string(platform::process_id()))).string();
+        stdfs::create_directories(tmpl, ec);
+        if (ec) std::abort();
+#else
         std::string tmpl = (base / "kelvara-fuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
+#endif
         std::atexit([] {
             std::error_code ec;
             stdfs::remove_all(work_dir(), ec);
         });
         return stdfs::path(tmpl);
-    }();
+    }());
     return dir;
 }
 

@@ -16,6 +16,7 @@ packages=(
   nlohmann-json3-dev
   lintian desktop-file-utils appstream man-db
   mupdf-tools python3-pdfminer ghostscript libharfbuzz-dev
+  wine wine64 libz-mingw-w64-dev autoconf automake libtool
 )
 
 missing=()

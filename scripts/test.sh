@@ -13,6 +13,9 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 bash scripts/package_check.sh build/release
 # The core library builds for Windows.
 bash scripts/cross_check.sh build/release
+# Kelvara for Windows: libraries from Debian's sources, kelvara-cli.exe and the core's tests under
+# Wine, the distribution zip and its demo month against the Linux build's.
+JOBS=$jobs KELVARA_LINUX_CLI=build/release/src/cli/kelvara-cli bash scripts/windows.sh build/windows
 # Every reader of files from outside under libFuzzer for 30 s each: a regression fails the build.
 bash scripts/fuzz.sh 30
 

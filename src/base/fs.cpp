@@ -21,10 +21,16 @@ void io_error(const char* what, const stdfs::path& path, int err) {
     throw Error(ErrorKind::Io, msg, path);
 }
 
+// The standard library reports errno values on POSIX and Windows error numbers on Windows: the
+// code's own category words it.
+[[noreturn]] void io_error(const char* what, const stdfs::path& path, const std::error_code& ec) {
+    throw Error(ErrorKind::Io, std::string(what) + " (" + ec.message() + ")", path);
+}
+
 void remove_file(const stdfs::path& path) {
     std::error_code ec;
     stdfs::remove(path, ec);
-    if (ec) io_error("ลบแฟ้มไม่สำเร็จ", path, ec.value());
+    if (ec) io_error("ลบแฟ้มไม่สำเร็จ", path, ec);
 }
 
 void make_dirs(const stdfs::path& dir) {
@@ -36,7 +42,7 @@ void make_dirs(const stdfs::path& dir) {
         if (p == p.parent_path()) break;
     }
     stdfs::create_directories(dir, ec);
-    if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec.value());
+    if (ec) io_error("สร้างโฟลเดอร์ไม่สำเร็จ", dir, ec);
     for (const stdfs::path& p : made)
         if (paths::root_relative(p)) platform::restrict_to_owner(p);
 }
@@ -87,3 +93,15 @@ void write_atomic(const stdfs::path& path, std::string_view bytes) {
 }
 
 }  // namespace kelvara::fs
+
+namespace kelvara::platform::detail {
+
+stdfs::path canonical_form(const stdfs::path& p) {
+    std::error_code ec;
+    auto abs = stdfs::absolute(p, ec);
+    if (ec) return p.lexically_normal();
+    auto canon = stdfs::weakly_canonical(abs, ec);
+    return ec ? abs.lexically_normal() : canon;
+}
+
+}  // namespace kelvara::platform::detail

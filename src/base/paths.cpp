@@ -30,14 +30,18 @@ void check_component(std::string_view name) {
         throw Error(ErrorKind::Invalid, "ชื่อแฟ้มไม่ถูกต้อง: \"" + std::string(name) + "\"");
 }
 
-// The existing entry of `dir` spelled like `name` but for letter case, or `name` itself.
+// The existing entry of `dir` spelled like `name` but for letter case, or `name` itself. Names
+// are UTF-8 on every system. On Windows a name found in any case says nothing of its spelling on
+// the disk, so the folder is always listed there.
 std::string resolve_component(const stdfs::path& dir, std::string_view name) {
     std::error_code ec;
-    stdfs::path exact = dir / std::string(name);
+#ifndef _WIN32
+    stdfs::path exact = dir / path_of_utf8(name);
     if (stdfs::exists(stdfs::symlink_status(exact, ec))) return std::string(name);
+#endif
     std::optional<std::string> best;
     for (stdfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
+        std::string entry = utf8_of(it->path().filename());
         if (equal_nocase(entry, name) && (!best || entry < *best)) best = entry;
     }
     return best ? *best : std::string(name);
@@ -82,7 +86,7 @@ void ensure_root() {
 
 stdfs::path child(const stdfs::path& dir, std::string_view name) {
     check_component(name);
-    return dir / resolve_component(dir, name);
+    return dir / path_of_utf8(resolve_component(dir, name));
 }
 
 stdfs::path map(std::string_view system_path) {
@@ -176,7 +180,7 @@ std::optional<stdfs::path> resolve_root_relative(std::string_view stored) {
 stdfs::path map_user_path(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':' && lower(path[0]) == 'c') return map(path);
     if (!path.empty() && path[0] == '\\') return map(path);
-    return stdfs::path(std::string(path));
+    return path_of_utf8(path);
 }
 
 }  // namespace kelvara::paths

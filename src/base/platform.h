@@ -57,6 +57,10 @@ std::string machine_user();
 // True when the process runs with the superuser's rights (root on POSIX; never on Windows).
 bool running_as_superuser();
 
+// Makes a console show the program's UTF-8 output as text (the console's code page on Windows;
+// nothing elsewhere, nor where the output is a file or a pipe, which get the bytes as they are).
+void use_utf8_console();
+
 // Sets the environment variable `name` to `value` unless it is set already.
 void set_env_default(const char* name, const char* value);
 
@@ -64,9 +68,22 @@ void set_env_default(const char* name, const char* value);
 // nullptr when it cannot be opened.
 std::FILE* open_for_reading(const stdfs::path& file);
 
-// Flushes the content of an existing file to the disk. False when it cannot be opened or
-// flushed. (Windows commits at close: always true there.)
+// Flushes the content of an existing file to the disk (fsync; FlushFileBuffers on Windows).
+// False when it cannot be opened or flushed.
 bool sync_file(const stdfs::path& file);
+
+// The absolute, normal form of a path, links resolved as far as the path exists (the parts
+// that do not exist yet kept as written); Windows' own separators on Windows.
+stdfs::path canonical_path(const stdfs::path& p);
+// A text equal for every spelling of one file's path, for telling whether two opens are of the
+// same file: canonical_path, and on Windows, where names differ in letter case only for the
+// eye, folded to one case.
+std::string path_key(const stdfs::path& p);
+
+namespace detail {
+// canonical_path before the system's own touches (shared by the platform files).
+stdfs::path canonical_form(const stdfs::path& p);
+}  // namespace detail
 
 // An operating-system lock on a lock file, held through an open handle of it: the lock lasts
 // while the handle is open and no longer. kNoLock stands for no handle.

@@ -263,6 +263,8 @@ std::string machine_user() {
 
 bool running_as_superuser() { return ::geteuid() == 0; }
 
+void use_utf8_console() {}
+
 void set_env_default(const char* name, const char* value) { ::setenv(name, value, 0); }
 
 std::FILE* open_for_reading(const stdfs::path& file) { return std::fopen(file.c_str(), "rb"); }
@@ -273,6 +275,10 @@ bool sync_file(const stdfs::path& file) {
     if (fd >= 0) ::close(fd);
     return ok;
 }
+
+stdfs::path canonical_path(const stdfs::path& p) { return detail::canonical_form(p); }
+
+std::string path_key(const stdfs::path& p) { return canonical_path(p).string(); }
 
 LockHandle open_lock_file(const stdfs::path& lock_file) {
     const mode_t mode = static_cast<mode_t>(new_file_mode(paths::root_relative(lock_file).has_value()));

@@ -1,5 +1,6 @@
 // The platform on Windows: the real file system behind fs::real() and the calls of
 // base/platform.h.
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <windows.h>
@@ -7,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cwctype>
 #include <string>
 #include <system_error>
 
@@ -24,6 +25,44 @@ namespace {
 
 using fs::detail::io_error;
 
+// Every handle the program opens shares reading, writing and deletion, as POSIX descriptors do:
+// a table being read can still be replaced by another program's save or removed by a rollback.
+// (The C library's fopen shares no deletion, so a file merely read could not be renamed over.)
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE open_shared(const stdfs::path& path, DWORD access, DWORD disposition) {
+    return CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A C stream over a handle (for the writers that append through stdio); nullptr on failure,
+// the handle closed.
+std::FILE* stream_of(HANDLE h, int flags, const char* mode) {
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), flags | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    std::FILE* f = _fdopen(fd, mode);
+    if (!f) _close(fd);
+    return f;
+}
+
+bool not_found(DWORD err) { return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND; }
+
+// Another process holds the file open without sharing deletion (a spreadsheet program, a virus
+// scanner): the rename cannot replace it.
+bool held_by_another(DWORD err) {
+    return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED ||
+           err == ERROR_LOCK_VIOLATION;
+}
+
+// An Io error with Windows' own error number, for the cases no Thai text describes.
+[[noreturn]] void win_error(const char* what, const stdfs::path& path, DWORD err) {
+    throw Error(ErrorKind::Io, std::string(what) + " (Windows " + std::to_string(err) + ")", path);
+}
+
 class WinFile : public fs::WritableFile {
   public:
     WinFile(std::FILE* f, stdfs::path path) : f_(f), path_(std::move(path)) {}
@@ -35,6 +74,7 @@ class WinFile : public fs::WritableFile {
             io_error("เขียนแฟ้มไม่สำเร็จ", path_, errno);
     }
     void sync() override {
+        // _commit is FlushFileBuffers on the stream's handle.
         if (std::fflush(f_) != 0 || _commit(_fileno(f_)) != 0)
             io_error("บันทึกแฟ้มลงดิสก์ไม่สำเร็จ", path_, errno);
     }
@@ -100,30 +140,44 @@ class WinEditableFile : public fs::EditableFile {
 class WinFileSystem : public fs::detail::OsFileSystem<WinFileSystem> {
   public:
     std::unique_ptr<fs::EditableFile> open_in_place(const stdfs::path& path) override {
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = open_shared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD err = GetLastError();
-            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
-                throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
-            io_error("เปิดแฟ้มเพื่อเขียนไม่สำเร็จ", path, 0);
+            if (not_found(err)) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
+            win_error("เปิดแฟ้มเพื่อเขียนไม่สำเร็จ", path, err);
         }
         return std::make_unique<WinEditableFile>(h, path);
     }
 
     std::unique_ptr<fs::WritableFile> create(const stdfs::path& path) override {
-        std::FILE* f = _wfopen(path.c_str(), L"wb");
-        if (!f) io_error("สร้างแฟ้มไม่สำเร็จ", path, errno);
+        HANDLE h = open_shared(path, GENERIC_WRITE, CREATE_ALWAYS);
+        const DWORD err = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        std::FILE* f = stream_of(h, _O_WRONLY, "wb");
+        if (!f) win_error("สร้างแฟ้มไม่สำเร็จ", path, err);
         return std::make_unique<WinFile>(f, path);
     }
 
     void rename(const stdfs::path& from, const stdfs::path& to) override {
-        // Replacing a file that another handle of ours keeps open (the lock handle) needs the
-        // call made for that; a plain rename refuses an existing target.
-        if (!MoveFileExW(from.c_str(), to.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            io_error("เปลี่ยนชื่อแฟ้มไม่สำเร็จ", to, 0);
+        // A plain rename refuses an existing target; MoveFileEx replaces it. A target that
+        // another process keeps open without sharing deletion cannot be replaced: a virus
+        // scanner lets go within moments, so the rename is tried again for about two seconds
+        // before the file is reported in use, the new content left beside it for the caller to
+        // remove.
+        DWORD err = 0;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (MoveFileExW(from.c_str(), to.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return;
+            err = GetLastError();
+            if (!held_by_another(err)) break;
+            Sleep(100);
+        }
+        if (held_by_another(err))
+            throw Error(ErrorKind::InUse,
+                        "แฟ้ม " + to.filename().string() +
+                            " เปิดค้างอยู่ในโปรแกรมอื่น จึงบันทึกทับไม่ได้ ปิดโปรแกรมนั้นแล้วลองอีกครั้ง",
+                        to);
+        win_error("เปลี่ยนชื่อแฟ้มไม่สำเร็จ", to, err);
     }
 
     void sync_dir(const stdfs::path& dir) override {
@@ -137,21 +191,34 @@ class WinFileSystem : public fs::detail::OsFileSystem<WinFileSystem> {
     // Reads the whole file into `data` (a std::string or a Bytes), sized through `resize`.
     template <typename Buffer, typename Resize>
     static void read_whole(const stdfs::path& path, Buffer& data, Resize resize) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::error_code ec;
-            if (!stdfs::exists(path, ec)) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
-            io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
+        HANDLE h = open_shared(path, GENERIC_READ, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD err = GetLastError();
+            if (not_found(err)) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
+            win_error("อ่านแฟ้มไม่สำเร็จ", path, err);
         }
-        in.seekg(0, std::ios::end);
-        auto size = in.tellg();
+        LARGE_INTEGER size{};
+        bool ok = GetFileSizeEx(h, &size) != 0;
         resize(0);
-        if (size > 0) {
-            resize(static_cast<size_t>(size));
-            in.seekg(0);
-            in.read(data.data(), size);
+        std::size_t got = 0;
+        if (ok && size.QuadPart > 0) {
+            resize(static_cast<std::size_t>(size.QuadPart));
+            while (got < static_cast<std::size_t>(size.QuadPart)) {
+                const std::size_t left = static_cast<std::size_t>(size.QuadPart) - got;
+                DWORD n = 0;
+                const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+                if (!ReadFile(h, data.data() + got, chunk, &n, nullptr)) {
+                    ok = false;
+                    break;
+                }
+                if (n == 0) break;  // the file got shorter meanwhile
+                got += n;
+            }
+            resize(got);
         }
-        if (!in) io_error("อ่านแฟ้มไม่สำเร็จ", path, errno);
+        const DWORD err = ok ? 0 : GetLastError();
+        CloseHandle(h);
+        if (!ok) win_error("อ่านแฟ้มไม่สำเร็จ", path, err);
     }
 };
 
@@ -214,21 +281,45 @@ void carry_permissions(const stdfs::path&, const stdfs::path&) {}
 
 bool open_to_others(const stdfs::path&) { return false; }
 
+void use_utf8_console() {
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+}
+
 void set_env_default(const char* name, const char* value) {
     if (const char* v = std::getenv(name); v && *v) return;
     _putenv_s(name, value);
 }
 
-std::FILE* open_for_reading(const stdfs::path& file) { return ::_wfopen(file.c_str(), L"rb"); }
+std::FILE* open_for_reading(const stdfs::path& file) {
+    return stream_of(open_shared(file, GENERIC_READ, OPEN_EXISTING), _O_RDONLY, "rb");
+}
 
+// Closing a handle does not put its data on the disk: FlushFileBuffers does, through a handle
+// with write access.
 bool sync_file(const stdfs::path& file) {
-    (void)file;
-    return true;
+    HANDLE h = open_shared(file, GENERIC_WRITE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = FlushFileBuffers(h) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
+stdfs::path canonical_path(const stdfs::path& p) {
+    return detail::canonical_form(p).make_preferred();
+}
+
+// NTFS names are the same in any letter case: the key folds them to upper case (as the file
+// system's own comparison does, letter by letter), and is UTF-8.
+std::string path_key(const stdfs::path& p) {
+    std::wstring w = canonical_path(p).native();
+    for (wchar_t& c : w) c = static_cast<wchar_t>(std::towupper(c));
+    const std::u8string u = stdfs::path(w).u8string();
+    return std::string(u.begin(), u.end());
 }
 
 LockHandle open_lock_file(const stdfs::path& lock_file) {
-    HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw Error(ErrorKind::Io, "เปิดแฟ้มล็อกของตารางไม่สำเร็จ", lock_file);

@@ -6,6 +6,8 @@
 #include "backup/backup.h"
 #include "base/error.h"
 #include "base/paths.h"
+#include "base/platform.h"
+#include "base/version.h"
 #include "cli/commands.h"
 #include "cli/qt_messages.h"
 #include "cli/usage.h"
@@ -41,6 +43,7 @@ void say_unfinished_rollback() {
 
 int main(int argc, char** argv) {
     silence_qt_messages();
+    platform::use_utf8_console();
     Args args(argv + 1, argv + argc);
     size_t i = 0;
     while (i < args.size() && args[i].rfind("-", 0) == 0) {

@@ -15,8 +15,12 @@ namespace {
 
 constexpr const char* kRootText =
     "DIR is the folder that stands for drive C: (install root DIR/Salary, data folder\n"
+#ifdef _WIN32
+    "DIR/Salary/Bdat). Without --root: drive C:\\ itself.";
+#else
     "DIR/Salary/Bdat). Without --root: the KELVARA_ROOT setting, else the per-user\n"
     "folder ~/.local/share/kelvara.";
+#endif
 constexpr const char* kExitText =
     "Exit status: 0 done, 1 refused or input unreadable, 2 usage error.";
 constexpr const char* kStreamsText =

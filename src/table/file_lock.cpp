@@ -24,13 +24,6 @@ using platform::lower_lock;
 using platform::process_id;
 using platform::raise_lock;
 
-std::string key_of(const std::filesystem::path& p) {
-    std::error_code ec;
-    auto abs = std::filesystem::absolute(p, ec);
-    if (ec) return p.lexically_normal().string();
-    auto canon = std::filesystem::weakly_canonical(abs, ec);
-    return (ec ? abs.lexically_normal() : canon).string();
-}
 
 }  // namespace
 
@@ -91,7 +84,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 bool FileLock::acquire(const std::filesystem::path& lock_file, bool exclusive) {
     release();
     Registry& r = registry();
-    const std::string key = key_of(lock_file);
+    const std::string key = platform::path_key(lock_file);
     std::shared_ptr<Shared> s;
     if (auto it = r.locks.find(key); it != r.locks.end()) s = it->second.lock();
     if (s && s->handle == platform::kNoLock) s.reset();

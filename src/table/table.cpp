@@ -15,6 +15,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/platform.h"
 #include "base/text.h"
 #include "table/appender.h"
 #include "table/dbf_format.h"
@@ -69,13 +70,9 @@ std::string field_shape(const Field& f) {
     throw Error(ErrorKind::InUse, "ตาราง " + name + " เปิดใช้งานอยู่ในโปรแกรมนี้ จึงเขียนทับไม่ได้", path);
 }
 
-std::string key_of(const stdfs::path& p) {
-    std::error_code ec;
-    auto abs = stdfs::absolute(p, ec);
-    if (ec) return p.lexically_normal().string();
-    auto canon = stdfs::weakly_canonical(abs, ec);
-    return (ec ? abs.lexically_normal() : canon).string();
-}
+// The registry's key of a table and the path it is opened by (see platform::path_key).
+std::string key_of(const stdfs::path& p) { return platform::path_key(p); }
+stdfs::path canonical_of(const stdfs::path& p) { return platform::canonical_path(p); }
 
 // The structure of a table: everything in the file before the records.
 struct Structure {
@@ -734,7 +731,7 @@ inline T& live(const std::shared_ptr<T>& impl) {
 Table Table::create(const stdfs::path& path, const Layout& layout) {
     auto impl = std::make_shared<Impl>();
     impl->key = key_of(path);
-    impl->path = impl->key;
+    impl->path = canonical_of(path);
     impl->name = path.stem().string();
     check_layout(layout, impl->name, path, nullptr);
     if (Impl::find(impl->key)) open_here(impl->name, path);
@@ -769,7 +766,7 @@ Table Table::open(const stdfs::path& path, OpenMode mode) {
     }
     auto impl = std::make_shared<Impl>();
     impl->key = key;
-    impl->path = key;
+    impl->path = canonical_of(path);
     impl->name = path.stem().string();
     impl->mode = mode;
     std::error_code ec;
@@ -802,7 +799,7 @@ TableHold::TableHold(TableHold&&) noexcept = default;
 TableHold& TableHold::operator=(TableHold&&) noexcept = default;
 
 TableHold::TableHold(const stdfs::path& table) : lock_(std::make_unique<FileLock>()) {
-    const stdfs::path path = key_of(table);
+    const stdfs::path path = canonical_of(table);
     if (!lock_->acquire(lock_file_for(path), true)) in_use(path.stem().string(), table);
 }
 
@@ -1392,7 +1389,7 @@ struct TableAppender::Impl {
 
     // Takes the table exclusively and reads its header (checked as Table::open checks it).
     void open(const stdfs::path& table, std::size_t rows) {
-        path = key_of(table);
+        path = canonical_of(table);
         name = table.stem().string();
         announced = rows;
         if (Table::is_open(path))

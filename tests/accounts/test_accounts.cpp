@@ -72,9 +72,11 @@ TEST_F(Settings, RoundTripKeepsOtherKeysAndIsOwnerOnly) {
     std::string text = fs::real().read_file(settings_file());
     EXPECT_EQ(text.find("pw-1"), std::string::npos);
     EXPECT_NE(text.find("admin_password_digest=$argon2id$"), std::string::npos);
+#ifndef _WIN32  // Windows keeps access in the folder's ACL, not in permission bits
     struct stat st {};
     ASSERT_EQ(::stat(settings_file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     EXPECT_FALSE(std::filesystem::exists(fs::temp_beside(settings_file())));
 
     EXPECT_THROW(write_setting("k", "two\nlines"), Error);

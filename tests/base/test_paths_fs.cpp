@@ -51,6 +51,9 @@ TEST_F(PathsTest, ExistingFilesAreFoundWhateverTheirCase) {
 }
 
 TEST_F(PathsTest, ExactSpellingWinsElseFirstInByteOrder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "NTFS keeps one file for both spellings: there is no second one to choose";
+#endif
     touch(root_ / "Salary" / "Smonth.dbf");
     touch(root_ / "Salary" / "smonth.dbf");
     EXPECT_EQ(paths::map("\\Salary\\smonth.dbf"), root_ / "Salary" / "smonth.dbf");
@@ -64,10 +67,13 @@ TEST_F(PathsTest, NothingLeadsOutsideTheRoot) {
     stdfs::path dir = root_ / "Salary";
     for (const char* name : {"..", ".", "a/b", "a\\b", "", "C:x"})
         EXPECT_THROW(paths::child(dir, name), Error) << name;
-    EXPECT_EQ(paths::child(dir, "D01บำนาญ.xls"), dir / "D01บำนาญ.xls");
+    EXPECT_EQ(paths::child(dir, "D01บำนาญ.xls"), dir / paths::path_of_utf8("D01บำนาญ.xls"));
 }
 
 TEST_F(PathsTest, DefaultRootFollowsTheSetting) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the default root is C:\\ itself (tests/windows checks it)";
+#else
     paths::set_root({});
     ::setenv("KELVARA_ROOT", root_.c_str(), 1);
     EXPECT_EQ(paths::root(), root_);
@@ -75,9 +81,13 @@ TEST_F(PathsTest, DefaultRootFollowsTheSetting) {
     ::setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
     EXPECT_EQ(paths::root(), stdfs::path("/tmp/xdg-test/kelvara"));
     ::unsetenv("XDG_DATA_HOME");
+#endif
 }
 
 TEST_F(PathsTest, RootIsCreatedOwnerOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no owner-only permission bits: the folder keeps its ACL";
+#endif
     paths::set_root(root_ / "new-root");
     paths::ensure_root();
     auto perms = stdfs::status(root_ / "new-root").permissions();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/cp874.h"
+#include "base/paths.h"
 #include "ledger/ledger.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
@@ -84,7 +85,9 @@ class CreditorRoot : public FirstRunFolder {
         ledger::recompute_item_totals(ledger, bdesc);
     }
 
-    stdfs::path month_file(const std::string& name) { return store::month_folder("6903") / name; }
+    stdfs::path month_file(const std::string& name) {
+        return store::month_folder("6903") / paths::path_of_utf8(name);
+    }
 
     screens::Session session;
     screens::ScriptedDialogs dialogs;

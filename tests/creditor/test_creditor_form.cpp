@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/error.h"
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "cli/commands.h"
@@ -19,6 +20,7 @@
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "support/table_rows.h"
+#include "support/outside.h"
 
 namespace kelvara::screens {
 namespace {
@@ -133,7 +135,7 @@ TEST_F(CreditorFormTest, LibreOfficeReadsTheForm) {
                       " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
                       out.string() + "' '" + month_file("สรจ6_6903.xls").string() +
                       "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(testing::run_status(cmd), 0);
     std::string csv = testing::slurp(out / "สรจ6_6903.csv");
     EXPECT_NE(csv.find("ประจำเดือน,มีนาคม,พ.ศ.,2569"), std::string::npos) << csv;
     EXPECT_NE(csv.find("รหัสหน่วยงาน,20004,"), std::string::npos);
@@ -279,8 +281,14 @@ TEST_F(CreditorFormTest, CommandJoinsThenPrepares) {
     add_person("3100100000011", "หนึ่ง", {{"p02", "1.00"}, {"p03", "2.00"}});
     auto run = [](const cli::Args& args) {
         ::testing::internal::CaptureStdout();
-        int status = cli::run_report(args);
-        std::string out = ::testing::internal::GetCapturedStdout();
+        int status = 1;
+        std::string refused;
+        try {
+            status = cli::run_report(args);
+        } catch (const kelvara::Error& e) {  // as the program's main() reports it
+            refused = e.message();
+        }
+        std::string out = ::testing::internal::GetCapturedStdout() + refused;
         return std::make_pair(status, out);
     };
     auto [refused, why] = run({"creditor", "--join", "P03=P09"});
@@ -290,6 +298,8 @@ TEST_F(CreditorFormTest, CommandJoinsThenPrepares) {
 
     const stdfs::path pdf = root_ / "form.pdf";
     auto [status, out] = run({"creditor", "--join", "p03=p02", "--plain-names", "--pdf", pdf.string()});
+    if (status == 1 && out.find("บันทึกเป็น PDF ไม่ได้") != std::string::npos)
+        GTEST_SKIP() << "built without the PDF writer (it paints with Qt): " << out;
     EXPECT_EQ(status, 0) << out;
     // The form for paper: the report layout bbabb6 rendered to PDF, its text read back.
     std::string text = run_output("pdftotext -layout '" + pdf.string() + "' -");

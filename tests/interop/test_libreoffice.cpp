@@ -14,6 +14,7 @@
 #include "sheet/xls_writer.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
+#include "support/outside.h"
 
 namespace kelvara {
 namespace {
@@ -41,7 +42,7 @@ protected:
         if (!infilter.empty()) cmd += "--infilter='" + infilter + "' ";
         cmd += "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
                (dir_ / "out").string() + "' '" + file.string() + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_EQ(testing::run_status(cmd), 0) << cmd;
         std::ifstream in(dir_ / "out" / (file.stem().string() + ".csv"), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();

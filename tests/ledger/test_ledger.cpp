@@ -709,7 +709,7 @@ TEST_F(LedgerMonthFiles, AnItemPastTheLegacyRowLimitGivesAnXlsxThatOpenpyxlAndLi
         "-env:UserInstallation=file://" + (root_ / "profile").string() +
         " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + out.string() +
         "' '" + written.string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(testing::run_status(cmd), 0);
     std::ifstream csv(out / "P036903.csv");
     std::string first, last, l;
     std::getline(csv, first);

@@ -19,6 +19,7 @@
 #include "store/startup.h"
 #include "support/data_folder.h"
 #include "table/table.h"
+#include "support/outside.h"
 
 namespace kelvara::testing {
 
@@ -55,7 +56,7 @@ class RegisterRoot : public FirstRunFolder {
         std::string cmd = std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
                           "/tests/register/make_register_xls.py '" + out.string() + "' '" +
                           json.string() + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_EQ(testing::run_status(cmd), 0) << cmd;
         return out;
     }
 };

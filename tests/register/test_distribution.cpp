@@ -99,7 +99,9 @@ class DistributionTest : public testing::FirstRunFolder {
         for (const Values& v : rows) add_row(t, v);
         t.save();
     }
-    stdfs::path convert(const std::string& name = "") { return root_ / "b6903" / "Convert" / name; }
+    stdfs::path convert(const std::string& name = "") {
+        return root_ / "b6903" / "Convert" / paths::path_of_utf8(name);
+    }
 
     // Every file that the import may touch, by path.
     std::map<std::string, std::string> files() {

@@ -349,6 +349,10 @@ TEST_F(OfficeScreen, ANameEndingInALetterFindsOnlyARowWithoutAreaNumber) {
 }
 
 TEST_F(OfficeScreen, ARefusedSystemFolderStillSavesTheOfficesRecord) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system folder is the machine's own on Windows, where the other tests of "
+                    "this screen leave setsala.dbf";
+#endif
     const std::vector<std::string> before = ketcode();
     const stdfs::path sysdir = store::GetSysDir();
     RefusingFolder refusing(sysdir);

@@ -10,6 +10,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "sheet/any_sheet.h"
+#include "support/temp_folder.h"
 #include "table/table.h"
 
 namespace kelvara::sheet::detail {
@@ -61,9 +62,8 @@ TEST(CellRules, NumericTextInEitherCode) {
 }
 
 TEST(CellRules, RowsIntoTableRefuseInUtf8AndAppendNothing) {
-    char tmpl[] = "/tmp/kelvara-cells-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const stdfs::path dir = tmpl;
+    testing::TempFolder folder{"cells"};
+    const stdfs::path dir = folder.path();
     {
         table::Table t = table::Table::create(
             dir / "t.dbf", {table::Field::C("name", 10), table::Field::N("money", 6, 2)});
@@ -91,7 +91,6 @@ TEST(CellRules, RowsIntoTableRefuseInUtf8AndAppendNothing) {
         t.revert();
     }
     table::Table::close_all();
-    stdfs::remove_all(dir);
 }
 
 }  // namespace

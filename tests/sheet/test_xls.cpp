@@ -284,7 +284,7 @@ TEST_F(XlwtFixture, ColumnsBeyondTheFieldsAreIgnored) {
 stdfs::path xlwt_column(const stdfs::path& dir, const std::string& name,
                         const std::string& values) {
     const stdfs::path file = dir / name;
-    const std::string script = dir / (name + ".py");
+    const std::string script = (dir / (name + ".py")).string();
     write_bytes(script,
                 "import xlwt\nb = xlwt.Workbook(encoding='utf-8')\ns = b.add_sheet('a')\n"
                 "for r, v in enumerate([" +

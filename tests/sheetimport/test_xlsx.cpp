@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "support/outside_programs.h"
 #include "base/error.h"
 #include "sheet/any_sheet.h"
 #include "sheet/xls_reader.h"
@@ -27,7 +28,7 @@ class XlsxTest : public SheetRoot {
         const stdfs::path py = root_ / "make.py";
         std::ofstream(py) << script;
         const std::string cmd = "cd " + root_.string() + " && " + KELVARA_PYTHON + " make.py";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << script;
+        ASSERT_EQ(run_status(cmd), 0) << script;
     }
     // A hand-made archive of the given parts.
     stdfs::path zip(const std::string& name, const std::string& parts_python_dict) {
@@ -78,7 +79,7 @@ wb.save('openpyxl.xlsx')
     const std::string cmd =
         "cd " + root_.string() + " && HOME=" + root_.string() +
         " soffice --headless --convert-to xlsx --outdir lo legacy.xls >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(run_status(cmd), 0);
 
     const std::string legacy = describe(read_any_first_sheet(root_ / "legacy.xls"));
     EXPECT_EQ(legacy,

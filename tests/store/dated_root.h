@@ -13,6 +13,7 @@
 #include "support/table_rows.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
+#include "support/outside.h"
 
 namespace kelvara::testing {
 
@@ -43,7 +44,7 @@ class DatedRootTest : public ::testing::Test {
         stdfs::path dat = root_ / "Salary" / "Dat";
         std::string cmd = std::string(KELVARA_PYTHON) + " " + KELVARA_SOURCE_DIR +
                           "/tests/store/make_dat.py " + dat.string() + " " + options;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        ASSERT_EQ(testing::run_status(cmd), 0) << cmd;
     }
 
     stdfs::path bdat() const { return root_ / "Salary" / "Bdat"; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cp874.h"
+#include "base/platform.h"
 #include "store/catalogue.h"
 #include "store/lookups.h"
 #include "store/store.h"
@@ -105,7 +106,11 @@ TEST_F(Lookup, SeesTheTableAScreenHasOpenAndSurvivesCloseAll) {
 
 TEST_F(Lookup, SystemFolderAndShutdownCleanup) {
     stdfs::path sys = GetSysDir();
+#ifdef _WIN32
+    EXPECT_EQ(sys, *platform::system_folder());  // the machine's own, whatever the root
+#else
     EXPECT_EQ(sys, root_ / "Windows" / "System32");
+#endif
     EXPECT_TRUE(stdfs::is_directory(sys));
 
     for (const char* f : {"Tsort.dbf", "Tsort.fpt", "Tsort.txt", "Tsort2.dbf"})

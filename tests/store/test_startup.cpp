@@ -13,6 +13,7 @@
 #include "store/store.h"
 #include "support/fault_fs.h"
 #include "dated_root.h"
+#include "support/outside.h"
 
 namespace kelvara::store {
 namespace {
@@ -173,7 +174,7 @@ TEST_F(Startup, FirstStartTakesTheReferenceTablesOverAndSetsTheMonth) {
         "[f.write(r['DCODE']+'|'+r['DDESC']+'\\n') for r in dbfread.DBF(d+'/BDesc.dbf')];"
         "[f.write(r['BNAME']+'\\n') for r in dbfread.DBF(d+'/banktype.dbf')]\" " +
         bdat().string() + " " + out.string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(testing::run_status(cmd), 0) << cmd;
     std::string text = read(out);
     EXPECT_NE(text.find("D01|บำนาญ\n"), std::string::npos) << text;
     EXPECT_NE(text.find("ZAB|26 มีนาคม 2569\n"), std::string::npos) << text;
@@ -355,7 +356,7 @@ TEST_F(Startup, FirstRunIsWholeOrNothingUnderWriteFailures) {
         std::set<std::string> tables;
         if (stdfs::exists(bdat()))
             for (auto& e : stdfs::directory_iterator(bdat()))
-                if (e.path().filename().string()[0] != '.') tables.insert(e.path().filename());
+                if (e.path().filename().string()[0] != '.') tables.insert(e.path().filename().string());
         // Either nothing of the first run is there, or all of it (a failure after it, in the
         // cleaning, which finds nothing to write on a fresh folder).
         if (!tables.empty()) {

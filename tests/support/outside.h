@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/cp874.h"
+#include "support/outside_programs.h"
 #include "sheet/xls_reader.h"
 
 namespace kelvara::testing {
@@ -19,6 +21,8 @@ namespace kelvara::testing {
 // status as pclose() gives it (-1 when it could not be started).
 inline std::string run_output(const std::string& cmd, int* status = nullptr) {
     std::string out;
+    if (status) *status = -1;
+    if (outside_readers_unreachable(cmd)) return out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (status) *status = -1;
     if (!p) return out;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -23,10 +24,22 @@ class TempFolder {
     // `tag` names the folder ("kelvara-<tag>-XXXXXX") so that one left by a crashed test says
     // whose it was.
     explicit TempFolder(const std::string& tag = "test") {
+#ifdef _WIN32
+        // Windows has no mkdtemp: a made-up name, tried until one is new.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            auto p = std::filesystem::temp_directory_path() /
+                     ("kelvara-" + tag + "-" + std::to_string(random() % 1000000000u));
+            std::error_code ec;
+            if (std::filesystem::create_directory(p, ec)) path_ = p;
+        }
+        if (path_.empty()) throw std::runtime_error("no temporary folder for " + tag);
+#else
         std::string tmpl =
             (std::filesystem::temp_directory_path() / ("kelvara-" + tag + "-XXXXXX")).string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder: " + tmpl);
         path_ = tmpl;
+#endif
     }
     ~TempFolder() {
         std::error_code ec;
