@@ -495,10 +495,13 @@ TEST_F(Reading, AControlByteInANameIsRefusedNamingThePerson) {
 // A text file of ten million empty lines (10 MB) is refused before its rows cost memory, within
 // the 300 MB that any file from outside may take.
 TEST_F(Reading, AHugeTextFileIsRefusedWithinBoundedMemory) {
+    KELVARA_SKIP_WITHOUT_FORK();
+#ifndef _WIN32
     const stdfs::path file = write_bytes("lines.txt", std::string(10'000'000, '\n'));
     const auto [status, peak_mb] = testing::in_child([&] { receive_text(file); });
     EXPECT_EQ(status, 1);
     EXPECT_LT(peak_mb, 300);
+#endif
 }
 
 // A workbook row: A b_no, B pcode, C..F the name cells, G H the account cells, then cells by

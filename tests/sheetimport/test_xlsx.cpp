@@ -122,6 +122,8 @@ TEST_F(XlsxTest, InlineAndRichTextAndTheSheetNamedByTheRelationships) {
 // Files from outside that unpack large: each is read into the item sheet's working table, or
 // refused, within 300 MB, the bound for any outside file up to 100 MB. The files are made here.
 TEST_F(XlsxTest, HostileSheetsAreReadWithinBoundedMemory) {
+    KELVARA_SKIP_WITHOUT_FORK();
+#ifndef _WIN32
     python(R"(
 import zipfile
 def xlsx(name, rows, strings):
@@ -178,6 +180,7 @@ book.save('long.xls')
         EXPECT_LT(peak_mb, 300);
         std::cout << c.file << ": peak " << peak_mb << " MB\n";
     }
+#endif
 }
 
 TEST_F(XlsxTest, DamagedOrOversizedArchivesAreRefused) {

@@ -1,6 +1,12 @@
 // Runs a job in a child process and reports how it ended and the most memory it held, so that a
 // test can hold a reading of a hostile file to a memory bound without risking its own process.
+// Windows has no fork(): there the tests that need a child skip (the Linux build measures them).
 #pragma once
+
+#ifdef _WIN32
+#define KELVARA_SKIP_WITHOUT_FORK() GTEST_SKIP() << "needs fork() to measure a child's peak memory"
+#else
+#define KELVARA_SKIP_WITHOUT_FORK() (void)0
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,3 +42,5 @@ std::pair<int, long> in_child(Job&& job) {
 }
 
 }  // namespace kelvara::testing
+
+#endif
