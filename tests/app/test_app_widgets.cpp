@@ -28,14 +28,13 @@
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_text.h"
+#include "app_root.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "screens/first_start.h"
 #include "screens/login.h"
 #include "screens/shell.h"
-#include "app_root.h"
 #include "store/startup.h"
-#include "app_root.h"
 #include "ui_account_screen.h"
 #include "ui_login_screen.h"
 
@@ -357,8 +356,14 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     EXPECT_FALSE(f.level->isEnabled());
     EXPECT_EQ(f.level->currentText(), "ผู้ดูแลระบบ");
     EXPECT_TRUE(f.edit_button->isEnabled());
+    // The window keeps its size as the buttons of edit mode come and go.
+    screen->show();
+    QCoreApplication::processEvents();
+    const QSize size = screen->size();
 
     QTest::mouseClick(f.add_button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->size(), size);
     EXPECT_TRUE(screen->model().edit_mode());
     EXPECT_TRUE(f.user_name->isEnabled());
     EXPECT_FALSE(f.save_button->isEnabled());
@@ -373,13 +378,14 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     EXPECT_FALSE(screen->model().edit_mode());
     EXPECT_EQ(f.level->currentText(), "ผู้ใช้งาน");
     EXPECT_EQ(f.account_list->count(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->size(), size);
 
     QTest::mouseClick(f.close_button, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.open_screen(), nullptr);
     EXPECT_FALSE(session.menu_locked);
 }
-
 
 // A chooser asked for by an open screen opens over that screen (not behind it, over the main
 // window), modal, at the folder given, with Thai labels.
