@@ -34,38 +34,43 @@ std::filesystem::path& module_override() {
     return p;
 }
 
-// Where the module is looked for: beside the program (a build folder), then where the package
-// kelvara-webview installs it, relative to the program's own folder.
-std::vector<std::filesystem::path> module_candidates() {
-    if (!module_override().empty()) return {module_override()};
+// Where the module is: beside the program (a build folder), else where the package
+// kelvara-webview installs it, relative to the program's own folder; empty when it is in neither.
+std::filesystem::path module_file() {
+    std::vector<std::filesystem::path> candidates;
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return {};
-    const std::filesystem::path dir = exe.parent_path();
-    return {dir / KELVARA_WEBVIEW_FILE, dir / KELVARA_WEBVIEW_RELDIR / KELVARA_WEBVIEW_FILE};
+    if (!module_override().empty()) {
+        candidates.push_back(module_override());
+    } else {
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec || exe.empty()) return {};
+        const std::filesystem::path dir = exe.parent_path();
+        candidates = {dir / KELVARA_WEBVIEW_FILE,
+                      dir / KELVARA_WEBVIEW_RELDIR / KELVARA_WEBVIEW_FILE};
+    }
+    for (const std::filesystem::path& file : candidates)
+        if (std::filesystem::is_regular_file(file, ec)) return file;
+    return {};
 }
 
+// Loaded the first time a page is to be shown, and kept to the end: WebEngine does not stand
+// being unloaded.
 const Webview& webview() {
     static const Webview w = [] {
         Webview out;
-        for (const std::filesystem::path& file : module_candidates()) {
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) continue;
-            // Kept loaded to the end: WebEngine does not stand being unloaded.
-            auto* lib = new QLibrary(QString::fromStdString(file.string()));
-            lib->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-            const auto abi =
-                reinterpret_cast<KelvaraWebviewAbi>(lib->resolve("kelvara_webview_abi"));
-            if (!abi || abi() != KELVARA_WEBVIEW_ABI) {
-                lib->unload();
-                delete lib;
-                continue;
-            }
+        const std::filesystem::path file = module_file();
+        if (file.empty()) return out;
+        auto* lib = new QLibrary(QString::fromStdString(file.string()));
+        const auto abi = reinterpret_cast<KelvaraWebviewAbi>(lib->resolve("kelvara_webview_abi"));
+        if (abi && abi() == KELVARA_WEBVIEW_ABI) {
             out.create =
                 reinterpret_cast<KelvaraWebviewCreate>(lib->resolve("kelvara_webview_create"));
             out.load = reinterpret_cast<KelvaraWebviewLoad>(lib->resolve("kelvara_webview_load"));
-            if (out.create && out.load) break;
+        }
+        if (!out.create || !out.load) {
             out = {};
+            lib->unload();
+            delete lib;
         }
         return out;
     }();
@@ -81,7 +86,9 @@ void open_in_system_browser(const std::string& target) {
 void use_browser_module(const std::filesystem::path& file) { module_override() = file; }
 
 void prepare_browser_engine() {
-    if (!has_browser_view()) return;
+    // WebEngine itself is loaded only when a page is shown; what it needs of the application is
+    // set whenever it may be.
+    if (module_file().empty()) return;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (platform::running_as_superuser())
         platform::set_env_default("QTWEBENGINE_DISABLE_SANDBOX", "1");
