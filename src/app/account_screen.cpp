@@ -20,6 +20,8 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
     frame_screen(this, false, true);
     setWindowTitle(qs(screens::Accounts::kCaption));
 
+    ui_->user_name_label->setText(QStringLiteral("ชื่อผู้ใช้"));
+    ui_->password_label->setText(QStringLiteral("รหัสผ่าน"));
     ui_->level_label->setText(QStringLiteral("ประเภท"));
     ui_->first_name_label->setText(QStringLiteral("ชื่อ"));
     ui_->last_name_label->setText(QStringLiteral("นามสกุล"));
