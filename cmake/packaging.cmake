@@ -2,6 +2,9 @@
 # program, kelvara-cli, their manual pages, the program's pictures, its menu entry, icons and
 # AppStream metainfo, and the package's documentation (copyright, changelog).
 include(GNUInstallDirs)
+# Everything is the package kelvara unless it says otherwise; the browser window's WebEngine view
+# is the package kelvara-webview (component "webview"), which kelvara recommends.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME main)
 
 # Who answers for the package. Debian wants a real address in "Name <address>"; without this
 # setting the source tree's git identity is taken, and the package is built with a warning when
@@ -77,6 +80,13 @@ install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${doc
 # here are for the office that wants to look at or replace them.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/pic/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara/pic)
+if(TARGET kelvara_webview)
+  # A folder below the program's own: the module is no library of the system's (no ldconfig).
+  install(TARGETS kelvara_webview LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kelvara/plugins
+          COMPONENT webview)
+  install(FILES ${generated}/copyright ${generated}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvara-webview COMPONENT webview)
+endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/resources/rpt)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/rpt/
           DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvara/rpt)
@@ -85,11 +95,12 @@ endif()
 set(CPACK_PACKAGE_NAME kelvara)
 set(CPACK_PACKAGE_VENDOR "Kelvara")
 set(CPACK_PACKAGE_CONTACT "${KELVARA_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "monthly pension payroll of an Educational Service Area Office")
-# CPack puts the summary above this text and indents its lines; an empty line parts paragraphs.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Kelvara keeps the monthly pension payroll of the retired civil servants whom a
+# Each package's description: its summary on the first line, then the text, which CPack indents;
+# an empty line parts paragraphs. (No CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put that one
+# summary above both packages' texts.)
+set(CPACK_DEBIAN_MAIN_DESCRIPTION
+    "monthly pension payroll of an Educational Service Area Office
+Kelvara keeps the monthly pension payroll of the retired civil servants whom a
 Thai Educational Service Area Office pays. It reads the payment register
 downloaded from the government pension website (text or workbook), keeps the
 monthly ledger and its item tables in dBase files, loads single items from
@@ -104,12 +115,27 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The browser window's Qt WebEngine (about 151 MB installed) is meant to be a Recommends, with the
-# system browser the default: Debian 12's Qt WebEngine gets no security updates in stable, and the
+# The browser window's Qt WebEngine (about 151 MB installed) is a Recommends, with the system
+# browser the default: Debian 12's Qt WebEngine gets no security updates in stable, and the
 # window loads the web site's login page from the internet, where the system browser is kept
-# patched and holds the office's saved logins. That needs the view in a module the program loads
-# at run time; until then a build with WebEngine depends on it through the libraries it links,
-# and a build with -DKELVARA_WEBENGINE=OFF uses the system browser and depends on none of it.
+# patched and holds the office's saved logins. The view is a module the program loads at run time
+# when the package kelvara-webview is installed; kelvara itself links none of WebEngine.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+set(CPACK_DEBIAN_MAIN_PACKAGE_NAME kelvara)
+if(TARGET kelvara_webview)
+  set(CPACK_COMPONENTS_ALL main webview)
+  set(CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS kelvara-webview)
+  set(CPACK_DEBIAN_WEBVIEW_PACKAGE_NAME kelvara-webview)
+  set(CPACK_DEBIAN_WEBVIEW_PACKAGE_DEPENDS "kelvara (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_WEBVIEW_PACKAGE_SECTION misc)
+  set(CPACK_DEBIAN_WEBVIEW_DESCRIPTION "Kelvara's own window for the office's web site (Qt WebEngine)
+This package holds the page view that Kelvara's browser window shows the
+office's web site in, on Qt WebEngine. Without it Kelvara opens the web site
+in the system's browser, which is kept up to date with the system.")
+else()
+  set(CPACK_COMPONENTS_ALL main)
+endif()
 # The libraries the programs link (Qt, libsodium, libzip, ...) become the package's dependencies.
 # Added by hand what is loaded at run time only: the Thai fonts the reports and screens draw with,
 # and libthai, which Qt's line breaking opens for Thai (without it lines break between letters).

@@ -4,7 +4,8 @@
 # the AppStream metainfo (appstreamcli validate), the manual pages, the icons (a drawn SVG, PNGs
 # of their size with transparency), the dependencies; then, unpacked into a scratch root with
 # dpkg -x, both programs print --version and --help and end without a window, and kelvara-cli
-# fills a demo office.
+# fills a demo office. The browser window's WebEngine view, when built, is the package
+# kelvara-webview, which kelvara recommends and does not depend on: it passes lintian the same way.
 #   bash scripts/package_check.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -14,13 +15,25 @@ fail() { echo "package check: $*" >&2; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
 deb=$(ls "$scratch"/out/kelvara_*.deb)
-dpkg-deb --info "$deb" | grep -E "^ (Package|Version|Maintainer|Depends|Recommends)" | cut -c1-200
+webview=$(ls "$scratch"/out/kelvara-webview_*.deb 2>/dev/null || true)
+for d in $deb $webview; do
+  dpkg-deb --info "$d" | grep -E "^ (Package|Version|Maintainer|Depends|Recommends)" | cut -c1-200
+done
 dpkg -x "$deb" "$scratch/root"
 root=$scratch/root
 
 # Debian's checks, pedantic tags included.
-lintian --pedantic --info "$deb" > "$scratch/lintian.txt" || true
-if grep -E "^[EWP]: " "$scratch/lintian.txt"; then fail "lintian has complaints (above)"; fi
+for d in $deb $webview; do
+  lintian --pedantic --info "$d" > "$scratch/lintian.txt" || true
+  if grep -E "^[EWP]: " "$scratch/lintian.txt"; then fail "lintian has complaints on $(basename "$d") (above)"; fi
+done
+# The window program links none of WebEngine: its view is the recommended package's module.
+if grep -qi webengine <<< "$(dpkg-deb --field "$deb" Depends)"; then fail "kelvara depends on Qt WebEngine"; fi
+if [ -n "$webview" ]; then
+  grep -qw kelvara-webview <<< "$(dpkg-deb --field "$deb" Recommends)" || fail "kelvara does not recommend kelvara-webview"
+  dpkg -x "$webview" "$scratch/webview"
+  [ -n "$(find "$scratch/webview/usr/lib" -name kelvara-webview.so)" ] || fail "kelvara-webview lacks its module"
+fi
 
 app_id=$(basename "$(ls "$root"/usr/share/applications/*.desktop)" .desktop)
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "desktop entry"

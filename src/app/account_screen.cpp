@@ -20,6 +20,8 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
     frame_screen(this, false, true);
     setWindowTitle(qs(screens::Accounts::kCaption));
 
+    ui_->user_name_label->setText(QStringLiteral("ชื่อผู้ใช้"));
+    ui_->password_label->setText(QStringLiteral("รหัสผ่าน"));
     ui_->level_label->setText(QStringLiteral("ประเภท"));
     ui_->first_name_label->setText(QStringLiteral("ชื่อ"));
     ui_->last_name_label->setText(QStringLiteral("นามสกุล"));
@@ -61,10 +63,21 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
             [this] { act([&] { model_.choose_picture(); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &AccountScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    // The window keeps its size as the picture's preview and the buttons of edit mode come and
+    // go: the preview keeps its place while hidden, and the accounts list shows a long name cut
+    // with "..." (the whole of it in its tooltip) instead of widening the window.
+    QSizePolicy keep = ui_->preview->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ui_->preview->setSizePolicy(keep);
+    ui_->account_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui_->account_list->setMinimumContentsLength(30);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
     centre_over(this, parent);
+    // Sized once, on opening: a size given explicitly is one the layout no longer adjusts to
+    // whatever the buttons of the moment would prefer.
+    resize(size());
 }
 
 AccountScreen::~AccountScreen() = default;
@@ -84,6 +97,7 @@ void AccountScreen::refresh() {
     for (const std::string& row : m.account_list()) ui_->account_list->addItem(qs(row));
     if (m.account_count() > 0)
         ui_->account_list->setCurrentIndex(static_cast<int>(m.current_index()));
+    ui_->account_list->setToolTip(ui_->account_list->currentText());
     ui_->account_list->setEnabled(m.navigation_enabled());
 
     auto show_text = [](QLineEdit* box, const std::string& text) {
@@ -111,15 +125,21 @@ void AccountScreen::refresh() {
     ui_->preview->setPixmap(preview);
     ui_->preview->setVisible(m.preview_visible() && !preview.isNull());
 
-    ui_->edit_button->setVisible(m.edit_visible());
     ui_->edit_button->setEnabled(m.edit_enabled());
-    ui_->add_button->setVisible(m.add_visible());
     ui_->add_button->setEnabled(m.add_enabled());
     ui_->delete_button->setEnabled(m.delete_enabled());
-    ui_->save_button->setVisible(m.save_visible());
     ui_->save_button->setEnabled(m.save_enabled());
-    ui_->cancel_button->setVisible(m.cancel_visible());
     ui_->cancel_button->setEnabled(m.cancel_enabled());
+    // The buttons that go are hidden before those that come are shown: for a moment all six
+    // would otherwise stand in the row, and the window would widen to hold them.
+    const std::pair<QPushButton*, bool> shown[] = {{ui_->edit_button, m.edit_visible()},
+                                                   {ui_->add_button, m.add_visible()},
+                                                   {ui_->save_button, m.save_visible()},
+                                                   {ui_->cancel_button, m.cancel_visible()}};
+    for (const auto& [button, visible] : shown)
+        if (!visible) button->setVisible(false);
+    for (const auto& [button, visible] : shown)
+        if (visible) button->setVisible(true);
     refreshing_ = false;
 }
 

@@ -1,18 +1,15 @@
-// The browser window fbrowser ("Browser"): the site's upload page in a view that fills the window, on
-// Qt WebEngine when the program is built with it. Without WebEngine the system's own browser
-// opens the address instead.
+// The browser window: the site's upload page in a view that fills the window, on Qt WebEngine
+// through the module kelvara-webview when it is installed. Without the module the system's own
+// browser opens the address instead (the default: the program itself links none of WebEngine).
 #pragma once
 
 #include <QDialog>
+#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "screens/dialogs.h"
 #include "screens/browser.h"
-
-#ifdef KELVARA_WEBENGINE
-class QWebEngineView;
-#endif
+#include "screens/dialogs.h"
 
 namespace Ui {
 class BrowserWindow;
@@ -20,11 +17,14 @@ class BrowserWindow;
 
 namespace kelvara::app {
 
+// The page-view module to use instead of the one beside the program or installed (for tests).
+void use_browser_module(const std::filesystem::path& file);
+
 // Before the QApplication exists: WebEngine shares OpenGL contexts with the widgets, and its
 // sandbox cannot start for the root user, so it is switched off then (and only then).
 void prepare_browser_engine();
 
-// True when this build shows pages in its own window.
+// True when the page-view module is there and loads: pages show in the program's own window.
 bool has_browser_view();
 
 // Opens the configured address (or `address`): the modal browser window, or the system browser.
@@ -41,19 +41,19 @@ class BrowserWindow : public QDialog {
     screens::Browser& model() { return model_; }
     // Loads `address` unless it is the one shown (an empty address: the configured one).
     void navigate(const std::string& address);
-#ifdef KELVARA_WEBENGINE
-    QWebEngineView* view() const { return view_; }
-#endif
+    // The module's page view (a QWebEngineView); null without the module.
+    QWidget* view() const { return view_; }
 
   protected:
     void done(int result) override;
 
   private:
+    // Loads `target` in the view, or opens it in the system browser without one.
+    void go_to(const std::string& target);
+
     std::unique_ptr<Ui::BrowserWindow> ui_;
     screens::Browser model_;
-#ifdef KELVARA_WEBENGINE
-    QWebEngineView* view_ = nullptr;
-#endif
+    QWidget* view_ = nullptr;
 };
 
 }  // namespace kelvara::app

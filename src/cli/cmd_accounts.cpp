@@ -103,7 +103,7 @@ int user_add(const Parsed& p) {
     screen.last_name = *p.last;
     screen.password = password.text;
     if (!screen.save_enabled()) {
-        std::cout << "กรุณากำหนด UserName ชื่อ นามสกุล และ PassWord ให้ครบ\n";
+        std::cout << "กรุณากำหนดชื่อผู้ใช้ ชื่อ นามสกุล และรหัสผ่านให้ครบ\n";
         return 1;
     }
     bool saved = screen.save();

@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kPadX = 2.5;
 constexpr double kPadY = 1.5;
+constexpr double kAmountPadX = 2.5;
 constexpr float kThin = 0.5f;
 constexpr float kThick = 1.0f;
 
@@ -298,6 +299,9 @@ void Builder::add_text(double x, double y, double w, double h, std::string text,
 }
 
 void Builder::add_amount(double x, double y, double w, double h, std::string text, bool bold) {
+    // Figures keep clear of the cell's right rule by more than the text's padding, so that the
+    // last digit never seems to touch it.
+    w -= kAmountPadX;
     double size = size_;
     const double tw = m_.width(text, size, bold);
     if (tw > w && tw > 0) size *= w / tw;
@@ -319,6 +323,8 @@ void Builder::lay_heading(double avail_left, double avail_w, double hh) {
     // heading line beside one keeps clear of it by as much on either side, so that it stays
     // centred on the page. A heading longer than its box goes on to more lines (at word ends),
     // and a piece that is still wider is drawn smaller.
+    // Centred on the page itself, not on the space between unequal margins.
+    const double centre = l_.page_width / 2;
     std::vector<double> side_w;  // by heading line from the top
     if (l_.page_number) side_w.push_back(m_.width(page_text(99999, 99999), l_.font_size, false));
     if (l_.print_date) side_w.push_back(m_.width(print_date_text(today_), l_.font_size, false));
@@ -327,8 +333,10 @@ void Builder::lay_heading(double avail_left, double avail_w, double hh) {
         const std::string text = fill(l_.heading[i], r_.params);
         const auto box = [&](double y) {
             const auto k = static_cast<std::size_t>(y / hh + 0.5);
-            if (k >= side_w.size()) return avail_w;
-            return std::max(avail_w - 2 * (side_w[k] + 4 * kPadX), avail_w / 3);
+            const double right = k < side_w.size() ? side_w[k] + 4 * kPadX : 0;
+            const double half =
+                std::min(centre - avail_left, avail_left + avail_w - right - centre);
+            return std::max(2 * half, avail_w / 3);
         };
         // Line by line, each as long as its own box allows.
         std::string_view rest = text;
@@ -344,10 +352,9 @@ void Builder::lay_heading(double avail_left, double avail_w, double hh) {
             double size = heading_size_;
             const double tw = m_.width(line, size, bold);
             if (tw > w && tw > 0) size *= w / tw;
-            heading_.push_back({static_cast<float>(avail_left + (avail_w - w) / 2),
-                                static_cast<float>(y), static_cast<float>(w),
-                                static_cast<float>(hh), std::move(line), static_cast<float>(size),
-                                Align::Centre, bold});
+            heading_.push_back({static_cast<float>(centre - w / 2), static_cast<float>(y),
+                                static_cast<float>(w), static_cast<float>(hh), std::move(line),
+                                static_cast<float>(size), Align::Centre, bold});
             y += hh;
         } while (!rest.empty());
     }

@@ -48,7 +48,7 @@ std::string field_text(const std::string& text, int width, const char* caption) 
 }  // namespace
 
 std::string duplicate_user_message(const std::string& user_name) {
-    return "UserName  \" " + user_name + " \"  มีในระบบแล้ว โปรดกำหนดใหม่";
+    return "ชื่อผู้ใช้  \" " + user_name + " \"  มีในระบบแล้ว โปรดกำหนดใหม่";
 }
 
 Accounts::Accounts(Dialogs& dialogs, Session& session) : dialogs_(dialogs), session_(session) {}
@@ -236,7 +236,7 @@ bool Accounts::save() {
     // the screen in edit mode with nothing half applied.
     std::string name_cp874, first_cp874, last_cp874, picture_cp874;
     try {
-        name_cp874 = field_text(name, accounts::kUserNameWidth, "UserName");
+        name_cp874 = field_text(name, accounts::kUserNameWidth, "ชื่อผู้ใช้");
         first_cp874 = field_text(first_name, 15, "ชื่อ");
         last_cp874 = field_text(last_name, 15, "นามสกุล");
         picture_cp874 = field_text(picture_, 100, "ภาพพื้น");

@@ -38,8 +38,8 @@ class Accounts {
     bool is_open() const { return table_.valid(); }
 
     // --- The boxes of the account on the screen (written by the caller in edit mode) ---
-    std::string user_name;   // "UserName"
-    std::string password;    // "PassWord", shown as "#"; empty whenever an account is shown
+    std::string user_name;   // "ชื่อผู้ใช้"
+    std::string password;    // "รหัสผ่าน", shown as "#"; empty whenever an account is shown
     std::string first_name;  // "ชื่อ"
     std::string last_name;   // "นามสกุล"
 
@@ -123,7 +123,7 @@ class Accounts {
 // Messages of the account screen.
 inline constexpr const char* kDeleted = "ลบข้อมูลเรียบร้อยแล้ว";
 inline constexpr const char* kCannotDeleteAdmin = "ไม่สามารถลบผู้ใช้ที่เป็นผู้ดูแลระบบได้";
-// "UserName  \" <name> \"  มีในระบบแล้ว โปรดกำหนดใหม่"
+// "ชื่อผู้ใช้  \" <name> \"  มีในระบบแล้ว โปรดกำหนดใหม่"
 std::string duplicate_user_message(const std::string& user_name);
 
 }  // namespace kelvara::screens

@@ -224,12 +224,17 @@ reports::Rows IncomeExpenseSummary::summary_rows(
         if (slot_params) {
             (*slot_params)["DE" + two_digits(slot_codes.size())] = c.dcode;
             (*slot_params)["DN" + two_digits(slot_codes.size())] = c.ddesc;
+            // The printed caption, as the column list shows it: an item's code over its name,
+            // the listing's own columns (DEBIT, CREDIT, BALANCE) by their Thai name alone.
+            (*slot_params)["DH" + two_digits(slot_codes.size())] =
+                store::is_item_code(c.dcode) ? c.dcode + "\n" + c.ddesc : c.ddesc;
         }
     }
     if (slot_params)
         for (std::size_t k = slot_codes.size() + 1; k <= kSlots; ++k) {
             (*slot_params)["DE" + two_digits(k)] = "";
             (*slot_params)["DN" + two_digits(k)] = "";
+            (*slot_params)["DH" + two_digits(k)] = "";
         }
 
     Table ledger = store::open_table("BSala", OpenMode::Shared);

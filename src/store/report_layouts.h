@@ -1,6 +1,7 @@
 // The report layouts that come with the program (JSON, read by src/reports), built into it so that
 // the start-up can put them into \Salary\rpt when they are missing. An office may edit the files
-// there; a file that exists is never overwritten.
+// there; a file that exists is never overwritten, unless it is still exactly as an earlier
+// version of the program wrote it.
 #pragma once
 
 #include <filesystem>
@@ -19,7 +20,8 @@ const std::vector<ReportLayoutFile>& report_layouts();
 // \Salary\rpt.
 std::filesystem::path report_folder();
 
-// Writes every layout that \Salary\rpt lacks (each file whole, atomically).
+// Writes every layout that \Salary\rpt lacks or holds in an unedited earlier version (each file
+// whole, atomically).
 void install_report_layouts();
 
 }  // namespace kelvara::store

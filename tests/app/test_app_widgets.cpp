@@ -2,8 +2,11 @@
 // the model's action. The rules themselves are tested on the models.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +14,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <tuple>
@@ -28,14 +35,13 @@
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_text.h"
+#include "app_root.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "screens/first_start.h"
 #include "screens/login.h"
 #include "screens/shell.h"
-#include "app_root.h"
 #include "store/startup.h"
-#include "app_root.h"
 #include "ui_account_screen.h"
 #include "ui_login_screen.h"
 
@@ -357,8 +363,14 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     EXPECT_FALSE(f.level->isEnabled());
     EXPECT_EQ(f.level->currentText(), "ผู้ดูแลระบบ");
     EXPECT_TRUE(f.edit_button->isEnabled());
+    // The window keeps its size as the buttons of edit mode come and go.
+    screen->show();
+    QCoreApplication::processEvents();
+    const QSize size = screen->size();
 
     QTest::mouseClick(f.add_button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->size(), size);
     EXPECT_TRUE(screen->model().edit_mode());
     EXPECT_TRUE(f.user_name->isEnabled());
     EXPECT_FALSE(f.save_button->isEnabled());
@@ -373,13 +385,14 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     EXPECT_FALSE(screen->model().edit_mode());
     EXPECT_EQ(f.level->currentText(), "ผู้ใช้งาน");
     EXPECT_EQ(f.account_list->count(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->size(), size);
 
     QTest::mouseClick(f.close_button, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.open_screen(), nullptr);
     EXPECT_FALSE(session.menu_locked);
 }
-
 
 // A chooser asked for by an open screen opens over that screen (not behind it, over the main
 // window), modal, at the folder given, with Thai labels.
@@ -566,6 +579,52 @@ TEST(QtDialogsTest, QtTextsInThaiAndEnterInTheNameBoxSaves) {
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     ASSERT_FALSE(dialog.selectedFiles().isEmpty());
     EXPECT_TRUE(dialog.selectedFiles().front().endsWith("report.pdf"));
+}
+
+// Every caption the print dialog and its printer properties show is Thai (the names of papers and
+// printers aside). The dialog shows no date: the scheduled printing of a job takes a time alone.
+TEST(QtDialogsTest, ThePrintDialogSpeaksThai) {
+    testing::qt_app();
+    QStringList english;
+    const auto check = [&](QWidget* window) {
+        const auto look = [&](const QString& where, QString text) {
+            static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+            text.remove(QLatin1Char('&')).remove(QStringLiteral("PDF"));
+            if (text.contains(latin)) english << where + QStringLiteral(": ") + text;
+        };
+        look(QStringLiteral("title"), window->windowTitle());
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(window)) look(b->objectName(), b->text());
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->isVisibleTo(window)) look(l->objectName(), l->text());
+        for (QGroupBox* g : window->findChildren<QGroupBox*>())
+            if (g->isVisibleTo(window)) look(g->objectName(), g->title());
+        for (QTabWidget* t : window->findChildren<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i) look(t->objectName(), t->tabText(i));
+        for (auto* c : window->findChildren<QComboBox*>(QStringLiteral("pageSetCombo")))
+            for (int i = 0; i < c->count(); ++i) look(c->objectName(), c->itemText(i));
+    };
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer);
+    bool properties_seen = false;
+    QTimer::singleShot(200, [&] {
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+            if (b->text().startsWith(QStringLiteral("ตัวเลือก"))) b->click();  // the options too
+        check(&dialog);
+        QTimer::singleShot(300, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &dialog && w->isVisible() && qobject_cast<QDialog*>(w)) {
+                    properties_seen = true;
+                    check(w);
+                    static_cast<QDialog*>(w)->reject();
+                }
+            dialog.reject();
+        });
+        if (auto* b = dialog.findChild<QAbstractButton*>(QStringLiteral("properties"))) b->click();
+    });
+    dialog.exec();
+    EXPECT_TRUE(properties_seen);
+    EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

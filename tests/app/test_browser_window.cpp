@@ -1,4 +1,5 @@
-// The browser window loads a page in its WebEngine view (built only with WebEngine).
+// The browser window loads a page in the WebEngine view of its module (built only with WebEngine),
+// and without the module it makes no view and the system browser is used.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -28,6 +29,7 @@ class BrowserView : public testing::FirstRunFolder {
     void SetUp() override {
         // No GPU on a test machine (offscreen, or a virtual display).
         ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+        use_browser_module(KELVARA_WEBVIEW_MODULE);
         prepare_browser_engine();
         testing::qt_app();
         testing::FirstRunFolder::SetUp();
@@ -40,12 +42,15 @@ TEST_F(BrowserView, TheBrowserWindowLoadsALocalPage) {
     std::ofstream(page) << "<html><head><title>Kelvara upload</title></head>"
                            "<body>upload</body></html>";
     publish::write_address("file://" + page.string());
+    ASSERT_TRUE(has_browser_view());
     BrowserWindow window(dialogs);
-    QSignalSpy loaded(window.view(), &QWebEngineView::loadFinished);
+    auto* view = qobject_cast<QWebEngineView*>(window.view());
+    ASSERT_NE(view, nullptr);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     window.show();
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(60000)) << "the page did not load";
     EXPECT_TRUE(loaded.first().at(0).toBool());
-    EXPECT_EQ(window.view()->title(), "Kelvara upload");
+    EXPECT_EQ(view->title(), "Kelvara upload");
     EXPECT_EQ(window.windowTitle(), "เว็บไซต์ส่งข้อมูล");
     // The address already shown is not loaded again.
     window.navigate("");

@@ -75,7 +75,7 @@ TEST_F(CliAccounts, SetupThenLoginThenAddAUser) {
     CliRun dup = cli(run_user,
                      {"add", "somchai", "--first", "ก", "--last", "ข", "--password-file", user_pw});
     EXPECT_EQ(dup.status, 1);
-    EXPECT_EQ(dup.out, "UserName  \" somchai \"  มีในระบบแล้ว โปรดกำหนดใหม่\n");
+    EXPECT_EQ(dup.out, "ชื่อผู้ใช้  \" somchai \"  มีในระบบแล้ว โปรดกำหนดใหม่\n");
 
     CliRun blank =
         cli(run_user, {"add", "x", "--first", " ", "--last", "ข", "--password-file", user_pw});

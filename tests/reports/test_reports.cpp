@@ -139,6 +139,33 @@ TEST_F(LayoutFolder, AMissingLayoutIsWrittenAndAnEditedOneIsKept) {
     EXPECT_THROW(load_layout("nosuch"), Error);
 }
 
+// A summary layout still exactly as an earlier version wrote it (captions "{DE01}\n{DN01}", the
+// column code over its name) is brought up to date; one the office changed by a byte is kept.
+TEST_F(LayoutFolder, AnUneditedEarlierLayoutIsBroughtUpToDate) {
+    store::install_report_layouts();
+    const stdfs::path file = root_ / "Salary" / "rpt" / "pbabb1.json";
+    std::string current;
+    {
+        std::ifstream in(file, std::ios::binary);
+        current.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_NE(current.find("{DH01}"), std::string::npos);
+    std::string earlier = current;
+    for (int k = 1; k <= 14; ++k) {
+        const std::string n = (k < 10 ? "0" : "") + std::to_string(k);
+        const std::size_t at = earlier.find("{DH" + n + "}");
+        ASSERT_NE(at, std::string::npos);
+        earlier.replace(at, 6, "{DE" + n + "}\\n{DN" + n + "}");
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << earlier;
+    store::install_report_layouts();
+    EXPECT_EQ(load_layout("pbabb1").columns[3].caption, "{DH01}");
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << earlier << ' ';
+    store::install_report_layouts();
+    EXPECT_EQ(load_layout("pbabb1").columns[3].caption, "{DE01}\n{DN01}");
+}
+
 TEST(ReportLines, LongThaiNamesBreakAtBlanksElseBetweenCharacters) {
     FixedMeasure m;
     // 10 points wide at size 10 is two characters; 40 points eight.
@@ -274,6 +301,37 @@ TEST(ReportPages, ColumnsFollowTheirParametersAndAWideTableIsNarrowedToThePage) 
     } catch (const Error& e) {
         EXPECT_NE(e.message().find("ไม่มีช่อง F03"), std::string::npos) << e.message();
     }
+}
+
+// The headings stand centred on the page even where its margins differ, and figures keep clear
+// of their cell's right rule.
+TEST(ReportPages, HeadingsAreCentredOnThePageAndFiguresKeepClearOfTheRule) {
+    FixedMeasure m;
+    Layout l = parse_layout(R"({
+      "page": {"orientation": "portrait", "margins_mm": [15, 5, 15, 40]},
+      "heading": {"lines": ["ประจำเดือน {month}"]},
+      "columns": [
+        {"caption": "ชื่อ", "field": "NAME", "width_mm": 40},
+        {"caption": "จำนวนเงิน", "field": "MONEY", "format": "amount", "width_mm": 30}]})",
+                            "centre.json");
+    Report r = report_of(l, 1);
+    Document doc = lay_out(r, m, kToday);
+    bool heading = false, amount = false;
+    for (const Text& t : doc.pages[0].texts) {
+        if (t.text == "ประจำเดือน 31 มีนาคม 2569") {
+            heading = true;
+            EXPECT_NEAR(t.x + t.w / 2, doc.width / 2, 0.01);
+        }
+        if (t.text == "1.00") {
+            amount = true;
+            // The table, centred between the margins, ends at its right edge.
+            const double right =
+                40 * 72 / 25.4 + (doc.width - 45 * 72 / 25.4 - 70 * 72 / 25.4) / 2 + 70 * 72 / 25.4;
+            EXPECT_LE(t.x + t.w, right - 4.5);
+        }
+    }
+    EXPECT_TRUE(heading);
+    EXPECT_TRUE(amount);
 }
 
 TEST(ReportPages, ExpressionsAddAndSubtractFields) {

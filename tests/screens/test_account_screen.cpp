@@ -139,7 +139,7 @@ TEST_F(AccountScreen, AddBesideAndDuplicateRefused) {
     s.last_name = "ข";
     s.password = "x";
     EXPECT_FALSE(s.save());
-    EXPECT_EQ(dialogs.last(), "UserName  \" administrator \"  มีในระบบแล้ว โปรดกำหนดใหม่");
+    EXPECT_EQ(dialogs.last(), "ชื่อผู้ใช้  \" administrator \"  มีในระบบแล้ว โปรดกำหนดใหม่");
     EXPECT_EQ(table_bytes(), before);
     EXPECT_FALSE(s.edit_mode());
     EXPECT_EQ(s.account_count(), 4u);  // the added account is gone; the last one is shown

@@ -9,8 +9,8 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "reports/report.h"
-#include "screens/income_expense_summary.h"
 #include "screens/dialogs.h"
+#include "screens/income_expense_summary.h"
 #include "screens/report_data.h"
 #include "screens/session.h"
 #include "support/report_month.h"
@@ -162,6 +162,10 @@ TEST_F(SummaryTest, SummaryRowsHoldThePersonsWithMoneyAndTheirUnits) {
     EXPECT_EQ(slots["DN01"], "บำนาญ");
     EXPECT_EQ(slots["DE03"], "DEBIT");
     EXPECT_EQ(slots["DE07"], "BALANCE");
+    // The printed captions: an item's code over its name, the listing's own columns in Thai.
+    EXPECT_EQ(slots["DH01"], "D01\nบำนาญ");
+    EXPECT_EQ(slots["DH03"], "รายรับ");
+    EXPECT_EQ(slots["DH07"], "คงเหลือ");
     EXPECT_EQ(slots["DE08"], "");
     EXPECT_EQ(std::get<std::string>(rows.rows[0][*rows.find("PERSON_ID")]), "1100100000011");
 
