@@ -480,7 +480,7 @@ TEST_F(Reading, ARegisterThatDisagreesWithItsTotalsIsRefusedNamingTheDifference)
 TEST_F(Reading, AControlByteInANameIsRefusedNamingThePerson) {
     std::string print = eight_person_print("\r\n");
     print.insert(print.find(cp874::tis("คนที่7")), 1, '\0');  // far past the bytes sniff looks at
-    Table excel = receive_text(write_bytes("nul.txt", print));
+    Table excel = receive_text(write_bytes("control_byte.txt", print));
     try {
         check(excel);
         ADD_FAILURE() << "a NUL in a name was not refused";

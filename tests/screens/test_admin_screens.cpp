@@ -298,6 +298,10 @@ TEST_F(OfficeScreen, OpeningWidensTheWorkGroupAndGivesItsDefault) {
 }
 
 TEST_F(OfficeScreen, SavingWritesSetsalaAndKeepsOnlyTheOfficesKetcodeRow) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system folder is the machine's own on Windows, outside this test's root, "
+                    "and the journal keeps files inside the root only";
+#endif
     fill("ketcode", {{{"ketname", "สพป.ตัวอย่างใหม่"},
                       {"ket", "2"},
                       {"area_id", "8802"},
@@ -326,6 +330,10 @@ TEST_F(OfficeScreen, SavingWritesSetsalaAndKeepsOnlyTheOfficesKetcodeRow) {
 }
 
 TEST_F(OfficeScreen, ANameEndingInALetterFindsOnlyARowWithoutAreaNumber) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system folder is the machine's own on Windows, outside this test's root, "
+                    "and the journal keeps files inside the root only";
+#endif
     fill("ketcode", {{{"ketname", "สพป.ตัวอย่าง"},
                       {"ket", "1"},
                       {"area_id", "9901"},
@@ -698,6 +706,10 @@ class AdminCommands : public testing::AdminRoot {
 };
 
 TEST_F(AdminCommands, MonthOfficeAndBank) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system folder is the machine's own on Windows, outside this test's root, "
+                    "and the journal keeps files inside the root only";
+#endif
     set_month("5810", "5902", "26/02/2016");
     EXPECT_EQ(run(cli::run_month, {"5809"}), 1);
     EXPECT_EQ(out, "ไม่มีข้อมูลเดือนที่เลือก\n");

@@ -118,6 +118,9 @@ TEST(MainMenu, NoDeadEntryAndTheBankEntryOpensTheBankScreen) {
 }
 
 TEST(BackgroundPicture, AccountPictureWhenItExistsElseDefault) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the stored C:\\ paths map through a temporary root here, not through drive C:";
+#endif
     testing::AppRoot root;
     root.install_picture("001.jpg");
     std::filesystem::path own = root.install_picture("BLISS.BMP");
