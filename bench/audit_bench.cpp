@@ -19,6 +19,7 @@
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/table.h"
 

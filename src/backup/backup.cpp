@@ -16,6 +16,7 @@
 #include "safety/audit.h"
 #include "base/platform.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/file_lock.h"
 #include "table/table.h"

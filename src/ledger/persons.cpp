@@ -12,6 +12,7 @@
 #include "safety/audit.h"
 #include "sheet/workbook.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
 #include "table/field_reader.h"

@@ -16,6 +16,7 @@
 #include "sheet/xls_writer.h"
 #include "safety/audit.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 

@@ -15,6 +15,7 @@
 #include "register/name_splitting.h"
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "base/thaidate.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/undo.h"
 #include "table/appender.h"
 #include "table/field_reader.h"

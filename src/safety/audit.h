@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/money.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/table.h"
 

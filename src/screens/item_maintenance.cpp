@@ -13,6 +13,7 @@
 #include "ledger/ledger.h"
 #include "safety/audit.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::screens {

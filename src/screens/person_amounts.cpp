@@ -12,6 +12,7 @@
 #include "screens/report_data.h"
 #include "sheet/workbook.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
+#include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
 

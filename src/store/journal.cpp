@@ -45,6 +45,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "store/undo_journal.h"
 #include "table/appender.h"

@@ -20,6 +20,7 @@
 #include "screens/salary_editing.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "support/fault_fs.h"

@@ -22,6 +22,7 @@
 #include "screens/import_preview.h"
 #include "screens/session.h"
 #include "sheet_root.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/cli_run.h"

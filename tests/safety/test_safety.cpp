@@ -22,6 +22,7 @@
 #include "safety/history.h"
 #include "safety/undo.h"
 #include "sheet_root.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/cli_run.h"

@@ -20,6 +20,7 @@
 #include "screens/dialogs.h"
 #include "screens/safety.h"
 #include "sheet_root.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "two_months.h"
