@@ -437,7 +437,7 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     };
     std::vector<Move> moves;
     std::vector<stdfs::path> folders;
-    const std::string audit_path = lower(audit::audit_file().generic_string());
+    const std::string audit_path = lower(safety::audit::audit_file().generic_string());
     const bool trail_here = store::table_exists("Audit");
     std::set<std::string> seen;
     std::uint64_t total = 0;
@@ -547,7 +547,7 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     }
     for (const stdfs::path& dir : touched) fs::current().sync_dir(dir);
     const std::u8string archive = zip.filename().u8string();
-    audit::append(scope, {{"นำข้อมูลสำรองกลับมาใช้", "", "", "", "",
+    safety::audit::append(scope, {{"นำข้อมูลสำรองกลับมาใช้", "", "", "", "",
                            std::string(archive.begin(), archive.end())}});
     scope.commit();
     return moves.size();

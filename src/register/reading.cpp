@@ -19,7 +19,7 @@
 #include "store/store.h"
 #include "table/field_reader.h"
 
-namespace kelvara::reading {
+namespace kelvara::registers {
 
 using money::Satang;
 using table::RowId;
@@ -1006,4 +1006,4 @@ void delete_working_tables() {
     }
 }
 
-}  // namespace kelvara::reading
+}  // namespace kelvara::registers

@@ -19,7 +19,7 @@
 #include "table/appender.h"
 #include "table/field_reader.h"
 
-namespace kelvara::audit {
+namespace kelvara::safety::audit {
 
 using table::OpenMode;
 using table::RowId;
@@ -370,4 +370,4 @@ void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts&
     out.finish();
 }
 
-}  // namespace kelvara::audit
+}  // namespace kelvara::safety::audit

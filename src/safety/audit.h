@@ -17,7 +17,7 @@
 #include "store/store.h"
 #include "table/table.h"
 
-namespace kelvara::audit {
+namespace kelvara::safety::audit {
 
 namespace stdfs = std::filesystem;
 
@@ -107,4 +107,4 @@ class LedgerAmounts {
     std::vector<money::Satang> amounts_;  // person-major: amounts_[p * items_.size() + i]
 };
 
-}  // namespace kelvara::audit
+}  // namespace kelvara::safety::audit

@@ -40,7 +40,7 @@ using namespace kelvara::testing;
 const std::string kNew = "1101700203450";
 
 
-std::string line(const audit::Change& c) {
+std::string line(const safety::audit::Change& c) {
     return c.operation + "|" + c.table + "|" + c.person + "|" + c.item + "|" + c.before + "|" +
            c.after;
 }
@@ -59,9 +59,9 @@ class SafetyTest : public SheetRoot {
         return out;
     }
 
-    std::vector<std::string> audit_lines(const audit::Filter& filter = {}) const {
+    std::vector<std::string> audit_lines(const safety::audit::Filter& filter = {}) const {
         std::vector<std::string> out;
-        for (const audit::Record& r : audit::read(filter)) out.push_back(line(r));
+        for (const safety::audit::Record& r : safety::audit::read(filter)) out.push_back(line(r));
         return out;
     }
 };
@@ -198,11 +198,11 @@ TEST_F(SafetyTest, AChangeAndItsRecordCommitTogether) {
 // added holds (the way a trail kept whole is appended to), and the listing reads every record of
 // both appends in their order.
 TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
-    const stdfs::path trail = audit::audit_file();
+    const stdfs::path trail = safety::audit::audit_file();
     const std::string original = slurp(trail);
     const std::size_t records = audit_lines().size();
     ASSERT_GT(records, 0u);
-    std::vector<audit::Change> changes;
+    std::vector<safety::audit::Change> changes;
     for (int i = 0; i < 6000; ++i)  // more than one block of writing
         changes.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", std::to_string(3100100000000 + i),
                            "P04", "0.00", money::format(i)});
@@ -212,8 +212,8 @@ TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
         }
         store::FileScope scope;
         if (keep_whole) scope.keep_table(trail);
-        audit::append(scope, {changes.begin(), changes.begin() + 1});
-        audit::append(scope, {changes.begin() + 1, changes.end()});
+        safety::audit::append(scope, {changes.begin(), changes.begin() + 1});
+        safety::audit::append(scope, {changes.begin() + 1, changes.end()});
         scope.commit();
         return slurp(trail);
     };
