@@ -1,8 +1,8 @@
 #include "backup/backup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <set>
 #include <system_error>
@@ -11,10 +11,10 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
-#include "base/thaidate.h"
-#include "base/text.h"
-#include "safety/audit.h"
 #include "base/platform.h"
+#include "base/text.h"
+#include "base/thaidate.h"
+#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/journal.h"
 #include "store/store.h"
@@ -548,7 +548,7 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     for (const stdfs::path& dir : touched) fs::current().sync_dir(dir);
     const std::u8string archive = zip.filename().u8string();
     safety::audit::append(scope, {{"นำข้อมูลสำรองกลับมาใช้", "", "", "", "",
-                           std::string(archive.begin(), archive.end())}});
+                                   std::string(archive.begin(), archive.end())}});
     scope.commit();
     return moves.size();
 }

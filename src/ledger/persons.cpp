@@ -164,7 +164,8 @@ std::size_t remove_person(Table& ledger, std::string_view pcode) {
             if (!mine.empty()) {
                 Satang was = 0;
                 for (RowId r : mine) was += t.money(r, t.field("money"));
-                records.push_back({operation, item, code, item, safety::audit::amount_text(was), ""});
+                records.push_back(
+                    {operation, item, code, item, safety::audit::amount_text(was), ""});
                 for (RowId r : mine) t.delete_row(r);
                 t.pack();  // saves the deletion with it
                 removed += mine.size();
@@ -256,7 +257,8 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
             ledger.set_money(person, c.column, c.amount);
             changed.push_back(c.code);
             records.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", pcode, c.code,
-                               safety::audit::amount_text(c.before), safety::audit::amount_text(c.amount)});
+                               safety::audit::amount_text(c.before),
+                               safety::audit::amount_text(c.amount)});
         }
         // The person's totals follow the amounts in the same save.
         {
@@ -301,8 +303,9 @@ SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId 
         const PostSummary posted = post_item(code, item_table, ledger, bdesc);
         saved.month_sheet =
             write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
-        safety::audit::append(scope, safety::audit::LedgerAmounts::changes(before, safety::audit::LedgerAmounts::of(ledger),
-                                                           "บันทึกจำนวนเงินรายบุคคล"));
+        safety::audit::append(
+            scope, safety::audit::LedgerAmounts::changes(
+                       before, safety::audit::LedgerAmounts::of(ledger), "บันทึกจำนวนเงินรายบุคคล"));
         scope.commit();
         saved.changed = true;
         saved.total = posted.total;

@@ -12,9 +12,9 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "safety/audit.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
-#include "safety/audit.h"
 #include "store/catalogue.h"
 #include "store/journal.h"
 #include "store/store.h"
@@ -454,7 +454,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
         }
         if (!done_with.empty()) fs::current().remove(done_with);
         safety::audit::LedgerAmounts::append_changes(scope, amounts_before, amounts_after,
-                                             "นำเข้าทะเบียนจ่าย");
+                                                     "นำเข้าทะเบียนจ่าย");
         scope.commit();
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process

@@ -8,8 +8,8 @@ namespace kelvara::safety {
 
 std::string undo_last() {
     return store::undo_last_operation(
-        {safety::audit::audit_file()}, [](store::FileScope& scope, const store::UndoRecord& record) {
-            safety::audit::append(scope, {{"ย้อนการทำงาน", "", "", "", record.shown(),
+        {audit::audit_file()}, [](store::FileScope& scope, const store::UndoRecord& record) {
+            audit::append(scope, {{"ย้อนการทำงาน", "", "", "", record.shown(),
                                    "ย้อนแล้ว (ทำเมื่อ " + record.when + ")"}});
         });
 }

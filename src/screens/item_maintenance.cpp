@@ -382,8 +382,9 @@ bool ItemMaintenance::save() {
         if (current_) ensure_item_table(selected_code());
         if (was_deleting) confirm_deletion(deleted);
         names_now = safety::audit::item_names(bdesc_);
-        safety::audit::append(scope, safety::audit::item_changes(saved_names_, names_now,
-                                                 was_deleting ? "ลบรายการ" : "บันทึกรายการ"));
+        safety::audit::append(
+            scope, safety::audit::item_changes(saved_names_, names_now,
+                                               was_deleting ? "ลบรายการ" : "บันทึกรายการ"));
         scope.commit();
         saved_names_ = std::move(names_now);
     } catch (...) {

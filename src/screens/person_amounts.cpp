@@ -252,9 +252,9 @@ std::optional<money::Satang> PersonAmounts::close() {
             ledger::PostSummary posted = ledger::post_item(code_, item_, ledger_, bdesc_);
             month_sheet = ledger::write_item_month_files(code_, item_, yymm,
                                                          ledger::MonthFilesCaller::PersonAmounts);
-            safety::audit::append(scope,
-                          safety::audit::LedgerAmounts::changes(before, safety::audit::LedgerAmounts::of(ledger_),
-                                                        "บันทึกจำนวนเงินรายบุคคล"));
+            safety::audit::append(scope, safety::audit::LedgerAmounts::changes(
+                                             before, safety::audit::LedgerAmounts::of(ledger_),
+                                             "บันทึกจำนวนเงินรายบุคคล"));
             scope.commit();
             total = posted.total;
         } catch (...) {

@@ -259,7 +259,7 @@ bool RegisterConversion::import() {
     tmpexcel_.close();
     registers::ImportResult result =
         registers::import_register(tmpfox_, registers::payment_kind_code(kind_), replace_, month(),
-                        registers::tmpexcel_file());
+                                   registers::tmpexcel_file());
     if (!result.ok) {
         reopen_after_failure();
         import_ = true;

@@ -88,7 +88,9 @@ class RegisterConversion {
     std::string xztype() const { return std::string(registers::payment_kind_code(kind_)); }
     std::size_t kind_index() const { return static_cast<std::size_t>(kind_); }
     bool choose_kind(std::size_t index);
-    bool choose_kind(registers::PaymentKind kind) { return choose_kind(static_cast<std::size_t>(kind)); }
+    bool choose_kind(registers::PaymentKind kind) {
+        return choose_kind(static_cast<std::size_t>(kind));
+    }
     // The file box shows the chosen path (kept after Receive, so that the user sees what was
     // received).
     const std::string& file_box() const { return file_box_; }

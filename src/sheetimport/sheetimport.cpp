@@ -448,8 +448,9 @@ Satang compute(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
     keep_compute_files(scope, item_table, ledger, bdesc, item.code, yymm);
     const safety::audit::LedgerAmounts before = safety::audit::LedgerAmounts::of(ledger);
     const Satang total = compute_steps(item, item_table, ledger, bdesc, yymm, form, month_sheet);
-    safety::audit::append(scope, safety::audit::LedgerAmounts::changes(before, safety::audit::LedgerAmounts::of(ledger),
-                                                       "คำนวณรายการ"));
+    safety::audit::append(scope,
+                          safety::audit::LedgerAmounts::changes(
+                              before, safety::audit::LedgerAmounts::of(ledger), "คำนวณรายการ"));
     scope.commit();
     return total;
 }
@@ -576,8 +577,9 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     if (Table::is_open(fox_path)) Table::open(fox_path).close();
     remove_if_exists(fox_path);
     remove_if_exists(tmpexcel_file());
-    safety::audit::append(scope, safety::audit::LedgerAmounts::changes(
-                             amounts_before, safety::audit::LedgerAmounts::of(ledger), "นำเข้าแฟ้มรายการ"));
+    safety::audit::append(
+        scope, safety::audit::LedgerAmounts::changes(
+                   amounts_before, safety::audit::LedgerAmounts::of(ledger), "นำเข้าแฟ้มรายการ"));
     scope.commit();
     return result;
 }
@@ -603,8 +605,9 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
             bdesc.set_money(r, money, 0);
     if (bdesc.has_pending()) bdesc.save();
     for (const stdfs::path& p : sheet::workbook_names(xls)) remove_if_exists(p);
-    safety::audit::append(scope, safety::audit::LedgerAmounts::changes(
-                             amounts_before, safety::audit::LedgerAmounts::of(ledger), "ล้างรายการ"));
+    safety::audit::append(
+        scope, safety::audit::LedgerAmounts::changes(
+                   amounts_before, safety::audit::LedgerAmounts::of(ledger), "ล้างรายการ"));
     scope.commit();
 }
 

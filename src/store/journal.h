@@ -18,8 +18,8 @@
 //              an append in place, never by a write into the middle. A crash here leaves the list
 //              and the originals; the next start (recover_interrupted) finds the slot's lock free,
 //              puts every kept original back by a rename, removes the files that did not exist and
-//              cuts appended tables back: the data are as before the job. A record torn by the crash
-//              guards a change that never began, and reading stops at it.
+//              cuts appended tables back: the data are as before the job. A record torn by the
+//              crash guards a change that never began, and reading stops at it.
 //
 //   COMMITTED  commit() of the outermost scope flushes the folders of the files that are gone,
 //              then removes the list (flushed): that removal is the commit point. Before it a crash

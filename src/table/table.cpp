@@ -11,10 +11,10 @@
 #include <unordered_map>
 
 #include "base/clock.h"
-#include "base/platform.h"
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/platform.h"
 #include "base/text.h"
 #include "table/appender.h"
 #include "table/dbf_format.h"

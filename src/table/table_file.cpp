@@ -34,8 +34,8 @@ void Structure::index() {
         offsets.push_back(record_length);
         Kind k = type_info(f.type).kind;
         kinds.push_back(k);
-        spots.push_back({static_cast<std::uint32_t>(record_length),
-                         static_cast<std::uint32_t>(f.width), k});
+        spots.push_back(
+            {static_cast<std::uint32_t>(record_length), static_cast<std::uint32_t>(f.width), k});
         record_length += static_cast<std::size_t>(f.width);
         // Binary fields of Visual FoxPro (and its 4-byte memo pointers) are blank as zeros;
         // every text-form field is blank as blanks.
@@ -114,8 +114,7 @@ fs::Bytes file_bytes(const Structure& s, std::string_view records) {
 }
 
 std::size_t parse_structure(std::string_view data, const std::string& name, const stdfs::path& path,
-                            Structure& s, std::size_t& header_length,
-                            std::uint64_t file_size) {
+                            Structure& s, std::size_t& header_length, std::uint64_t file_size) {
     if (data.size() < header::kSize) corrupt(name, path, "ส่วนหัวของแฟ้มสั้นเกินไป");
     auto version = static_cast<std::uint8_t>(data[0]);
     if (!version_info(version)) {

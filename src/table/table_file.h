@@ -63,7 +63,8 @@ void write_header(const Structure& s, std::size_t count, char* out);
 fs::Bytes file_bytes(const Structure& s, std::string_view records);
 
 // ErrorKind::Corrupt, naming the table and what is wrong with it.
-[[noreturn]] void corrupt(const std::string& name, const stdfs::path& path, const std::string& what);
+[[noreturn]] void corrupt(const std::string& name, const stdfs::path& path,
+                          const std::string& what);
 // ErrorKind::InUse: another process holds the table.
 [[noreturn]] void in_use(const std::string& name, const stdfs::path& path);
 // ErrorKind::InUse: the table is open in this process and cannot be written over.

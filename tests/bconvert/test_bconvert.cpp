@@ -227,8 +227,8 @@ TEST_F(ConversionScreen, CheckingAnUnchangedRegisterAgainGivesWhatARebuildGives)
             if (registers::is_incomplete(rebuilt.tmpfox, r))
                 incomplete_rebuilt.push_back(rebuilt.tmpfox.text(r, "pcode"));
         excel.close();
-        const registers::ImportResult imported_rebuilt =
-            registers::import_register(rebuilt.tmpfox, "1", true, started_.xmonth, registers::tmpexcel_file());
+        const registers::ImportResult imported_rebuilt = registers::import_register(
+            rebuilt.tmpfox, "1", true, started_.xmonth, registers::tmpexcel_file());
         ASSERT_TRUE(imported_rebuilt.ok) << imported_rebuilt.message;
         rebuilt.tmpfox.close();
         registers::delete_working_tables();  // as closing the screen does

@@ -287,7 +287,8 @@ TEST_F(Split, FilterLimitsSplittingButNotTheFinalPasses) {
     t.set_text(2, "lname", tis("รักดี"));
     t.set_text(0, "pcode", "3100000000001");
 
-    registers::bsettitle2(t, [](const Table& tab, RowId r) { return !tab.text(r, "pcode").empty(); });
+    registers::bsettitle2(t,
+                          [](const Table& tab, RowId r) { return !tab.text(r, "pcode").empty(); });
     EXPECT_EQ(all(t),
               (std::vector<Names>{{"นายสมชาย ใจดี", "001", "สมชาย", "สมชาย ใจดี"},
                                   // name, title and lname untouched; fname cut to its first word

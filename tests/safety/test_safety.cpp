@@ -39,7 +39,6 @@ using namespace kelvara::testing;
 
 const std::string kNew = "1101700203450";
 
-
 std::string line(const safety::audit::Change& c) {
     return c.operation + "|" + c.table + "|" + c.person + "|" + c.item + "|" + c.before + "|" +
            c.after;
