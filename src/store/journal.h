@@ -21,10 +21,14 @@
 //              cuts appended tables back: the data are as before the job. A record torn by the
 //              crash guards a change that never began, and reading stops at it.
 //
-//   COMMITTED  commit() of the outermost scope flushes the folders of the files that are gone,
-//              then removes the list (flushed): that removal is the commit point. Before it a crash
-//              rolls back as in GUARDED; after it the job is done, and the originals are moved into
-//              the undo record (\Salary\journal\undo) of the last operation.
+//   COMMITTED  commit() of the outermost scope first removes the manifest of the last operation's
+//              undo record when this job changes the month's files (so that a crash never leaves
+//              the record of an operation that is no longer the last one), flushes the folders of
+//              the kept files that are gone, then removes the list (flushed): that removal is the
+//              commit point. Before it a crash rolls back as in GUARDED; after it the job is done,
+//              the originals are moved into the undo record (\Salary\journal\undo) of the last
+//              operation and the slot's folder is emptied for the next job. A crash while they move
+//              leaves no record, never a wrong one.
 //
 //   ROLLED     The scope ended without commit(), or rollback() was called: the same putting back as
 //              a recovery, in this process. A rollback interrupted by a crash is finished by the
