@@ -19,6 +19,7 @@
 #include "ledger/ledger.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/table.h"
 
@@ -59,11 +60,11 @@ void prepare_root(std::size_t records) {
     constexpr std::size_t kBatch = 100000;
     store::FileScope scope;
     for (std::size_t done = 0; done < records; done += kBatch) {
-        std::vector<audit::Change> changes;
+        std::vector<safety::audit::Change> changes;
         for (std::size_t i = done; i < records && i < done + kBatch; ++i)
             changes.push_back({"นำเข้าทะเบียนจ่าย", "BSala", std::to_string(3100100000000 + i),
                                "P03", "0.00", "500.00"});
-        audit::append(scope, changes);
+        safety::audit::append(scope, changes);
     }
     scope.commit();
     Table::close_all();
@@ -74,7 +75,7 @@ void BM_amount_saved(benchmark::State& state) {
     const std::size_t records = static_cast<std::size_t>(state.range(0));
     const bool in_place = state.range(1) != 0;
     prepare_root(records);
-    const std::vector<stdfs::path> trail = audit::trail_files();
+    const std::vector<stdfs::path> trail = safety::audit::trail_files();
     static money::Satang amount = 10000;  // a new amount at every save, across the runs
     std::uint64_t written = 0;
     for (auto _ : state) {

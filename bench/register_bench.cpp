@@ -110,7 +110,7 @@ void BM_register_import(benchmark::State& state) {
         Table fox = Table::open(store::working_file("TmpFox.dbf"));
         const std::uintmax_t trail_before = trail_size();
         state.ResumeTiming();
-        ImportResult r = import_register(fox, "1", true, "6903");
+        registers::ImportResult r = registers::import_register(fox, "1", true, "6903");
         if (!r.ok || r.added_to_ledger != n) state.SkipWithError(r.message.c_str());
         fox.close();
         trail_bytes += trail_size() - trail_before;
@@ -130,7 +130,7 @@ void BM_register_export(benchmark::State& state) {
     Table::close_all();
     Table fox = Table::open(store::working_file("TmpFox.dbf"));
     for (auto _ : state) {
-        ExportResult r = export_register(fox, "6903");
+        registers::ExportResult r = registers::export_register(fox, "6903");
         if (!r.ok) state.SkipWithError(r.message.c_str());
     }
     fox.close();
@@ -203,8 +203,8 @@ void run_reading(benchmark::State& state, bool text, bool print = false) {
         state.PauseTiming();
         Table::close_all();
         state.ResumeTiming();
-        Table tmpexcel = text ? reading::receive_text(file) : reading::receive_workbook(file);
-        reading::CheckResult c = reading::check(tmpexcel);
+        Table tmpexcel = text ? registers::receive_text(file) : registers::receive_workbook(file);
+        registers::CheckResult c = registers::check(tmpexcel);
         if (c.tmpfox.rows().size() != n) state.SkipWithError("the reading lost persons");
         c.tmpfox.close();
         tmpexcel.close();

@@ -220,8 +220,8 @@ void feed_register_text(std::string_view bytes) {
     make_data_folder();
     const stdfs::path file = write_input("register.txt", bytes);
     refusals_are_fine([&] {
-        table::Table excel = reading::receive_text(file);
-        reading::CheckResult r = reading::check(excel);
+        table::Table excel = registers::receive_text(file);
+        registers::CheckResult r = registers::check(excel);
     });
 }
 

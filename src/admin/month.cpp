@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/thaidate.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/table.h"
 

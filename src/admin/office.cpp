@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::admin {

@@ -19,6 +19,7 @@
 #include "cli/usage.h"
 #include "screens/session.h"
 #include "screens/shell.h"
+#include "store/journal.h"
 #include "store/lookups.h"
 #include "store/startup.h"
 

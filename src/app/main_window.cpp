@@ -31,6 +31,7 @@
 #include "app/history_screen.h"
 #include "app/year_end_screen.h"
 #include "screens/safety.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::app {

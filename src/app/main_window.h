@@ -11,6 +11,7 @@
 
 #include "screens/dialogs.h"
 #include "screens/shell.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 class QLabel;

@@ -1,8 +1,8 @@
 #include "backup/backup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <set>
 #include <system_error>
@@ -16,6 +16,7 @@
 #include "base/thaidate.h"
 #include "safety/audit.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -437,8 +438,8 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     std::vector<Move> moves;
     std::vector<stdfs::path> folders;
     std::set<std::string> trail_paths;
-    for (const stdfs::path& f : audit::trail_files()) trail_paths.insert(lower(f.generic_string()));
-    const bool trail_here = audit::trail_exists();
+    for (const stdfs::path& f : safety::audit::trail_files()) trail_paths.insert(lower(f.generic_string()));
+    const bool trail_here = safety::audit::trail_exists();
     std::set<std::string> seen;
     std::uint64_t total = 0;
     for (const Entry* entry : plan.entries) {
@@ -547,8 +548,8 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     }
     for (const stdfs::path& dir : touched) fs::current().sync_dir(dir);
     const std::u8string archive = zip.filename().u8string();
-    audit::append(scope, {{"นำข้อมูลสำรองกลับมาใช้", "", "", "", "",
-                           std::string(archive.begin(), archive.end())}});
+    safety::audit::append(scope, {{"นำข้อมูลสำรองกลับมาใช้", "", "", "", "",
+                                   std::string(archive.begin(), archive.end())}});
     scope.commit();
     return moves.size();
 }

@@ -12,7 +12,7 @@ namespace kelvara::cli {
 
 int run_audit(const Args& args) {
     const Command& me = find_command("audit");
-    audit::Filter filter;
+    safety::audit::Filter filter;
     std::string pdf;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string* target = nullptr;
@@ -34,7 +34,7 @@ int run_audit(const Args& args) {
     if (!filter.month.empty() && !store::is_month(filter.month))
         return usage_error(me, "--month takes a month as YYMM (for example 6903)");
     if (pdf.empty()) {
-        std::cout << audit::csv(audit::read(filter));
+        std::cout << safety::audit::csv(safety::audit::read(filter));
         return 0;
     }
     // The listing screen's "แสดง" and "พิมพ์".

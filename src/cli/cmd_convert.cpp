@@ -22,7 +22,7 @@ namespace kelvara::cli {
 int run_convert(const Args& args) {
     const Command& cmd = find_command("convert");
     std::optional<std::string> file;
-    PaymentKind kind = PaymentKind::Pension;
+    registers::PaymentKind kind = registers::PaymentKind::Pension;
     bool keep = false, export_instead = false, preview = false;
     std::string share;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -35,7 +35,7 @@ int run_convert(const Args& args) {
                 return usage_error(cmd, "--share is a percent from 0 to 1000, at most one decimal");
         } else if (args[i] == "--kind") {
             if (i + 1 >= args.size()) return usage_error(cmd, "--kind needs 1 or 2");
-            std::optional<PaymentKind> chosen = payment_kind_of(args[++i]);
+            std::optional<registers::PaymentKind> chosen = registers::payment_kind_of(args[++i]);
             if (!chosen) return usage_error(cmd, "--kind is 1 or 2");
             kind = *chosen;
         } else if (args[i] == "--keep") {

@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "screens/session.h"
+#include "store/journal.h"
 #include "store/startup.h"
 #include "store/store.h"
 

@@ -28,7 +28,7 @@ int run_undo(const Args& args) {
         std::cout << "การทำงานล่าสุด: " << record->shown() << " เมื่อ " << record->when << " โดย "
                   << record->account << "\n";
         for (const store::UndoFile& f : record->files) std::cout << "  " << f.path.string() << "\n";
-        const auto changed = store::changed_since(*record, audit::trail_files());
+        const auto changed = store::changed_since(*record, safety::audit::trail_files());
         if (!changed.empty())
             std::cout << "ย้อนไม่ได้ เพราะแฟ้ม " << changed.front().string()
                       << " ถูกเปลี่ยนแปลงไปแล้วหลังจากนั้น\n";

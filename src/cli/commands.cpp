@@ -3,6 +3,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::cli {

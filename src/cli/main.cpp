@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/qt_messages.h"
 #include "cli/usage.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::cli {

@@ -13,6 +13,7 @@
 #include "ledger/ledger.h"
 #include "sheet/workbook.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
 

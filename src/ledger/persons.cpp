@@ -12,6 +12,7 @@
 #include "safety/audit.h"
 #include "sheet/workbook.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
 #include "table/field_reader.h"
@@ -144,7 +145,7 @@ std::size_t remove_person(Table& ledger, std::string_view pcode) {
             if (store::table_exists(item)) scope.keep_table(store::table_file(item));
 
         const char* operation = "ลบบุคคล";
-        std::vector<audit::Change> records;
+        std::vector<safety::audit::Change> records;
         if (std::optional<RowId> r = find_person(ledger, code); r && ledger.has_field("name"))
             records.push_back({operation, "BSala", code, "",
                                cp874::to_utf8(text::trim(ledger.text(*r, "name"))), ""});
@@ -163,14 +164,15 @@ std::size_t remove_person(Table& ledger, std::string_view pcode) {
             if (!mine.empty()) {
                 Satang was = 0;
                 for (RowId r : mine) was += t.money(r, t.field("money"));
-                records.push_back({operation, item, code, item, audit::amount_text(was), ""});
+                records.push_back(
+                    {operation, item, code, item, safety::audit::amount_text(was), ""});
                 for (RowId r : mine) t.delete_row(r);
                 t.pack();  // saves the deletion with it
                 removed += mine.size();
             }
             t.close();
         }
-        audit::append(scope, records);
+        safety::audit::append(scope, records);
         scope.commit();
     } catch (...) {
         scope.rollback();
@@ -219,7 +221,7 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
     try {
         scope.keep_table(ledger.path());
         for (const Change& c : changes) scope.keep_table(store::table_file(c.code));
-        std::vector<audit::Change> records;
+        std::vector<safety::audit::Change> records;
 
         for (const Change& c : changes) {
             Table t = store::table_exists(c.code) ? store::open_table(c.code, OpenMode::Exclusive)
@@ -255,7 +257,8 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
             ledger.set_money(person, c.column, c.amount);
             changed.push_back(c.code);
             records.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", pcode, c.code,
-                               audit::amount_text(c.before), audit::amount_text(c.amount)});
+                               safety::audit::amount_text(c.before),
+                               safety::audit::amount_text(c.amount)});
         }
         // The person's totals follow the amounts in the same save.
         {
@@ -263,7 +266,7 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
             recompute_row_totals(ledger, {person}, bdesc);
         }
         ledger.save();
-        audit::append(scope, records);
+        safety::audit::append(scope, records);
         scope.commit();
     } catch (...) {
         scope.rollback();
@@ -296,12 +299,13 @@ SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId 
         item_table.set_money(row, money_f, amount);
         if (item_table.money(row, full_f) == 0) item_table.set_money(row, full_f, amount);
         item_table.save();
-        const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
+        const safety::audit::LedgerAmounts before = safety::audit::LedgerAmounts::of(ledger);
         const PostSummary posted = post_item(code, item_table, ledger, bdesc);
         saved.month_sheet =
             write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
-        audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
-                                                           "บันทึกจำนวนเงินรายบุคคล"));
+        safety::audit::append(
+            scope, safety::audit::LedgerAmounts::changes(
+                       before, safety::audit::LedgerAmounts::of(ledger), "บันทึกจำนวนเงินรายบุคคล"));
         scope.commit();
         saved.changed = true;
         saved.total = posted.total;
@@ -354,7 +358,7 @@ void add_person(std::string_view pcode, const PersonNames& given) {
             write_names(salacode, n);
         }
         salacode.save();
-        audit::append(
+        safety::audit::append(
             scope, {{"เพิ่มบุคคล", "SalaCode", code, "", before, cp874::to_utf8(text::trim(name))}});
         scope.commit();
     } catch (...) {

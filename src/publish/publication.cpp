@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 #include "table/table.h"

@@ -12,14 +12,15 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "safety/audit.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
-#include "safety/audit.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 
-namespace kelvara {
+namespace kelvara::registers {
 
 namespace {
 
@@ -432,13 +433,13 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
     try {
         keep_import_files(scope, fox_path, done_with, in.error_xls);
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
-        const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(bsala);
+        const safety::audit::LedgerAmounts amounts_before = safety::audit::LedgerAmounts::of(bsala);
         widen_ledger(bsala, replace);
         if (stdfs::exists(ledger_backup())) fs::current().remove(ledger_backup());
         add_register_items();
         result.added_to_register = register_persons(tmpfox, f, in.rows);
         result.added_to_ledger = post_to_ledger(bsala, tmpfox, f, in.rows, kind);
-        const audit::LedgerAmounts amounts_after = audit::LedgerAmounts::of(bsala);
+        const safety::audit::LedgerAmounts amounts_after = safety::audit::LedgerAmounts::of(bsala);
         bsala.close();
         refill_item_tables(tmpfox, f, in.rows);
 
@@ -452,8 +453,8 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
                                                   listing_columns(tmpfox), in.incomplete);
         }
         if (!done_with.empty()) fs::current().remove(done_with);
-        audit::LedgerAmounts::append_changes(scope, amounts_before, amounts_after,
-                                             "นำเข้าทะเบียนจ่าย");
+        safety::audit::LedgerAmounts::append_changes(scope, amounts_before, amounts_after,
+                                                     "นำเข้าทะเบียนจ่าย");
         scope.commit();
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process
@@ -543,4 +544,4 @@ ExportResult export_register(Table& tmpfox, std::string_view xmonth) {
     return result;
 }
 
-}  // namespace kelvara
+}  // namespace kelvara::registers

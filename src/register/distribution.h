@@ -25,7 +25,7 @@
 
 #include "table/table.h"
 
-namespace kelvara {
+namespace kelvara::registers {
 
 // The texts of the register items' workbooks, in item order D01..D07, P01..P04.
 struct RegisterItem {
@@ -116,4 +116,4 @@ struct ExportResult {
 // touched.
 ExportResult export_register(table::Table& tmpfox, std::string_view xmonth);
 
-}  // namespace kelvara
+}  // namespace kelvara::registers

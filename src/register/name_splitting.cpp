@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "store/store.h"
 
-namespace kelvara {
+namespace kelvara::registers {
 namespace {
 
 using table::RowId;
@@ -287,4 +287,4 @@ void bsettitle2(Table& target, const table::RowPredicate& filter) {
     }
 }
 
-}  // namespace kelvara
+}  // namespace kelvara::registers

@@ -33,7 +33,7 @@
 
 #include "table/table.h"
 
-namespace kelvara {
+namespace kelvara::registers {
 
 // Splits the names of `target` as described above.
 //
@@ -54,4 +54,4 @@ namespace kelvara {
 // Time is linear in rows x titles; memory holds one copy of the titles.
 void bsettitle2(table::Table& target, const table::RowPredicate& filter = {});
 
-}  // namespace kelvara
+}  // namespace kelvara::registers

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kelvara {
+namespace kelvara::registers {
 
 enum class PaymentKind { Pension, Gratuity };
 
@@ -22,4 +22,4 @@ constexpr std::optional<PaymentKind> payment_kind_of(std::string_view code) {
     return std::nullopt;
 }
 
-}  // namespace kelvara
+}  // namespace kelvara::registers

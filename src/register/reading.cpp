@@ -15,10 +15,11 @@
 #include "register/name_splitting.h"
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 
-namespace kelvara::reading {
+namespace kelvara::registers {
 
 using money::Satang;
 using table::RowId;
@@ -1005,4 +1006,4 @@ void delete_working_tables() {
     }
 }
 
-}  // namespace kelvara::reading
+}  // namespace kelvara::registers

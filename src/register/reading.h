@@ -21,7 +21,7 @@
 #include "base/money.h"
 #include "table/table.h"
 
-namespace kelvara::reading {
+namespace kelvara::registers {
 
 namespace stdfs = std::filesystem;
 
@@ -160,4 +160,4 @@ bool is_incomplete(const table::Table& tmpfox, table::RowId row);
 // closes every table first).
 void delete_working_tables();
 
-}  // namespace kelvara::reading
+}  // namespace kelvara::registers

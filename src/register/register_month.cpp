@@ -8,7 +8,7 @@
 #include "register/reading.h"
 #include "sheet/xls_reader.h"
 
-namespace kelvara::reading {
+namespace kelvara::registers {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::optional<std::string> register_month(const std::filesystem::path& file, boo
     }
 }
 
-}  // namespace kelvara::reading
+}  // namespace kelvara::registers

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvara::reading {
+namespace kelvara::registers {
 
 // yymm ("6912") of the first heading line found in `cp874_line` form: "ประจำเดือน", blanks or a
 // colon, a full or abbreviated Thai month name, a Buddhist-era year of four digits. std::nullopt
@@ -20,4 +20,4 @@ std::optional<std::string> month_of_heading(std::string_view cp874_text);
 // std::nullopt when it names none or cannot be read (receiving the file says why).
 std::optional<std::string> register_month(const std::filesystem::path& file, bool workbook);
 
-}  // namespace kelvara::reading
+}  // namespace kelvara::registers

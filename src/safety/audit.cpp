@@ -14,11 +14,12 @@
 #include "base/text.h"
 #include "base/thaidate.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/undo.h"
 #include "table/appender.h"
 #include "table/field_reader.h"
 
-namespace kelvara::audit {
+namespace kelvara::safety::audit {
 
 using table::OpenMode;
 using table::RowId;
@@ -597,4 +598,4 @@ void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts&
     out.finish();
 }
 
-}  // namespace kelvara::audit
+}  // namespace kelvara::safety::audit

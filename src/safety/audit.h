@@ -21,10 +21,11 @@
 #include <vector>
 
 #include "base/money.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/table.h"
 
-namespace kelvara::audit {
+namespace kelvara::safety::audit {
 
 namespace stdfs = std::filesystem;
 
@@ -125,4 +126,4 @@ class LedgerAmounts {
     std::vector<money::Satang> amounts_;  // person-major: amounts_[p * items_.size() + i]
 };
 
-}  // namespace kelvara::audit
+}  // namespace kelvara::safety::audit

@@ -1,6 +1,7 @@
 #include "safety/undo.h"
 
 #include "safety/audit.h"
+#include "store/journal.h"
 #include "store/undo.h"
 
 namespace kelvara::safety {

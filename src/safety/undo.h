@@ -1,5 +1,7 @@
-// Undo of the last operation for the screens and commands: the tables go back as they were
-// before it, the audit trail keeps its records and gains one of the undo.
+// The user's undo of the last operation, as the screens and commands offer it: the tables go back
+// as they were before it (through the undo record of store/undo.h), while the audit trail keeps its
+// records and gains one of the undo. Screens and commands read the record (store::last_operation,
+// changed_since) to ask before it, and undo through this.
 #pragma once
 
 #include <string>

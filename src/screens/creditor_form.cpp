@@ -13,6 +13,7 @@
 #include "screens/negative_list.h"
 #include "screens/report_data.h"
 #include "sheet/workbook.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::screens {

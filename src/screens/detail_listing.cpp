@@ -8,6 +8,7 @@
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::screens {

@@ -5,6 +5,7 @@
 #include "accounts/users.h"
 #include "base/error.h"
 #include "base/paths.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/table.h"
 

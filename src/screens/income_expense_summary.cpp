@@ -11,6 +11,7 @@
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
 

@@ -13,6 +13,7 @@
 #include "ledger/ledger.h"
 #include "safety/audit.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -116,7 +117,7 @@ void ItemMaintenance::open() {
     side_ = 'P';
     code_before_.clear();
     deleted_code_.clear();
-    saved_names_ = audit::item_names(bdesc_);
+    saved_names_ = safety::audit::item_names(bdesc_);
     list_side(std::nullopt);
 }
 
@@ -368,7 +369,7 @@ bool ItemMaintenance::save() {
     scope.name("บันทึกรายการ");
     // On failure nothing has changed: the pending changes stay, and so does the state.
     bdesc_.save();
-    audit::ItemNames names_now;
+    safety::audit::ItemNames names_now;
 
     try {
         std::optional<std::string> keep;
@@ -380,9 +381,10 @@ bool ItemMaintenance::save() {
 
         if (current_) ensure_item_table(selected_code());
         if (was_deleting) confirm_deletion(deleted);
-        names_now = audit::item_names(bdesc_);
-        audit::append(scope, audit::item_changes(saved_names_, names_now,
-                                                 was_deleting ? "ลบรายการ" : "บันทึกรายการ"));
+        names_now = safety::audit::item_names(bdesc_);
+        safety::audit::append(
+            scope, safety::audit::item_changes(saved_names_, names_now,
+                                               was_deleting ? "ลบรายการ" : "บันทึกรายการ"));
         scope.commit();
         saved_names_ = std::move(names_now);
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "screens/report_data.h"
 #include "sheet/workbook.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 
@@ -247,13 +248,13 @@ std::optional<money::Satang> PersonAmounts::close() {
             for (const std::filesystem::path& p : sheet::workbook_names(
                      paths::child(store::month_folder(yymm), code_ + yymm + ".xls")))
                 scope.keep(p);
-            const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger_);
+            const safety::audit::LedgerAmounts before = safety::audit::LedgerAmounts::of(ledger_);
             ledger::PostSummary posted = ledger::post_item(code_, item_, ledger_, bdesc_);
             month_sheet = ledger::write_item_month_files(code_, item_, yymm,
                                                          ledger::MonthFilesCaller::PersonAmounts);
-            audit::append(scope,
-                          audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger_),
-                                                        "บันทึกจำนวนเงินรายบุคคล"));
+            safety::audit::append(scope, safety::audit::LedgerAmounts::changes(
+                                             before, safety::audit::LedgerAmounts::of(ledger_),
+                                             "บันทึกจำนวนเงินรายบุคคล"));
             scope.commit();
             total = posted.total;
         } catch (...) {

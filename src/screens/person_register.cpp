@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
+#include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
 
@@ -221,7 +222,7 @@ bool PersonRegister::remove() {
 bool PersonRegister::save() {
     if (!save_enabled()) return false;
     if (state_ == State::Editing) {
-        std::vector<audit::Change> records;
+        std::vector<safety::audit::Change> records;
         if (std::optional<RowId> r = current_row(); r && edit_before_.size() == 4) {
             const std::string pcode = text::trim(ledger_.text(*r, ledger_.field("pcode")));
             for (std::size_t i = 0; i < 4; ++i) {
@@ -237,7 +238,7 @@ bool PersonRegister::save() {
         scope.keep_table(ledger_.path());
         ledger_.save();  // on failure the edit stays pending
         try {
-            audit::append(scope, records);
+            safety::audit::append(scope, records);
             scope.commit();
         } catch (...) {
             try {

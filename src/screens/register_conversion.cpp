@@ -43,8 +43,8 @@ const std::vector<RegisterConversion::Choice>& RegisterConversion::format_list()
 
 const std::vector<RegisterConversion::Choice>& RegisterConversion::kind_list() {
     static const std::vector<Choice> list = {
-        {"บำนาญ", std::string(payment_kind_code(PaymentKind::Pension))},
-        {"บำเหน็จ", std::string(payment_kind_code(PaymentKind::Gratuity))}};
+        {"บำนาญ", std::string(registers::payment_kind_code(registers::PaymentKind::Pension))},
+        {"บำเหน็จ", std::string(registers::payment_kind_code(registers::PaymentKind::Gratuity))}};
     return list;
 }
 
@@ -55,7 +55,7 @@ void RegisterConversion::open() {
     tmpexcel_ = Table();
     tmpfox_ = Table();
     format_ = Format::Workbook;
-    kind_ = PaymentKind::Pension;
+    kind_ = registers::PaymentKind::Pension;
     azfile_.clear();
     file_box_.clear();
     replace_ = true;
@@ -75,7 +75,7 @@ bool RegisterConversion::choose_format(std::size_t index) {
 
 bool RegisterConversion::choose_kind(std::size_t index) {
     if (!open_ || index >= kind_list().size()) return false;
-    kind_ = static_cast<PaymentKind>(index);
+    kind_ = static_cast<registers::PaymentKind>(index);
     return true;
 }
 
@@ -91,7 +91,7 @@ std::vector<RegisterConversion::PersonRow> RegisterConversion::persons() const {
     const std::size_t f_pcode = tmpfox_.field("pcode"), f_name = tmpfox_.field("name"),
                       f_bankid = tmpfox_.field("bankid");
     for (RowId r : tmpfox_.rows()) {
-        if (!show_every_row_ && !reading::is_incomplete(tmpfox_, r)) continue;
+        if (!show_every_row_ && !registers::is_incomplete(tmpfox_, r)) continue;
         out.push_back({cp874::to_utf8(tmpfox_.text(r, f_pcode)),
                        cp874::to_utf8(tmpfox_.text(r, f_name)),
                        cp874::to_utf8(tmpfox_.text(r, f_bankid))});
@@ -126,7 +126,7 @@ void RegisterConversion::run_check() {
     show_every_row_ = false;
     checked_ = false;
     tmpfox_.close();
-    reading::CheckResult result = reading::check(tmpexcel_);
+    registers::CheckResult result = registers::check(tmpexcel_);
     tmpfox_ = std::move(result.tmpfox);
     incomplete_ = result.incomplete;
     if (result.text_reading && result.incomplete > 0)
@@ -151,18 +151,18 @@ bool RegisterConversion::receive() {
     try {
         tmpfox_.close();
         tmpexcel_.close();
-        tmpexcel_ = format_ == Format::Text ? reading::receive_text(azfile_)
-                                            : reading::receive_workbook(azfile_);
+        tmpexcel_ = format_ == Format::Text ? registers::receive_text(azfile_)
+                                            : registers::receive_workbook(azfile_);
         run_check();
         check_ = true;
-        register_month_ = reading::register_month(azfile_, format_ == Format::Workbook);
+        register_month_ = registers::register_month(azfile_, format_ == Format::Workbook);
         return true;
     } catch (const Error& e) {
         // Nothing was received: the screen goes back to the chosen file.
         tmpexcel_.close();
         tmpfox_.close();
         try {
-            reading::delete_working_tables();
+            registers::delete_working_tables();
         } catch (const Error&) {
             // The reason the file was refused is the message to give.
         }
@@ -178,10 +178,10 @@ bool RegisterConversion::receive() {
 
 void RegisterConversion::reopen_after_failure() {
     // A failed operation closed every table while it put the files back.
-    if (!tmpexcel_.valid() && stdfs::exists(reading::tmpexcel_file()))
-        tmpexcel_ = Table::open(reading::tmpexcel_file());
-    if (!tmpfox_.valid() && stdfs::exists(reading::tmpfox_file()))
-        tmpfox_ = Table::open(reading::tmpfox_file());
+    if (!tmpexcel_.valid() && stdfs::exists(registers::tmpexcel_file()))
+        tmpexcel_ = Table::open(registers::tmpexcel_file());
+    if (!tmpfox_.valid() && stdfs::exists(registers::tmpfox_file()))
+        tmpfox_ = Table::open(registers::tmpfox_file());
 }
 
 bool RegisterConversion::check() {
@@ -257,9 +257,9 @@ bool RegisterConversion::import() {
     // The import reads TmpFox alone and removes TmpExcel's file; its rows need not stay in
     // memory meanwhile (a failed import opens it again).
     tmpexcel_.close();
-    ImportResult result =
-        import_register(tmpfox_, payment_kind_code(kind_), replace_, month(),
-                        reading::tmpexcel_file());
+    registers::ImportResult result =
+        registers::import_register(tmpfox_, registers::payment_kind_code(kind_), replace_, month(),
+                                   registers::tmpexcel_file());
     if (!result.ok) {
         reopen_after_failure();
         import_ = true;
@@ -275,7 +275,7 @@ bool RegisterConversion::import() {
 
 bool RegisterConversion::export_workbooks() {
     if (!export_enabled()) return false;
-    ExportResult result = export_register(tmpfox_, month());
+    registers::ExportResult result = registers::export_register(tmpfox_, month());
     dialogs_.notice(result.message);
     return result.ok;
 }
@@ -288,7 +288,7 @@ void RegisterConversion::close() {
     tmpexcel_.close();
     tmpfox_.close();
     Table::close_all();
-    reading::delete_working_tables();
+    registers::delete_working_tables();
 }
 
 }  // namespace kelvara::screens

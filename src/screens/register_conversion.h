@@ -84,11 +84,13 @@ class RegisterConversion {
     bool choose_format(Format format) { return choose_format(static_cast<std::size_t>(format)); }
     // TmpType: "บำนาญ" / "1", "บำเหน็จ" / "2": the kinds in the order of PaymentKind.
     static const std::vector<Choice>& kind_list();
-    PaymentKind kind() const { return kind_; }
-    std::string xztype() const { return std::string(payment_kind_code(kind_)); }
+    registers::PaymentKind kind() const { return kind_; }
+    std::string xztype() const { return std::string(registers::payment_kind_code(kind_)); }
     std::size_t kind_index() const { return static_cast<std::size_t>(kind_); }
     bool choose_kind(std::size_t index);
-    bool choose_kind(PaymentKind kind) { return choose_kind(static_cast<std::size_t>(kind)); }
+    bool choose_kind(registers::PaymentKind kind) {
+        return choose_kind(static_cast<std::size_t>(kind));
+    }
     // The file box shows the chosen path (kept after Receive, so that the user sees what was
     // received).
     const std::string& file_box() const { return file_box_; }
@@ -170,7 +172,7 @@ class RegisterConversion {
     Session& session_;
     bool open_ = false;
     Format format_ = Format::Workbook;
-    PaymentKind kind_ = PaymentKind::Pension;
+    registers::PaymentKind kind_ = registers::PaymentKind::Pension;
     std::filesystem::path azfile_;
     std::string file_box_;
     bool replace_ = true;

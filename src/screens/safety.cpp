@@ -47,7 +47,7 @@ bool AuditListing::refresh() {
         return false;
     }
     try {
-        records_ = audit::read(filter_);
+        records_ = safety::audit::read(filter_);
     } catch (const Error& e) {
         dialogs_.error_box("อ่านประวัติการแก้ไขข้อมูลไม่ได้: " + e.message());
         return false;
@@ -57,7 +57,7 @@ bool AuditListing::refresh() {
 }
 
 std::vector<std::string> AuditListing::cells(std::size_t row) const {
-    const audit::Record& r = records_.at(row);
+    const safety::audit::Record& r = records_.at(row);
     return {r.when, r.month, r.account, r.operation, r.table, r.person, r.item, r.before, r.after};
 }
 

@@ -30,7 +30,7 @@ class AuditListing {
     // Reads the records again; false (with a message) for a month that is no yymm or an
     // unreadable table.
     bool refresh();
-    const std::vector<audit::Record>& records() const { return records_; }
+    const std::vector<safety::audit::Record>& records() const { return records_; }
     // The cells of a row, in the columns' order.
     std::vector<std::string> cells(std::size_t row) const;
 
@@ -42,8 +42,8 @@ class AuditListing {
   private:
     static std::string trimmed(const std::string& s);
     Dialogs& dialogs_;
-    audit::Filter filter_;
-    std::vector<audit::Record> records_;
+    safety::audit::Filter filter_;
+    std::vector<safety::audit::Record> records_;
 };
 
 }  // namespace kelvara::screens

@@ -17,6 +17,7 @@
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::sheetimport {
@@ -93,15 +94,15 @@ Register load_register() {
 // alone. On names already in the system's form the second run changes nothing.
 void split_names(Table& t, const table::RowPredicate& filter = {}) {
     if (!filter) {
-        bsettitle2(t);
-        bsettitle2(t);
+        registers::bsettitle2(t);
+        registers::bsettitle2(t);
         return;
     }
     std::vector<char> chosen(t.all_row_count(), 0);
     for (RowId r : t.rows()) chosen[r] = filter(t, r) ? 1 : 0;
     auto again = [&chosen](const Table&, RowId r) { return r < chosen.size() && chosen[r]; };
-    bsettitle2(t, again);
-    bsettitle2(t, again);
+    registers::bsettitle2(t, again);
+    registers::bsettitle2(t, again);
 }
 
 stdfs::path backup_file(std::string_view code, std::string_view yymm) {
@@ -445,10 +446,11 @@ Satang compute(const Item& item, Table& item_table, Table& ledger, Table& bdesc,
     store::FileScope scope;
     scope.name("คำนวณรายการ " + item.code);
     keep_compute_files(scope, item_table, ledger, bdesc, item.code, yymm);
-    const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
+    const safety::audit::LedgerAmounts before = safety::audit::LedgerAmounts::of(ledger);
     const Satang total = compute_steps(item, item_table, ledger, bdesc, yymm, form, month_sheet);
-    audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
-                                                       "คำนวณรายการ"));
+    safety::audit::append(scope,
+                          safety::audit::LedgerAmounts::changes(
+                              before, safety::audit::LedgerAmounts::of(ledger), "คำนวณรายการ"));
     scope.commit();
     return total;
 }
@@ -550,7 +552,7 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     scope.keep_table(store::table_file("SalaCode"));
     scope.keep_table(fox_path);
     scope.keep_table(tmpexcel_file());
-    const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(ledger);
+    const safety::audit::LedgerAmounts amounts_before = safety::audit::LedgerAmounts::of(ledger);
 
     ImportResult result;
     result.imported = fill_item_table(item_table, tmpfox);
@@ -575,8 +577,9 @@ ImportResult import_rows(const Item& item, Table& tmpfox, Table& item_table, Tab
     if (Table::is_open(fox_path)) Table::open(fox_path).close();
     remove_if_exists(fox_path);
     remove_if_exists(tmpexcel_file());
-    audit::append(scope, audit::LedgerAmounts::changes(
-                             amounts_before, audit::LedgerAmounts::of(ledger), "นำเข้าแฟ้มรายการ"));
+    safety::audit::append(
+        scope, safety::audit::LedgerAmounts::changes(
+                   amounts_before, safety::audit::LedgerAmounts::of(ledger), "นำเข้าแฟ้มรายการ"));
     scope.commit();
     return result;
 }
@@ -590,7 +593,7 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
     scope.keep_table(bdesc.path());
     const stdfs::path xls = month_sheet(item.code, yymm);
     for (const stdfs::path& p : sheet::workbook_names(xls)) scope.keep(p);
-    const audit::LedgerAmounts amounts_before = audit::LedgerAmounts::of(ledger);
+    const safety::audit::LedgerAmounts amounts_before = safety::audit::LedgerAmounts::of(ledger);
     if (for_good) item_table.empty();
     const std::size_t column = ledger.field(store::item_column(item.code));
     for (RowId r : ledger.rows())
@@ -602,8 +605,9 @@ void clear_item(const Item& item, Table& item_table, Table& ledger, Table& bdesc
             bdesc.set_money(r, money, 0);
     if (bdesc.has_pending()) bdesc.save();
     for (const stdfs::path& p : sheet::workbook_names(xls)) remove_if_exists(p);
-    audit::append(scope, audit::LedgerAmounts::changes(
-                             amounts_before, audit::LedgerAmounts::of(ledger), "ล้างรายการ"));
+    safety::audit::append(
+        scope, safety::audit::LedgerAmounts::changes(
+                   amounts_before, safety::audit::LedgerAmounts::of(ledger), "ล้างรายการ"));
     scope.commit();
 }
 
@@ -682,7 +686,7 @@ void add_item_person(Table& item, std::string_view pcode, std::string_view name)
         item.set_money(r, item.field("mon_full"), 0);
         item.set_text(r, item.field("tmp"), "");
         ledger::renumber_seq_id(item);
-        bsettitle2(item);
+        registers::bsettitle2(item);
         item.save();
         scope.commit();
     } catch (...) {

@@ -28,6 +28,8 @@
 // only appended, and each is flushed before the change it guards, so a record torn by a power
 // failure belongs to a change that never began: reading stops at the first record that does not
 // check.
+#include "store/journal.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "base/thaidate.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/pictures.h"
 #include "store/report_layouts.h"
 #include "store/store.h"

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::store {

@@ -41,6 +41,7 @@
 #include "base/platform.h"
 #include "base/text.h"
 #include "base/thaidate.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "store/undo_journal.h"
 #include "table/table.h"

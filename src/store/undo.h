@@ -1,8 +1,11 @@
-// The undo record of the last operation that committed: the originals the journal kept for it,
-// moved (never copied) into \Salary\journal\undo when it committed, with a manifest that names the
-// operation and records every changed file's state right after the commit. The next operation to
-// commit replaces it; undoing it forgets it. A record whose files changed since by any other means
-// is refused, so that undoing never throws away someone else's work.
+// The undo record, the mechanism under the user's undo: the originals the journal kept for the
+// last operation that committed, moved (never copied) into \Salary\journal\undo when it committed,
+// with a manifest that names the operation and records every changed file's state right after the
+// commit. The next operation to commit replaces it; undoing it forgets it. A record whose files
+// changed since by any other means is refused, so that undoing never throws away someone else's
+// work. This layer knows files only; the user's undo (safety/undo.h) is what screens and commands
+// call: it runs undo_last_operation() with the audit trail left out and records the undo in it.
+// The journal that hands the originals over is store/journal.h.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::store {

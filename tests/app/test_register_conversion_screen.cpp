@@ -76,7 +76,7 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         EXPECT_FALSE(screen.opened());
     }
     EXPECT_FALSE(session.menu_locked);
-    EXPECT_FALSE(std::filesystem::exists(reading::tmpfox_file()));
+    EXPECT_FALSE(std::filesystem::exists(registers::tmpfox_file()));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "demo/office.h"
 #include "screens/backup.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "support/fault_fs.h"

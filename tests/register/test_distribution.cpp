@@ -146,7 +146,7 @@ TEST_F(DistributionTest,
     add_rows("BSala", {{{"pcode", "3999999999999"}, {"d01", "1.00"}}});
     make_fox(three_persons());
 
-    ImportResult r = import_register(fox_, "1", true, "6903");
+    registers::ImportResult r = registers::import_register(fox_, "1", true, "6903");
     ASSERT_TRUE(r.ok) << r.message;
     const stdfs::path err = convert("Errorข้อมูลผิดพลาด.xls");
     EXPECT_EQ(r.error_workbook, err);
@@ -219,7 +219,7 @@ TEST_F(DistributionTest, KeepingImportChangesOnlyTheKindOfKnownPersonsAndAppends
     persons.back().amounts = {{"d01", "100.00"}};
     make_fox(persons);
 
-    ImportResult r = import_register(fox_, "2", false, "6903");
+    registers::ImportResult r = registers::import_register(fox_, "2", false, "6903");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.added_to_register, 2u);
     EXPECT_EQ(r.added_to_ledger, 2u);
@@ -254,7 +254,7 @@ TEST_F(DistributionTest, CompleteRegisterConfirmsTheImportAndWritesNoErrorWorkbo
     std::vector<Person> persons = three_persons();
     persons[1].balance.clear();
     make_fox(persons);
-    ImportResult r = import_register(fox_, "1", true, "6903");
+    registers::ImportResult r = registers::import_register(fox_, "1", true, "6903");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว");
     EXPECT_TRUE(r.error_workbook.empty());
@@ -282,7 +282,7 @@ TEST_F(DistributionTest, MissingCatalogueItemsColumnsAndTablesAreMadeOnTheSpot) 
     persons[0].amounts.push_back({"p03", "40.00"});
     make_fox(persons);
 
-    ImportResult r = import_register(fox_, "1", true, "6903");
+    registers::ImportResult r = registers::import_register(fox_, "1", true, "6903");
     ASSERT_TRUE(r.ok) << r.message;
 
     // Re-added behind the month-end record, in item order, with the import's names.
@@ -329,7 +329,7 @@ TEST_F(DistributionTest, ImportWithoutAPersonOrWithBadArgumentsIsRefusedAndChang
     for (const Case& c : cases) {
         make_fox(c.persons);
         const auto before = files();
-        ImportResult r = import_register(fox_, c.kind, true, c.month);
+        registers::ImportResult r = registers::import_register(fox_, c.kind, true, c.month);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.message.find(c.message_part), std::string::npos) << c.what << ": " << r.message;
         EXPECT_EQ(files(), before) << c.what;
@@ -357,10 +357,10 @@ TEST_F(DistributionTest, FailureAtAnyWriteLeavesEveryTouchedFileAsItWas) {
     int step = 1;
     for (; !completed && step < 2000; ++step) {
         testing::FaultFileSystem faults(step);
-        ImportResult r;
+        registers::ImportResult r;
         {
             fs::ScopedFileSystem scoped(faults);
-            r = import_register(fox_, "1", true, "6903");
+            r = registers::import_register(fox_, "1", true, "6903");
         }
         // A failure after the commit (tidying the journal up) leaves the import done.
         completed = r.ok;
@@ -388,7 +388,7 @@ TEST_F(DistributionTest, ExportWritesTheItemWorkbooksUnderTheirNamesTheSumAndThe
     store::ensure_month_folder("6903", {store::MonthPart::Convert});
     std::ofstream(convert("D05ชคบ.xls")) << "earlier";
 
-    ExportResult r = export_register(fox_, "6903");
+    registers::ExportResult r = registers::export_register(fox_, "6903");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.folder, root_ / "b6903" / "Convert");
     EXPECT_EQ(r.message, "ส่งออกข้อมูลไว้ที่  " + r.folder.string() + " เรียบร้อยแล้ว");
@@ -421,9 +421,9 @@ TEST_F(DistributionTest, ExportWritesTheItemWorkbooksUnderTheirNamesTheSumAndThe
 
 TEST_F(DistributionTest, ExportTwiceReplacesTheFilesAndCanFollowTheImport) {
     make_fox(three_persons());
-    ASSERT_TRUE(export_register(fox_, "6903").ok);
-    ASSERT_TRUE(import_register(fox_, "1", true, "6903").ok);
-    ExportResult again = export_register(fox_, "6903");
+    ASSERT_TRUE(registers::export_register(fox_, "6903").ok);
+    ASSERT_TRUE(registers::import_register(fox_, "1", true, "6903").ok);
+    registers::ExportResult again = registers::export_register(fox_, "6903");
     ASSERT_TRUE(again.ok) << again.message;
     EXPECT_EQ(sheet_text(convert("D01บำนาญ.xls")).size(), 4u);
 }

@@ -91,7 +91,7 @@ class Split : public testing::DatedRootTest {
     std::vector<Names> split(const std::vector<std::string>& names, int runs,
                              const Layout& layout = store::tmpfox_layout()) {
         Table t = target(names, layout);
-        for (int i = 0; i < runs; ++i) bsettitle2(t);
+        for (int i = 0; i < runs; ++i) registers::bsettitle2(t);
         return all(t);
     }
 };
@@ -162,11 +162,11 @@ TEST_F(Split, NamesThroughOneAndTwoRuns) {
     for (const Case& c : cases) inputs.push_back(c.input);
 
     Table t = target(inputs);
-    bsettitle2(t);
+    registers::bsettitle2(t);
     std::vector<Names> one = all(t);
-    bsettitle2(t);
+    registers::bsettitle2(t);
     std::vector<Names> two = all(t);
-    bsettitle2(t);
+    registers::bsettitle2(t);
     std::vector<Names> three = all(t);
     ASSERT_EQ(one.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -287,7 +287,8 @@ TEST_F(Split, FilterLimitsSplittingButNotTheFinalPasses) {
     t.set_text(2, "lname", tis("รักดี"));
     t.set_text(0, "pcode", "3100000000001");
 
-    bsettitle2(t, [](const Table& tab, RowId r) { return !tab.text(r, "pcode").empty(); });
+    registers::bsettitle2(t,
+                          [](const Table& tab, RowId r) { return !tab.text(r, "pcode").empty(); });
     EXPECT_EQ(all(t),
               (std::vector<Names>{{"นายสมชาย ใจดี", "001", "สมชาย", "สมชาย ใจดี"},
                                   // name, title and lname untouched; fname cut to its first word
@@ -305,7 +306,7 @@ TEST_F(Split, BadTargetOrTitlesAreRefusedBeforeAnyChange) {
         t.set_text(t.append_blank(), "name", tis("นายสมชาย ใจดี"));
         t.save();
         try {
-            bsettitle2(t);
+            registers::bsettitle2(t);
             ADD_FAILURE() << "no lname";
         } catch (const Error& e) {
             EXPECT_EQ(e.kind(), ErrorKind::NotFound);
@@ -319,7 +320,7 @@ TEST_F(Split, BadTargetOrTitlesAreRefusedBeforeAnyChange) {
         t.set_text(t.append_blank(), "name", tis("นายสมชาย ใจดี"));
         t.save();
         try {
-            bsettitle2(t);
+            registers::bsettitle2(t);
             ADD_FAILURE() << "numeric title";
         } catch (const Error& e) {
             EXPECT_EQ(e.kind(), ErrorKind::Layout);
@@ -334,7 +335,7 @@ TEST_F(Split, BadTargetOrTitlesAreRefusedBeforeAnyChange) {
         std::filesystem::remove(store::table_file("titles"));
         t = Table::open(store::working_file("TmpFox.dbf"));
         try {
-            bsettitle2(t);
+            registers::bsettitle2(t);
             ADD_FAILURE() << "no titles table";
         } catch (const Error& e) {
             EXPECT_EQ(e.kind(), ErrorKind::NotFound);

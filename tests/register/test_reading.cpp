@@ -13,7 +13,7 @@
 #include "register_root.h"
 #include "support/child_peak.h"
 
-namespace kelvara::reading {
+namespace kelvara::registers {
 namespace {
 
 using table::RowId;
@@ -641,4 +641,4 @@ TEST(RegisterAmounts, AContinuationRowGivesTheNumberItBeginsWith) {
 }
 
 }  // namespace
-}  // namespace kelvara::reading
+}  // namespace kelvara::registers

@@ -21,6 +21,7 @@
 #include "safety/audit.h"
 #include "safety/history.h"
 #include "safety/undo.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/cli_run.h"
@@ -38,8 +39,7 @@ using namespace kelvara::testing;
 
 const std::string kNew = "1101700203450";
 
-
-std::string line(const audit::Change& c) {
+std::string line(const safety::audit::Change& c) {
     return c.operation + "|" + c.table + "|" + c.person + "|" + c.item + "|" + c.before + "|" +
            c.after;
 }
@@ -63,9 +63,9 @@ class SafetyTest : public SheetRoot {
         return out;
     }
 
-    std::vector<std::string> audit_lines(const audit::Filter& filter = {}) const {
+    std::vector<std::string> audit_lines(const safety::audit::Filter& filter = {}) const {
         std::vector<std::string> out;
-        for (const audit::Record& r : audit::read(filter)) out.push_back(line(r));
+        for (const safety::audit::Record& r : safety::audit::read(filter)) out.push_back(line(r));
         return out;
     }
 };
@@ -202,13 +202,13 @@ TEST_F(SafetyTest, AChangeAndItsRecordCommitTogether) {
 // added holds (the way a trail kept whole is appended to), and the listing reads every record of
 // both appends in their order.
 TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
-    const std::vector<stdfs::path> trail = {audit::run_file(), audit::change_file()};
+    const std::vector<stdfs::path> trail = {safety::audit::run_file(), safety::audit::change_file()};
     std::vector<std::optional<std::string>> original;
     for (const stdfs::path& f : trail)
         original.push_back(stdfs::exists(f) ? std::optional(slurp(f)) : std::nullopt);
     const std::size_t records = audit_lines().size();
     ASSERT_GT(records, 0u);
-    std::vector<audit::Change> changes;
+    std::vector<safety::audit::Change> changes;
     for (int i = 0; i < 6000; ++i)  // more than one block of writing
         changes.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", std::to_string(3100100000000 + i),
                            "P04", "0.00", money::format(i)});
@@ -220,8 +220,8 @@ TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
                 stdfs::remove(trail[i]);
         store::FileScope scope;
         if (keep_whole) scope.keep_tables(trail);
-        audit::append(scope, {changes.begin(), changes.begin() + 1});
-        audit::append(scope, {changes.begin() + 1, changes.end()});
+        safety::audit::append(scope, {changes.begin(), changes.begin() + 1});
+        safety::audit::append(scope, {changes.begin() + 1, changes.end()});
         scope.commit();
         return std::pair(slurp(trail[0]), slurp(trail[1]));
     };
@@ -246,9 +246,9 @@ TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
 // operations mixed), leaving Audit as it was.
 TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
     table::Table::close_all();
-    for (const stdfs::path& f : audit::trail_files()) stdfs::remove(f);
+    for (const stdfs::path& f : safety::audit::trail_files()) stdfs::remove(f);
     {
-        table::Table old = table::Table::create(audit::audit_file(), audit::audit_layout());
+        table::Table old = table::Table::create(safety::audit::audit_file(), safety::audit::audit_layout());
         const char* const rows[][6] = {
             {"6902", "\xbb\xd8\xb9", "BSala", "3100100000011", "P03", "100.00"},  // CP874 text
             {"6902", "x", "BSala", "3100100000012", "P04", "200.00"},
@@ -269,9 +269,9 @@ TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
         old.save();
     }
     table::Table::close_all();
-    const std::string old_bytes = slurp(audit::audit_file());
+    const std::string old_bytes = slurp(safety::audit::audit_file());
     const std::string long_name(40, 'n');
-    const std::vector<audit::Change> added = {
+    const std::vector<safety::audit::Change> added = {
         {"a", "BSala", "3100100000011", "P03", "100.00", "150.00"},
         {"a", "BSala", "3100100000012", "P03", "0.00", "10.00"},
         {"a", "BDesc", "", "P09", "หนี้", long_name},   // too long for AuditChg
@@ -281,13 +281,13 @@ TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
     };
     {
         store::FileScope scope;
-        audit::append(scope, added);
-        audit::append(scope, {added[0]});
+        safety::audit::append(scope, added);
+        safety::audit::append(scope, {added[0]});
         scope.commit();
     }
     table::Table::close_all();
-    EXPECT_EQ(slurp(audit::audit_file()), old_bytes);
-    const std::vector<audit::Record> all = audit::read();
+    EXPECT_EQ(slurp(safety::audit::audit_file()), old_bytes);
+    const std::vector<safety::audit::Record> all = safety::audit::read();
     ASSERT_EQ(all.size(), 3 + added.size() + 1);
     EXPECT_EQ(all[0].when, "30/12/2569 08:15:00");
     EXPECT_EQ(all[0].account, "ปุน");
@@ -299,9 +299,9 @@ TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
     EXPECT_EQ(all.back().account, all[3].account);
 
     // The filters reach both layouts.
-    auto persons = [](const audit::Filter& f) {
+    auto persons = [](const safety::audit::Filter& f) {
         std::vector<std::string> out;
-        for (const audit::Record& r : audit::read(f)) out.push_back(r.person + "/" + r.item);
+        for (const safety::audit::Record& r : safety::audit::read(f)) out.push_back(r.person + "/" + r.item);
         return out;
     };
     EXPECT_EQ(persons({"3100100000011", "", "", ""}),
@@ -320,7 +320,7 @@ TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
     }
     table::Table::close_all();
     try {
-        audit::read();
+        safety::audit::read();
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Corrupt);

@@ -86,7 +86,7 @@ TEST_F(ConversionScreen, StepsEnableEachOtherInOrderThroughATextRegister) {
     EXPECT_EQ(pcodes(m), (std::vector<std::string>{"3100100000044"}));
     EXPECT_EQ(m.selected(), 0u);
     EXPECT_EQ(m.count_label(), "ข้อมูลที่แปลงมีผลไม่สมบูรณ์ จำนวน 1 ราย");
-    EXPECT_TRUE(exists(reading::tmpexcel_file()));
+    EXPECT_TRUE(exists(registers::tmpexcel_file()));
 
     // Check once more rebuilds TmpFox; it is not offered again.
     EXPECT_TRUE(m.check());
@@ -105,8 +105,8 @@ TEST_F(ConversionScreen, StepsEnableEachOtherInOrderThroughATextRegister) {
     ASSERT_TRUE(m.import()) << dialogs.last();
     EXPECT_NE(dialogs.last().find("เรียบร้อยแล้ว"), std::string::npos);
     EXPECT_EQ(enabled(m), (Enabled{false, false, false, false, false, true}));
-    EXPECT_FALSE(exists(reading::tmpexcel_file()));
-    EXPECT_TRUE(exists(reading::tmpfox_file()));
+    EXPECT_FALSE(exists(registers::tmpexcel_file()));
+    EXPECT_TRUE(exists(registers::tmpfox_file()));
     EXPECT_EQ(ledger(),
               (std::vector<std::pair<std::string, std::string>>{
                   {"3100100000011", "2"}, {"3100100000022", "2"}, {"3100100000044", "2"}}));
@@ -117,8 +117,8 @@ TEST_F(ConversionScreen, StepsEnableEachOtherInOrderThroughATextRegister) {
 
     m.close();
     EXPECT_FALSE(session.menu_locked);
-    EXPECT_FALSE(exists(reading::tmpexcel_file()));
-    EXPECT_FALSE(exists(reading::tmpfox_file()));
+    EXPECT_FALSE(exists(registers::tmpexcel_file()));
+    EXPECT_FALSE(exists(registers::tmpfox_file()));
 }
 
 TEST_F(ConversionScreen, AWorkbookLeavesTheCountLabelEmptyAndClosingDeletesBothTables) {
@@ -136,10 +136,10 @@ TEST_F(ConversionScreen, AWorkbookLeavesTheCountLabelEmptyAndClosingDeletesBothT
     EXPECT_EQ(pcodes(m), (std::vector<std::string>{"3100100000022"}));
     EXPECT_TRUE(m.show_all());
     EXPECT_EQ(m.persons().size(), 2u);
-    EXPECT_TRUE(exists(reading::tmpexcel_file()));
+    EXPECT_TRUE(exists(registers::tmpexcel_file()));
     m.close();
-    EXPECT_FALSE(exists(reading::tmpexcel_file()));
-    EXPECT_FALSE(exists(reading::tmpfox_file()));
+    EXPECT_FALSE(exists(registers::tmpexcel_file()));
+    EXPECT_FALSE(exists(registers::tmpfox_file()));
 }
 
 TEST_F(ConversionScreen, ARefusedFileIsExplainedAndTheFileStaysChosen) {
@@ -168,8 +168,8 @@ TEST_F(ConversionScreen, ARefusedFileIsExplainedAndTheFileStaysChosen) {
         EXPECT_EQ(enabled(m), (Enabled{true, true, false, false, false, false}));
         EXPECT_EQ(m.file_box(), c.file.string());
         EXPECT_TRUE(m.persons().empty());
-        EXPECT_FALSE(exists(reading::tmpexcel_file()));
-        EXPECT_FALSE(exists(reading::tmpfox_file()));
+        EXPECT_FALSE(exists(registers::tmpexcel_file()));
+        EXPECT_FALSE(exists(registers::tmpfox_file()));
         m.close();
     }
     EXPECT_TRUE(ledger().empty());
@@ -215,23 +215,23 @@ TEST_F(ConversionScreen, CheckingAnUnchangedRegisterAgainGivesWhatARebuildGives)
         SCOPED_TRACE(c.what);
         // The rebuild: Receive's check and a second one, then the import as the screen runs it.
         Table excel = c.format == RegisterConversion::Format::Text
-                          ? reading::receive_text(c.file)
-                          : reading::receive_workbook(c.file);
-        reading::CheckResult first = reading::check(excel);
+                          ? registers::receive_text(c.file)
+                          : registers::receive_workbook(c.file);
+        registers::CheckResult first = registers::check(excel);
         first.tmpfox.close();
-        reading::CheckResult rebuilt = reading::check(excel);
-        const std::string excel_rebuilt = testing::slurp(reading::tmpexcel_file());
-        const std::string fox_rebuilt = testing::slurp(reading::tmpfox_file());
+        registers::CheckResult rebuilt = registers::check(excel);
+        const std::string excel_rebuilt = testing::slurp(registers::tmpexcel_file());
+        const std::string fox_rebuilt = testing::slurp(registers::tmpfox_file());
         std::vector<std::string> incomplete_rebuilt;
         for (RowId r : rebuilt.tmpfox.rows())
-            if (reading::is_incomplete(rebuilt.tmpfox, r))
+            if (registers::is_incomplete(rebuilt.tmpfox, r))
                 incomplete_rebuilt.push_back(rebuilt.tmpfox.text(r, "pcode"));
         excel.close();
-        const ImportResult imported_rebuilt =
-            import_register(rebuilt.tmpfox, "1", true, started_.xmonth, reading::tmpexcel_file());
+        const registers::ImportResult imported_rebuilt = registers::import_register(
+            rebuilt.tmpfox, "1", true, started_.xmonth, registers::tmpexcel_file());
         ASSERT_TRUE(imported_rebuilt.ok) << imported_rebuilt.message;
         rebuilt.tmpfox.close();
-        reading::delete_working_tables();  // as closing the screen does
+        registers::delete_working_tables();  // as closing the screen does
         const testing::Files after_rebuilt = testing::files_under(root_);
         put_back(root_, start);
 
@@ -246,8 +246,8 @@ TEST_F(ConversionScreen, CheckingAnUnchangedRegisterAgainGivesWhatARebuildGives)
         ASSERT_TRUE(m.export_workbooks()) << dialogs.last();
         ASSERT_TRUE(m.check());
         EXPECT_EQ(enabled(m), (Enabled{false, false, false, true, true, true}));
-        EXPECT_EQ(testing::slurp(reading::tmpexcel_file()), excel_rebuilt);
-        EXPECT_EQ(testing::slurp(reading::tmpfox_file()), fox_rebuilt);
+        EXPECT_EQ(testing::slurp(registers::tmpexcel_file()), excel_rebuilt);
+        EXPECT_EQ(testing::slurp(registers::tmpfox_file()), fox_rebuilt);
         EXPECT_EQ(pcodes(m), incomplete_rebuilt);
         EXPECT_EQ(m.incomplete(), rebuilt.incomplete);
         EXPECT_EQ(m.count_label(), label);
@@ -292,7 +292,7 @@ TEST(RegisterMonth, TheHeadingNamesTheMonth) {
         {"ทะเบียนจ่ายตรง", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(reading::month_of_heading(cp874::tis(c.text)), c.month) << c.text;
+        EXPECT_EQ(registers::month_of_heading(cp874::tis(c.text)), c.month) << c.text;
 }
 
 // A register whose heading names another month than the working month is asked about before
@@ -333,7 +333,7 @@ TEST_F(ConvertCommand, ImportsOrExportsAndRefusesWhatItCannotRead) {
     EXPECT_NE(out.find("ส่งออกข้อมูลไว้ที่"), std::string::npos) << out;
     EXPECT_EQ(ledger().size(), 3u);
     EXPECT_EQ(ledger()[0].second, "2");
-    EXPECT_FALSE(exists(reading::tmpfox_file()));
+    EXPECT_FALSE(exists(registers::tmpfox_file()));
 
     // --keep: the ledger keeps its rows; the register's persons get the new kind.
     const stdfs::path xls = write_xls("PNSR.xls", testing::kWorkbookRows);

@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
+#include "store/journal.h"
 #include "store/startup.h"
 #include "store/store.h"
 #include "support/crash_fs.h"

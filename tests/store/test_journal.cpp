@@ -20,6 +20,7 @@
 #include "screens/dialogs.h"
 #include "screens/salary_editing.h"
 #include "screens/session.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "support/data_folder.h"
 #include "support/fault_fs.h"
@@ -63,15 +64,15 @@ void change_table(const std::string& name) {
 }
 
 // `n` records of one operation for the audit trail.
-std::vector<audit::Change> changes(std::size_t n, const std::string& operation) {
-    std::vector<audit::Change> out;
+std::vector<safety::audit::Change> changes(std::size_t n, const std::string& operation) {
+    std::vector<safety::audit::Change> out;
     for (std::size_t i = 0; i < n; ++i)
         out.push_back({operation, "BSala", std::to_string(3100100000000 + i), "P04", "0.00",
                        std::to_string(i) + ".00"});
     return out;
 }
 
-std::size_t trail_records() { return audit::read({}).size(); }
+std::size_t trail_records() { return safety::audit::read({}).size(); }
 
 class JournalTest : public testing::FirstRunFolder {
   protected:
@@ -275,7 +276,7 @@ TEST_F(JournalTest, ASecondProgramNeverRollsBackOrOverwritesALiveOperation) {
 TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart) {
     {
         store::FileScope scope;
-        audit::append(scope, changes(3, "old"));
+        safety::audit::append(scope, changes(3, "old"));
         scope.commit();
     }
     const auto before = files_under(root_);
@@ -288,7 +289,7 @@ TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart
         change_table("BSala");
         change_table("BDesc");
         fs::write_atomic(store::working_file("Made.xls"), "new");
-        audit::append(scope, changes(5, "rolled back"));
+        safety::audit::append(scope, changes(5, "rolled back"));
         testing::FaultFileSystem faults(step);
         try {
             fs::ScopedFileSystem scoped(faults);
@@ -315,7 +316,7 @@ TEST_F(JournalTest, ARollbackThatCannotFinishIsReportedAndFinishedByTheNextStart
 // record.
 TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
     // An append of many changes writes one row of AuditRun and the changes to AuditChg.
-    const stdfs::path trail = audit::change_file();
+    const stdfs::path trail = safety::audit::change_file();
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -324,12 +325,12 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
         {"none",
          [&] {
              stdfs::remove(trail);
-             stdfs::remove(audit::run_file());
+             stdfs::remove(safety::audit::run_file());
          }},
         {"written by the engine",
          [&] {
              store::FileScope scope;
-             audit::append(scope, changes(3, "old"));
+             safety::audit::append(scope, changes(3, "old"));
              scope.commit();
          }},
         {"bytes after the end-of-file mark",
@@ -344,7 +345,7 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
         const bool existed = ::stat(trail.c_str(), &was) == 0;
         {
             store::FileScope scope;
-            audit::append(scope, changes(9000, "rolled back"));
+            safety::audit::append(scope, changes(9000, "rolled back"));
             // Written where it lies: the same file, no second name of it, no copy beside it.
             struct stat now {};
             ASSERT_EQ(::stat(trail.c_str(), &now), 0);
@@ -358,7 +359,7 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
 
         Child child([](Child&) {
             store::FileScope scope;
-            audit::append(scope, changes(9000, "killed"));
+            safety::audit::append(scope, changes(9000, "killed"));
             ::kill(::getpid(), SIGKILL);
         });
         EXPECT_EQ(child.status(), -SIGKILL);
@@ -370,11 +371,11 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
 
         {
             store::FileScope scope;
-            audit::append(scope, changes(2, "first"));
-            audit::append(scope, changes(5000, "second"));
+            safety::audit::append(scope, changes(2, "first"));
+            safety::audit::append(scope, changes(5000, "second"));
             scope.commit();
         }
-        const std::vector<audit::Record> all = audit::read({});
+        const std::vector<safety::audit::Record> all = safety::audit::read({});
         ASSERT_EQ(all.size(), records + 5002);
         EXPECT_EQ(all[records].operation, "first");
         EXPECT_EQ(all.back().operation, "second");
@@ -389,17 +390,17 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
 // copy, which leaves what the journal kept alone; once appended to in place it cannot be kept
 // whole any more.
 TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
-    const std::vector<stdfs::path> trail = {audit::run_file(), audit::change_file()};
+    const std::vector<stdfs::path> trail = {safety::audit::run_file(), safety::audit::change_file()};
     {
         store::FileScope scope;
-        audit::append(scope, changes(3, "old"));
+        safety::audit::append(scope, changes(3, "old"));
         scope.commit();
     }
     const auto before = files_under(root_);
     {
         store::FileScope scope;
         scope.keep_tables(trail);
-        audit::append(scope, changes(10, "copied"));
+        safety::audit::append(scope, changes(10, "copied"));
         EXPECT_EQ(trail_records(), 13u);
         Table::close_all();
     }
@@ -408,7 +409,7 @@ TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
         store::FileScope outer;
         outer.keep_tables(trail);
         store::FileScope inner;
-        audit::append(inner, changes(10, "copied"));
+        safety::audit::append(inner, changes(10, "copied"));
         inner.commit();
         EXPECT_EQ(trail_records(), 13u);
         Table::close_all();
@@ -416,10 +417,10 @@ TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
     EXPECT_EQ(files_under(root_), before);
     {
         store::FileScope scope;
-        audit::append(scope, changes(1, "in place"));
-        EXPECT_THROW(scope.keep_table(audit::run_file()), std::logic_error);
+        safety::audit::append(scope, changes(1, "in place"));
+        EXPECT_THROW(scope.keep_table(safety::audit::run_file()), std::logic_error);
         store::FileScope inner;
-        EXPECT_THROW(inner.keep(audit::run_file()), std::logic_error);
+        EXPECT_THROW(inner.keep(safety::audit::run_file()), std::logic_error);
     }
     EXPECT_EQ(files_under(root_), before);
     EXPECT_FALSE(journals_left());

@@ -10,6 +10,7 @@
 #include "backup/backup.h"
 #include "base/fs.h"
 #include "cli/commands.h"
+#include "store/journal.h"
 #include "store/startup.h"
 #include "store/store.h"
 #include "support/data_folder.h"

@@ -19,6 +19,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/data_folder.h"
