@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/screen_dialog.h"
-
 #include "screens/dialogs.h"
 #include "screens/safety.h"
 

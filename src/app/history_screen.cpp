@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/busy.h"
@@ -161,23 +161,22 @@ HistoryScreen::HistoryScreen(screens::Dialogs& dialogs, QWidget* parent)
     setMinimumSize(980, 560);
 
     // The screen only reads the month backups: no action of it is a job.
-    bind(H::kCaption,
-         {{.widget = compare_,
-           .caption = H::kCompareCaption,
-           .enabled = [this] { return model_.compare_tip().empty(); },
-           .why_not = [this] { return model_.compare_tip(); },
-           .action = [this] { compare(); }},
-          {.widget = print_,
-           .caption = H::kPrintCaption,
-           .enabled = [this] { return model_.can_print(); },
-           .why_not = [] { return H::kPrintFirst; },
-           .action = [this] { print(); }},
-          {.widget = show_person_,
-           .caption = H::kShowCaption,
-           .enabled = [this] { return model_.person_tip().empty(); },
-           .why_not = [this] { return model_.person_tip(); },
-           .action = [this] { show_person(); }},
-          {.widget = close, .caption = H::kCloseCaption}});
+    bind(H::kCaption, {{.widget = compare_,
+                        .caption = H::kCompareCaption,
+                        .enabled = [this] { return model_.compare_tip().empty(); },
+                        .why_not = [this] { return model_.compare_tip(); },
+                        .action = [this] { compare(); }},
+                       {.widget = print_,
+                        .caption = H::kPrintCaption,
+                        .enabled = [this] { return model_.can_print(); },
+                        .why_not = [] { return H::kPrintFirst; },
+                        .action = [this] { print(); }},
+                       {.widget = show_person_,
+                        .caption = H::kShowCaption,
+                        .enabled = [this] { return model_.person_tip().empty(); },
+                        .why_not = [this] { return model_.person_tip(); },
+                        .action = [this] { show_person(); }},
+                       {.widget = close, .caption = H::kCloseCaption}});
     connect(close, &QPushButton::clicked, this, &HistoryScreen::reject);
     auto months_chosen = [this] {
         model_.set_months(utf8(earlier_->currentData().toString()),

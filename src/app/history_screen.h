@@ -4,7 +4,6 @@
 #pragma once
 
 #include "app/screen_dialog.h"
-
 #include "reports/report.h"
 #include "screens/dialogs.h"
 #include "screens/month_history.h"

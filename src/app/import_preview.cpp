@@ -65,10 +65,9 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
     auto* summary = new QLabel(qs(screens::preview_summary(preview)), this);
     summary->setWordWrap(true);
 
-    findings_ =
-        make_grid(this, {qs(T::kKindColumn), qs(T::kBasisColumn), qs(T::kPcodeColumn),
-                         qs(T::kNameColumn), qs(T::kItemColumn), qs(T::kBeforeColumn),
-                         qs(T::kAfterColumn), qs(T::kShareColumn)});
+    findings_ = make_grid(
+        this, {qs(T::kKindColumn), qs(T::kBasisColumn), qs(T::kPcodeColumn), qs(T::kNameColumn),
+               qs(T::kItemColumn), qs(T::kBeforeColumn), qs(T::kAfterColumn), qs(T::kShareColumn)});
     findings_->setRowCount(static_cast<int>(preview.findings.size()));
     for (std::size_t i = 0; i < preview.findings.size(); ++i) {
         const preview::Finding& f = preview.findings[i];
@@ -139,16 +138,15 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
 
     // The window asks before an import and changes nothing itself: the import that goes on
     // once it is accepted is the job of the screen that asked.
-    bind(T::kCaption,
-         {{.widget = print_,
-           .caption = T::kPrintCaption,
-           .action =
-               [this] {
-                   dialogs_.preview_report(screens::preview_report(preview_, what_),
-                                           screens::ReportOutput::Screen);
-               }},
-          {.widget = import_, .caption = T::kImportCaption},
-          {.widget = cancel_, .caption = T::kCancelCaption}});
+    bind(T::kCaption, {{.widget = print_,
+                        .caption = T::kPrintCaption,
+                        .action =
+                            [this] {
+                                dialogs_.preview_report(screens::preview_report(preview_, what_),
+                                                        screens::ReportOutput::Screen);
+                            }},
+                       {.widget = import_, .caption = T::kImportCaption},
+                       {.widget = cancel_, .caption = T::kCancelCaption}});
     connect(import_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &ImportPreviewDialog::reject);
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "app/screen_dialog.h"
-
 #include "preview/preview.h"
 #include "screens/dialogs.h"
 

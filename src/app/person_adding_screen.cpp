@@ -44,30 +44,30 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
     auto names = [&m] { return m.names_editable(); };
     auto names_elsewhere = [] { return P::kNamesElsewhere; };
     // Saving the person with the amounts is the one job; the check only reads.
-    bind(P::kCaption,
-         {{.widget = ui_->code_label, .caption = P::kCodeBox},
-          {.widget = ui_->title_label, .caption = P::kTitleBox},
-          {.widget = ui_->given_label, .caption = P::kGivenBox},
-          {.widget = ui_->surname_label, .caption = P::kSurnameBox},
-          {.widget = ui_->title_list, .enabled = names, .why_not = names_elsewhere},
-          {.widget = ui_->given_box, .enabled = names, .why_not = names_elsewhere},
-          {.widget = ui_->surname_box, .enabled = names, .why_not = names_elsewhere},
-          // Its caption is the model's ("ตรวจ" or "แก้ไข"), shown at every refresh.
-          {.widget = ui_->check_button,
-           .enabled = [&m] { return m.check_enabled(); },
-           .why_not =
-               [&m] {
-                   return m.mode() == P::Mode::Adding && !m.save_enabled() ? P::kNamesFirst
-                                                                           : P::kChecked;
-               },
-           .action = [this] { model_.check(); }},
-          {.widget = ui_->save_button,
-           .caption = P::kSave,
-           .enabled = [&m] { return m.save_enabled(); },
-           .why_not = [] { return P::kCheckFirst; },
-           .action = [this] { model_.save(); },
-           .job = Job::Changes},
-          {.widget = ui_->close_button, .caption = P::kClose}});
+    bind(P::kCaption, {{.widget = ui_->code_label, .caption = P::kCodeBox},
+                       {.widget = ui_->title_label, .caption = P::kTitleBox},
+                       {.widget = ui_->given_label, .caption = P::kGivenBox},
+                       {.widget = ui_->surname_label, .caption = P::kSurnameBox},
+                       {.widget = ui_->title_list, .enabled = names, .why_not = names_elsewhere},
+                       {.widget = ui_->given_box, .enabled = names, .why_not = names_elsewhere},
+                       {.widget = ui_->surname_box, .enabled = names, .why_not = names_elsewhere},
+                       // Its caption is the model's ("ตรวจ" or "แก้ไข"), shown at every refresh.
+                       {.widget = ui_->check_button,
+                        .enabled = [&m] { return m.check_enabled(); },
+                        .why_not =
+                            [&m] {
+                                return m.mode() == P::Mode::Adding && !m.save_enabled()
+                                           ? P::kNamesFirst
+                                           : P::kChecked;
+                            },
+                        .action = [this] { model_.check(); }},
+                       {.widget = ui_->save_button,
+                        .caption = P::kSave,
+                        .enabled = [&m] { return m.save_enabled(); },
+                        .why_not = [] { return P::kCheckFirst; },
+                        .action = [this] { model_.save(); },
+                        .job = Job::Changes},
+                       {.widget = ui_->close_button, .caption = P::kClose}});
     connect(ui_->close_button, &QPushButton::clicked, this, &PersonAddingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);

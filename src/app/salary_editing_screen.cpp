@@ -7,14 +7,14 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-#include "app/person_amounts_screen.h"
-#include "app/item_sheet_import_screen.h"
-#include "app/code_check_screen.h"
 #include "app/busy.h"
+#include "app/code_check_screen.h"
 #include "app/controls.h"
+#include "app/detail_listing_screen.h"
 #include "app/grid_columns.h"
 #include "app/item_list.h"
-#include "app/detail_listing_screen.h"
+#include "app/item_sheet_import_screen.h"
+#include "app/person_amounts_screen.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -139,9 +139,9 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
            .enabled = [&m] { return m.compute_all_enabled(); },
            .action = [this] { compute_all(); },
            .job = Job::Changes},
-          {.widget = ui_->close_button,
-           .caption = SalaryEditing::kClose,
-           .enabled = [&m] { return m.close_enabled(); }}});
+          {.widget = ui_->close_button, .caption = SalaryEditing::kClose, .enabled = [&m] {
+               return m.close_enabled();
+           }}});
     connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 

@@ -70,8 +70,7 @@ bool preview_before_import(Dialogs& dialogs, const std::function<preview::Previe
 
 std::string preview_count_text(const preview::Preview& p) {
     if (p.findings.empty()) return "ไม่พบรายการที่ต้องตรวจสอบ";
-    return "พบ " + std::to_string(p.findings.size()) +
-           " รายการที่ควรตรวจสอบ (คลิกหัวคอลัมน์เพื่อเรียงลำดับ)";
+    return "พบ " + std::to_string(p.findings.size()) + " รายการที่ควรตรวจสอบ (คลิกหัวคอลัมน์เพื่อเรียงลำดับ)";
 }
 
 }  // namespace kelvara::screens

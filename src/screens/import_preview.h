@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "reports/report.h"
 #include "preview/preview.h"
+#include "reports/report.h"
 #include "screens/dialogs.h"
 
 namespace kelvara::screens {

@@ -175,9 +175,9 @@ class ItemMaintenance {
     State state_ = State::Browsing;
     std::optional<table::RowId> current_;
     std::string old_name_;
-    std::string code_before_;   // the item selected when Add or Delete was pressed
-    std::string deleted_code_;  // the item a pending deletion removes
-    std::string deletion_question_;                   // what saving the pending deletion will lose
+    std::string code_before_;        // the item selected when Add or Delete was pressed
+    std::string deleted_code_;       // the item a pending deletion removes
+    std::string deletion_question_;  // what saving the pending deletion will lose
     std::map<std::string, std::string> saved_names_;  // the items as last saved, for the audit
 };
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "base/money.h"
-#include "screens/person_register.h"
 #include "screens/dialogs.h"
+#include "screens/person_register.h"
 #include "screens/session.h"
 #include "table/table.h"
 

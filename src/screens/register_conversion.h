@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "register/payment_kind.h"
 #include "preview/preview.h"
+#include "register/payment_kind.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"

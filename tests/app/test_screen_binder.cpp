@@ -34,7 +34,7 @@ TEST(ScreenBinder, MnemonicsTakeTheFirstFreeLatinLetterAndLeaveThaiAlone) {
     const Case cases[] = {
         {"", "ส่งออกไฟล์ Excel", "ส่งออกไฟล์ &Excel", "E"},
         {"E", "ส่งออกไฟล์ Excel", "ส่งออกไฟล์ E&xcel", "EX"},
-        {"", "บันทึก", "บันทึก", ""},       // Thai letters are never marked
+        {"", "บันทึก", "บันทึก", ""},                    // Thai letters are never marked
         {"", "แสดงแบบ สรจ.6", "แสดงแบบ สรจ.6", ""},  // nor digits
         {"", "...", "...", ""},
         {"E", "e", "e", "E"},  // a letter in either case counts once
