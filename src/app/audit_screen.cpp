@@ -14,9 +14,11 @@
 
 namespace kelvara::app {
 
+using A = screens::AuditListing;
+
 AuditScreen::AuditScreen(screens::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), model_(dialogs) {
-    setWindowTitle(qs("ประวัติการแก้ไขข้อมูล"));
+    : StepScreen(dialogs, parent), model_(dialogs) {
+    setWindowTitle(qs(A::kCaption));
     auto* filters = new QHBoxLayout;
     auto box = [&](const char* caption, int width, const char* tip) {
         auto* edit = new QLineEdit(this);
@@ -26,14 +28,14 @@ AuditScreen::AuditScreen(screens::Dialogs& dialogs, QWidget* parent)
         filters->addWidget(edit);
         return edit;
     };
-    month_ = box("เดือน (ปปดด)", 70, "เดือนที่ทำงานเมื่อแก้ไข เช่น 6903 เว้นว่างไว้ได้ทุกเดือน");
+    month_ = box(A::kMonthCaption, 70, A::kMonthTip);
     month_->setMaxLength(4);
-    person_ = box("เลขประจำตัว", 150, "เลขประจำตัวประชาชน 13 หลัก เว้นว่างไว้ได้ทุกคน");
+    person_ = box(A::kPersonCaption, 150, A::kPersonTip);
     person_->setMaxLength(13);
-    item_ = box("รายการ", 60, "รหัสรายการ เช่น P05 เว้นว่างไว้ได้ทุกรายการ");
+    item_ = box(A::kItemCaption, 60, A::kItemTip);
     item_->setMaxLength(3);
-    account_ = box("ผู้ใช้ระบบ", 150, "ชื่อผู้ใช้ระบบ (ขึ้นต้นด้วย) เว้นว่างไว้ได้ทุกคน");
-    auto* show = new QPushButton(qs("แสดง"), this);
+    account_ = box(A::kAccountCaption, 150, A::kAccountTip);
+    auto* show = new QPushButton(this);
     show->setDefault(true);
     filters->addWidget(show);
     filters->addStretch();
@@ -51,9 +53,9 @@ AuditScreen::AuditScreen(screens::Dialogs& dialogs, QWidget* parent)
     grid_->setMinimumSize(900, 360);
 
     count_ = new QLabel(this);
-    print_ = new QPushButton(qs("พิมพ์"), this);
+    print_ = new QPushButton(this);
     print_->setAutoDefault(false);
-    auto* close = new QPushButton(qs("ปิด"), this);
+    auto* close = new QPushButton(this);
     close->setAutoDefault(false);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(count_);
@@ -66,9 +68,16 @@ AuditScreen::AuditScreen(screens::Dialogs& dialogs, QWidget* parent)
     layout->addWidget(grid_);
     layout->addLayout(bottom);
 
-    connect(show, &QPushButton::clicked, this, &AuditScreen::show_records);
-    connect(print_, &QPushButton::clicked, this, &AuditScreen::print);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // The listing only reads the audit trail: no action of it is a job.
+    bind(A::kCaption,
+         {{.widget = show, .caption = A::kShowCaption, .action = [this] { show_records(); }},
+          {.widget = print_,
+           .caption = A::kPrintCaption,
+           .enabled = [this] { return !model_.records().empty(); },
+           .why_not = [] { return A::kNothingToPrint; },
+           .action = [this] { print(); }},
+          {.widget = close, .caption = A::kCloseCaption}});
+    connect(close, &QPushButton::clicked, this, &AuditScreen::reject);
     show_records();
 }
 
@@ -89,9 +98,8 @@ void AuditScreen::show_records() {
     }
     grid_->setSortingEnabled(true);
     fit_columns(grid_);
-    count_->setText(qs("จำนวน " + std::to_string(records.size()) + " รายการ"));
-    print_->setEnabled(!records.empty());
-    print_->setToolTip(records.empty() ? qs("ไม่มีรายการที่จะพิมพ์") : QString());
+    count_->setText(qs(model_.count_text()));
+    apply_bindings();
 }
 
 void AuditScreen::print() {

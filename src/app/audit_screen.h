@@ -1,8 +1,7 @@
 // The audit trail's listing: filters by month, person, item and account over a sortable grid.
 #pragma once
 
-#include <QDialog>
-
+#include "app/screen_dialog.h"
 #include "screens/dialogs.h"
 #include "screens/safety.h"
 
@@ -13,7 +12,7 @@ class QPushButton;
 
 namespace kelvara::app {
 
-class AuditScreen : public QDialog {
+class AuditScreen : public StepScreen {
     Q_OBJECT
   public:
     AuditScreen(screens::Dialogs& dialogs, QWidget* parent = nullptr);
@@ -26,11 +25,14 @@ class AuditScreen : public QDialog {
     QTableWidget* grid() const { return grid_; }
     QPushButton* print_button() const { return print_; }
 
+    void refresh() override { apply_bindings(); }
+
   public slots:
     void show_records();  // "แสดง"
     void print();         // "พิมพ์": the records listed, to the report preview
 
   private:
+    void leave() override {}  // the listing holds no table open
     screens::AuditListing model_;
     QLineEdit* month_;
     QLineEdit* person_;

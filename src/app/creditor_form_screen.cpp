@@ -12,6 +12,8 @@
 namespace kelvara::app {
 
 using screens::CreditorForm;
+using F = screens::CreditorForm;
+namespace captions = screens::captions;
 
 namespace {
 
@@ -35,24 +37,10 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
 
     ui_->item_grid->horizontalHeader()->setStretchLastSection(false);
     ui_->item_grid->setHorizontalHeaderLabels(
-        {QStringLiteral("รหัส"), QStringLiteral("ชื่อรายการ"), QStringLiteral("จำนวนเงิน")});
-    ui_->status_label->setText(QStringLiteral("สถานะ"));
-    ui_->name_label->setText(QStringLiteral("ชื่อรายการ"));
-    ui_->join_label->setText(QStringLiteral("หักหนี้ร่วมกับรายการ"));
-    ui_->count_label->setText(QStringLiteral("จำนวนเจ้าหนี้หลัก"));
-    ui_->count_unit->setText(QStringLiteral("ราย"));
-    ui_->save_button->setText(QStringLiteral("บันทึก"));
-    ui_->cancel_button->setText(QStringLiteral("ยกเลิก"));
-    ui_->persons_label->setText(QStringLiteral("ข้อมูลบุคคล"));
+        {qs(captions::kCode), qs(captions::kItemName), qs(captions::kAmount)});
     for (const std::string& c : CreditorForm::name_choices()) ui_->name_choice->addItem(qs(c));
-    ui_->output_label->setText(QStringLiteral("แสดงข้อมูลทาง"));
     for (const std::string& c : CreditorForm::output_choices()) ui_->output_choice->addItem(qs(c));
     ui_->output_choice->setCurrentIndex(CreditorForm::kOutputChoice);
-    ui_->output_choice->setEnabled(false);
-    ui_->output_choice->setToolTip(QStringLiteral("ข้อมูลส่งออกเป็นไฟล์ Excel เสมอ"));
-    ui_->prepare_button->setText(QStringLiteral("จัดทำข้อมูล"));
-    ui_->show_form_button->setText(QStringLiteral("แสดงแบบ สรจ.6"));
-    ui_->close_button->setText(QStringLiteral("ปิด"));
     ui_->negative_note->setStyleSheet(QStringLiteral("color: red"));
 
     connect(ui_->item_grid, &QTableWidget::currentCellChanged, this,
@@ -64,15 +52,42 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
         const QString code = ui_->join_list->itemData(index).toString();
         act([&] { model_.set_join(utf8(code)); });
     });
-    connect(ui_->save_button, &QPushButton::clicked, this, [this] { act([&] { model_.save(); }); });
-    connect(ui_->cancel_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.cancel(); }); });
     connect(ui_->name_choice, &QComboBox::activated, this,
             [this](int index) { act([&] { model_.set_name_choice(index); }); });
-    connect(ui_->prepare_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.prepare(); }); });
-    connect(ui_->show_form_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.show_form(); }); });
+    const CreditorForm& m = model_;
+    // Saving the assignments and preparing the lists are each one job; showing the form only
+    // reads what the last preparing built.
+    bind(F::kCaption,
+         {{.widget = ui_->status_label, .caption = F::kStatusCaption},
+          {.widget = ui_->name_label, .caption = captions::kItemName},
+          {.widget = ui_->join_label, .caption = F::kJoinCaption},
+          {.widget = ui_->join_list, .enabled = [&m] { return m.selected().has_value(); }},
+          {.widget = ui_->count_label, .caption = F::kCountCaption},
+          {.widget = ui_->count_unit, .caption = F::kCountUnit},
+          {.widget = ui_->save_button,
+           .caption = captions::kSave,
+           .action = [this] { model_.save(); },
+           .job = Job::Changes},
+          {.widget = ui_->cancel_button,
+           .caption = captions::kCancel,
+           .action = [this] { model_.cancel(); }},
+          {.widget = ui_->persons_label, .caption = F::kPersonsCaption},
+          {.widget = ui_->output_label, .caption = F::kOutputCaption},
+          {.widget = ui_->output_choice,
+           .enabled = [] { return false; },
+           .why_not = [] { return F::kOutputAlways; }},
+          {.widget = ui_->prepare_button,
+           .caption = F::kPrepareCaption,
+           .enabled = [&m] { return m.prepare_enabled(); },
+           .why_not = [] { return F::kNegative; },
+           .action = [this] { model_.prepare(); },
+           .job = Job::Changes},
+          {.widget = ui_->show_form_button,
+           .caption = F::kShowFormCaption,
+           .enabled = [&m] { return m.show_form_enabled(); },
+           .why_not = [] { return F::kPrepareFirst; },
+           .action = [this] { model_.show_form(); }},
+          {.widget = ui_->close_button, .caption = captions::kClose}});
     connect(ui_->close_button, &QPushButton::clicked, this, &CreditorFormScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -111,15 +126,10 @@ void CreditorFormScreen::refresh() {
     for (const CreditorForm::Choice& c : m.join_choices())
         ui_->join_list->addItem(qs(c.text), qs(c.code));
     ui_->join_list->setCurrentIndex(ui_->join_list->findData(qs(m.join_code())));
-    ui_->join_list->setEnabled(m.selected().has_value());
     ui_->main_count->setText(QString::number(m.main_count()));
     ui_->name_choice->setCurrentIndex(m.name_choice());
 
-    ui_->prepare_button->setEnabled(m.prepare_enabled());
-    ui_->prepare_button->setToolTip(m.prepare_enabled() ? QString() : qs(CreditorForm::kNegative));
-    ui_->show_form_button->setEnabled(m.show_form_enabled());
-    ui_->show_form_button->setToolTip(m.show_form_enabled() ? QString()
-                                                            : QStringLiteral("กด จัดทำข้อมูล ก่อน"));
+    apply_bindings();
     ui_->negative_note->setText(m.prepare_enabled() ? QString() : qs(CreditorForm::kNegative));
     QStringList lines;
     for (const std::string& line : m.file_display()) lines << qs(line);

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/busy.h"
@@ -18,6 +18,8 @@
 #include "base/money.h"
 
 namespace kelvara::app {
+
+using H = screens::MonthHistory;
 
 namespace {
 
@@ -76,28 +78,28 @@ void fill_grid(QTableWidget* grid, const std::vector<std::string>& headings,
 }
 
 HistoryScreen::HistoryScreen(screens::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs), model_(dialogs) {
-    setWindowTitle(qs("ประวัติเดือน"));
+    : StepScreen(dialogs, parent), model_(dialogs) {
+    setWindowTitle(qs(H::kCaption));
 
     // The months kept.
-    auto* kept = new QGroupBox(qs("ข้อมูลสำรองรายเดือน"), this);
+    auto* kept = new QGroupBox(qs(H::kKeptCaption), this);
     months_ = make_grid(kept);
-    months_->setToolTip(qs("เดือนที่มีข้อมูลสำรอง (เขียนเมื่อปิดหน้าจอแก้ไขเงินเดือน)"));
+    months_->setToolTip(qs(H::kKeptTip));
     auto* kept_layout = new QVBoxLayout(kept);
     kept_layout->addWidget(months_);
 
     // Two months compared.
     earlier_ = new QComboBox(this);
     later_ = new QComboBox(this);
-    earlier_->setToolTip(qs("เดือนที่เปรียบเทียบ (เดือนก่อน)"));
-    later_->setToolTip(qs("เดือนที่เปรียบเทียบ (เดือนหลัง)"));
-    compare_ = new QPushButton(qs("เปรียบเทียบ"), this);
-    print_ = new QPushButton(qs("พิมพ์"), this);
+    earlier_->setToolTip(qs(H::kEarlierTip));
+    later_->setToolTip(qs(H::kLaterTip));
+    compare_ = new QPushButton(this);
+    print_ = new QPushButton(this);
     print_->setAutoDefault(false);
     auto* choose = new QHBoxLayout;
-    choose->addWidget(new QLabel(qs("เดือนก่อน"), this));
+    choose->addWidget(new QLabel(qs(H::kEarlierCaption), this));
     choose->addWidget(earlier_);
-    choose->addWidget(new QLabel(qs("เดือนหลัง"), this));
+    choose->addWidget(new QLabel(qs(H::kLaterCaption), this));
     choose->addWidget(later_);
     choose->addWidget(compare_);
     choose->addWidget(print_);
@@ -109,28 +111,28 @@ HistoryScreen::HistoryScreen(screens::Dialogs& dialogs, QWidget* parent)
     totals_ = make_grid(tabs_);
     persons_ = make_grid(tabs_);
     changed_ = make_grid(tabs_);
-    persons_->setToolTip(qs("ดับเบิลคลิกเพื่อดูจำนวนเงินของบุคคลตลอดปี"));
+    persons_->setToolTip(qs(H::kPersonsTip));
     changed_->setToolTip(persons_->toolTip());
-    tabs_->addTab(totals_, qs("ยอดรวมแต่ละรายการ"));
-    tabs_->addTab(persons_, qs("บุคคลใหม่และบุคคลที่ออก"));
-    tabs_->addTab(changed_, qs("จำนวนเงินที่เปลี่ยนรายบุคคล"));
+    tabs_->addTab(totals_, qs(H::kTotalsTab));
+    tabs_->addTab(persons_, qs(H::kPersonsTab));
+    tabs_->addTab(changed_, qs(H::kChangedTab));
 
     // One person over a year.
     auto* year_page = new QWidget(tabs_);
     pcode_ = new QLineEdit(year_page);
     pcode_->setMaxLength(13);
-    pcode_->setToolTip(qs("เลขประจำตัวประชาชน 13 หลัก"));
+    pcode_->setToolTip(qs(H::kPcodeTip));
     year_ = new QLineEdit(year_page);
     year_->setMaxLength(2);
     year_->setMaximumWidth(50);
-    year_->setToolTip(qs("ปี พ.ศ. 2 หลักท้าย เช่น 69 เว้นว่างไว้ได้ทุกปี"));
-    show_person_ = new QPushButton(qs("แสดง"), year_page);
+    year_->setToolTip(qs(H::kYearTip));
+    show_person_ = new QPushButton(year_page);
     person_name_ = new QLabel(year_page);
     person_grid_ = make_grid(year_page);
     auto* person_row = new QHBoxLayout;
-    person_row->addWidget(new QLabel(qs("เลขประจำตัว"), year_page));
+    person_row->addWidget(new QLabel(qs(H::kPcodeCaption), year_page));
     person_row->addWidget(pcode_);
-    person_row->addWidget(new QLabel(qs("ปี พ.ศ. (ปป)"), year_page));
+    person_row->addWidget(new QLabel(qs(H::kYearCaption), year_page));
     person_row->addWidget(year_);
     person_row->addWidget(show_person_);
     person_row->addWidget(person_name_);
@@ -138,9 +140,9 @@ HistoryScreen::HistoryScreen(screens::Dialogs& dialogs, QWidget* parent)
     auto* year_layout = new QVBoxLayout(year_page);
     year_layout->addLayout(person_row);
     year_layout->addWidget(person_grid_);
-    tabs_->addTab(year_page, qs("รายบุคคลตลอดปี"));
+    tabs_->addTab(year_page, qs(H::kYearTab));
 
-    auto* close = new QPushButton(qs("ปิด"), this);
+    auto* close = new QPushButton(this);
     close->setAutoDefault(false);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -158,10 +160,24 @@ HistoryScreen::HistoryScreen(screens::Dialogs& dialogs, QWidget* parent)
     layout->addLayout(bottom);
     setMinimumSize(980, 560);
 
-    connect(compare_, &QPushButton::clicked, this, &HistoryScreen::compare);
-    connect(print_, &QPushButton::clicked, this, &HistoryScreen::print);
-    connect(show_person_, &QPushButton::clicked, this, &HistoryScreen::show_person);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // The screen only reads the month backups: no action of it is a job.
+    bind(H::kCaption, {{.widget = compare_,
+                        .caption = H::kCompareCaption,
+                        .enabled = [this] { return model_.compare_tip().empty(); },
+                        .why_not = [this] { return model_.compare_tip(); },
+                        .action = [this] { compare(); }},
+                       {.widget = print_,
+                        .caption = H::kPrintCaption,
+                        .enabled = [this] { return model_.can_print(); },
+                        .why_not = [] { return H::kPrintFirst; },
+                        .action = [this] { print(); }},
+                       {.widget = show_person_,
+                        .caption = H::kShowCaption,
+                        .enabled = [this] { return model_.person_tip().empty(); },
+                        .why_not = [this] { return model_.person_tip(); },
+                        .action = [this] { show_person(); }},
+                       {.widget = close, .caption = H::kCloseCaption}});
+    connect(close, &QPushButton::clicked, this, &HistoryScreen::reject);
     auto months_chosen = [this] {
         model_.set_months(utf8(earlier_->currentData().toString()),
                           utf8(later_->currentData().toString()));
@@ -195,7 +211,7 @@ void HistoryScreen::show_months() {
     rows.fields = {"MONTH", "TEXT"};
     for (const std::string& m : model_.months())
         rows.rows.push_back({m, screens::MonthHistory::month_caption(m)});
-    fill_grid(months_, {"เดือน", "ชื่อเดือน"}, rows);
+    fill_grid(months_, {H::kMonthColumn, H::kMonthNameColumn}, rows);
     months_->resizeColumnToContents(1);
     months_->setMinimumWidth(months_->horizontalHeader()->length() + 2 * months_->frameWidth() +
                              24);
@@ -211,22 +227,13 @@ void HistoryScreen::show_months() {
     later_->setCurrentIndex(later_->findData(qs(second)));
 }
 
-void HistoryScreen::update_controls() {
-    const std::string why = model_.compare_tip();
-    compare_->setEnabled(why.empty());
-    compare_->setToolTip(qs(why));
-    print_->setEnabled(model_.can_print());
-    print_->setToolTip(model_.can_print() ? QString() : qs("กดปุ่ม เปรียบเทียบ ก่อนพิมพ์"));
-    const std::string person_why = model_.person_tip();
-    show_person_->setEnabled(person_why.empty());
-    show_person_->setToolTip(qs(person_why));
-}
+void HistoryScreen::update_controls() { apply_bindings(); }
 
 void HistoryScreen::compare() {
     if (!model_.can_compare()) return;
     bool done = false;
     {
-        Busy busy(this, qs("กำลังเปรียบเทียบข้อมูลสองเดือน..."));
+        Busy busy(this, qs(H::kCompareBusy));
         done = model_.compare();
         if (done) {
             fill_grid(totals_, screens::MonthHistory::totals_columns(), model_.totals_rows());
@@ -252,7 +259,7 @@ void HistoryScreen::show_person() {
     if (!model_.person_tip().empty()) return;
     bool done = false;
     {
-        Busy busy(this, qs("กำลังอ่านข้อมูลสำรองรายเดือน..."));
+        Busy busy(this, qs(H::kPersonBusy));
         done = model_.show_person();
     }
     fill_grid(person_grid_, model_.person_columns(), model_.person_rows());

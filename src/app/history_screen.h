@@ -3,8 +3,7 @@
 // comparison goes to the report preview. Widgets only: the model is screens::MonthHistory.
 #pragma once
 
-#include <QDialog>
-
+#include "app/screen_dialog.h"
 #include "reports/report.h"
 #include "screens/dialogs.h"
 #include "screens/month_history.h"
@@ -18,7 +17,7 @@ class QTableWidget;
 
 namespace kelvara::app {
 
-class HistoryScreen : public QDialog {
+class HistoryScreen : public StepScreen {
     Q_OBJECT
   public:
     HistoryScreen(screens::Dialogs& dialogs, QWidget* parent = nullptr);
@@ -39,18 +38,20 @@ class HistoryScreen : public QDialog {
     QTableWidget* person_grid() const { return person_grid_; }
     QLabel* summary() const { return summary_; }
 
+    void refresh() override { update_controls(); }
+
   public slots:
     void compare();      // "เปรียบเทียบ"
     void print();        // "พิมพ์"
     void show_person();  // "แสดง"
 
   private:
+    void leave() override {}  // the model holds no table open
     void show_months();
     void update_controls();
     // A person of a grid's row chosen (double click): the person's year is shown.
     void person_chosen(QTableWidget* grid, int row);
 
-    screens::Dialogs& dialogs_;
     screens::MonthHistory model_;
     QTableWidget* months_;
     QComboBox* earlier_;

@@ -15,6 +15,8 @@
 
 namespace kelvara::app {
 
+using T = screens::PreviewTexts;
+
 namespace {
 
 // A cell that sorts by a number (an amount in satang, a share in tenths) rather than its text;
@@ -54,18 +56,18 @@ QTableWidget* make_grid(QWidget* parent, const QStringList& headings) {
 
 ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const std::string& what,
                                          screens::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), preview_(preview), what_(what), dialogs_(dialogs) {
-    setWindowTitle(qs("ตรวจสอบข้อมูลก่อนนำเข้าสู่ระบบ"));
-    auto* heading = new QLabel(qs("ตรวจสอบข้อมูลก่อนนำเข้าสู่ระบบ " + what), this);
+    : StepScreen(dialogs, parent), preview_(preview), what_(what) {
+    setWindowTitle(qs(T::kCaption));
+    auto* heading = new QLabel(qs(std::string(T::kCaption) + " " + what), this);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     auto* summary = new QLabel(qs(screens::preview_summary(preview)), this);
     summary->setWordWrap(true);
 
-    findings_ =
-        make_grid(this, {qs("ประเภท"), qs("เทียบกับ"), qs("เลขประจำตัวประชาชน"), qs("ชื่อ - นามสกุล"),
-                         qs("รายการ"), qs("ก่อน"), qs("หลัง"), qs("ร้อยละ")});
+    findings_ = make_grid(
+        this, {qs(T::kKindColumn), qs(T::kBasisColumn), qs(T::kPcodeColumn), qs(T::kNameColumn),
+               qs(T::kItemColumn), qs(T::kBeforeColumn), qs(T::kAfterColumn), qs(T::kShareColumn)});
     findings_->setRowCount(static_cast<int>(preview.findings.size()));
     for (std::size_t i = 0; i < preview.findings.size(); ++i) {
         const preview::Finding& f = preview.findings[i];
@@ -90,16 +92,12 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
     findings_->setSortingEnabled(true);
     fit_columns(findings_);
     findings_->setMinimumSize(860, 260);
-    auto* count =
-        new QLabel(qs(preview.findings.empty() ? std::string("ไม่พบรายการที่ต้องตรวจสอบ")
-                                               : "พบ " + std::to_string(preview.findings.size()) +
-                                                     " รายการที่ควรตรวจสอบ (คลิกหัวคอลัมน์เพื่อเรียงลำดับ)"),
-                   this);
+    auto* count = new QLabel(qs(screens::preview_count_text(preview)), this);
 
     const bool last = !preview.last_month.empty();
-    QStringList total_headings = {qs("รายการ"), qs("ชื่อรายการ")};
-    if (last) total_headings << qs("เดือนก่อน " + screens::month_text(preview.last_month));
-    total_headings << qs("เดือนปัจจุบัน") << qs("หลังนำเข้า");
+    QStringList total_headings = {qs(T::kItemColumn), qs(T::kItemNameColumn)};
+    if (last) total_headings << qs(T::kLastMonthColumn + screens::month_text(preview.last_month));
+    total_headings << qs(T::kMonthColumn) << qs(T::kAfterImportColumn);
     totals_ = make_grid(this, total_headings);
     totals_->setRowCount(static_cast<int>(preview.totals.size()));
     for (std::size_t i = 0; i < preview.totals.size(); ++i) {
@@ -116,12 +114,12 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
     fit_columns(totals_);
     show_rows_whole(totals_, std::min<int>(static_cast<int>(preview.totals.size()), 11), 520);
 
-    print_ = new QPushButton(qs("พิมพ์"), this);
-    print_->setToolTip(qs("แสดงรายการตรวจสอบเป็นรายงาน เพื่อพิมพ์หรือบันทึกเป็น PDF"));
-    import_ = new QPushButton(qs("นำเข้าสู่ระบบ"), this);
-    import_->setToolTip(qs("นำข้อมูลเข้าสู่ระบบต่อไป"));
-    cancel_ = new QPushButton(qs("ยกเลิก"), this);
-    cancel_->setToolTip(qs("ไม่นำเข้า ข้อมูลในระบบไม่มีการเปลี่ยนแปลง"));
+    print_ = new QPushButton(this);
+    print_->setToolTip(qs(T::kPrintTip));
+    import_ = new QPushButton(this);
+    import_->setToolTip(qs(T::kImportTip));
+    cancel_ = new QPushButton(this);
+    cancel_->setToolTip(qs(T::kCancelTip));
     for (QPushButton* b : {print_, import_, cancel_}) b->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(count);
@@ -134,22 +132,23 @@ ImportPreviewDialog::ImportPreviewDialog(const preview::Preview& preview, const 
     layout->addWidget(heading);
     layout->addWidget(summary);
     layout->addWidget(findings_, 1);
-    layout->addWidget(new QLabel(qs("ยอดรวมรายการ"), this));
+    layout->addWidget(new QLabel(qs(T::kTotalsCaption), this));
     layout->addWidget(totals_);
     layout->addLayout(buttons);
 
-    connect(print_, &QPushButton::clicked, this, &ImportPreviewDialog::print);
+    // The window asks before an import and changes nothing itself: the import that goes on
+    // once it is accepted is the job of the screen that asked.
+    bind(T::kCaption, {{.widget = print_,
+                        .caption = T::kPrintCaption,
+                        .action =
+                            [this] {
+                                dialogs_.preview_report(screens::preview_report(preview_, what_),
+                                                        screens::ReportOutput::Screen);
+                            }},
+                       {.widget = import_, .caption = T::kImportCaption},
+                       {.widget = cancel_, .caption = T::kCancelCaption}});
     connect(import_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void ImportPreviewDialog::print() {
-    try {
-        dialogs_.preview_report(screens::preview_report(preview_, what_),
-                                screens::ReportOutput::Screen);
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-    }
+    connect(cancel_, &QPushButton::clicked, this, &ImportPreviewDialog::reject);
 }
 
 }  // namespace kelvara::app

@@ -5,8 +5,7 @@
 // closing the window) cancels it.
 #pragma once
 
-#include <QDialog>
-
+#include "app/screen_dialog.h"
 #include "preview/preview.h"
 #include "screens/dialogs.h"
 
@@ -16,7 +15,7 @@ class QTableWidget;
 
 namespace kelvara::app {
 
-class ImportPreviewDialog : public QDialog {
+class ImportPreviewDialog : public StepScreen {
     Q_OBJECT
   public:
     // `dialogs` shows the printed report; it and `preview` must outlive the window.
@@ -29,12 +28,13 @@ class ImportPreviewDialog : public QDialog {
     QPushButton* import_button() const { return import_; }
     QPushButton* cancel_button() const { return cancel_; }
 
+    void refresh() override { apply_bindings(); }
+
   private:
-    void print();
+    void leave() override {}  // the window holds nothing open
 
     const preview::Preview& preview_;
     std::string what_;
-    screens::Dialogs& dialogs_;
     QTableWidget* findings_;
     QTableWidget* totals_;
     QPushButton* print_;

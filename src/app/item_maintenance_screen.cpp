@@ -15,6 +15,8 @@
 namespace kelvara::app {
 
 using screens::ItemMaintenance;
+using M = screens::ItemMaintenance;
+namespace captions = screens::captions;
 
 ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens::Dialogs& dialogs,
                                              QWidget* parent)
@@ -25,20 +27,8 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
     frame_screen(this, false, true);
     setWindowTitle(qs(ItemMaintenance::kCaption));
 
-    ui_->side_label->setText(QStringLiteral("รายการด้าน"));
-    ui_->item_list->setHeaderLabels({QStringLiteral("รหัส"), QStringLiteral("ชื่อรายการ")});
+    ui_->item_list->setHeaderLabels({qs(captions::kCode), qs(captions::kItemName)});
     ui_->item_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    ui_->old_name_label->setText(QStringLiteral("ชื่อรายการเดิม"));
-    ui_->new_name_label->setText(QStringLiteral("ชื่อรายการใหม่"));
-    ui_->bank_label->setText(QStringLiteral("โอนผ่านธนาคาร"));
-    ui_->account_label->setText(QStringLiteral("เลขที่บัญชี"));
-    ui_->rate_label->setText(QStringLiteral("หักรายละ "));
-    ui_->unit_label->setText(QStringLiteral("( % ของ )"));
-    ui_->add_button->setText(QStringLiteral("เพิ่ม"));
-    ui_->delete_button->setText(QStringLiteral("ลบ"));
-    ui_->save_button->setText(QStringLiteral("บันทึก"));
-    ui_->cancel_button->setText(QStringLiteral("ยกเลิก"));
-    ui_->close_button->setText(QStringLiteral("ปิด"));
     // No maximum length on the boxes: Qt would cut a pasted text silently (and count a Thai mark
     // as a character of its own); the model refuses what its field cannot hold, with a message,
     // and the box keeps the text it had.
@@ -57,15 +47,58 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
                  [this](const std::string& text) { act([&] { model_.set_rate_text(text); }); });
     on_index_chosen(ui_->bank_list, [this](std::size_t i) { act([&] { model_.set_bank(i); }); });
     on_index_chosen(ui_->unit_list, [this](std::size_t i) { act([&] { model_.set_unit(i); }); });
+    const ItemMaintenance& m = model_;
+    auto deduction = [&m] { return m.deduction_controls_visible(); };
+    // Only "บันทึก" writes the catalogue (an addition, a change or a deletion waits in the
+    // buffer until then): it is the one job.
+    bind(M::kCaption,
+         {{.widget = ui_->side_label, .caption = M::kSideCaption},
+          {.widget = ui_->side_list, .enabled = [&m] { return m.side_list_enabled(); }},
+          {.widget = ui_->item_list, .enabled = [&m] { return m.item_list_enabled(); }},
+          {.widget = ui_->old_name_label, .caption = M::kOldNameCaption},
+          {.widget = ui_->new_name_label, .caption = M::kNewNameCaption},
+          {.widget = ui_->new_name, .enabled = [&m] { return m.new_name_enabled(); }},
+          {.widget = ui_->bank_label, .caption = M::kBankCaption, .visible = deduction},
+          {.widget = ui_->bank_list,
+           .enabled = [&m] { return m.bank_enabled(); },
+           .visible = deduction},
+          {.widget = ui_->account_label, .caption = M::kAccountCaption, .visible = deduction},
+          {.widget = ui_->account,
+           .enabled = [&m] { return m.account_enabled(); },
+           .visible = deduction},
+          {.widget = ui_->rate_label, .caption = M::kRateCaption, .visible = deduction},
+          {.widget = ui_->rate, .enabled = [&m] { return m.rate_enabled(); }, .visible = deduction},
+          {.widget = ui_->unit_list,
+           .enabled = [&m] { return m.unit_enabled(); },
+           .visible = deduction},
+          {.widget = ui_->unit_label, .caption = M::kUnitCaption, .visible = deduction},
+          {.widget = ui_->add_button,
+           .caption = captions::kAdd,
+           .enabled = [&m] { return m.add_enabled(); },
+           .action = [this] { model_.add(); }},
+          {.widget = ui_->delete_button,
+           .caption = captions::kDelete,
+           .enabled = [&m] { return m.delete_enabled(); },
+           .action = [this] { model_.remove(); }},
+          {.widget = ui_->save_button,
+           .caption = captions::kSave,
+           .enabled = [&m] { return m.save_enabled(); },
+           .visible = [&m] { return m.save_visible(); },
+           .action = [this] { model_.save(); },
+           .job = Job::Changes},
+          {.widget = ui_->cancel_button,
+           .caption = captions::kCancel,
+           .enabled = [&m] { return m.cancel_enabled(); },
+           .visible = [&m] { return m.cancel_visible(); },
+           .action = [this] { model_.cancel(); }},
+          {.widget = ui_->close_button,
+           .caption = captions::kClose,
+           .enabled = [&m] { return m.close_enabled(); },
+           .visible = [&m] { return m.close_visible(); }}});
+    // A new item's name is typed first.
     connect(ui_->add_button, &QPushButton::clicked, this, [this] {
-        act([&] { model_.add(); });
         if (ui_->new_name->isEnabled()) ui_->new_name->setFocus();
     });
-    connect(ui_->delete_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.remove(); }); });
-    connect(ui_->save_button, &QPushButton::clicked, this, [this] { act([&] { model_.save(); }); });
-    connect(ui_->cancel_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.cancel(); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &ItemMaintenanceScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -86,7 +119,6 @@ void ItemMaintenanceScreen::refresh() {
     const ItemMaintenance& m = model_;
 
     ui_->side_list->setCurrentIndex(m.side_index());
-    ui_->side_list->setEnabled(m.side_list_enabled());
 
     ui_->item_list->clear();
     for (const ItemMaintenance::ItemRow& row : m.items())
@@ -100,7 +132,6 @@ void ItemMaintenanceScreen::refresh() {
         ui_->item_list->setCurrentItem(nullptr);
         ui_->item_list->clearSelection();
     }
-    ui_->item_list->setEnabled(m.item_list_enabled());
 
     auto show_text = [](QLineEdit* box, const std::string& text) {
         QString q = qs(text);
@@ -113,27 +144,7 @@ void ItemMaintenanceScreen::refresh() {
     ui_->bank_list->setCurrentIndex(m.bank_index() ? static_cast<int>(*m.bank_index()) : -1);
     ui_->unit_list->setCurrentIndex(m.unit_index() ? static_cast<int>(*m.unit_index()) : -1);
 
-    ui_->new_name->setEnabled(m.new_name_enabled());
-    ui_->bank_list->setEnabled(m.bank_enabled());
-    ui_->account->setEnabled(m.account_enabled());
-    ui_->rate->setEnabled(m.rate_enabled());
-    ui_->unit_list->setEnabled(m.unit_enabled());
-    const bool deduction = m.deduction_controls_visible();
-    for (QWidget* w :
-         {static_cast<QWidget*>(ui_->bank_label), static_cast<QWidget*>(ui_->bank_list),
-          static_cast<QWidget*>(ui_->account_label), static_cast<QWidget*>(ui_->account),
-          static_cast<QWidget*>(ui_->rate_label), static_cast<QWidget*>(ui_->rate),
-          static_cast<QWidget*>(ui_->unit_list), static_cast<QWidget*>(ui_->unit_label)})
-        w->setVisible(deduction);
-
-    ui_->add_button->setEnabled(m.add_enabled());
-    ui_->delete_button->setEnabled(m.delete_enabled());
-    ui_->save_button->setVisible(m.save_visible());
-    ui_->save_button->setEnabled(m.save_enabled());
-    ui_->cancel_button->setVisible(m.cancel_visible());
-    ui_->cancel_button->setEnabled(m.cancel_enabled());
-    ui_->close_button->setVisible(m.close_visible());
-    ui_->close_button->setEnabled(m.close_enabled());
+    apply_bindings();
     refreshing_ = false;
 }
 

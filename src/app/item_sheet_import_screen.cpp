@@ -30,24 +30,13 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     ui_->heading_label->setFont(bold);
     ui_->file_label->setText(qs(ItemSheetImport::kFileCaption));
-    ui_->browse_button->setText(qs(ItemSheetImport::kBrowseCaption));
-    ui_->receive_button->setText(qs(ItemSheetImport::kReceiveCaption));
-    ui_->drop_zero_box->setText(qs(ItemSheetImport::kDropZeroCaption));
-    ui_->check_button->setText(qs(ItemSheetImport::kCheckCaption));
-    ui_->show_all_button->setText(qs(ItemSheetImport::kShowAllCaption));
-    ui_->import_button->setText(qs(ItemSheetImport::kImportCaption));
     ui_->not_found_label->setText(qs(screens::SheetTexts::kNotFound));
     ui_->persons_label->setText(qs(screens::SheetTexts::kPersons));
     ui_->sample_box->setTitle(qs(ItemSheetImport::kSampleCaption));
     ui_->fname_label->setText(qs(RegisterSearchBoxes::kFnameCaption));
     ui_->lname_label->setText(qs(RegisterSearchBoxes::kLnameCaption));
-    ui_->search_button->setText(qs(RegisterSearchBoxes::kSearchCaption));
     ui_->old_total_label->setText(qs(screens::SheetTexts::kOldTotal));
     ui_->new_total_label->setText(qs(screens::SheetTexts::kNewTotal));
-    ui_->compute_button->setText(qs(screens::SheetTexts::kCompute));
-    ui_->for_good_box->setText(qs(ItemSheetImport::kForGoodCaption));
-    ui_->clear_button->setText(qs(ItemSheetImport::kClearCaption));
-    ui_->close_button->setText(qs(ItemSheetImport::kCloseCaption));
     show_sample_picture(ui_->sample_picture);
 
     grid_one_ = editable_code_grid(model_, dialogs_, this);
@@ -55,42 +44,78 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
     setup_grid(ui_->grid_one, grid_one_, true);
     setup_grid(ui_->grid_two, grid_two_, false);
 
-    connect(ui_->browse_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.browse(); }); });
-    connect(ui_->receive_button, &QPushButton::clicked, this, [this] {
-        act([&] {
-            with_busy_box(this, QStringLiteral("กำลังอ่านข้อมูลจากแฟ้ม Excel ..."),
-                          [&] { model_.receive(); });
-        });
-    });
     connect(ui_->drop_zero_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_drop_zero(on); }); });
-    connect(ui_->check_button, &QPushButton::clicked, this, [this] {
-        act([&] {
-            with_busy_box(this, QStringLiteral("กำลังตรวจสอบรหัส ..."), [&] { model_.check(); });
-        });
-    });
-    connect(ui_->show_all_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.show_all(); }); });
-    connect(ui_->import_button, &QPushButton::clicked, this, [this] {
-        act([&] {
-            with_busy_box(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ ..."), [&] { model_.import(); });
-        });
-    });
     search_boxes_ = new RegisterSearchBinding(
         this, model_.search(), ui_->fname_box, ui_->lname_box,
         [this](const std::function<void()>& step) { act(step); }, [this] { focusNextChild(); });
-    connect(ui_->search_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.search().search(); }); });
-    connect(ui_->compute_button, &QPushButton::clicked, this, [this] {
-        act([&] {
-            with_busy_box(this, QStringLiteral("กำลังคำนวณเงิน ..."), [&] { model_.compute(); });
-        });
-    });
     connect(ui_->for_good_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_for_good(on); }); });
-    connect(ui_->clear_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.clear(); }); });
+    const ItemSheetImport& m = model_;
+    using I = ItemSheetImport;
+    auto why = [&m](const char* caption) {
+        return [&m, caption] { return m.why_disabled(caption); };
+    };
+    // Receiving, checking, importing, computing and clearing change the item's tables, each as
+    // one job; choosing the file, showing every row and searching only read.
+    bind(I::kCaption, {{.widget = ui_->browse_button,
+                        .caption = I::kBrowseCaption,
+                        .enabled = [&m] { return m.browse_enabled(); },
+                        .why_not = why(I::kBrowseCaption),
+                        .action = [this] { model_.browse(); }},
+                       {.widget = ui_->receive_button,
+                        .caption = I::kReceiveCaption,
+                        .enabled = [&m] { return m.receive_enabled(); },
+                        .why_not = why(I::kReceiveCaption),
+                        .action = [this] { model_.receive(); },
+                        .busy = I::kReceiveBusy,
+                        .job = Job::Changes},
+                       {.widget = ui_->drop_zero_box, .caption = I::kDropZeroCaption},
+                       {.widget = ui_->check_button,
+                        .caption = I::kCheckCaption,
+                        .enabled = [&m] { return m.check_enabled(); },
+                        .why_not = why(I::kCheckCaption),
+                        .action = [this] { model_.check(); },
+                        .busy = screens::SheetTexts::kCheckBusy,
+                        .job = Job::Changes},
+                       {.widget = ui_->show_all_button,
+                        .caption = I::kShowAllCaption,
+                        .enabled = [&m] { return m.show_all_enabled(); },
+                        .why_not = why(I::kShowAllCaption),
+                        .action = [this] { model_.show_all(); }},
+                       {.widget = ui_->import_button,
+                        .caption = I::kImportCaption,
+                        .enabled = [&m] { return m.import_enabled(); },
+                        .why_not = why(I::kImportCaption),
+                        .action = [this] { model_.import(); },
+                        .busy = I::kImportBusy,
+                        .job = Job::Changes},
+                       {.widget = ui_->search_button,
+                        .caption = RegisterSearchBoxes::kSearchCaption,
+                        .enabled = [&m] { return m.search().search_enabled(); },
+                        .why_not = why(RegisterSearchBoxes::kSearchCaption),
+                        .action = [this] { model_.search().search(); }},
+                       {.widget = ui_->fname_box,
+                        .enabled = [&m] { return m.search().enabled(); },
+                        .why_not = [] { return I::kSearchWhyNot; }},
+                       {.widget = ui_->lname_box,
+                        .enabled = [&m] { return m.search().enabled(); },
+                        .why_not = [] { return I::kSearchWhyNot; }},
+                       {.widget = ui_->compute_button,
+                        .caption = screens::SheetTexts::kCompute,
+                        .enabled = [&m] { return m.compute_enabled(); },
+                        .action = [this] { model_.compute(); },
+                        .busy = screens::SheetTexts::kComputeBusy,
+                        .job = Job::Changes},
+                       {.widget = ui_->for_good_box, .caption = I::kForGoodCaption},
+                       {.widget = ui_->clear_button,
+                        .caption = I::kClearCaption,
+                        .enabled = [&m] { return m.clear_enabled(); },
+                        .action = [this] { model_.clear(); },
+                        .job = Job::Changes},
+                       {.widget = ui_->close_button, .caption = I::kCloseCaption, .enabled = [&m] {
+                            return m.close_enabled();
+                        }}});
     connect(ui_->close_button, &QPushButton::clicked, this, &ItemSheetImportScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -113,22 +138,8 @@ void ItemSheetImportScreen::refresh() {
     ui_->new_total->setText(qs(m.new_total()));
     ui_->not_found->setText(qs(m.not_found()));
 
-    auto button = [&](QPushButton* b, bool enabled, const char* caption) {
-        set_enabled_why(b, enabled, m.why_disabled(caption));
-    };
-    button(ui_->browse_button, m.browse_enabled(), ItemSheetImport::kBrowseCaption);
-    button(ui_->receive_button, m.receive_enabled(), ItemSheetImport::kReceiveCaption);
-    button(ui_->check_button, m.check_enabled(), ItemSheetImport::kCheckCaption);
-    button(ui_->show_all_button, m.show_all_enabled(), ItemSheetImport::kShowAllCaption);
-    button(ui_->import_button, m.import_enabled(), ItemSheetImport::kImportCaption);
-    button(ui_->search_button, m.search().search_enabled(), RegisterSearchBoxes::kSearchCaption);
-    const std::string boxes_why = m.search().enabled() ? "" : "ใช้ได้เมื่อการตรวจสอบรหัสพบรายการที่ไม่มีรหัส";
-    for (QLineEdit* box : {ui_->fname_box, ui_->lname_box})
-        set_enabled_why(box, m.search().enabled(), boxes_why);
+    apply_bindings();
     search_boxes_->show();
-    ui_->compute_button->setEnabled(m.compute_enabled());
-    ui_->clear_button->setEnabled(m.clear_enabled());
-    ui_->close_button->setEnabled(m.close_enabled());
 
     grid_one_->reload();
     grid_two_->reload();

@@ -14,22 +14,16 @@
 namespace kelvara::app {
 
 using screens::PersonAdding;
+using P = screens::PersonAdding;
 
 PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        const std::string& code, QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::PersonAddingScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session, code) {
     ui_->setupUi(this);
     frame_screen(this, true, false);
     setWindowTitle(qs(PersonAdding::kCaption));
-    ui_->code_label->setText(qs(PersonAdding::kCodeBox));
-    ui_->title_label->setText(qs(PersonAdding::kTitleBox));
-    ui_->given_label->setText(qs(PersonAdding::kGivenBox));
-    ui_->surname_label->setText(qs(PersonAdding::kSurnameBox));
-    ui_->save_button->setText(qs(PersonAdding::kSave));
-    ui_->close_button->setText(qs(PersonAdding::kClose));
     QStringList headers;
     for (const char* h : PersonAdding::kColumns) headers << qs(h);
     ui_->amount_list->setHorizontalHeaderLabels(headers);
@@ -46,9 +40,34 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
         if (refreshing_ || item->column() != 2) return;
         act([&] { model_.set_amount(static_cast<std::size_t>(item->row()), utf8(item->text())); });
     });
-    connect(ui_->check_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.check(); }); });
-    connect(ui_->save_button, &QPushButton::clicked, this, [this] { act([&] { model_.save(); }); });
+    const PersonAdding& m = model_;
+    auto names = [&m] { return m.names_editable(); };
+    auto names_elsewhere = [] { return P::kNamesElsewhere; };
+    // Saving the person with the amounts is the one job; the check only reads.
+    bind(P::kCaption, {{.widget = ui_->code_label, .caption = P::kCodeBox},
+                       {.widget = ui_->title_label, .caption = P::kTitleBox},
+                       {.widget = ui_->given_label, .caption = P::kGivenBox},
+                       {.widget = ui_->surname_label, .caption = P::kSurnameBox},
+                       {.widget = ui_->title_list, .enabled = names, .why_not = names_elsewhere},
+                       {.widget = ui_->given_box, .enabled = names, .why_not = names_elsewhere},
+                       {.widget = ui_->surname_box, .enabled = names, .why_not = names_elsewhere},
+                       // Its caption is the model's ("ตรวจ" or "แก้ไข"), shown at every refresh.
+                       {.widget = ui_->check_button,
+                        .enabled = [&m] { return m.check_enabled(); },
+                        .why_not =
+                            [&m] {
+                                return m.mode() == P::Mode::Adding && !m.save_enabled()
+                                           ? P::kNamesFirst
+                                           : P::kChecked;
+                            },
+                        .action = [this] { model_.check(); }},
+                       {.widget = ui_->save_button,
+                        .caption = P::kSave,
+                        .enabled = [&m] { return m.save_enabled(); },
+                        .why_not = [] { return P::kCheckFirst; },
+                        .action = [this] { model_.save(); },
+                        .job = Job::Changes},
+                       {.widget = ui_->close_button, .caption = P::kClose}});
     connect(ui_->close_button, &QPushButton::clicked, this, &PersonAddingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);
@@ -63,13 +82,6 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
 
 PersonAddingScreen::~PersonAddingScreen() = default;
 
-template <typename F>
-void PersonAddingScreen::act(F&& action) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh();
-}
-
 void PersonAddingScreen::refresh() {
     if (!model_.is_open()) return;
     refreshing_ = true;
@@ -78,14 +90,6 @@ void PersonAddingScreen::refresh() {
     ui_->title_list->setCurrentIndex(title ? static_cast<int>(*title) : -1);
     if (ui_->given_box->text() != qs(m.fname())) ui_->given_box->setText(qs(m.fname()));
     if (ui_->surname_box->text() != qs(m.lname())) ui_->surname_box->setText(qs(m.lname()));
-    const bool names = m.names_editable();
-    for (QWidget* w :
-         {static_cast<QWidget*>(ui_->title_list), static_cast<QWidget*>(ui_->given_box),
-          static_cast<QWidget*>(ui_->surname_box)}) {
-        w->setEnabled(names);
-        w->setToolTip(names ? QString()
-                            : QStringLiteral("ชื่อของบุคคลที่มีในแฟ้มแล้ว แก้ได้ที่หน้าจอแก้ไขข้อมูลบุคคล"));
-    }
 
     const std::vector<PersonAdding::AmountLine>& lines = m.amounts();
     ui_->amount_list->setRowCount(static_cast<int>(lines.size()));
@@ -113,23 +117,11 @@ void PersonAddingScreen::refresh() {
         amount->setFlags(usable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
                                 : Qt::ItemIsEnabled);
     }
-    ui_->amount_list->setToolTip(usable ? QString() : QStringLiteral("กด แก้ไข ก่อน จึงใส่จำนวนเงินได้"));
+    ui_->amount_list->setToolTip(usable ? QString() : qs(P::kEditFirst));
 
     ui_->check_button->setText(qs(m.check_caption()));
-    ui_->check_button->setEnabled(m.check_enabled());
-    ui_->check_button->setToolTip(m.check_enabled() ? QString()
-                                  : m.mode() == PersonAdding::Mode::Adding && !m.save_enabled()
-                                      ? QStringLiteral("เลือกคำนำหน้าชื่อ และพิมพ์ชื่อตัวกับชื่อสกุลก่อน")
-                                      : QStringLiteral("ตรวจแล้ว"));
-    ui_->save_button->setEnabled(m.save_enabled());
-    ui_->save_button->setToolTip(m.save_enabled() ? QString()
-                                                  : QStringLiteral("กด ตรวจ หรือ แก้ไข ก่อน"));
+    apply_bindings();
     refreshing_ = false;
-}
-
-void PersonAddingScreen::reject() {
-    model_.close();
-    QDialog::reject();
 }
 
 }  // namespace kelvara::app

@@ -2,10 +2,10 @@
 // over the person register screen that opened it.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 #include <string>
 
+#include "app/screen_dialog.h"
 #include "screens/person_adding.h"
 
 namespace Ui {
@@ -14,7 +14,7 @@ class PersonAddingScreen;
 
 namespace kelvara::app {
 
-class PersonAddingScreen : public QDialog {
+class PersonAddingScreen : public StepScreen {
     Q_OBJECT
   public:
     // `code` is the code searched on the person register screen (UTF-8).
@@ -25,19 +25,13 @@ class PersonAddingScreen : public QDialog {
     bool opened() const { return model_.is_open(); }
     screens::PersonAdding& model() { return model_; }
     Ui::PersonAddingScreen& form() { return *ui_; }
-    void refresh();
-
-  public slots:
-    void reject() override;
+    void refresh() override;
 
   private:
-    template <typename F>
-    void act(F&& action);
+    void leave() override { model_.close(); }
 
     std::unique_ptr<Ui::PersonAddingScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::PersonAdding model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

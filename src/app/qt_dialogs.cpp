@@ -120,7 +120,27 @@ void use_thai_labels(QFileDialog& dialog) {
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
 }
 
+namespace {
+QtDialogs::HeldNotices* held_notices = nullptr;
+}
+
+QtDialogs::HeldNotices::HeldNotices() : outer_(held_notices) { held_notices = this; }
+
+QtDialogs::HeldNotices::~HeldNotices() { held_notices = outer_; }
+
+void QtDialogs::HeldNotices::show() {
+    held_notices = outer_;
+    std::vector<std::pair<const QtDialogs*, std::string>> held = std::move(held_);
+    held_.clear();
+    for (const auto& [dialogs, text] : held)
+        show_ok_box(*dialogs, screens::kNoticeTitle, text, QMessageBox::Information);
+}
+
 void QtDialogs::notice(const std::string& text) {
+    if (held_notices) {
+        held_notices->held_.emplace_back(this, text);
+        return;
+    }
     show_ok_box(*this, screens::kNoticeTitle, text, QMessageBox::Information);
 }
 

@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "screens/dialogs.h"
 
@@ -35,6 +38,22 @@ class QtDialogs : public screens::Dialogs {
 
     // The window a box opens over: the open screen (the active modal window), else the parent.
     QWidget* owner() const { return parent(); }
+
+    // While a screen's job runs its notices wait, and show once the job has ended (committed
+    // or rolled back): a notice that says the work is done never shows before it is durable.
+    class HeldNotices {
+      public:
+        HeldNotices();
+        ~HeldNotices();  // drops what show() did not show (an unwinding job shows no boxes)
+        HeldNotices(const HeldNotices&) = delete;
+        HeldNotices& operator=(const HeldNotices&) = delete;
+        void show();
+
+      private:
+        HeldNotices* outer_;
+        std::vector<std::pair<const QtDialogs*, std::string>> held_;
+        friend class QtDialogs;
+    };
 
   private:
     QWidget* parent() const;

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
-#include "app/busy.h"
 #include "app/controls.h"
 #include "app/form_binding.h"
 #include "app/grid_columns.h"
@@ -17,6 +16,7 @@
 namespace kelvara::app {
 
 using screens::RegisterConversion;
+using R = screens::RegisterConversion;
 
 RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
                                                    screens::Dialogs& dialogs, QWidget* parent)
@@ -37,14 +37,6 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
     for (const RegisterConversion::Choice& kind : RegisterConversion::kind_list())
         ui_->kind_list->addItem(qs(kind.text));
     ui_->file_label->setText(qs(RegisterConversion::kFileCaption));
-    ui_->browse_button->setText(qs(RegisterConversion::kBrowseCaption));
-    ui_->receive_button->setText(qs(RegisterConversion::kReceiveCaption));
-    ui_->check_button->setText(qs(RegisterConversion::kCheckCaption));
-    ui_->show_all_button->setText(qs(RegisterConversion::kShowAllCaption));
-    ui_->import_button->setText(qs(RegisterConversion::kImportCaption));
-    ui_->export_button->setText(qs(RegisterConversion::kExportCaption));
-    ui_->replace_box->setText(qs(RegisterConversion::kReplaceCaption));
-    ui_->close_button->setText(qs(RegisterConversion::kCloseCaption));
     ui_->person_grid->setHeaderLabels({qs(RegisterConversion::kPcodeColumn),
                                        qs(RegisterConversion::kNameColumn),
                                        qs(RegisterConversion::kBankColumn)});
@@ -57,26 +49,49 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
     on_index_chosen(ui_->kind_list, [this](std::size_t i) { act([&] { model_.choose_kind(i); }); });
     connect(ui_->replace_box, &QCheckBox::toggled, this,
             [this](bool ticked) { act([&] { model_.set_replace(ticked); }); });
-    connect(ui_->browse_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.browse(); }); });
-    connect(ui_->receive_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.receive(); }); });
-    connect(ui_->check_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.check(); }); });
-    connect(ui_->show_all_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.show_all(); }); });
-    connect(ui_->import_button, &QPushButton::clicked, this, [this] {
-        act([&] {
-            Busy busy(this, QStringLiteral("กำลังนำข้อมูลเข้าสู่ระบบ..."));
-            model_.import();
-        });
-    });
-    connect(ui_->export_button, &QPushButton::clicked, this, [this] {
-        act([&] {
-            Busy busy(this, QStringLiteral("กำลังส่งออกไฟล์..."));
-            model_.export_workbooks();
-        });
-    });
+    RegisterConversion& m = model_;
+    // Each step is enabled by the one before it; a disabled step says which one that is. The
+    // file chooser and showing every row change no data; receiving, checking, importing and
+    // exporting are each one job.
+    bind(RegisterConversion::kCaption,
+         {{.widget = ui_->browse_button,
+           .caption = R::kBrowseCaption,
+           .enabled = [&m] { return m.browse_enabled(); },
+           .why_not = [] { return R::kBrowseWhyNot; },
+           .action = [&m] { m.browse(); }},
+          {.widget = ui_->receive_button,
+           .caption = R::kReceiveCaption,
+           .enabled = [&m] { return m.receive_enabled(); },
+           .why_not = [&m] { return m.browse_enabled() ? R::kReceiveNeedsFile : R::kReceived; },
+           .action = [&m] { m.receive(); },
+           .job = Job::Changes},
+          {.widget = ui_->check_button,
+           .caption = R::kCheckCaption,
+           .enabled = [&m] { return m.check_enabled(); },
+           .why_not = [] { return R::kCheckWhyNot; },
+           .action = [&m] { m.check(); },
+           .job = Job::Changes},
+          {.widget = ui_->show_all_button,
+           .caption = R::kShowAllCaption,
+           .enabled = [&m] { return m.show_all_enabled(); },
+           .why_not = [] { return R::kShowAllWhyNot; },
+           .action = [&m] { m.show_all(); }},
+          {.widget = ui_->import_button,
+           .caption = R::kImportCaption,
+           .enabled = [&m] { return m.import_enabled(); },
+           .why_not = [] { return R::kImportWhyNot; },
+           .action = [&m] { m.import(); },
+           .busy = R::kImportBusy,
+           .job = Job::Changes},
+          {.widget = ui_->export_button,
+           .caption = R::kExportCaption,
+           .enabled = [&m] { return m.export_enabled(); },
+           .why_not = [] { return R::kImportWhyNot; },
+           .action = [&m] { m.export_workbooks(); },
+           .busy = R::kExportBusy,
+           .job = Job::Changes},
+          {.widget = ui_->replace_box, .caption = R::kReplaceCaption},
+          {.widget = ui_->close_button, .caption = R::kCloseCaption}});
     connect(ui_->close_button, &QPushButton::clicked, this, &RegisterConversionScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -96,19 +111,7 @@ void RegisterConversionScreen::refresh() {
     ui_->kind_list->setCurrentIndex(static_cast<int>(m.kind_index()));
     ui_->file_box->setText(qs(m.file_box()));
     ui_->replace_box->setChecked(m.replace());
-    // Each step is enabled by the one before it; a disabled step says which one that is.
-    enable_or_say_why(ui_->browse_button, m.browse_enabled(),
-                      QStringLiteral("รับข้อมูลแล้ว: ปิดหน้าจอแล้วเปิดใหม่เพื่อเลือกไฟล์อื่น"));
-    enable_or_say_why(ui_->receive_button, m.receive_enabled(),
-                      m.browse_enabled() ? QStringLiteral("เลือกไฟล์นำเข้าด้วยปุ่ม ... ก่อน (ขั้นที่ 2)")
-                                         : QStringLiteral("รับข้อมูลแล้ว"));
-    enable_or_say_why(ui_->check_button, m.check_enabled(),
-                      QStringLiteral("กด รับข้อมูล ก่อน (ขั้นที่ 2)"));
-    enable_or_say_why(ui_->show_all_button, m.show_all_enabled(),
-                      QStringLiteral("กด ตรวจสอบรหัส ก่อน (ขั้นที่ 3)"));
-    for (QPushButton* b : {ui_->import_button, ui_->export_button})
-        enable_or_say_why(b, b == ui_->import_button ? m.import_enabled() : m.export_enabled(),
-                          QStringLiteral("กด ดูข้อมูลทั้งหมด ก่อน (ขั้นที่ 4)"));
+    apply_bindings();
     ui_->count_label->setText(qs(m.count_label()));
 
     ui_->person_grid->clear();

@@ -7,14 +7,14 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-#include "app/person_amounts_screen.h"
-#include "app/item_sheet_import_screen.h"
-#include "app/code_check_screen.h"
 #include "app/busy.h"
+#include "app/code_check_screen.h"
 #include "app/controls.h"
+#include "app/detail_listing_screen.h"
 #include "app/grid_columns.h"
 #include "app/item_list.h"
-#include "app/detail_listing_screen.h"
+#include "app/item_sheet_import_screen.h"
+#include "app/person_amounts_screen.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -42,10 +42,9 @@ void set_amount(QLineEdit* box, money::Satang amount) {
 
 SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dialogs& dialogs,
                                          QWidget* parent)
-    : ScreenDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::SalaryEditingScreen>()),
       session_(session),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     frame_screen(this, true, true);
@@ -74,43 +73,75 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     ui_->income_total_label->setText(qs(SalaryEditing::kIncomeTotal));
     ui_->deduction_total_label->setText(qs(SalaryEditing::kDeductionTotal));
     ui_->balance_total_label->setText(qs(SalaryEditing::kBalanceTotal));
-    ui_->edit_amounts_button->setText(qs(SalaryEditing::kEditAmounts));
-    ui_->calculate_button->setText(qs(SalaryEditing::kCalculate));
-    ui_->check_codes_button->setText(qs(SalaryEditing::kCheckCodes));
-    ui_->print_button->setText(qs(SalaryEditing::kPrint));
-    ui_->compute_all_button->setText(qs(SalaryEditing::kComputeAll));
-    ui_->close_button->setText(qs(SalaryEditing::kClose));
-
     auto bind_list = [this](QTableWidget* list, SalaryEditing::List which) {
+        auto select = [this, which](int row) {
+            if (row >= 0) act([&] { model_.select(which, static_cast<std::size_t>(row)); });
+        };
         connect(list, &QTableWidget::currentCellChanged, this,
-                [this, which](int row, int, int, int) {
-                    if (refreshing_ || row < 0) return;
-                    model_.select(which, static_cast<std::size_t>(row));
-                    refresh();
-                });
-        connect(list, &QTableWidget::cellClicked, this, [this, which](int row, int) {
-            if (refreshing_ || row < 0) return;
-            model_.select(which, static_cast<std::size_t>(row));
-            refresh();
-        });
+                [select](int row, int, int, int) { select(row); });
+        connect(list, &QTableWidget::cellClicked, this, [select](int row, int) { select(row); });
     };
     bind_list(ui_->income_list, SalaryEditing::List::Income);
     bind_list(ui_->deduction_list, SalaryEditing::List::Deductions);
-    connect(ui_->compute_all_button, &QPushButton::clicked, this, [this] { compute_all(); });
-    connect(ui_->edit_amounts_button, &QPushButton::clicked, this, [this] { edit_amounts(); });
-    // The spreadsheet import and code check screens: when they close, the lists show the totals
-    // they left in the catalogue.
-    connect(ui_->calculate_button, &QPushButton::clicked, this, [this, &session] {
-        run_child<ItemSheetImportScreen>(this, session, dialogs_);
-        reported(dialogs_, [&] { model_.refresh(); });
-        refresh();
-    });
-    connect(ui_->check_codes_button, &QPushButton::clicked, this, [this, &session] {
-        run_child<CodeCheckScreen>(this, session, dialogs_);
-        reported(dialogs_, [&] { model_.refresh(); });
-        refresh();
-    });
-    connect(ui_->print_button, &QPushButton::clicked, this, [this] { open_detail_listing(); });
+    using Child = SalaryEditing::Child;
+    const SalaryEditing& m = model_;
+    // A button whose screen is not part of this build stays disabled and says so, whatever the
+    // model's rules say; one that needs an item says so.
+    auto child_enabled = [](Child child, std::function<bool()> enabled) {
+        return [child, enabled] { return SalaryEditing::child_built(child) && enabled(); };
+    };
+    auto child_why_not = [](Child child, std::function<std::string()> why_not) {
+        return [child, why_not] {
+            return SalaryEditing::child_built(child) ? why_not() : SalaryEditing::kNotBuilt;
+        };
+    };
+    auto choose_item = [] { return std::string(SalaryEditing::kChooseItem); };
+    // The four buttons that open a screen over this one are no jobs of their own (the screen
+    // they open runs its own); compute-all is one job.
+    bind(SalaryEditing::kEditAmounts,
+         {{.widget = ui_->edit_amounts_button,
+           .caption = SalaryEditing::kEditAmounts,
+           .enabled = child_enabled(Child::EditAmounts, [&m] { return m.edit_amounts_enabled(); }),
+           .why_not = child_why_not(Child::EditAmounts, choose_item),
+           .action = [this] { edit_amounts(); }},
+          // The spreadsheet import and code check screens: when they close, the lists show the
+          // totals they left in the catalogue.
+          {.widget = ui_->calculate_button,
+           .caption = SalaryEditing::kCalculate,
+           .enabled = child_enabled(Child::Calculate, [&m] { return m.calculate_enabled(); }),
+           .why_not = child_why_not(Child::Calculate, choose_item),
+           .action =
+               [this, &session] {
+                   run_child<ItemSheetImportScreen>(this, session, dialogs_);
+                   model_.refresh();
+               }},
+          {.widget = ui_->check_codes_button,
+           .caption = SalaryEditing::kCheckCodes,
+           .enabled = child_enabled(Child::CheckCodes, [&m] { return m.check_codes_enabled(); }),
+           .why_not = child_why_not(Child::CheckCodes, choose_item),
+           .action =
+               [this, &session] {
+                   run_child<CodeCheckScreen>(this, session, dialogs_);
+                   model_.refresh();
+               }},
+          {.widget = ui_->print_button,
+           .caption = SalaryEditing::kPrint,
+           .enabled = child_enabled(Child::Print, [&m] { return m.print_enabled(); }),
+           .why_not = child_why_not(Child::Print,
+                                    [&m] {
+                                        return std::string(m.edit_amounts_enabled()
+                                                               ? SalaryEditing::kNothingToPrint
+                                                               : SalaryEditing::kChooseItem);
+                                    }),
+           .action = [this] { open_detail_listing(); }},
+          {.widget = ui_->compute_all_button,
+           .caption = SalaryEditing::kComputeAll,
+           .enabled = [&m] { return m.compute_all_enabled(); },
+           .action = [this] { compute_all(); },
+           .job = Job::Changes},
+          {.widget = ui_->close_button, .caption = SalaryEditing::kClose, .enabled = [&m] {
+               return m.close_enabled();
+           }}});
     connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -126,6 +157,11 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
 SalaryEditingScreen::~SalaryEditingScreen() = default;
 
 void SalaryEditingScreen::refresh() {
+    if (!model_.is_open()) {
+        // The tables could not be taken back after a failure: the screen cannot go on.
+        if (isVisible()) QDialog::reject();
+        return;
+    }
     refreshing_ = true;
     const SalaryEditing& m = model_;
     setWindowTitle(qs(m.title()));
@@ -140,48 +176,21 @@ void SalaryEditingScreen::refresh() {
     ui_->progress_text->setText(qs(m.progress_text()));
     ui_->progress_bar->setValue(m.progress_percent());
 
-    using Child = SalaryEditing::Child;
-    // A disabled button says why: its screen is not part of this build, or no item is chosen.
-    auto child_button = [&](QPushButton* b, bool enabled, Child child, const QString& why_not) {
-        if (!SalaryEditing::child_built(child))
-            enable_or_say_why(b, false, QStringLiteral("หน้าจอนี้ยังไม่มีในรุ่นนี้"));
-        else
-            enable_or_say_why(b, enabled, why_not);
-    };
-    const QString choose_item = QStringLiteral("เลือกรายการรับหรือรายการจ่ายก่อน");
-    child_button(ui_->edit_amounts_button, m.edit_amounts_enabled(), Child::EditAmounts,
-                 choose_item);
-    child_button(ui_->calculate_button, m.calculate_enabled(), Child::Calculate, choose_item);
-    child_button(ui_->check_codes_button, m.check_codes_enabled(), Child::CheckCodes, choose_item);
-    child_button(
-        ui_->print_button, m.print_enabled(), Child::Print,
-        m.edit_amounts_enabled() ? QStringLiteral("รายการที่เลือกมียอดเงินเป็นศูนย์") : choose_item);
-    ui_->compute_all_button->setEnabled(m.compute_all_enabled());
-    ui_->close_button->setEnabled(m.close_enabled());
+    apply_bindings();
     refreshing_ = false;
 }
 
 void SalaryEditingScreen::compute_all() {
     if (!model_.is_open()) return;
     ui_->compute_all_button->setEnabled(false);
-    try {
-        model_.compute_all([this](int percent) {
-            ui_->progress_text->setText(qs(std::to_string(percent) + " %"));
-            ui_->progress_bar->setValue(percent);
-            ui_->progress_text->setVisible(true);
-            ui_->progress_bar->setVisible(true);
-            // Paint the progress; input waits until the posting is done.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-    }
-    if (!model_.is_open()) {
-        // The tables could not be taken back after a failure: the screen cannot go on.
-        QDialog::reject();
-        return;
-    }
-    refresh();
+    model_.compute_all([this](int percent) {
+        ui_->progress_text->setText(qs(std::to_string(percent) + " %"));
+        ui_->progress_bar->setValue(percent);
+        ui_->progress_text->setVisible(true);
+        ui_->progress_bar->setVisible(true);
+        // Paint the progress; input waits until the posting is done.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 }
 
 void SalaryEditingScreen::edit_amounts() {
@@ -193,8 +202,7 @@ void SalaryEditingScreen::edit_amounts() {
         if (amounts.opened()) amounts.exec();
     }
     // The child screen posted its item (or put every file back): show the totals as they stand.
-    reported(dialogs_, [&] { model_.refresh(); });
-    refresh();
+    model_.refresh();
 }
 
 void SalaryEditingScreen::open_detail_listing() {
@@ -204,13 +212,12 @@ void SalaryEditingScreen::open_detail_listing() {
                                 this);
     if (listing.opened()) listing.exec();
     model_.refresh();
-    refresh();
 }
 
 void SalaryEditingScreen::leave() {
     if (!model_.is_open()) return;
     reported(dialogs_, [&] {
-        Busy busy(this, QStringLiteral("กำลังบันทึกข้อมูลเดือนนี้..."));
+        Busy busy(this, qs(SalaryEditing::kSavingMonth));
         model_.close();
     });
 }

@@ -21,7 +21,7 @@ class SalaryEditingScreen;
 
 namespace kelvara::app {
 
-class SalaryEditingScreen : public ScreenDialog {
+class SalaryEditingScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock and brings the ledger in line). A failure is
@@ -34,7 +34,7 @@ class SalaryEditingScreen : public ScreenDialog {
     screens::SalaryEditing& model() { return model_; }
     Ui::SalaryEditingScreen& form() { return *ui_; }
 
-    void refresh();
+    void refresh() override;
 
     // What "แก้ไขจำนวนเงิน" opens over this screen; the tests replace it to drive the screen.
     std::function<void()> open_edit_amounts;
@@ -47,9 +47,7 @@ class SalaryEditingScreen : public ScreenDialog {
 
     std::unique_ptr<Ui::SalaryEditingScreen> ui_;
     screens::Session& session_;
-    screens::Dialogs& dialogs_;
     screens::SalaryEditing model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

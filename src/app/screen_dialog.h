@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "app/reported.h"
+#include "app/screen_binder.h"
 #include "screens/dialogs.h"
 
 namespace kelvara::app {
@@ -60,8 +61,18 @@ class StepScreen : public ScreenDialog {
         refresh();
     }
 
+    // Binds the screen's controls through one binder; refresh() calls apply_bindings().
+    void bind(std::string job_name, std::vector<Control> controls) {
+        binder_.bind(this, std::move(job_name), std::move(controls),
+                     [this](const std::function<void()>& step) { act(step); });
+    }
+    void apply_bindings() const { binder_.apply(); }
+
     screens::Dialogs& dialogs_;
     bool refreshing_ = false;
+
+  private:
+    ScreenBinder binder_;
 };
 
 }  // namespace kelvara::app

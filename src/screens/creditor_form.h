@@ -20,6 +20,7 @@
 
 #include "creditor/creditor_form.h"
 #include "reports/report.h"
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -30,6 +31,16 @@ class CreditorForm {
   public:
     static constexpr const char* kCaption = "จัดทำแบบ สรจ.6";
     static constexpr const char* kNegative = "ดำเนินการไม่ได้เพราะมีข้อมูลติดลบ";
+    static constexpr const char* kStatusCaption = "สถานะ";
+    static constexpr const char* kJoinCaption = "หักหนี้ร่วมกับรายการ";
+    static constexpr const char* kCountCaption = "จำนวนเจ้าหนี้หลัก";
+    static constexpr const char* kCountUnit = "ราย";
+    static constexpr const char* kPersonsCaption = "ข้อมูลบุคคล";
+    static constexpr const char* kOutputCaption = "แสดงข้อมูลทาง";
+    static constexpr const char* kOutputAlways = "ข้อมูลส่งออกเป็นไฟล์ Excel เสมอ";
+    static constexpr const char* kPrepareCaption = "จัดทำข้อมูล";
+    static constexpr const char* kShowFormCaption = "แสดงแบบ สรจ.6";
+    static constexpr const char* kPrepareFirst = "กด จัดทำข้อมูล ก่อน";
     static constexpr const char* kMainStatus = "เจ้าหนี้หลัก";
     static constexpr const char* kJoinedStatus = "เจ้าหนี้หักร่วมรายการอื่น";
     static constexpr std::uint32_t kMainColour = 0xFFFF80;    // pale yellow

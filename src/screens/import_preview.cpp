@@ -68,4 +68,9 @@ bool preview_before_import(Dialogs& dialogs, const std::function<preview::Previe
     return dialogs.preview_import(p, what);
 }
 
+std::string preview_count_text(const preview::Preview& p) {
+    if (p.findings.empty()) return "ไม่พบรายการที่ต้องตรวจสอบ";
+    return "พบ " + std::to_string(p.findings.size()) + " รายการที่ควรตรวจสอบ (คลิกหัวคอลัมน์เพื่อเรียงลำดับ)";
+}
+
 }  // namespace kelvara::screens

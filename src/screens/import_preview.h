@@ -7,11 +7,38 @@
 #include <functional>
 #include <string>
 
-#include "reports/report.h"
 #include "preview/preview.h"
+#include "reports/report.h"
 #include "screens/dialogs.h"
 
 namespace kelvara::screens {
+
+// What the preview window shows: its caption, the grids' headings, its buttons and their tips.
+struct PreviewTexts {
+    static constexpr const char* kCaption = "ตรวจสอบข้อมูลก่อนนำเข้าสู่ระบบ";
+    static constexpr const char* kKindColumn = "ประเภท";
+    static constexpr const char* kBasisColumn = "เทียบกับ";
+    static constexpr const char* kPcodeColumn = "เลขประจำตัวประชาชน";
+    static constexpr const char* kNameColumn = "ชื่อ - นามสกุล";
+    static constexpr const char* kItemColumn = "รายการ";
+    static constexpr const char* kBeforeColumn = "ก่อน";
+    static constexpr const char* kAfterColumn = "หลัง";
+    static constexpr const char* kShareColumn = "ร้อยละ";
+    static constexpr const char* kItemNameColumn = "ชื่อรายการ";
+    static constexpr const char* kLastMonthColumn = "เดือนก่อน ";
+    static constexpr const char* kMonthColumn = "เดือนปัจจุบัน";
+    static constexpr const char* kAfterImportColumn = "หลังนำเข้า";
+    static constexpr const char* kTotalsCaption = "ยอดรวมรายการ";
+    static constexpr const char* kPrintCaption = "พิมพ์";
+    static constexpr const char* kPrintTip = "แสดงรายการตรวจสอบเป็นรายงาน เพื่อพิมพ์หรือบันทึกเป็น PDF";
+    static constexpr const char* kImportCaption = "นำเข้าสู่ระบบ";
+    static constexpr const char* kImportTip = "นำข้อมูลเข้าสู่ระบบต่อไป";
+    static constexpr const char* kCancelCaption = "ยกเลิก";
+    static constexpr const char* kCancelTip = "ไม่นำเข้า ข้อมูลในระบบไม่มีการเปลี่ยนแปลง";
+};
+
+// "ไม่พบรายการที่ต้องตรวจสอบ", or how many findings there are (the grid sorts by a column).
+std::string preview_count_text(const preview::Preview& p);
 
 // The preview's share in tenths of a percent: `option` when it is given (the command line's
 // --share), else the setting, else 10%. kelvara::Error (Invalid) for a share that is no percent.

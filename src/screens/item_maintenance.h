@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -27,6 +28,13 @@ namespace kelvara::screens {
 class ItemMaintenance {
   public:
     static constexpr const char* kCaption = "แก้ไขรายการ";
+    static constexpr const char* kSideCaption = "รายการด้าน";
+    static constexpr const char* kOldNameCaption = "ชื่อรายการเดิม";
+    static constexpr const char* kNewNameCaption = "ชื่อรายการใหม่";
+    static constexpr const char* kBankCaption = "โอนผ่านธนาคาร";
+    static constexpr const char* kAccountCaption = "เลขที่บัญชี";
+    static constexpr const char* kRateCaption = "หักรายละ ";
+    static constexpr const char* kUnitCaption = "( % ของ )";
     // Widths as typed on this screen (CP874 characters).
     static constexpr int kNameWidth = 35;
     static constexpr int kAccountWidth = 15;
@@ -167,9 +175,9 @@ class ItemMaintenance {
     State state_ = State::Browsing;
     std::optional<table::RowId> current_;
     std::string old_name_;
-    std::string code_before_;   // the item selected when Add or Delete was pressed
-    std::string deleted_code_;  // the item a pending deletion removes
-    std::string deletion_question_;                   // what saving the pending deletion will lose
+    std::string code_before_;        // the item selected when Add or Delete was pressed
+    std::string deleted_code_;       // the item a pending deletion removes
+    std::string deletion_question_;  // what saving the pending deletion will lose
     std::map<std::string, std::string> saved_names_;  // the items as last saved, for the audit
 };
 

@@ -91,6 +91,8 @@ struct SheetTexts {
     static constexpr const char* kNewTotal = "ค่าใหม่";
     static constexpr const char* kCompute = "คำนวณเงิน";
     static constexpr const char* kComputed = "คำนวณข้อมูลเรียบร้อยแล้ว";
+    static constexpr const char* kComputeBusy = "กำลังคำนวณเงิน ...";
+    static constexpr const char* kCheckBusy = "กำลังตรวจสอบรหัส ...";
 };
 
 class ItemSheetImport {
@@ -106,6 +108,9 @@ class ItemSheetImport {
     static constexpr const char* kImportCaption = "นำเข้าสู่ระบบ";
     static constexpr const char* kForGoodCaption = "เคลียร์แบบไม่คืนค่า";
     static constexpr const char* kClearCaption = "ล้างข้อมูลรายการ";
+    static constexpr const char* kReceiveBusy = "กำลังอ่านข้อมูลจากแฟ้ม Excel ...";
+    static constexpr const char* kImportBusy = "กำลังนำข้อมูลเข้าสู่ระบบ ...";
+    static constexpr const char* kSearchWhyNot = "ใช้ได้เมื่อการตรวจสอบรหัสพบรายการที่ไม่มีรหัส";
     static constexpr const char* kCloseCaption = "ปิด";
     static constexpr const char* kSampleCaption = "ตัวอย่าง Excel";
     // The sample picture in \Salary\Pic.

@@ -16,6 +16,34 @@ namespace kelvara::screens {
 
 class MonthHistory {
   public:
+    // What the screen shows: its caption, the captions of its parts and controls, the tooltips
+    // and the busy texts.
+    static constexpr const char* kCaption = "ประวัติเดือน";
+    static constexpr const char* kKeptCaption = "ข้อมูลสำรองรายเดือน";
+    static constexpr const char* kKeptTip = "เดือนที่มีข้อมูลสำรอง (เขียนเมื่อปิดหน้าจอแก้ไขเงินเดือน)";
+    static constexpr const char* kEarlierTip = "เดือนที่เปรียบเทียบ (เดือนก่อน)";
+    static constexpr const char* kLaterTip = "เดือนที่เปรียบเทียบ (เดือนหลัง)";
+    static constexpr const char* kCompareCaption = "เปรียบเทียบ";
+    static constexpr const char* kPrintCaption = "พิมพ์";
+    static constexpr const char* kPrintFirst = "กดปุ่ม เปรียบเทียบ ก่อนพิมพ์";
+    static constexpr const char* kEarlierCaption = "เดือนก่อน";
+    static constexpr const char* kLaterCaption = "เดือนหลัง";
+    static constexpr const char* kPersonsTip = "ดับเบิลคลิกเพื่อดูจำนวนเงินของบุคคลตลอดปี";
+    static constexpr const char* kTotalsTab = "ยอดรวมแต่ละรายการ";
+    static constexpr const char* kPersonsTab = "บุคคลใหม่และบุคคลที่ออก";
+    static constexpr const char* kChangedTab = "จำนวนเงินที่เปลี่ยนรายบุคคล";
+    static constexpr const char* kPcodeTip = "เลขประจำตัวประชาชน 13 หลัก";
+    static constexpr const char* kYearTip = "ปี พ.ศ. 2 หลักท้าย เช่น 69 เว้นว่างไว้ได้ทุกปี";
+    static constexpr const char* kShowCaption = "แสดง";
+    static constexpr const char* kPcodeCaption = "เลขประจำตัว";
+    static constexpr const char* kYearCaption = "ปี พ.ศ. (ปป)";
+    static constexpr const char* kYearTab = "รายบุคคลตลอดปี";
+    static constexpr const char* kCloseCaption = "ปิด";
+    static constexpr const char* kMonthColumn = "เดือน";
+    static constexpr const char* kMonthNameColumn = "ชื่อเดือน";
+    static constexpr const char* kCompareBusy = "กำลังเปรียบเทียบข้อมูลสองเดือน...";
+    static constexpr const char* kPersonBusy = "กำลังอ่านข้อมูลสำรองรายเดือน...";
+
     // Reads the months kept and chooses the last two.
     explicit MonthHistory(Dialogs& dialogs);
 

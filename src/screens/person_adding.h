@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "base/money.h"
-#include "screens/person_register.h"
 #include "screens/dialogs.h"
+#include "screens/person_register.h"
 #include "screens/session.h"
 #include "table/table.h"
 
@@ -42,6 +42,12 @@ class PersonAdding {
     static constexpr const char* kEdit = "แก้ไข";
     static constexpr const char* kSave = "บันทึก";
     static constexpr const char* kClose = "ปิด";
+    // Why a control is disabled.
+    static constexpr const char* kNamesElsewhere = "ชื่อของบุคคลที่มีในแฟ้มแล้ว แก้ได้ที่หน้าจอแก้ไขข้อมูลบุคคล";
+    static constexpr const char* kEditFirst = "กด แก้ไข ก่อน จึงใส่จำนวนเงินได้";
+    static constexpr const char* kNamesFirst = "เลือกคำนำหน้าชื่อ และพิมพ์ชื่อตัวกับชื่อสกุลก่อน";
+    static constexpr const char* kChecked = "ตรวจแล้ว";
+    static constexpr const char* kCheckFirst = "กด ตรวจ หรือ แก้ไข ก่อน";
     static constexpr const char* kDuplicate = "ข้อมูลตรวจสอบแล้ว เป็นข้อมูลซ้ำ ไม่สามารถบันทึกได้";
     static constexpr const char* kReady = "ข้อมูลตรวจสอบแล้ว พร้อมบันทึกลงฐานข้อมูล";
     static constexpr const char* kSaved = "บันทึกข้อมูลเรียบร้อยแล้ว";

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "register/payment_kind.h"
 #include "preview/preview.h"
+#include "register/payment_kind.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -44,6 +44,15 @@ class RegisterConversion {
     static constexpr const char* kExportCaption = "ส่งออกไฟล์ Excel";
     static constexpr const char* kReplaceCaption = "ลบข้อมูลเดิมก่อนนำเข้า";
     static constexpr const char* kCloseCaption = "ปิด";
+    // Why a step is disabled (each is enabled by the one before it), and the busy texts.
+    static constexpr const char* kBrowseWhyNot = "รับข้อมูลแล้ว: ปิดหน้าจอแล้วเปิดใหม่เพื่อเลือกไฟล์อื่น";
+    static constexpr const char* kReceiveNeedsFile = "เลือกไฟล์นำเข้าด้วยปุ่ม ... ก่อน (ขั้นที่ 2)";
+    static constexpr const char* kReceived = "รับข้อมูลแล้ว";
+    static constexpr const char* kCheckWhyNot = "กด รับข้อมูล ก่อน (ขั้นที่ 2)";
+    static constexpr const char* kShowAllWhyNot = "กด ตรวจสอบรหัส ก่อน (ขั้นที่ 3)";
+    static constexpr const char* kImportWhyNot = "กด ดูข้อมูลทั้งหมด ก่อน (ขั้นที่ 4)";
+    static constexpr const char* kImportBusy = "กำลังนำข้อมูลเข้าสู่ระบบ...";
+    static constexpr const char* kExportBusy = "กำลังส่งออกไฟล์...";
     // What the import preview names.
     static constexpr const char* kPreviewWhat = "ทะเบียนจ่ายตรง";
     // The person grid's column captions.

@@ -76,6 +76,11 @@ class SalaryEditing {
     static constexpr const char* kPrint = "พิมพ์";
     static constexpr const char* kComputeAll = "คำนวณทุกรายการ";
     static constexpr const char* kClose = "ปิด";
+    // Why a button is disabled, and what the busy indicator says while the month is saved.
+    static constexpr const char* kNotBuilt = "หน้าจอนี้ยังไม่มีในรุ่นนี้";
+    static constexpr const char* kChooseItem = "เลือกรายการรับหรือรายการจ่ายก่อน";
+    static constexpr const char* kNothingToPrint = "รายการที่เลือกมียอดเงินเป็นศูนย์";
+    static constexpr const char* kSavingMonth = "กำลังบันทึกข้อมูลเดือนนี้...";
 
     static constexpr std::uint32_t kHighlightColour = 0x00FF00;
     static constexpr std::uint32_t kPlainColour = 0xFFFF80;

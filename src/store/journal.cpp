@@ -626,6 +626,8 @@ bool FileScope::keep_table_for_append(const stdfs::path& dbf) {
     return in_place;
 }
 
+bool FileScope::rolled_back() const { return job_->broken; }
+
 void FileScope::commit() {
     if (done_) return;
     if (job_->broken) {

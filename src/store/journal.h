@@ -134,6 +134,8 @@ class FileScope {
 
     // True while a scope of this process is under way (one that a new scope would join).
     static bool under_way();
+    // True once a scope of this job rolled it back (commit() then throws).
+    bool rolled_back() const;
 
     struct Journal;
     struct Job;

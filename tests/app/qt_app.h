@@ -43,9 +43,15 @@ class WindowTest : public Folder {
 
 // The fixed captions a window shows, each against its model's text for it (UTF-8). The texts
 // themselves are checked once, in tests/screens/test_captions.cpp; a window test only shows that
-// the form takes them from the model.
+// the form takes them from the model. A keyboard mnemonic's mark only underlines its letter.
+inline QString without_mnemonic(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(u'&');
+    return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
 inline void expect_captions(std::initializer_list<std::pair<QString, const char*>> shown) {
-    for (const auto& [text, caption] : shown) EXPECT_EQ(text, QString::fromUtf8(caption));
+    for (const auto& [text, caption] : shown)
+        EXPECT_EQ(without_mnemonic(text), QString::fromUtf8(caption));
 }
 
 }  // namespace kelvara::testing

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/salary_editing_screen.h"
 #include "app/qt_text.h"
+#include "app/salary_editing_screen.h"
 #include "base/clock.h"
 #include "base/cp874.h"
 #include "base/money.h"
@@ -70,9 +70,10 @@ TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
 
     std::vector<std::pair<QPushButton*, QString>> buttons = {
         {ui.edit_amounts_button, "แก้ไขจำนวนเงิน"}, {ui.calculate_button, "คำนวณ/รับไฟล์ Excel"},
-        {ui.check_codes_button, "ตรวจรหัส"},        {ui.print_button, "พิมพ์"},
-        {ui.compute_all_button, "คำนวณทุกรายการ"},   {ui.close_button, "ปิด"}};
-    for (auto& [button, caption] : buttons) EXPECT_EQ(button->text(), caption);
+        {ui.check_codes_button, "ตรวจรหัส"},       {ui.print_button, "พิมพ์"},
+        {ui.compute_all_button, "คำนวณทุกรายการ"}, {ui.close_button, "ปิด"}};
+    for (auto& [button, caption] : buttons)
+        EXPECT_EQ(testing::without_mnemonic(button->text()), caption);
 
     // Selecting a deduction row highlights it; the buttons of screens not built stay disabled.
     QRect cell = ui.deduction_list->visualItemRect(ui.deduction_list->item(1, 0));

@@ -1,0 +1,168 @@
+// The binder every screen's controls go through: captions with their keyboard mnemonics, the
+// enabled flags with the tooltip that says why, and a data-changing action as one job that
+// leaves all of its changes or none.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "app/qt_text.h"
+#include "app/screen_binder.h"
+#include "app_root.h"
+#include "base/error.h"
+#include "qt_app.h"
+#include "store/store.h"
+
+namespace kelvara {
+namespace {
+
+namespace stdfs = std::filesystem;
+using app::Control;
+using app::Job;
+
+TEST(ScreenBinder, MnemonicsTakeTheFirstFreeLatinLetterAndLeaveThaiAlone) {
+    struct Case {
+        const char* used;
+        const char* caption;
+        const char* marked;
+        const char* used_after;
+    };
+    const Case cases[] = {
+        {"", "ส่งออกไฟล์ Excel", "ส่งออกไฟล์ &Excel", "E"},
+        {"E", "ส่งออกไฟล์ Excel", "ส่งออกไฟล์ E&xcel", "EX"},
+        {"", "บันทึก", "บันทึก", ""},                    // Thai letters are never marked
+        {"", "แสดงแบบ สรจ.6", "แสดงแบบ สรจ.6", ""},  // nor digits
+        {"", "...", "...", ""},
+        {"E", "e", "e", "E"},  // a letter in either case counts once
+    };
+    for (const Case& c : cases) {
+        QString used = QString::fromUtf8(c.used);
+        EXPECT_EQ(app::with_mnemonic(c.caption, used), QString::fromUtf8(c.marked)) << c.caption;
+        EXPECT_EQ(used, QString::fromUtf8(c.used_after)) << c.caption;
+    }
+}
+
+class BinderTest : public ::testing::Test {
+  protected:
+    QApplication& app = testing::qt_app();  // before the first widget
+    testing::AppRoot root;
+    QDialog screen;
+    QPushButton* save = new QPushButton(&screen);
+    QPushButton* show = new QPushButton(&screen);
+    app::ScreenBinder binder;
+    int steps = 0;
+    app::ScreenBinder::Step step = [this](const std::function<void()>& f) {
+        ++steps;
+        try {
+            f();
+        } catch (const Error&) {
+        }
+    };
+};
+
+TEST_F(BinderTest, DisabledControlsSayWhyAndEnabledOnesSayNothing) {
+    bool can_save = false;
+    binder.bind(&screen, "หน้าจอ",
+                {{.widget = save,
+                  .caption = "Save",
+                  .enabled = [&] { return can_save; },
+                  .why_not = [] { return "เลือกรายการก่อน"; }},
+                 {.widget = show, .caption = "Show", .visible = [&] { return can_save; }}},
+                step);
+    EXPECT_EQ(save->text(), QStringLiteral("&Save"));
+    EXPECT_EQ(show->text(), QStringLiteral("S&how"));  // S is taken by Save
+    binder.apply();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->toolTip(), QString::fromUtf8("เลือกรายการก่อน"));
+    EXPECT_TRUE(show->isHidden());
+    can_save = true;
+    binder.apply();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(save->toolTip().isEmpty());
+    EXPECT_FALSE(show->isHidden());
+}
+
+// A file saved as every save does (a new file renamed over it).
+void save_file(const stdfs::path& file, const std::string& text) {
+    std::ofstream(file.string() + ".new") << text;
+    stdfs::rename(file.string() + ".new", file);
+}
+
+// A file changed by a job's action, through a scope of its own that joins the job's.
+void change(const stdfs::path& file, const std::string& text) {
+    store::FileScope scope;
+    scope.keep(file);
+    save_file(file, text);
+    scope.commit();
+}
+
+std::string read(const stdfs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(BinderTest, AJobLeavesAllItsChangesOrNone) {
+    const stdfs::path a = root.dir() / "a.txt", b = root.dir() / "b.txt";
+    std::ofstream(a) << "a0";
+    std::ofstream(b) << "b0";
+    bool fail = true;
+    binder.bind(&screen, "หน้าจอ",
+                {{.widget = save,
+                  .action =
+                      [&] {
+                          change(a, "a1");  // committed by its own scope, but part of the job
+                          if (fail) throw Error(ErrorKind::Io, "เขียนไม่ได้");
+                          change(b, "b1");
+                      },
+                  .job = Job::Changes}},
+                step);
+    save->click();
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(read(a), "a0");  // the failure took the first change back too
+    EXPECT_EQ(read(b), "b0");
+    EXPECT_FALSE(store::FileScope::under_way());
+    fail = false;
+    save->click();
+    EXPECT_EQ(read(a), "a1");
+    EXPECT_EQ(read(b), "b1");
+    EXPECT_FALSE(store::FileScope::under_way());
+}
+
+TEST_F(BinderTest, AJobWhosePartRolledBackEndsWithoutASecondError) {
+    const stdfs::path a = root.dir() / "a.txt";
+    std::ofstream(a) << "a0";
+    bool threw = false;
+    app::ScreenBinder::Step strict = [&](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Error&) {
+            threw = true;
+        }
+    };
+    // The model catches its operation's failure and says why itself.
+    binder.bind(&screen, "หน้าจอ",
+                {{.widget = save,
+                  .action =
+                      [&] {
+                          try {
+                              store::FileScope scope;
+                              scope.keep(a);
+                              save_file(a, "a1");
+                              throw Error(ErrorKind::Io, "เขียนไม่ได้");
+                          } catch (const Error&) {
+                          }
+                      },
+                  .job = Job::Changes}},
+                strict);
+    save->click();
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(read(a), "a0");
+    EXPECT_FALSE(store::FileScope::under_way());
+}
+
+}  // namespace
+}  // namespace kelvara
