@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries Kelvara links for 64-bit Windows from Debian's own source packages
-# (Debian ships no MinGW builds of them): libsodium, libzip, libxlsxwriter, pugixml and
+# (Debian ships no MinGW builds of them): libsodium, libzip, pugixml and
 # googletest, static, into BUILD_DIR/prefix. zlib is Debian's libz-mingw-w64-dev and
 # nlohmann-json is headers only (the host's, read through a CMake package in the prefix).
 # Nothing comes from anywhere but Debian's archive through apt.
@@ -15,7 +15,7 @@ work=$build/deps-build
 jobs=${JOBS:-4}
 triple=x86_64-w64-mingw32
 toolchain=$here/cmake/mingw-w64.cmake
-packages=(libsodium libzip libxlsxwriter pugixml googletest)
+packages=(libsodium libzip pugixml googletest)
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
@@ -140,8 +140,6 @@ cmake_build googletest "$(source_dir googletest)" -DBUILD_GMOCK=ON -Dgtest_force
 cmake_build libzip "$(source_dir libzip)" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
     -DENABLE_GNUTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
-    -DZLIB_LIBRARY=/usr/$triple/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$triple/include
-cmake_build libxlsxwriter "$(source_dir libxlsxwriter)" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
     -DZLIB_LIBRARY=/usr/$triple/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$triple/include
 merge_private_libs
 nlohmann_package
