@@ -16,7 +16,7 @@ set(forbidden
     "[.>]pack\\(" "restructure\\(" "Table::create\\(" "sort_into\\(" "copy_to\\("
     "accounts::set_password\\(" "give_own_codes\\(" "append_new_item\\("
     "FileScope" "TableHold"
-    "write_atomic" "ofstream" "(fs|filesystem)::(remove|remove_all|rename|copy|copy_file)\\(")
+    "write_atomic" "ofstream" "(fs|filesystem)::(remove|remove_all|rename|copy|copy_file)\\(" "fs::current\\(\\)\\." "create_table\\(")
 string(JOIN "|" pattern ${forbidden})
 string(REPLACE "|" ";" remaining "${REMAINING}")
 foreach(entry ${remaining})
