@@ -4,9 +4,8 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "reports/row_workbooks.h"
 #include "screens/report_data.h"
-#include "sheet/workbook.h"
-#include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/store.h"
 
@@ -181,10 +180,8 @@ void DetailListing::print() {
         store::ensure_month_folder(yymm, {});
         const std::filesystem::path xls =
             paths::child(store::month_folder(yymm), code + yymm + ".xls");
-        store::FileScope scope;
-        for (const std::filesystem::path& p : sheet::workbook_names(xls)) scope.keep(p);
-        const std::filesystem::path written = write_rows_sheet(xls, code, rows, rows.fields);
-        scope.commit();
+        const std::filesystem::path written =
+            reports::export_rows({{xls, code, rows}}, rows.fields).front();
         notice_if_large(written, [&](const std::string& n) { dialogs_.notice(n); });
         dialogs_.notice(export_message(written));
         return;
