@@ -107,6 +107,7 @@ inline constexpr std::string_view cset = "cset";
 // The office's own record (organize), taken over from the sibling salary system.
 namespace organize {
 inline constexpr std::string_view name = "name";
+inline constexpr std::string_view chaname = "chaname";
 }  // namespace organize
 
 }  // namespace kelvara::store::fields
