@@ -363,4 +363,54 @@ void add_person(std::string_view pcode, const PersonNames& given) {
     }
 }
 
+namespace {
+// The person details an edit can change, for the audit trail.
+constexpr std::string_view kAuditedDetails[] = {store::fields::bsala::title,
+                                                store::fields::bsala::fname,
+                                                store::fields::bsala::lname,
+                                                store::fields::bsala::bankid};
+}  // namespace
+
+std::vector<std::string> person_details(const table::Table& ledger, table::RowId row) {
+    std::vector<std::string> out;
+    for (std::string_view f : kAuditedDetails)
+        out.push_back(ledger.has_field(f) ? ledger.text(row, f) : std::string());
+    return out;
+}
+
+void save_person_details(table::Table& ledger, std::optional<table::RowId> row,
+                         const std::vector<std::string>& before) {
+    std::vector<audit::Change> records;
+    if (row && before.size() == std::size(kAuditedDetails)) {
+        const std::string pcode =
+            text::trim(ledger.text(*row, ledger.field(store::fields::bsala::pcode)));
+        const std::vector<std::string> now = person_details(ledger, *row);
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i] != before[i])
+                records.push_back({"แก้ไขข้อมูลบุคคล (" + std::string(kAuditedDetails[i]) + ")",
+                                   "BSala", pcode, "", cp874::to_utf8(before[i]),
+                                   cp874::to_utf8(now[i])});
+    }
+    store::FileScope scope;
+    scope.name("แก้ไขข้อมูลบุคคล");
+    scope.keep_table(ledger.path());
+    ledger.save();  // on failure the edit stays pending
+    try {
+        audit::append(scope, records);
+        scope.commit();
+    } catch (...) {
+        try {
+            scope.rollback();  // the saved edit goes back, and every table is closed
+        } catch (...) {
+            // The next start finishes the rollback; no table may stay open meanwhile.
+            table::Table::close_all();
+        }
+        throw;
+    }
+}
+
+void pack_persons(table::Table& ledger) {
+    if (ledger.all_row_count() != ledger.rows().size()) ledger.pack();
+}
+
 }  // namespace kelvara::ledger

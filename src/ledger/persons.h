@@ -68,6 +68,23 @@ bool is_national_id(std::string_view code);
 // and may hold the deletion already pending. Returns the number of item rows removed.
 std::size_t remove_person(table::Table& ledger, std::string_view pcode);
 
+// The person details the person register's edit can change (title, fname, lname, bankid), as
+// stored in the ledger row `row` (an empty text for a field the ledger lacks), in that order.
+std::vector<std::string> person_details(const table::Table& ledger, table::RowId row);
+
+// Saves the person register's pending edit of the ledger row `row`, with an audit record for each
+// detail that differs from `before` (person_details() at the start of the edit; no record without
+// a row or without `before`), in one scope
+// named "แก้ไขข้อมูลบุคคล". Refuses nothing. On failure nothing has changed: when the ledger's own
+// write failed the edit stays pending; when a later step failed the ledger is put back and every
+// open table of the process is closed (the caller opens its tables again).
+void save_person_details(table::Table& ledger, std::optional<table::RowId> row,
+                         const std::vector<std::string>& before);
+
+// Drops the deleted rows of the ledger for good, when it holds any (Table::pack(), which replaces
+// the file in one atomic step). Makes no undo record: it changes no person's data.
+void pack_persons(table::Table& ledger);
+
 // One item's new amount for a person.
 struct ItemAmount {
     std::string code;  // "P03"
