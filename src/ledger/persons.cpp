@@ -313,6 +313,47 @@ SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId 
     return saved;
 }
 
+SavedAmount post_item_amounts(std::string_view code_in, Table& item_table, Table& ledger,
+                              Table& bdesc, std::string_view yymm) {
+    const std::string code(code_in);
+    if (!store::is_month(yymm)) throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
+    const std::string month(yymm);
+    SavedAmount saved;
+    store::FileScope scope;
+    scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code);
+    try {
+        scope.keep_table(ledger.path());
+        scope.keep_table(bdesc.path());
+        scope.keep_table(item_table.path());
+        scope.keep_table(paths::child(store::month_folder(month, store::MonthPart::BackUp),
+                                      code + month + ".dbf"));
+        for (const std::filesystem::path& p :
+             sheet::workbook_names(paths::child(store::month_folder(month), code + month + ".xls")))
+            scope.keep(p);
+        const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
+        const PostSummary posted = post_item(code, item_table, ledger, bdesc);
+        saved.month_sheet =
+            write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
+        audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
+                                                           "บันทึกจำนวนเงินรายบุคคล"));
+        scope.commit();
+        saved.total = posted.total;
+    } catch (...) {
+        scope.rollback();  // closes every table
+        throw;
+    }
+    return saved;
+}
+
+void renumber_item_table(Table& item_table) {
+    renumber_seq_id(item_table);
+    if (!item_table.has_pending()) return;
+    store::FileScope scope;
+    scope.keep_table(item_table.path());
+    item_table.save();
+    scope.commit();
+}
+
 void add_person(std::string_view pcode, const PersonNames& given) {
     const std::string code(pcode);
     const std::string& title = given.title;

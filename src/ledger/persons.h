@@ -145,4 +145,19 @@ SavedAmount save_item_amount(std::string_view code, table::Table& item_table, ta
                              money::Satang amount, table::Table& ledger, table::Table& bdesc,
                              std::string_view yymm);
 
+// The per-person amount screen's closing, when its saves changed nothing that was posted: the item
+// `code` is posted into the ledger (post_item), its month files of working month `yymm` are
+// written (MonthFilesCaller::PersonAmounts) and the ledger amounts that changed go to the audit
+// trail, in one store::FileScope named as save_item_amount()'s. Returns the item's total and the
+// month workbook written (`changed` false). Refused before anything is written: no working month
+// `yymm` (ErrorKind::NotFound). On any failure every file is as before the call and every table of
+// the process has been closed (the scope's rollback).
+SavedAmount post_item_amounts(std::string_view code, table::Table& item_table, table::Table& ledger,
+                              table::Table& bdesc, std::string_view yymm);
+
+// Gives every row of the item table its position as seq_id (renumber_seq_id()) and saves it when
+// that changed any row, in one scope, so that the undo of the screen's work puts it back too. On
+// failure the file is as before.
+void renumber_item_table(table::Table& item_table);
+
 }  // namespace kelvara::ledger

@@ -64,13 +64,7 @@ void PersonAmounts::open() {
         if (!store::table_exists(code_) && ledger_.has_field(store::item_column(code_)))
             ledger::seed_item_table(code_, ledger_);
         item_ = store::open_table(code_, OpenMode::Exclusive);
-        ledger::renumber_seq_id(item_);
-        if (item_.has_pending()) {
-            store::FileScope scope;  // so that the undo of the screen's work puts it back too
-            scope.keep_table(item_.path());
-            item_.save();
-            scope.commit();
-        }
+        ledger::renumber_item_table(item_);
     } catch (...) {
         release();
         throw;
@@ -234,30 +228,12 @@ std::optional<money::Satang> PersonAmounts::close() {
     if (saves_ > 0 && !posted_total_) {
         const std::string yymm =
             store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
-        store::FileScope scope;
-        scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code_);
         try {
-            if (!store::is_month(yymm))
-                throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
-            scope.keep_table(ledger_.path());
-            scope.keep_table(bdesc_.path());
-            scope.keep_table(item_.path());
-            scope.keep_table(paths::child(store::month_folder(yymm, store::MonthPart::BackUp),
-                                          code_ + yymm + ".dbf"));
-            for (const std::filesystem::path& p : sheet::workbook_names(
-                     paths::child(store::month_folder(yymm), code_ + yymm + ".xls")))
-                scope.keep(p);
-            const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger_);
-            ledger::PostSummary posted = ledger::post_item(code_, item_, ledger_, bdesc_);
-            month_sheet = ledger::write_item_month_files(code_, item_, yymm,
-                                                         ledger::MonthFilesCaller::PersonAmounts);
-            audit::append(scope,
-                          audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger_),
-                                                        "บันทึกจำนวนเงินรายบุคคล"));
-            scope.commit();
+            const ledger::SavedAmount posted =
+                ledger::post_item_amounts(code_, item_, ledger_, bdesc_, yymm);
+            month_sheet = posted.month_sheet;
             total = posted.total;
         } catch (...) {
-            scope.rollback();  // closes every table
             release();
             session_.xxgo.clear();
             session_.xedit.clear();
