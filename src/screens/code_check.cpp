@@ -165,12 +165,7 @@ bool CodeCheck::run_compute(bool tell) {
 
 bool CodeCheck::save() {
     if (!save_enabled()) return false;
-    try {
-        if (item_table_.has_pending()) item_table_.save();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-        return false;
-    }
+    // The compute saves the hand edits with its posting, in its one scope.
     return run_compute(false);
 }
 

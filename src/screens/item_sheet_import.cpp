@@ -10,6 +10,7 @@
 #include "ledger/ledger.h"
 #include "screens/import_preview.h"
 #include "screens/report_data.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -166,8 +167,7 @@ bool ItemSheetImport::set_code(std::size_t index, const std::string& text) {
     if (!grid_editable() || index >= grid_rows_.size()) return false;
     std::optional<std::string> v = typed_cell(dialogs_, text, kCodeCellWidth, "รหัส");
     if (!v) return false;
-    tmpfox_.set_text(grid_rows_[index], "pcode", *v);
-    tmpfox_.save();
+    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], store::fields::tmpfox::pcode, *v);
     return true;
 }
 
@@ -175,8 +175,7 @@ bool ItemSheetImport::set_name(std::size_t index, const std::string& text) {
     if (!grid_editable() || index >= grid_rows_.size()) return false;
     std::optional<std::string> v = typed_cell(dialogs_, text, kNameCellWidth, "ชื่อ");
     if (!v) return false;
-    tmpfox_.set_text(grid_rows_[index], "name", *v);
-    tmpfox_.save();
+    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], store::fields::tmpfox::name, *v);
     return true;
 }
 
@@ -229,7 +228,7 @@ void ItemSheetImport::run_check() {
     not_found_ = left;
     show_every_row_ = false;
     grid_rows_.clear();
-    const std::size_t pcode = tmpfox_.field("pcode");
+    const std::size_t pcode = tmpfox_.field(store::fields::tmpfox::pcode);
     for (RowId r : tmpfox_.rows())
         if (sheetimport::without_code(tmpfox_, r, pcode)) grid_rows_.push_back(r);
     show_all_ = true;

@@ -4,6 +4,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "store/fields.h"
 #include "store/lookups.h"
 #include "store/store.h"
 
@@ -94,7 +95,7 @@ bool OfficeSettings::set_value(std::size_t box, const std::string& utf8) {
         dialogs_.notice(std::string(boxes()[box].caption) + " ต้องเป็นตัวเลขเท่านั้น");
         return false;
     }
-    organize_.set_text(row_, boxes()[box].field, v);
+    admin::set_office_field(organize_, row_, boxes()[box].field, v);
     return true;
 }
 
@@ -105,8 +106,8 @@ bool OfficeSettings::digits_only(std::size_t box) {
 }
 
 std::optional<std::size_t> OfficeSettings::refusal_before_save() {
-    const std::size_t name = box_of("name");
-    if (box_enabled(name) && text::trim(organize_.text(row_, "name")).empty()) {
+    const std::size_t name = box_of(store::fields::organize::name);
+    if (box_enabled(name) && text::trim(organize_.text(row_, store::fields::organize::name)).empty()) {
         dialogs_.notice("กรุณาพิมพ์ชื่อองค์กร ชื่อนี้เป็นหัวของรายงานทุกฉบับ ว่างไว้ไม่ได้");
         return name;
     }
@@ -116,8 +117,8 @@ std::optional<std::size_t> OfficeSettings::refusal_before_save() {
 void OfficeSettings::save() {
     if (!is_open()) return;
     if (refusal_before_save()) return;
-    organize_.save();
-    const std::string name = organize_.text(row_, "name");
+    admin::save_office(organize_);
+    const std::string name = organize_.text(row_, store::fields::organize::name);
     const std::filesystem::path folder = store::GetSysDir();
     organize_.close();
     try {

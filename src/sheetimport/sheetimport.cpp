@@ -342,6 +342,11 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
     return t;
 }
 
+void edit_tmpfox_cell(Table& tmpfox, RowId row, std::string_view field, std::string_view cp874) {
+    tmpfox.set_text(row, field, cp874);
+    tmpfox.save();
+}
+
 std::size_t check(const Table& tmpexcel, Table& tmpfox, int pass) {
     const Register reg = load_register();
     // Scratch kept like the data, as TmpExcel is (read_sheet).

@@ -80,6 +80,13 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
 // (a mark that is never taken off). TmpFox is saved. Returns the number of rows without a code.
 std::size_t check(const table::Table& tmpexcel, table::Table& tmpfox, int pass);
 
+// The item sheet import screen's hand edit of one cell of TmpFox: field `field` (pcode or name) of
+// row `row` takes `cp874` (checked for width by the screen), and TmpFox is saved at once, as every
+// pass of check() reads it as it stands. On failure the file is as before and the edit stays
+// pending.
+void edit_tmpfox_cell(table::Table& tmpfox, table::RowId row, std::string_view field,
+                      std::string_view cp874);
+
 // A register entry found by the search.
 struct Found {
     std::string tname, fname, lname, pcode;  // CP874, trimmed

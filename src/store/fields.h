@@ -55,6 +55,12 @@ inline constexpr std::string_view lname = "lname";
 inline constexpr std::string_view seq_id = "seq_id";
 }  // namespace item
 
+// The register conversion's working table TmpFox (one row per person of the register).
+namespace tmpfox {
+inline constexpr std::string_view pcode = "pcode";
+inline constexpr std::string_view name = "name";
+}  // namespace tmpfox
+
 // User accounts.
 namespace user {
 inline constexpr std::string_view cusername = "cusername";
