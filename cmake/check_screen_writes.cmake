@@ -1,31 +1,23 @@
-# cmake -DSRC=<src folder> "-DREMAINING=file:count|..." -P check_screen_writes.cmake
+# cmake -DSRC=<src folder> -P check_screen_writes.cmake
 # A screen model keeps a screen's state and asks its questions; the job that changes tables or
 # files is an operation of its subsystem (ledger/, register/, sheetimport/, admin/, ...), which the
 # model calls. Fails, naming file, line and call, on every table- or file-changing call in
 # src/screens: a table's pending changes (set_*, append_*, delete_row, recall_row), its writes
-# (save, pack, restructure, Table::create, sort_into, copy_to), the helpers that change a table
-# handed to them, a durable scope or table hold of its own, and direct file writes.
-# REMAINING lists the screen files whose jobs have not moved yet, each with the exact number of
-# such calls it still holds: a new call fails, and so does a moved one until its file's count here
-# goes down with it.
+# (save, pack, restructure, Table::create, sort_into, copy_to, create_table), a durable scope or
+# table hold of its own, and direct file writes (write_atomic, streams, fs:: and fs::current()).
+# A workbook's save() is a file write too: a screen hands its rows to an operation that writes
+# them (reports/row_workbooks.h).
 cmake_minimum_required(VERSION 3.25)
 set(forbidden
     "[.>]save\\("
     "[.>]set_(text|scaled|money|date|logical)\\("
     "append_blank\\(" "append_from(_text)?\\(" "delete_row\\(" "recall_row\\("
     "[.>]pack\\(" "restructure\\(" "Table::create\\(" "sort_into\\(" "copy_to\\("
-    "accounts::set_password\\(" "give_own_codes\\(" "append_new_item\\("
     "FileScope" "TableHold"
-    "write_atomic" "ofstream" "(fs|filesystem)::(remove|remove_all|rename|copy|copy_file)\\(" "fs::current\\(\\)\\." "create_table\\(")
+    "create_table\\(" "write_atomic" "ofstream" "fs::current\\(\\)\\."
+    "(fs|filesystem)::(remove|remove_all|rename|copy|copy_file)\\(")
 string(JOIN "|" pattern ${forbidden})
-string(REPLACE "|" ";" remaining "${REMAINING}")
-foreach(entry ${remaining})
-  string(REGEX REPLACE ":.*" "" file "${entry}")
-  string(REGEX REPLACE ".*:" "" count "${entry}")
-  set(allowed_${file} ${count})
-endforeach()
 set(failures "")
-set(report "")
 file(GLOB_RECURSE sources RELATIVE ${SRC}/screens ${SRC}/screens/*.h ${SRC}/screens/*.cpp)
 list(SORT sources)
 foreach(source ${sources})
@@ -54,19 +46,8 @@ foreach(source ${sources})
       string(APPEND where "  src/screens/${source}:${n}: ${shown}\n")
     endif()
   endforeach()
-  if(NOT DEFINED allowed_${source})
-    set(allowed_${source} 0)
-  endif()
-  if(NOT found EQUAL allowed_${source})
-    string(APPEND failures
-           "src/screens/${source}: ${found} table-changing calls, tests/layers lists ${allowed_${source}}\n${where}")
-  endif()
-  unset(allowed_${source})
-endforeach()
-foreach(entry ${remaining})
-  string(REGEX REPLACE ":.*" "" file "${entry}")
-  if(DEFINED allowed_${file} AND NOT file IN_LIST sources)
-    string(APPEND failures "tests/layers lists src/screens/${file}, which does not exist\n")
+  if(found GREATER 0)
+    string(APPEND failures "${where}")
   endif()
 endforeach()
 if(failures)

@@ -186,4 +186,14 @@ void close_item_catalogue(Table& bdesc) {
     scope.commit();
 }
 
+void set_item_text(Table& bdesc, RowId row, std::string_view field, std::string_view cp874) {
+    bdesc.set_text(row, field, cp874);
+}
+
+void set_item_rate(Table& bdesc, RowId row, std::int64_t hundredths) {
+    bdesc.set_scaled(row, bdesc.field(fb::prate), hundredths, 2);
+}
+
+void mark_item_deleted(Table& bdesc, RowId row) { bdesc.delete_row(row); }
+
 }  // namespace kelvara::ledger

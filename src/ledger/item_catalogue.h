@@ -3,8 +3,10 @@
 // it; these functions write them and what follows from them, each in one durable scope.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "table/table.h"
 
@@ -38,5 +40,13 @@ std::map<std::string, std::string> save_item_catalogue(
 // ledger column and removes the item tables that no record names; closes every table of the
 // process. All or nothing: on failure every file is as before.
 void close_item_catalogue(table::Table& bdesc);
+
+// The item maintenance screen's edits of the catalogue record `row`, pending in `bdesc` until
+// save_item_catalogue(): a text field (`cp874`, checked for width by the screen), the deduction
+// rate in hundredths of a percent, the record's deletion.
+void set_item_text(table::Table& bdesc, table::RowId row, std::string_view field,
+                   std::string_view cp874);
+void set_item_rate(table::Table& bdesc, table::RowId row, std::int64_t hundredths);
+void mark_item_deleted(table::Table& bdesc, table::RowId row);
 
 }  // namespace kelvara::ledger

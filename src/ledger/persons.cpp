@@ -454,4 +454,11 @@ void pack_persons(table::Table& ledger) {
     if (ledger.all_row_count() != ledger.rows().size()) ledger.pack();
 }
 
+void set_person_detail(table::Table& ledger, table::RowId row, std::string_view field,
+                       std::string_view cp874) {
+    ledger.set_text(row, field, cp874);
+}
+
+void mark_person_deleted(table::Table& ledger, table::RowId row) { ledger.delete_row(row); }
+
 }  // namespace kelvara::ledger

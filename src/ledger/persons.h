@@ -160,4 +160,11 @@ SavedAmount post_item_amounts(std::string_view code, table::Table& item_table, t
 // failure the file is as before.
 void renumber_item_table(table::Table& item_table);
 
+// The person register's edits of the ledger row `row`, pending in `ledger`: a detail
+// (person_details()' fields; `cp874` checked for width by the screen) until save_person_details(),
+// the row's deletion until remove_person() takes the person out of the month.
+void set_person_detail(table::Table& ledger, table::RowId row, std::string_view field,
+                       std::string_view cp874);
+void mark_person_deleted(table::Table& ledger, table::RowId row);
+
 }  // namespace kelvara::ledger

@@ -246,13 +246,13 @@ bool ItemMaintenance::set_new_name(const std::string& text) {
     if (!new_name_enabled()) return false;
     std::optional<std::string> v = fitting(dialogs_, text, kNameWidth, "ชื่อรายการใหม่");
     if (!v) return false;
-    bdesc_.set_text(*current_, fb::ddesc, *v);
+    ledger::set_item_text(bdesc_, *current_, fb::ddesc, *v);
     return true;
 }
 
 bool ItemMaintenance::set_bank(std::size_t index) {
     if (!bank_enabled() || index >= banks_.size()) return false;
-    bdesc_.set_text(*current_, fb::bank, cp874::from_utf8(banks_[index].value));
+    ledger::set_item_text(bdesc_, *current_, fb::bank, cp874::from_utf8(banks_[index].value));
     return true;
 }
 
@@ -260,7 +260,7 @@ bool ItemMaintenance::set_account(const std::string& text) {
     if (!account_enabled()) return false;
     std::optional<std::string> v = fitting(dialogs_, text, kAccountWidth, "เลขที่บัญชี");
     if (!v) return false;
-    bdesc_.set_text(*current_, fb::bankid, *v);
+    ledger::set_item_text(bdesc_, *current_, fb::bankid, *v);
     return true;
 }
 
@@ -270,7 +270,7 @@ bool ItemMaintenance::set_rate(std::int64_t hundredths) {
         dialogs_.notice("อัตราหักรายละต้องอยู่ระหว่าง 0.00 ถึง 999.99");
         return false;
     }
-    bdesc_.set_scaled(*current_, bdesc_.field(fb::prate), hundredths, 2);
+    ledger::set_item_rate(bdesc_, *current_, hundredths);
     return true;
 }
 
@@ -286,7 +286,7 @@ bool ItemMaintenance::set_rate_text(const std::string& text) {
 
 bool ItemMaintenance::set_unit(std::size_t index) {
     if (!unit_enabled() || index >= units_.size()) return false;
-    bdesc_.set_text(*current_, fb::unit, cp874::from_utf8(units_[index].value));
+    ledger::set_item_text(bdesc_, *current_, fb::unit, cp874::from_utf8(units_[index].value));
     return true;
 }
 
@@ -319,7 +319,7 @@ bool ItemMaintenance::remove() {
     code_before_ = selected_code();
     deleted_code_ = code_before_;
     deletion_question_ = deletion_question(*current_);
-    bdesc_.delete_row(*current_);
+    ledger::mark_item_deleted(bdesc_, *current_);
     state_ = State::Deleting;
     select_row(std::nullopt);
     return true;

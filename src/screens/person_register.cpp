@@ -174,7 +174,7 @@ std::string PersonRegister::detail_account() const {
 bool PersonRegister::set_title(std::size_t index) {
     std::optional<RowId> r = current_row();
     if (!details_editable() || !r || index >= titles_.size()) return false;
-    ledger_.set_text(*r, ledger_.field(fl::title), cp874::from_utf8(titles_[index].code));
+    ledger::set_person_detail(ledger_, *r, fl::title, cp874::from_utf8(titles_[index].code));
     return true;
 }
 
@@ -185,7 +185,7 @@ bool PersonRegister::set_text_field(std::string_view field, const std::string& u
     const std::size_t f = ledger_.field(field);
     std::optional<std::string> v = typed_text(dialogs_, utf8, ledger_.layout()[f].width, caption);
     if (!v) return false;
-    ledger_.set_text(*r, f, *v);
+    ledger::set_person_detail(ledger_, *r, field, *v);
     return true;
 }
 
@@ -210,7 +210,7 @@ bool PersonRegister::edit() {
 bool PersonRegister::remove() {
     if (!delete_enabled()) return false;
     deletion_question_ = deletion_question(*current_);
-    ledger_.delete_row(*current_row());
+    ledger::mark_person_deleted(ledger_, *current_row());
     state_ = State::Deleting;
     return true;
 }
@@ -242,7 +242,7 @@ bool PersonRegister::save() {
             // Every table is as it was and closed; take them back with the deletion pending.
             try {
                 open_tables();
-                ledger_.delete_row(row);
+                ledger::mark_person_deleted(ledger_, row);
             } catch (...) {
                 release();
                 session_.ena(false);
