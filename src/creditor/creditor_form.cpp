@@ -306,8 +306,8 @@ void save_assignments(Table& bdesc) {
     scope.commit();
 }
 
-ListExport export_lists(Table& bdesc, const Table& ledger, std::string_view chaname,
-                        NameForm names, std::string_view yymm) {
+ListExport export_lists(Table& bdesc, const Table& ledger, std::string_view chaname, NameForm names,
+                        std::string_view yymm) {
     const stdfs::path list_file = creditor_list_file(yymm);
     const stdfs::path person_file = person_list_file(yymm);
     store::FileScope scope;

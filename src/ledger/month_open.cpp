@@ -102,8 +102,8 @@ void rewrite_catalogue_in_code_order(Table& bdesc) {
 SalaryTables open_salary_editing(std::string_view yymm) {
     // Opening rebuilds the ledger's layout and rewrites the catalogue: both or neither.
     store::FileScope scope;
-    scope.keep_tables({store::table_file("BSala"), store::table_file("BDesc"),
-                       store::working_file("BSala.dbf")});
+    scope.keep_tables(
+        {store::table_file("BSala"), store::table_file("BDesc"), store::working_file("BSala.dbf")});
     SalaryTables out;
     // The ledger is held open across the rebuild, which then changes this very table in
     // memory and on disk: the whole ledger is read once, not again once it is rebuilt.
@@ -112,8 +112,8 @@ SalaryTables open_salary_editing(std::string_view yymm) {
     out.bdesc = store::open_table("BDesc", OpenMode::Exclusive);
     out.ledger = store::open_table("BSala", OpenMode::Exclusive);
 
-    store::ensure_month_folder(yymm, {store::MonthPart::BANK, store::MonthPart::BackUp,
-                                       store::MonthPart::Temp});
+    store::ensure_month_folder(
+        yymm, {store::MonthPart::BANK, store::MonthPart::BackUp, store::MonthPart::Temp});
     store::ensure_month_backup_folder(yymm);
 
     recompute_item_totals(out.ledger, out.bdesc);

@@ -406,10 +406,9 @@ void add_person(std::string_view pcode, const PersonNames& given) {
 
 namespace {
 // The person details an edit can change, for the audit trail.
-constexpr std::string_view kAuditedDetails[] = {store::fields::bsala::title,
-                                                store::fields::bsala::fname,
-                                                store::fields::bsala::lname,
-                                                store::fields::bsala::bankid};
+constexpr std::string_view kAuditedDetails[] = {
+    store::fields::bsala::title, store::fields::bsala::fname, store::fields::bsala::lname,
+    store::fields::bsala::bankid};
 }  // namespace
 
 std::vector<std::string> person_details(const table::Table& ledger, table::RowId row) {

@@ -53,8 +53,9 @@ void BankScreen::open() {
     }
     kinds_.clear();
     for (RowId r : banktype_.rows())
-        kinds_.push_back({cp874::to_utf8(text::trim(banktype_.text(r, store::fields::banktype::bname))),
-                          cp874::to_utf8(text::trim(banktype_.text(r, store::fields::banktype::bank)))});
+        kinds_.push_back(
+            {cp874::to_utf8(text::trim(banktype_.text(r, store::fields::banktype::bname))),
+             cp874::to_utf8(text::trim(banktype_.text(r, store::fields::banktype::bank)))});
     main_banks_.clear();
     for (RowId r : bank_.rows())
         if (admin::is_main_role(text::trim(bank_.text(r, fk::bmain))))
@@ -82,7 +83,8 @@ std::vector<BankScreen::Row> BankScreen::rows() const {
     for (RowId r : visible())
         out.push_back({text::trim(bank_.text(r, fk::bcode)),
                        cp874::to_utf8(text::trim(bank_.text(r, fk::bname))),
-                       cp874::to_utf8(text::trim(bank_.text(r, fk::bank))), bank_.money(r, fk::money)});
+                       cp874::to_utf8(text::trim(bank_.text(r, fk::bank))),
+                       bank_.money(r, fk::money)});
     return out;
 }
 

@@ -40,7 +40,7 @@ void CodeCheck::open() {
 void CodeCheck::list(bool every_row) {
     grid_rows_.clear();
     not_found_ = 0;
-    const std::size_t pcode = item_table_.field("pcode");
+    const std::size_t pcode = item_table_.field(store::fields::item::pcode);
     for (RowId r : item_table_.rows()) {
         const bool without = sheetimport::without_code(item_table_, r, pcode);
         not_found_ += without;

@@ -10,6 +10,7 @@
 #include "reports/row_workbooks.h"
 #include "screens/report_data.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/lookups.h"
 #include "store/store.h"
 
@@ -71,8 +72,9 @@ void IncomeExpenseSummary::open() {
         money::Satang debit = 0, credit = 0;
         {
             Table bdesc = store::open_table("BDesc", OpenMode::Shared);
-            const std::size_t dcode = bdesc.field("dcode"), ddesc = bdesc.field("ddesc"),
-                              money = bdesc.field("money");
+            const std::size_t dcode = bdesc.field(store::fields::bdesc::dcode),
+                              ddesc = bdesc.field(store::fields::bdesc::ddesc),
+                              money = bdesc.field(store::fields::bdesc::money);
             for (RowId r : bdesc.rows()) {
                 std::string code = trim(bdesc.text(r, dcode));
                 if (code == store::kMonthEndCode) {
@@ -186,15 +188,15 @@ reports::Rows IncomeExpenseSummary::summary_rows(
     std::vector<std::string> units;
     if (store::table_exists("school")) {
         Table school = store::open_table("school", OpenMode::Shared);
-        const std::size_t scode = school.field("scode");
+        const std::size_t scode = school.field(store::fields::school::scode);
         for (RowId r : school.rows()) units.push_back(trim(school.text(r, scode)));
     }
     // The identification numbers of the person register, by person code.
     std::unordered_map<std::string, std::string> person_ids;
     if (store::table_exists("SalaCode")) {
         Table persons = store::open_table("SalaCode", OpenMode::Shared);
-        const std::size_t pcode = persons.field("pcode");
-        if (std::optional<std::size_t> pid = persons.find_field("person_id"))
+        const std::size_t pcode = persons.field(store::fields::salacode::pcode);
+        if (std::optional<std::size_t> pid = persons.find_field(store::fields::salacode::person_id))
             for (RowId r : persons.rows())
                 person_ids.emplace(trim(persons.text(r, pcode)),
                                    cp874::to_utf8(trim(persons.text(r, *pid))));
@@ -232,10 +234,13 @@ reports::Rows IncomeExpenseSummary::summary_rows(
         }
 
     Table ledger = store::open_table("BSala", OpenMode::Shared);
-    const std::size_t pcode = ledger.field("pcode"), scode = ledger.field("scode"),
-                      name = ledger.field("name"), bankid = ledger.field("bankid"),
-                      debit = ledger.field("debit"), credit = ledger.field("credit"),
-                      balance = ledger.field("balance");
+    const std::size_t pcode = ledger.field(store::fields::bsala::pcode),
+                      scode = ledger.field(store::fields::bsala::scode),
+                      name = ledger.field(store::fields::bsala::name),
+                      bankid = ledger.field(store::fields::bsala::bankid),
+                      debit = ledger.field(store::fields::bsala::debit),
+                      credit = ledger.field(store::fields::bsala::credit),
+                      balance = ledger.field(store::fields::bsala::balance);
     auto amount_field = [&](const std::string& code) -> std::size_t {
         if (code == "DEBIT") return debit;
         if (code == "CREDIT") return credit;
@@ -299,7 +304,7 @@ void IncomeExpenseSummary::print_data() {
         std::map<std::string, std::size_t> order;
         if (store::table_exists("school")) {
             Table school = store::open_table("school", OpenMode::Shared);
-            const std::size_t scode = school.field("scode");
+            const std::size_t scode = school.field(store::fields::school::scode);
             for (RowId r : school.rows()) order.emplace(trim(school.text(r, scode)), order.size());
         }
         const std::size_t unit = *rows.find("SCODE");
@@ -343,7 +348,7 @@ void IncomeExpenseSummary::export_summary(const reports::Rows& rows) {
     std::vector<std::string> units;
     if (store::table_exists("school")) {
         Table school = store::open_table("school", OpenMode::Shared);
-        const std::size_t scode = school.field("scode");
+        const std::size_t scode = school.field(store::fields::school::scode);
         for (RowId r : school.rows()) units.push_back(trim(school.text(r, scode)));
     }
     const std::size_t unit = *rows.find("SCODE");

@@ -139,7 +139,9 @@ std::optional<RowId> ItemMaintenance::pick_row(const std::optional<std::string>&
     return pick;
 }
 
-void ItemMaintenance::list_side(std::optional<std::string> keep_code) { select_row(pick_row(keep_code)); }
+void ItemMaintenance::list_side(std::optional<std::string> keep_code) {
+    select_row(pick_row(keep_code));
+}
 
 std::string ItemMaintenance::field_utf8(std::string_view field) const {
     if (!current_ || !is_open()) return {};
@@ -335,10 +337,10 @@ bool ItemMaintenance::save() {
     // The item shown after the save, whose item table the save makes when it has none.
     const std::optional<RowId> shown = pick_row(keep);
     try {
-        saved_names_ = ledger::save_item_catalogue(
-            bdesc_, saved_names_,
-            {deleted, shown ? code_of(bdesc_, *shown) : std::string(),
-             was_deleting ? "ลบรายการ" : "บันทึกรายการ"});
+        saved_names_ =
+            ledger::save_item_catalogue(bdesc_, saved_names_,
+                                        {deleted, shown ? code_of(bdesc_, *shown) : std::string(),
+                                         was_deleting ? "ลบรายการ" : "บันทึกรายการ"});
     } catch (...) {
         // A failed save of the catalogue leaves its pending changes and the screen's state; a
         // later step's failure put the saved catalogue back too, and the screen shows it again.

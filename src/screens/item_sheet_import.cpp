@@ -140,7 +140,8 @@ std::vector<CodeRow> ItemSheetImport::grid() const {
 
 std::vector<CodeRow> code_rows(const Table& t, const std::vector<RowId>& rows) {
     std::vector<CodeRow> out;
-    const std::size_t pcode = t.field("pcode"), name = t.field("name");
+    const std::size_t pcode = t.field(store::fields::tmpfox::pcode),
+                      name = t.field(store::fields::tmpfox::name);
     for (RowId r : rows)
         out.push_back({cp874::to_utf8(t.text(r, pcode)), cp874::to_utf8(t.text(r, name))});
     return out;

@@ -107,7 +107,8 @@ bool OfficeSettings::digits_only(std::size_t box) {
 
 std::optional<std::size_t> OfficeSettings::refusal_before_save() {
     const std::size_t name = box_of(store::fields::organize::name);
-    if (box_enabled(name) && text::trim(organize_.text(row_, store::fields::organize::name)).empty()) {
+    if (box_enabled(name) &&
+        text::trim(organize_.text(row_, store::fields::organize::name)).empty()) {
         dialogs_.notice("กรุณาพิมพ์ชื่อองค์กร ชื่อนี้เป็นหัวของรายงานทุกฉบับ ว่างไว้ไม่ได้");
         return name;
     }

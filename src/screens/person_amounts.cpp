@@ -12,6 +12,7 @@
 #include "screens/report_data.h"
 #include "sheet/workbook.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 
@@ -122,12 +123,13 @@ void PersonAmounts::run_request() {
     // The item rows of the persons found, in the item table's order.
     std::unordered_set<std::string> codes;
     codes.reserve(persons.size());
-    const table::FieldReader ledger_codes = ledger_.reader(ledger_.field("pcode"));
+    const table::FieldReader ledger_codes =
+        ledger_.reader(ledger_.field(store::fields::bsala::pcode));
     for (RowId r : persons) {
         std::string_view c = trimmed(ledger_codes.text(r));
         if (!c.empty()) codes.emplace(c);
     }
-    const table::FieldReader item_codes = item_.reader(item_.field("pcode"));
+    const table::FieldReader item_codes = item_.reader(item_.field(store::fields::item::pcode));
     std::vector<RowId> rows = item_.filter([&](const Table&, RowId r) {
         return codes.count(std::string(trimmed(item_codes.text(r)))) > 0;
     });
@@ -146,11 +148,12 @@ AmountRow PersonAmounts::row(std::size_t index) const {
     AmountRow out;
     if (!is_open() || index >= found_.size()) return out;
     const RowId r = found_[index];
-    out.pcode = cp874::to_utf8(trimmed(item_.text_view(r, item_.field("pcode"))));
-    out.name = cp874::to_utf8(item_.text_view(r, item_.field("name")));
-    out.mon_full = item_.money(r, item_.field("mon_full"));
-    out.money = item_.money(r, item_.field("money"));
-    out.seq_id = item_.text(r, item_.field("seq_id"));
+    out.pcode =
+        cp874::to_utf8(trimmed(item_.text_view(r, item_.field(store::fields::item::pcode))));
+    out.name = cp874::to_utf8(item_.text_view(r, item_.field(store::fields::item::name)));
+    out.mon_full = item_.money(r, item_.field(store::fields::item::mon_full));
+    out.money = item_.money(r, item_.field(store::fields::item::money));
+    out.seq_id = item_.text(r, item_.field(store::fields::item::seq_id));
     return out;
 }
 
@@ -177,7 +180,8 @@ bool PersonAmounts::save() {
         return false;
     }
     const RowId r = found_[*current_];
-    const std::size_t money_f = item_.field("money"), full_f = item_.field("mon_full");
+    const std::size_t money_f = item_.field(store::fields::item::money),
+                      full_f = item_.field(store::fields::item::mon_full);
     if (!ledger::amount_fits(item_, money_f, *amount) ||
         !ledger::amount_fits(item_, full_f, *amount)) {
         dialogs_.notice("จำนวนเงิน " + money::format(*amount) +

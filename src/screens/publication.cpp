@@ -81,9 +81,11 @@ void Publication::open() {
         months_.clear();
         Table smonth = store::open_table("smonth", OpenMode::Shared);
         for (RowId r : smonth.rows()) {
-            std::string value = text::trim(smonth.text(r, "ntmonth"));
+            std::string value = text::trim(smonth.text(r, store::fields::smonth::ntmonth));
             if (value.size() == 1) value = "0" + value;
-            months_.push_back({cp874::to_utf8(text::trim(smonth.text(r, "ctmonth"))), value});
+            months_.push_back(
+                {cp874::to_utf8(text::trim(smonth.text(r, store::fields::smonth::ctmonth))),
+                 value});
         }
         smonth.close();
 

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "base/thaidate.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -17,7 +18,7 @@ using table::Table;
 std::string office_name() {
     if (!store::table_exists("organize")) return {};
     Table org = store::open_table("organize", OpenMode::Shared);
-    std::optional<std::size_t> name = org.find_field("name");
+    std::optional<std::size_t> name = org.find_field(store::fields::organize::name);
     std::vector<RowId> rows = org.rows();
     if (!name || rows.empty()) return {};
     return cp874::to_utf8(text::trim(org.text(rows.front(), *name)));
@@ -104,7 +105,8 @@ reports::Report critical_report(const CriticalListing& listing, const Session& s
     std::map<std::string, std::string> names;
     if (store::table_exists("BDesc")) {
         Table bdesc = store::open_table("BDesc", OpenMode::Shared);
-        const std::size_t dcode = bdesc.field("dcode"), ddesc = bdesc.field("ddesc");
+        const std::size_t dcode = bdesc.field(store::fields::bdesc::dcode),
+                          ddesc = bdesc.field(store::fields::bdesc::ddesc);
         for (RowId r : bdesc.rows())
             names[text::trim(bdesc.text(r, dcode))] =
                 cp874::to_utf8(text::trim(bdesc.text(r, ddesc)));

@@ -102,7 +102,8 @@ void SalaryEditing::open() {
         bdesc_ = std::move(tables.bdesc);
 
         std::optional<RowId> zab = find_code(bdesc_, store::kMonthEndCode);
-        session_.xcaption = zab ? cp874::to_utf8(trim(bdesc_.text(*zab, fb::ddesc))) : std::string();
+        session_.xcaption =
+            zab ? cp874::to_utf8(trim(bdesc_.text(*zab, fb::ddesc))) : std::string();
         build_lists();
 
         selected_ = false;

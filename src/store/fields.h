@@ -59,7 +59,28 @@ inline constexpr std::string_view seq_id = "seq_id";
 namespace tmpfox {
 inline constexpr std::string_view pcode = "pcode";
 inline constexpr std::string_view name = "name";
+inline constexpr std::string_view bankid = "bankid";
 }  // namespace tmpfox
+
+// Person register SalaCode.
+namespace salacode {
+inline constexpr std::string_view pcode = "pcode";
+inline constexpr std::string_view title = "title";
+inline constexpr std::string_view fname = "fname";
+inline constexpr std::string_view lname = "lname";
+inline constexpr std::string_view name = "name";
+inline constexpr std::string_view person_id = "person_id";
+}  // namespace salacode
+
+// The working month DateCfg, and the month names smonth.
+namespace datecfg {
+inline constexpr std::string_view ntyear = "ntyear";
+inline constexpr std::string_view ntmonth = "ntmonth";
+}  // namespace datecfg
+namespace smonth {
+inline constexpr std::string_view ntmonth = "ntmonth";
+inline constexpr std::string_view ctmonth = "ctmonth";
+}  // namespace smonth
 
 // User accounts.
 namespace user {
