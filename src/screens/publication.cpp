@@ -74,7 +74,8 @@ void Publication::open() {
             Table school = store::open_table("school", OpenMode::Shared);
             std::vector<RowId> rows = school.rows();
             if (!rows.empty())
-                xscode_ = cp874::to_utf8(text::trim(school.text(rows.front(), "scode")));
+                xscode_ = cp874::to_utf8(
+                    text::trim(school.text(rows.front(), store::fields::school::scode)));
             school.close();
         }
 

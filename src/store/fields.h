@@ -133,8 +133,18 @@ inline constexpr std::string_view cset = "cset";
 
 // The office's own record (organize), taken over from the sibling salary system.
 namespace organize {
+inline constexpr std::string_view org_id = "org_id";
 inline constexpr std::string_view name = "name";
+inline constexpr std::string_view nickname = "nickname";
+inline constexpr std::string_view areacode = "areacode";
 inline constexpr std::string_view chaname = "chaname";
+inline constexpr std::string_view address = "address";
+inline constexpr std::string_view address2 = "address2";
+inline constexpr std::string_view phone = "phone";
+inline constexpr std::string_view fax = "fax";
+inline constexpr std::string_view org_no = "org_no";
+inline constexpr std::string_view tax_no = "tax_no";
+inline constexpr std::string_view budname = "budname";
 }  // namespace organize
 
 }  // namespace kelvara::store::fields
