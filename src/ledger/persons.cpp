@@ -272,6 +272,34 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
     return changed;
 }
 
+namespace {
+
+// The files a posting of the per-person amount screen changes: the tables, the item's month
+// backup and both names of its month workbook.
+void keep_posting(store::FileScope& scope, const std::string& code, const std::string& month,
+                  const Table& item_table, const Table& ledger, const Table& bdesc) {
+    scope.keep_tables({item_table.path(), ledger.path(), bdesc.path(),
+                       paths::child(store::month_folder(month, store::MonthPart::BackUp),
+                                    code + month + ".dbf")});
+    for (const std::filesystem::path& p :
+         sheet::workbook_names(paths::child(store::month_folder(month), code + month + ".xls")))
+        scope.keep(p);
+}
+
+// Posts the item, writes its month files and records the ledger amounts that changed; the
+// item's total and month workbook go into `saved`.
+void post_and_record(store::FileScope& scope, const std::string& code, const std::string& month,
+                     Table& item_table, Table& ledger, Table& bdesc, SavedAmount& saved) {
+    const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
+    saved.total = post_item(code, item_table, ledger, bdesc).total;
+    saved.month_sheet =
+        write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
+    audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
+                                                       "บันทึกจำนวนเงินรายบุคคล"));
+}
+
+}  // namespace
+
 SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId row, Satang amount,
                              Table& ledger, Table& bdesc, std::string_view yymm) {
     const std::string code(code_in);
@@ -287,24 +315,13 @@ SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId 
     store::FileScope scope;
     scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code);
     try {
-        scope.keep_tables({item_table.path(), ledger.path(), bdesc.path(),
-                           paths::child(store::month_folder(month, store::MonthPart::BackUp),
-                                        code + month + ".dbf")});
-        for (const std::filesystem::path& p :
-             sheet::workbook_names(paths::child(store::month_folder(month), code + month + ".xls")))
-            scope.keep(p);
+        keep_posting(scope, code, month, item_table, ledger, bdesc);
         item_table.set_money(row, money_f, amount);
         if (item_table.money(row, full_f) == 0) item_table.set_money(row, full_f, amount);
         item_table.save();
-        const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
-        const PostSummary posted = post_item(code, item_table, ledger, bdesc);
-        saved.month_sheet =
-            write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
-        audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
-                                                           "บันทึกจำนวนเงินรายบุคคล"));
+        post_and_record(scope, code, month, item_table, ledger, bdesc, saved);
         scope.commit();
         saved.changed = true;
-        saved.total = posted.total;
     } catch (...) {
         if (item_table.valid() && item_table.has_pending()) item_table.revert();
         scope.rollback();  // closes every table
@@ -322,22 +339,9 @@ SavedAmount post_item_amounts(std::string_view code_in, Table& item_table, Table
     store::FileScope scope;
     scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code);
     try {
-        scope.keep_table(ledger.path());
-        scope.keep_table(bdesc.path());
-        scope.keep_table(item_table.path());
-        scope.keep_table(paths::child(store::month_folder(month, store::MonthPart::BackUp),
-                                      code + month + ".dbf"));
-        for (const std::filesystem::path& p :
-             sheet::workbook_names(paths::child(store::month_folder(month), code + month + ".xls")))
-            scope.keep(p);
-        const audit::LedgerAmounts before = audit::LedgerAmounts::of(ledger);
-        const PostSummary posted = post_item(code, item_table, ledger, bdesc);
-        saved.month_sheet =
-            write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
-        audit::append(scope, audit::LedgerAmounts::changes(before, audit::LedgerAmounts::of(ledger),
-                                                           "บันทึกจำนวนเงินรายบุคคล"));
+        keep_posting(scope, code, month, item_table, ledger, bdesc);
+        post_and_record(scope, code, month, item_table, ledger, bdesc, saved);
         scope.commit();
-        saved.total = posted.total;
     } catch (...) {
         scope.rollback();  // closes every table
         throw;
