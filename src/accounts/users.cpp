@@ -117,4 +117,37 @@ bool change_password(std::string_view name, std::string_view password) {
     return true;
 }
 
+RowId append_account(Table& users) {
+    const std::string ecode = next_free_ecode(users);
+    const RowId row = users.append_blank();
+    users.set_text(row, store::fields::user::ecode, ecode);
+    users.set_text(row, store::fields::user::clevel, level_code(Level::User));
+    return row;
+}
+
+void save_account(Table& users, RowId row, const AccountValues& values) {
+    namespace f = store::fields::user;
+    users.set_text(row, f::cusername, values.user_name);
+    users.set_text(row, f::cfname, values.first_name);
+    users.set_text(row, f::clname, values.last_name);
+    users.set_text(row, f::cpicture, values.picture);
+    if (!trim_blanks(values.password).empty()) set_password(users, row, values.password);
+    users.save();
+}
+
+void delete_account(Table& users, RowId row) {
+    users.delete_row(row);
+    try {
+        users.save();
+    } catch (...) {
+        users.revert();
+        throw;
+    }
+    try {
+        users.pack();
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::InUse) throw;
+    }
+}
+
 }  // namespace kelvara::accounts

@@ -63,4 +63,33 @@ void set_password(table::Table& users, table::RowId row, std::string_view passwo
 // that name (an empty name has none). The table must not be open in this process.
 bool change_password(std::string_view name, std::string_view password);
 
+// The account screen's jobs on `users`, which the screen holds open (shared) for as long as it is
+// shown.
+
+// Appends a user-level account with next_free_ecode() and nothing else filled in, pending until
+// save_account() writes it or the screen reverts it. Returns the new row.
+table::RowId append_account(table::Table& users);
+
+// The values the account screen saves, in CP874, each already checked against its field's width
+// by the screen (so that nothing is cut). An empty `password` (blanks only) keeps the stored one.
+struct AccountValues {
+    std::string user_name;
+    std::string first_name;
+    std::string last_name;
+    std::string picture;
+    std::string_view password;  // UTF-8, as typed
+};
+
+// Writes `values` into the account at `row` (with the pending rest of `users`, an appended account
+// included) and saves the table. Refuses nothing itself: the screen checks the name against the
+// other accounts first (find_other_with_name). ErrorKind::Layout when cpwd is too narrow for the
+// digest. On failure the file is as before and the changes stay pending.
+void save_account(table::Table& users, table::RowId row, const AccountValues& values);
+
+// Deletes the account at `row` and saves the table, then packs it. On a failed save the deletion
+// is taken back (nothing pending, the file as before). A pack refused because another program has
+// the table open (ErrorKind::InUse) is left for a later deletion: the deleted row is hidden
+// everywhere meanwhile.
+void delete_account(table::Table& users, table::RowId row);
+
 }  // namespace kelvara::accounts

@@ -401,4 +401,13 @@ void close_banks(bool ktb_only) {
     scope.commit();
 }
 
+void set_branch_text(table::Table& bank, table::RowId row, std::string_view field,
+                     std::string_view cp874) {
+    bank.set_text(row, field, cp874);
+}
+
+void set_branch_fee(table::Table& bank, table::RowId row, std::int64_t satang) {
+    bank.set_scaled(row, bank.field(store::fields::bank::fee), satang, 2);
+}
+
 }  // namespace kelvara::admin

@@ -9,6 +9,7 @@
 // accounts that match no branch; the screen hides it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,5 +81,11 @@ constexpr bool is_main_role(std::string_view bmain) { return bmain == role_code(
 // row's prefix given as mdisk, renumbered again, a blank cr and bmain set to "0". Every table is
 // closed after.
 void close_banks(bool ktb_only);
+
+// The bank screen's edits of the branch record `row`, pending in `bank` until save_branch(): a
+// text field (`cp874`, checked for width by the screen) and the transfer fee.
+void set_branch_text(table::Table& bank, table::RowId row, std::string_view field,
+                     std::string_view cp874);
+void set_branch_fee(table::Table& bank, table::RowId row, std::int64_t satang);
 
 }  // namespace kelvara::admin

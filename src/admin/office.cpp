@@ -115,4 +115,11 @@ std::string system_folder_refused(const stdfs::path& folder, const std::string& 
            ") แฟ้มนี้บันทึกแยกจากข้อมูลสำนักงาน กรุณาให้ผู้มีสิทธิ์เขียนโฟลเดอร์นั้นเปิดหน้าจอนี้แล้วบันทึกอีกครั้ง";
 }
 
+void set_office_field(table::Table& organize, table::RowId row, std::string_view field,
+                      std::string_view cp874) {
+    organize.set_text(row, field, cp874);
+}
+
+void save_office(table::Table& organize) { organize.save(); }
+
 }  // namespace kelvara::admin

@@ -21,6 +21,16 @@ inline constexpr int kBudnameWidth = 50;
 // exclusively; pending changes are written with it.
 void prepare_organize(table::Table& organize);
 
+// The office screen's edit of field `field` of the office's record `row` to `cp874` (checked for
+// width and digits by the screen), pending in `organize` until save_office().
+void set_office_field(table::Table& organize, table::RowId row, std::string_view field,
+                      std::string_view cp874);
+
+// Saves the office record's pending changes. On failure the file is as before and the changes
+// stay pending. setsala.dbf and ketcode follow separately (write_office_row()): the office's own
+// record is saved even when the system folder refuses them.
+void save_office(table::Table& organize);
+
 // The office name's first word: its characters up to and including the first blank (leading
 // blanks dropped); a single word gives the word followed by a blank.
 std::string first_word(std::string_view name);

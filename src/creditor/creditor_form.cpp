@@ -9,8 +9,11 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/thaidate.h"
+#include "ledger/ledger.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
+#include "store/fields.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::creditor {
@@ -282,6 +285,45 @@ stdfs::path write_form(const Listing& listing, std::string_view office_name, std
     sheet.set_text(8 + n, K, std::string(14, ' ') + "(" + std::string(34, '_') + " )");
     sheet.set_text(9 + n, K, cp874::tis("ตำแหน่ง") + "   " + std::string(35, '_'));
     return sheet.save(xls);
+}
+
+void prepare_tables(Table& bdesc, Table& ledger) {
+    store::FileScope scope;
+    scope.keep_table(bdesc.path());
+    scope.keep_table(ledger.path());
+    if (give_own_codes(bdesc) > 0) bdesc.save();
+    ledger::recompute_person_totals(ledger, bdesc);
+    scope.commit();
+}
+
+void join_item(Table& bdesc, RowId row, std::string_view main_code) {
+    bdesc.set_text(row, store::fields::bdesc::mcode, main_code);
+}
+
+void save_assignments(Table& bdesc) {
+    store::FileScope scope;
+    scope.keep_table(bdesc.path());
+    bdesc.save();
+    scope.commit();
+}
+
+ListExport export_lists(Table& bdesc, const Table& ledger, std::string_view chaname, NameForm names,
+                        std::string_view yymm) {
+    const stdfs::path list_file = creditor_list_file(yymm);
+    const stdfs::path person_file = person_list_file(yymm);
+    store::FileScope scope;
+    if (bdesc.has_pending()) {
+        scope.keep_table(bdesc.path());
+        bdesc.save();
+    }
+    ListExport out;
+    out.listing = build_listing(bdesc, ledger, chaname, names);
+    scope.keep(list_file);
+    for (const stdfs::path& p : sheet::workbook_names(person_file)) scope.keep(p);
+    write_creditor_list(out.listing, list_file);
+    out.person_written = write_person_list(out.listing, person_file);
+    scope.commit();
+    return out;
 }
 
 }  // namespace kelvara::creditor

@@ -103,4 +103,34 @@ stdfs::path write_person_list(const Listing& listing, const stdfs::path& xls);
 stdfs::path write_form(const Listing& listing, std::string_view office_name, std::string_view yymm,
                        const stdfs::path& xls);
 
+// The creditor form screen's jobs on BDesc and BSala, which the screen holds open exclusively;
+// each runs in one durable scope.
+
+// At the screen's opening: gives the deduction items without a main creditor their own code
+// (give_own_codes()), saving BDesc when that changed any record, and brings every person's
+// debit, credit and balance in BSala up to date (ledger::recompute_person_totals). Both tables or
+// neither: on failure the files are as before.
+void prepare_tables(table::Table& bdesc, table::Table& ledger);
+
+// Makes the item at `row` of `bdesc` a joined item of `main_code` (its own code: a main creditor
+// again), pending in `bdesc` until save_assignments() or export_lists().
+void join_item(table::Table& bdesc, table::RowId row, std::string_view main_code);
+
+// Saves the joins pending in `bdesc` (mcode). On failure the file is as before and the changes
+// stay pending.
+void save_assignments(table::Table& bdesc);
+
+// The two lists of month `yymm` written: the listing they hold and the per-person list's name
+// (an .xlsx when the persons are more than a legacy sheet holds).
+struct ListExport {
+    Listing listing;
+    stdfs::path person_written;
+};
+
+// Saves the joins pending in `bdesc`, builds the listing (build_listing()) and writes the creditor
+// list and the per-person list of `yymm` (whose month folder must exist): all of it or none, the
+// pending joins staying pending on failure.
+ListExport export_lists(table::Table& bdesc, const table::Table& ledger, std::string_view chaname,
+                        NameForm names, std::string_view yymm);
+
 }  // namespace kelvara::creditor

@@ -275,6 +275,34 @@ std::vector<std::string> set_person_amounts(Table& ledger, RowId person, const P
     return changed;
 }
 
+namespace {
+
+// The files a posting of the per-person amount screen changes: the tables, the item's month
+// backup and both names of its month workbook.
+void keep_posting(store::FileScope& scope, const std::string& code, const std::string& month,
+                  const Table& item_table, const Table& ledger, const Table& bdesc) {
+    scope.keep_tables({item_table.path(), ledger.path(), bdesc.path(),
+                       paths::child(store::month_folder(month, store::MonthPart::BackUp),
+                                    code + month + ".dbf")});
+    for (const std::filesystem::path& p :
+         sheet::workbook_names(paths::child(store::month_folder(month), code + month + ".xls")))
+        scope.keep(p);
+}
+
+// Posts the item, writes its month files and records the ledger amounts that changed; the
+// item's total and month workbook go into `saved`.
+void post_and_record(store::FileScope& scope, const std::string& code, const std::string& month,
+                     Table& item_table, Table& ledger, Table& bdesc, SavedAmount& saved) {
+    const safety::audit::LedgerAmounts before = safety::audit::LedgerAmounts::of(ledger);
+    saved.total = post_item(code, item_table, ledger, bdesc).total;
+    saved.month_sheet =
+        write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
+    safety::audit::append(scope, safety::audit::LedgerAmounts::changes(before, safety::audit::LedgerAmounts::of(ledger),
+                                                       "บันทึกจำนวนเงินรายบุคคล"));
+}
+
+}  // namespace
+
 SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId row, Satang amount,
                              Table& ledger, Table& bdesc, std::string_view yymm) {
     const std::string code(code_in);
@@ -290,31 +318,47 @@ SavedAmount save_item_amount(std::string_view code_in, Table& item_table, RowId 
     store::FileScope scope;
     scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code);
     try {
-        scope.keep_tables({item_table.path(), ledger.path(), bdesc.path(),
-                           paths::child(store::month_folder(month, store::MonthPart::BackUp),
-                                        code + month + ".dbf")});
-        for (const std::filesystem::path& p :
-             sheet::workbook_names(paths::child(store::month_folder(month), code + month + ".xls")))
-            scope.keep(p);
+        keep_posting(scope, code, month, item_table, ledger, bdesc);
         item_table.set_money(row, money_f, amount);
         if (item_table.money(row, full_f) == 0) item_table.set_money(row, full_f, amount);
         item_table.save();
-        const safety::audit::LedgerAmounts before = safety::audit::LedgerAmounts::of(ledger);
-        const PostSummary posted = post_item(code, item_table, ledger, bdesc);
-        saved.month_sheet =
-            write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
-        safety::audit::append(
-            scope, safety::audit::LedgerAmounts::changes(
-                       before, safety::audit::LedgerAmounts::of(ledger), "บันทึกจำนวนเงินรายบุคคล"));
+        post_and_record(scope, code, month, item_table, ledger, bdesc, saved);
         scope.commit();
         saved.changed = true;
-        saved.total = posted.total;
     } catch (...) {
         if (item_table.valid() && item_table.has_pending()) item_table.revert();
         scope.rollback();  // closes every table
         throw;
     }
     return saved;
+}
+
+SavedAmount post_item_amounts(std::string_view code_in, Table& item_table, Table& ledger,
+                              Table& bdesc, std::string_view yymm) {
+    const std::string code(code_in);
+    if (!store::is_month(yymm)) throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
+    const std::string month(yymm);
+    SavedAmount saved;
+    store::FileScope scope;
+    scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code);
+    try {
+        keep_posting(scope, code, month, item_table, ledger, bdesc);
+        post_and_record(scope, code, month, item_table, ledger, bdesc, saved);
+        scope.commit();
+    } catch (...) {
+        scope.rollback();  // closes every table
+        throw;
+    }
+    return saved;
+}
+
+void renumber_item_table(Table& item_table) {
+    renumber_seq_id(item_table);
+    if (!item_table.has_pending()) return;
+    store::FileScope scope;
+    scope.keep_table(item_table.path());
+    item_table.save();
+    scope.commit();
 }
 
 void add_person(std::string_view pcode, const PersonNames& given) {
@@ -366,5 +410,61 @@ void add_person(std::string_view pcode, const PersonNames& given) {
         throw;
     }
 }
+
+namespace {
+// The person details an edit can change, for the audit trail.
+constexpr std::string_view kAuditedDetails[] = {
+    store::fields::bsala::title, store::fields::bsala::fname, store::fields::bsala::lname,
+    store::fields::bsala::bankid};
+}  // namespace
+
+std::vector<std::string> person_details(const table::Table& ledger, table::RowId row) {
+    std::vector<std::string> out;
+    for (std::string_view f : kAuditedDetails)
+        out.push_back(ledger.has_field(f) ? ledger.text(row, f) : std::string());
+    return out;
+}
+
+void save_person_details(table::Table& ledger, std::optional<table::RowId> row,
+                         const std::vector<std::string>& before) {
+    std::vector<safety::audit::Change> records;
+    if (row && before.size() == std::size(kAuditedDetails)) {
+        const std::string pcode =
+            text::trim(ledger.text(*row, ledger.field(store::fields::bsala::pcode)));
+        const std::vector<std::string> now = person_details(ledger, *row);
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i] != before[i])
+                records.push_back({"แก้ไขข้อมูลบุคคล (" + std::string(kAuditedDetails[i]) + ")",
+                                   "BSala", pcode, "", cp874::to_utf8(before[i]),
+                                   cp874::to_utf8(now[i])});
+    }
+    store::FileScope scope;
+    scope.name("แก้ไขข้อมูลบุคคล");
+    scope.keep_table(ledger.path());
+    ledger.save();  // on failure the edit stays pending
+    try {
+        safety::audit::append(scope, records);
+        scope.commit();
+    } catch (...) {
+        try {
+            scope.rollback();  // the saved edit goes back, and every table is closed
+        } catch (...) {
+            // The next start finishes the rollback; no table may stay open meanwhile.
+            table::Table::close_all();
+        }
+        throw;
+    }
+}
+
+void pack_persons(table::Table& ledger) {
+    if (ledger.all_row_count() != ledger.rows().size()) ledger.pack();
+}
+
+void set_person_detail(table::Table& ledger, table::RowId row, std::string_view field,
+                       std::string_view cp874) {
+    ledger.set_text(row, field, cp874);
+}
+
+void mark_person_deleted(table::Table& ledger, table::RowId row) { ledger.delete_row(row); }
 
 }  // namespace kelvara::ledger

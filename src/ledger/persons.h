@@ -68,6 +68,23 @@ bool is_national_id(std::string_view code);
 // and may hold the deletion already pending. Returns the number of item rows removed.
 std::size_t remove_person(table::Table& ledger, std::string_view pcode);
 
+// The person details the person register's edit can change (title, fname, lname, bankid), as
+// stored in the ledger row `row` (an empty text for a field the ledger lacks), in that order.
+std::vector<std::string> person_details(const table::Table& ledger, table::RowId row);
+
+// Saves the person register's pending edit of the ledger row `row`, with an audit record for each
+// detail that differs from `before` (person_details() at the start of the edit; no record without
+// a row or without `before`), in one scope
+// named "แก้ไขข้อมูลบุคคล". Refuses nothing. On failure nothing has changed: when the ledger's own
+// write failed the edit stays pending; when a later step failed the ledger is put back and every
+// open table of the process is closed (the caller opens its tables again).
+void save_person_details(table::Table& ledger, std::optional<table::RowId> row,
+                         const std::vector<std::string>& before);
+
+// Drops the deleted rows of the ledger for good, when it holds any (Table::pack(), which replaces
+// the file in one atomic step). Makes no undo record: it changes no person's data.
+void pack_persons(table::Table& ledger);
+
 // One item's new amount for a person.
 struct ItemAmount {
     std::string code;  // "P03"
@@ -127,5 +144,27 @@ struct SavedAmount {
 SavedAmount save_item_amount(std::string_view code, table::Table& item_table, table::RowId row,
                              money::Satang amount, table::Table& ledger, table::Table& bdesc,
                              std::string_view yymm);
+
+// The per-person amount screen's closing, when its saves changed nothing that was posted: the item
+// `code` is posted into the ledger (post_item), its month files of working month `yymm` are
+// written (MonthFilesCaller::PersonAmounts) and the ledger amounts that changed go to the audit
+// trail, in one store::FileScope named as save_item_amount()'s. Returns the item's total and the
+// month workbook written (`changed` false). Refused before anything is written: no working month
+// `yymm` (ErrorKind::NotFound). On any failure every file is as before the call and every table of
+// the process has been closed (the scope's rollback).
+SavedAmount post_item_amounts(std::string_view code, table::Table& item_table, table::Table& ledger,
+                              table::Table& bdesc, std::string_view yymm);
+
+// Gives every row of the item table its position as seq_id (renumber_seq_id()) and saves it when
+// that changed any row, in one scope, so that the undo of the screen's work puts it back too. On
+// failure the file is as before.
+void renumber_item_table(table::Table& item_table);
+
+// The person register's edits of the ledger row `row`, pending in `ledger`: a detail
+// (person_details()' fields; `cp874` checked for width by the screen) until save_person_details(),
+// the row's deletion until remove_person() takes the person out of the month.
+void set_person_detail(table::Table& ledger, table::RowId row, std::string_view field,
+                       std::string_view cp874);
+void mark_person_deleted(table::Table& ledger, table::RowId row);
 
 }  // namespace kelvara::ledger

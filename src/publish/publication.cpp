@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
@@ -538,6 +539,16 @@ Result publish_month(const Request& request, const ProgressFn& progress) {
     scope.commit();
     if (!unheld.empty()) result.notice = unheld_notice(unheld, cs);
     return result;
+}
+
+void choose_charset(table::Table& net_cfg, std::string_view code) {
+    const std::vector<table::RowId> rows = net_cfg.rows();
+    const table::RowId row = rows.empty() ? net_cfg.append_blank() : rows.front();
+    net_cfg.set_text(row, net_cfg.field(store::fields::net_cfg::cset), code);
+}
+
+void save_charset(table::Table& net_cfg) {
+    if (net_cfg.has_pending()) net_cfg.save();
 }
 
 }  // namespace kelvara::publish

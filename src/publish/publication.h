@@ -21,10 +21,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/money.h"
 #include "publish/sql.h"
+#include "table/table.h"
 
 namespace kelvara::publish {
 
@@ -95,5 +97,14 @@ std::vector<Outstanding> outstanding_list(const std::string& yymm);
 std::filesystem::path desc_file(const std::string& yymm);
 std::filesystem::path user_file(const std::string& yymm);
 std::filesystem::path sala_file(const std::string& yymm);
+
+// The publication screen's choice of character set: net_cfg.cset of the table's first record (one
+// appended when it has none) set to `code` ("0".."3", as sql.h lists them), pending in `net_cfg`
+// until save_charset().
+void choose_charset(table::Table& net_cfg, std::string_view code);
+
+// Saves the character set chosen, when one is pending. On failure the file is as before and the
+// choice stays pending.
+void save_charset(table::Table& net_cfg);
 
 }  // namespace kelvara::publish

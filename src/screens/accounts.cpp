@@ -7,9 +7,12 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/paths.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
+
+namespace fu = store::fields::user;
 
 using accounts::trim_blanks;
 using table::RowId;
@@ -76,7 +79,7 @@ void Accounts::open() {
     refresh_visible();
     current_ = 0;
     for (std::size_t i = 0; i < visible_.size(); ++i) {
-        if (trim_blanks(utf8(table_, visible_[i], "ecode")) == session_.xecode) {
+        if (trim_blanks(utf8(table_, visible_[i], fu::ecode)) == session_.xecode) {
             current_ = i;
             break;
         }
@@ -104,8 +107,8 @@ bool Accounts::save_enabled() const {
 std::vector<std::string> Accounts::account_list() const {
     std::vector<std::string> out;
     for (RowId r : visible_) {
-        out.push_back(utf8(table_, r, "cusername") + "  " + utf8(table_, r, "cfname") + " " +
-                      utf8(table_, r, "clname"));
+        out.push_back(utf8(table_, r, fu::cusername) + "  " + utf8(table_, r, fu::cfname) + " " +
+                      utf8(table_, r, fu::clname));
     }
     return out;
 }
@@ -125,13 +128,13 @@ bool Accounts::previous() { return current_ > 0 && select(current_ - 1); }
 
 std::string Accounts::current_ecode() const {
     if (!is_open() || current_ >= visible_.size()) return {};
-    return trim_blanks(utf8(table_, visible_[current_], "ecode"));
+    return trim_blanks(utf8(table_, visible_[current_], fu::ecode));
 }
 
 void Accounts::refresh_visible() {
     visible_.clear();
     bool first_admin = session_.xecode == accounts::kFirstAdminCode;
-    std::size_t f = table_.field("ecode");
+    std::size_t f = table_.field(fu::ecode);
     for (RowId r : table_.rows()) {
         if (!first_admin && trim_blanks(table_.text(r, f)) == accounts::kFirstAdminCode) continue;
         visible_.push_back(r);
@@ -139,14 +142,14 @@ void Accounts::refresh_visible() {
 }
 
 void Accounts::show_row(RowId row) {
-    user_name = utf8(table_, row, "cusername");
+    user_name = utf8(table_, row, fu::cusername);
     accounts::wipe(password);
-    first_name = utf8(table_, row, "cfname");
-    last_name = utf8(table_, row, "clname");
+    first_name = utf8(table_, row, fu::cfname);
+    last_name = utf8(table_, row, fu::clname);
     const std::optional<accounts::Level> level =
-        accounts::level_of(trim_blanks(table_.text(row, "clevel")));
+        accounts::level_of(trim_blanks(table_.text(row, fu::clevel)));
     level_index_ = level == accounts::Level::Administrator ? 0 : 1;
-    picture_ = utf8(table_, row, "cpicture");
+    picture_ = utf8(table_, row, fu::cpicture);
     auto file = existing_picture(picture_);
     preview_visible_ = file.has_value();
     preview_file_ = file.value_or(std::filesystem::path());
@@ -171,7 +174,7 @@ void Accounts::show_after(const std::string& ecode) {
     refresh_visible();
     current_ = visible_.empty() ? 0 : visible_.size() - 1;
     for (std::size_t i = 0; i < visible_.size(); ++i) {
-        if (!ecode.empty() && trim_blanks(utf8(table_, visible_[i], "ecode")) == ecode) {
+        if (!ecode.empty() && trim_blanks(utf8(table_, visible_[i], fu::ecode)) == ecode) {
             current_ = i;
             break;
         }
@@ -195,10 +198,7 @@ bool Accounts::edit() {
 bool Accounts::add() {
     if (!add_enabled()) return false;
     shown_ecode_ = current_ecode();
-    std::string ecode = accounts::next_free_ecode(table_);
-    RowId row = table_.append_blank();
-    table_.set_text(row, "ecode", ecode);
-    table_.set_text(row, "clevel", accounts::level_code(accounts::Level::User));
+    RowId row = accounts::append_account(table_);
     refresh_visible();
     for (std::size_t i = 0; i < visible_.size(); ++i)
         if (visible_[i] == row) current_ = i;
@@ -245,7 +245,7 @@ bool Accounts::save() {
         return false;
     }
 
-    std::string ecode = trim_blanks(utf8(table_, row, "ecode"));
+    std::string ecode = trim_blanks(utf8(table_, row, fu::ecode));
     if (accounts::find_other_with_name(table_, name_cp874, row)) {
         bool was_adding = adding_;
         table_.revert();
@@ -257,13 +257,14 @@ bool Accounts::save() {
         return false;
     }
 
-    table_.set_text(row, "cusername", name_cp874);
-    table_.set_text(row, "cfname", first_cp874);
-    table_.set_text(row, "clname", last_cp874);
-    table_.set_text(row, "cpicture", picture_cp874);
-    if (!trim_blanks(password).empty()) accounts::set_password(table_, row, password);
+    try {
+        accounts::save_account(table_, row,
+                               {name_cp874, first_cp874, last_cp874, picture_cp874, password});
+    } catch (...) {
+        accounts::wipe(password);
+        throw;
+    }
     accounts::wipe(password);
-    table_.save();
 
     leave_edit_mode();
     show_after(ecode);
@@ -284,28 +285,15 @@ bool Accounts::cancel() {
 bool Accounts::remove() {
     if (!delete_enabled()) return false;
     RowId row = visible_[current_];
-    if (accounts::level_of(trim_blanks(table_.text(row, "clevel"))) != accounts::Level::User) {
+    if (accounts::level_of(trim_blanks(table_.text(row, fu::clevel))) != accounts::Level::User) {
         dialogs_.notice(kCannotDeleteAdmin);
         return false;
     }
-    if (!dialogs_.confirm("ลบผู้ใช้ระบบ " + utf8(table_, row, "cusername") + "  " +
-                          utf8(table_, row, "cfname") + " " + utf8(table_, row, "clname") +
+    if (!dialogs_.confirm("ลบผู้ใช้ระบบ " + utf8(table_, row, fu::cusername) + "  " +
+                          utf8(table_, row, fu::cfname) + " " + utf8(table_, row, fu::clname) +
                           " ผู้ใช้นี้จะเข้าสู่ระบบไม่ได้อีก และนำกลับคืนไม่ได้ ต้องการลบหรือไม่"))
         return false;
-    table_.delete_row(row);
-    try {
-        table_.save();
-    } catch (...) {
-        table_.revert();
-        throw;
-    }
-    try {
-        table_.pack();
-    } catch (const Error& e) {
-        // The deletion is written and a deleted row is hidden everywhere; while another program
-        // has the table open the pack waits for a later deletion.
-        if (e.kind() != ErrorKind::InUse) throw;
-    }
+    accounts::delete_account(table_, row);
     refresh_visible();
     current_ = 0;
     show_current();

@@ -7,9 +7,12 @@
 #include "base/error.h"
 #include "base/money.h"
 #include "base/text.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
+
+namespace fk = store::fields::bank;
 
 using table::RowId;
 using table::Table;
@@ -50,20 +53,21 @@ void BankScreen::open() {
     }
     kinds_.clear();
     for (RowId r : banktype_.rows())
-        kinds_.push_back({cp874::to_utf8(text::trim(banktype_.text(r, "bname"))),
-                          cp874::to_utf8(text::trim(banktype_.text(r, "bank")))});
+        kinds_.push_back(
+            {cp874::to_utf8(text::trim(banktype_.text(r, store::fields::banktype::bname))),
+             cp874::to_utf8(text::trim(banktype_.text(r, store::fields::banktype::bank)))});
     main_banks_.clear();
     for (RowId r : bank_.rows())
-        if (admin::is_main_role(text::trim(bank_.text(r, "bmain"))))
-            main_banks_.push_back({cp874::to_utf8(text::trim(bank_.text(r, "bname"))),
-                                   cp874::to_utf8(text::trim(bank_.text(r, "bank")))});
+        if (admin::is_main_role(text::trim(bank_.text(r, fk::bmain))))
+            main_banks_.push_back({cp874::to_utf8(text::trim(bank_.text(r, fk::bname))),
+                                   cp874::to_utf8(text::trim(bank_.text(r, fk::bank)))});
     first_row();
 }
 
 std::vector<RowId> BankScreen::visible() const {
     std::vector<RowId> out;
     if (!is_open()) return out;
-    const std::size_t bcode = bank_.field("bcode");
+    const std::size_t bcode = bank_.field(fk::bcode);
     for (RowId r : bank_.rows())
         if (text::trim(bank_.text_view(r, bcode)) < admin::kCatchAllCode) out.push_back(r);
     return out;
@@ -77,9 +81,10 @@ void BankScreen::first_row() {
 std::vector<BankScreen::Row> BankScreen::rows() const {
     std::vector<Row> out;
     for (RowId r : visible())
-        out.push_back({text::trim(bank_.text(r, "bcode")),
-                       cp874::to_utf8(text::trim(bank_.text(r, "bname"))),
-                       cp874::to_utf8(text::trim(bank_.text(r, "bank"))), bank_.money(r, "money")});
+        out.push_back({text::trim(bank_.text(r, fk::bcode)),
+                       cp874::to_utf8(text::trim(bank_.text(r, fk::bname))),
+                       cp874::to_utf8(text::trim(bank_.text(r, fk::bank))),
+                       bank_.money(r, fk::money)});
     return out;
 }
 
@@ -99,17 +104,17 @@ bool BankScreen::select(std::size_t index) {
     return true;
 }
 
-std::string BankScreen::field(const char* name) const {
+std::string BankScreen::field(std::string_view name) const {
     if (!is_open() || !current_) return {};
     return cp874::to_utf8(text::trim(bank_.text(*current_, name)));
 }
 
-std::string BankScreen::branch_name() const { return field("bname"); }
-std::string BankScreen::prefix() const { return field("bank"); }
+std::string BankScreen::branch_name() const { return field(fk::bname); }
+std::string BankScreen::prefix() const { return field(fk::bank); }
 
 std::string BankScreen::fee_text() const {
     if (!is_open() || !current_) return {};
-    return money::format_plain(bank_.scaled(*current_, bank_.field("fee"), 2));
+    return money::format_plain(bank_.scaled(*current_, bank_.field(fk::fee), 2));
 }
 
 namespace {
@@ -122,23 +127,24 @@ std::optional<std::size_t> index_of(const std::vector<BankScreen::Choice>& list,
 }  // namespace
 
 std::optional<std::size_t> BankScreen::kind_index() const {
-    return index_of(kinds_, field("btype"));
+    return index_of(kinds_, field(fk::btype));
 }
 std::optional<std::size_t> BankScreen::role_index() const {
-    return index_of(roles(), field("bmain"));
+    return index_of(roles(), field(fk::bmain));
 }
 std::optional<std::size_t> BankScreen::main_bank_index() const {
-    return index_of(main_banks_, field("mdisk"));
+    return index_of(main_banks_, field(fk::mdisk));
 }
 
 int BankScreen::name_width() const {
-    return is_open() ? bank_.layout()[bank_.field("bname")].width : 0;
+    return is_open() ? bank_.layout()[bank_.field(fk::bname)].width : 0;
 }
 int BankScreen::prefix_width() const {
-    return is_open() ? bank_.layout()[bank_.field("bank")].width : 0;
+    return is_open() ? bank_.layout()[bank_.field(fk::bank)].width : 0;
 }
 
-bool BankScreen::set_text_field(const char* name, const std::string& text, const char* caption) {
+bool BankScreen::set_text_field(std::string_view name, const std::string& text,
+                                const char* caption) {
     if (!boxes_enabled() || !current_) return false;
     std::string v;
     try {
@@ -152,16 +158,16 @@ bool BankScreen::set_text_field(const char* name, const std::string& text, const
         dialogs_.notice(std::string(caption) + " ยาวได้ไม่เกิน " + std::to_string(width) + " ตัวอักษร");
         return false;
     }
-    bank_.set_text(*current_, name, v);
+    admin::set_branch_text(bank_, *current_, name, v);
     return true;
 }
 
 bool BankScreen::set_branch_name(const std::string& text) {
-    return set_text_field("bname", text, "สาขา");
+    return set_text_field(fk::bname, text, "สาขา");
 }
 
 bool BankScreen::set_prefix(const std::string& text) {
-    return set_text_field("bank", text::trim(text), "รหัสธนาคาร");
+    return set_text_field(fk::bank, text::trim(text), "รหัสธนาคาร");
 }
 
 bool BankScreen::set_fee_text(const std::string& text) {
@@ -172,30 +178,30 @@ bool BankScreen::set_fee_text(const std::string& text) {
         dialogs_.notice("ค่าธรรมเนียมการโอนต้องเป็นตัวเลขระหว่าง 0.00 ถึง 999.99");
         return false;
     }
-    bank_.set_scaled(*current_, bank_.field("fee"), *v, 2);
+    admin::set_branch_fee(bank_, *current_, *v);
     return true;
 }
 
 bool BankScreen::set_kind(std::size_t index) {
     if (!boxes_enabled() || !current_ || index >= kinds_.size()) return false;
-    bank_.set_text(*current_, "btype", cp874::from_utf8(kinds_[index].value));
+    admin::set_branch_text(bank_, *current_, fk::btype, cp874::from_utf8(kinds_[index].value));
     return true;
 }
 
 bool BankScreen::set_role(std::size_t index) {
     if (!boxes_enabled() || !current_ || index >= roles().size()) return false;
-    bank_.set_text(*current_, "bmain", roles()[index].value);
+    admin::set_branch_text(bank_, *current_, fk::bmain, roles()[index].value);
     return true;
 }
 
 bool BankScreen::set_main_bank(std::size_t index) {
     if (!boxes_enabled() || !current_ || index >= main_banks_.size()) return false;
-    bank_.set_text(*current_, "mdisk", cp874::from_utf8(main_banks_[index].value));
+    admin::set_branch_text(bank_, *current_, fk::mdisk, cp874::from_utf8(main_banks_[index].value));
     return true;
 }
 
 bool BankScreen::delete_enabled() const {
-    return grid_enabled() && current_ && bank_.money(*current_, "money") == 0;
+    return grid_enabled() && current_ && bank_.money(*current_, fk::money) == 0;
 }
 
 std::string BankScreen::delete_disabled_reason() const {
@@ -208,7 +214,7 @@ std::string BankScreen::delete_disabled_reason() const {
 bool BankScreen::edit() {
     if (!edit_enabled()) return false;
     editing_ = true;
-    main_before_ = admin::is_main_role(field("bmain"));
+    main_before_ = admin::is_main_role(field(fk::bmain));
     return true;
 }
 

@@ -115,8 +115,8 @@ class BankScreen {
 
   private:
     std::vector<table::RowId> visible() const;
-    std::string field(const char* name) const;
-    bool set_text_field(const char* name, const std::string& text, const char* caption);
+    std::string field(std::string_view name) const;
+    bool set_text_field(std::string_view name, const std::string& text, const char* caption);
     void first_row();
 
     Dialogs& dialogs_;

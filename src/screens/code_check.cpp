@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "ledger/ledger.h"
 #include "screens/report_data.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -39,7 +40,7 @@ void CodeCheck::open() {
 void CodeCheck::list(bool every_row) {
     grid_rows_.clear();
     not_found_ = 0;
-    const std::size_t pcode = item_table_.field("pcode");
+    const std::size_t pcode = item_table_.field(store::fields::item::pcode);
     for (RowId r : item_table_.rows()) {
         const bool without = sheetimport::without_code(item_table_, r, pcode);
         not_found_ += without;
@@ -63,7 +64,7 @@ bool CodeCheck::set_code(std::size_t index, const std::string& text) {
     if (!open_ || index >= grid_rows_.size()) return false;
     std::optional<std::string> v = typed_cell(dialogs_, text, kCodeCellWidth, "รหัส");
     if (!v) return false;
-    item_table_.set_text(grid_rows_[index], "pcode", *v);
+    sheetimport::edit_item_cell(item_table_, grid_rows_[index], store::fields::item::pcode, *v);
     return true;
 }
 
@@ -71,7 +72,7 @@ bool CodeCheck::set_name(std::size_t index, const std::string& text) {
     if (!open_ || index >= grid_rows_.size()) return false;
     std::optional<std::string> v = typed_cell(dialogs_, text, kNameCellWidth, "ชื่อ");
     if (!v) return false;
-    item_table_.set_text(grid_rows_[index], "name", *v);
+    sheetimport::edit_item_cell(item_table_, grid_rows_[index], store::fields::item::name, *v);
     return true;
 }
 
@@ -103,42 +104,8 @@ void CodeCheck::reopen() {
     if (!item_table_.valid()) item_table_ = store::open_table(item_.code, OpenMode::Exclusive);
 }
 
-namespace {
-
-// The texts the screen edits (by hand or by a check), row by row, so that a failed compute, which
-// puts the files back and closes every table, does not lose edits not yet kept.
-struct Edits {
-    std::vector<RowId> rows;
-    std::vector<std::array<std::string, 5>> values;
-};
-constexpr std::array<const char*, 5> kEdited = {"pcode", "name", "title", "fname", "lname"};
-
-Edits edits_of(const Table& t) {
-    Edits e;
-    if (!t.has_pending()) return e;
-    for (RowId r : t.rows()) {
-        e.rows.push_back(r);
-        std::array<std::string, 5> v;
-        for (std::size_t k = 0; k < kEdited.size(); ++k) v[k] = t.raw(r, t.field(kEdited[k]));
-        e.values.push_back(std::move(v));
-    }
-    return e;
-}
-
-void put_back(Table& t, const Edits& e) {
-    for (std::size_t i = 0; i < e.rows.size(); ++i) {
-        if (e.rows[i] >= t.all_row_count() || t.is_deleted(e.rows[i])) continue;
-        for (std::size_t k = 0; k < kEdited.size(); ++k) {
-            const std::size_t f = t.field(kEdited[k]);
-            if (t.raw(e.rows[i], f) != e.values[i][k]) t.set_text(e.rows[i], f, e.values[i][k]);
-        }
-    }
-}
-
-}  // namespace
-
 bool CodeCheck::run_compute(bool tell) {
-    const Edits pending = edits_of(item_table_);
+    const sheetimport::HandEdits pending = sheetimport::hand_edits(item_table_);
     std::filesystem::path month_sheet;
     try {
         const std::string yymm =
@@ -150,7 +117,7 @@ bool CodeCheck::run_compute(bool tell) {
     } catch (const Error& e) {
         try {
             reopen();
-            put_back(item_table_, pending);
+            sheetimport::put_back(item_table_, pending);
             list(true);
         } catch (const Error&) {
         }
@@ -165,12 +132,7 @@ bool CodeCheck::run_compute(bool tell) {
 
 bool CodeCheck::save() {
     if (!save_enabled()) return false;
-    try {
-        if (item_table_.has_pending()) item_table_.save();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-        return false;
-    }
+    // The compute saves the hand edits with its posting, in its one scope.
     return run_compute(false);
 }
 

@@ -13,10 +13,15 @@
 #include "screens/negative_list.h"
 #include "screens/report_data.h"
 #include "sheet/workbook.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
+
+namespace fb = store::fields::bdesc;
+namespace fl = store::fields::bsala;
+namespace fo = store::fields::organize;
 
 namespace {
 
@@ -76,10 +81,10 @@ void CreditorForm::open() {
             Table org = store::open_table("organize", OpenMode::Shared);
             std::vector<RowId> rows = org.rows();
             if (!rows.empty()) {
-                if (org.has_field("chaname"))
-                    chaname_ = text::trim(org.text(rows.front(), "chaname"));
-                if (org.has_field("name"))
-                    office_name_ = text::trim(org.text(rows.front(), "name"));
+                if (org.has_field(fo::chaname))
+                    chaname_ = text::trim(org.text(rows.front(), fo::chaname));
+                if (org.has_field(fo::name))
+                    office_name_ = text::trim(org.text(rows.front(), fo::name));
             }
         }
         bdesc_ = store::open_table("BDesc", OpenMode::Exclusive);
@@ -87,18 +92,13 @@ void CreditorForm::open() {
 
         main_desc_.clear();
         for (RowId r : bdesc_.rows()) {
-            std::string code = text::trim(bdesc_.text(r, "dcode"));
-            if (creditor::is_creditor_item(code) && bdesc_.money(r, "money") > 0)
+            std::string code = text::trim(bdesc_.text(r, fb::dcode));
+            if (creditor::is_creditor_item(code) && bdesc_.money(r, fb::money) > 0)
                 main_desc_.push_back(code);
         }
         // Unassigned entries become main creditors, and the persons' totals are brought up to
         // date: two tables changed together.
-        store::FileScope scope;
-        scope.keep_table(bdesc_.path());
-        scope.keep_table(ledger_.path());
-        if (creditor::give_own_codes(bdesc_) > 0) bdesc_.save();
-        ledger::recompute_person_totals(ledger_, bdesc_);
-        scope.commit();
+        creditor::prepare_tables(bdesc_, ledger_);
     } catch (...) {
         bdesc_.close();
         ledger_.close();
@@ -108,14 +108,14 @@ void CreditorForm::open() {
 
     list_items();
     count_mains();
-    const std::size_t balance = ledger_.field("balance");
-    const bool named = ledger_.has_field("name");
+    const std::size_t balance = ledger_.field(fl::balance);
+    const bool named = ledger_.has_field(fl::name);
     std::vector<NegativePerson> negatives;
     for (RowId r : ledger_.rows())
         if (const money::Satang b = ledger_.money(r, balance); b < 0)
             negatives.push_back(
-                {cp874::to_utf8(text::trim(ledger_.text(r, "pcode"))),
-                 named ? cp874::to_utf8(text::trim(ledger_.text(r, "name"))) : std::string(), b});
+                {cp874::to_utf8(text::trim(ledger_.text(r, fl::pcode))),
+                 named ? cp874::to_utf8(text::trim(ledger_.text(r, fl::name))) : std::string(), b});
     negative_ = !negatives.empty();
     if (negative_) dialogs_.notice(negative_refusal(kNegative, negatives));
     selected_.reset();
@@ -125,11 +125,11 @@ void CreditorForm::open() {
 void CreditorForm::list_items() {
     items_.clear();
     for (RowId r : bdesc_.rows()) {
-        std::string code = text::trim(bdesc_.text(r, "dcode"));
-        money::Satang total = bdesc_.money(r, "money");
+        std::string code = text::trim(bdesc_.text(r, fb::dcode));
+        money::Satang total = bdesc_.money(r, fb::money);
         if (!creditor::is_creditor_item(code) || total <= 0) continue;
-        items_.push_back({code, utf8(text::trim(bdesc_.text(r, "ddesc"))), money::format(total),
-                          text::trim(bdesc_.text(r, "mcode")) != code});
+        items_.push_back({code, utf8(text::trim(bdesc_.text(r, fb::ddesc))), money::format(total),
+                          text::trim(bdesc_.text(r, fb::mcode)) != code});
     }
 }
 
@@ -139,7 +139,7 @@ void CreditorForm::count_mains() {
 }
 
 std::optional<RowId> CreditorForm::bdesc_row(const std::string& code) const {
-    const std::size_t dcode = bdesc_.field("dcode");
+    const std::size_t dcode = bdesc_.field(fb::dcode);
     for (RowId r : bdesc_.rows())
         if (text::trim(bdesc_.text(r, dcode)) == code) return r;
     return std::nullopt;
@@ -147,12 +147,12 @@ std::optional<RowId> CreditorForm::bdesc_row(const std::string& code) const {
 
 std::string CreditorForm::mcode_of(const std::string& code) const {
     std::optional<RowId> r = bdesc_row(code);
-    return r ? text::trim(bdesc_.text(*r, "mcode")) : std::string();
+    return r ? text::trim(bdesc_.text(*r, fb::mcode)) : std::string();
 }
 
 std::string CreditorForm::name_of(const std::string& code) const {
     std::optional<RowId> r = bdesc_row(code);
-    return r ? utf8(text::trim(bdesc_.text(*r, "ddesc"))) : std::string();
+    return r ? utf8(text::trim(bdesc_.text(*r, fb::ddesc))) : std::string();
 }
 
 void CreditorForm::select(std::size_t row) {
@@ -201,7 +201,7 @@ bool CreditorForm::set_join(const std::string& code) {
     ItemRow& row = items_[*selected_];
     std::optional<RowId> r = bdesc_row(row.code);
     if (!r) return false;
-    bdesc_.set_text(*r, "mcode", code);
+    creditor::join_item(bdesc_, *r, code);
     row.joined = code != row.code;
     return true;
 }
@@ -213,7 +213,7 @@ void CreditorForm::report(const std::exception& e) { dialogs_.error_box(error_ha
 void CreditorForm::save() {
     if (!is_open()) return;
     try {
-        bdesc_.save();
+        creditor::save_assignments(bdesc_);
     } catch (const std::exception& e) {
         report(e);
     }
@@ -241,20 +241,11 @@ bool CreditorForm::prepare() {
     try {
         store::ensure_month_folder(yymm, {});
         const stdfs::path list_file = creditor::creditor_list_file(yymm);
-        const stdfs::path person_file = creditor::person_list_file(yymm);
-        store::FileScope scope;
-        if (bdesc_.has_pending()) {
-            scope.keep_table(bdesc_.path());
-            bdesc_.save();
-        }
-        listing_ = creditor::build_listing(
+        creditor::ListExport lists = creditor::export_lists(
             bdesc_, ledger_, chaname_,
-            name_choice_ == 1 ? creditor::NameForm::Plain : creditor::NameForm::AsStored);
-        scope.keep(list_file);
-        for (const stdfs::path& p : sheet::workbook_names(person_file)) scope.keep(p);
-        creditor::write_creditor_list(listing_, list_file);
-        const stdfs::path person_written = creditor::write_person_list(listing_, person_file);
-        scope.commit();
+            name_choice_ == 1 ? creditor::NameForm::Plain : creditor::NameForm::AsStored, yymm);
+        listing_ = std::move(lists.listing);
+        const stdfs::path person_written = lists.person_written;
         file_display_.push_back("ข้อมูลส่งออกไว้ที่  (ที่เก็บข้อมูล)");
         file_display_.push_back(file_line("ไฟล์รายการ", list_file));
         file_display_.push_back(file_line("ไฟล์ข้อมูล", person_written));

@@ -4,10 +4,10 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "reports/row_workbooks.h"
 #include "screens/report_data.h"
-#include "sheet/workbook.h"
-#include "sheet/xls_writer.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/store.h"
 
@@ -65,8 +65,9 @@ void DetailListing::open() {
         month_text_.clear();
         {
             Table bdesc = store::open_table("BDesc", OpenMode::Shared);
-            const std::size_t dcode = bdesc.field("dcode"), ddesc = bdesc.field("ddesc"),
-                              money = bdesc.field("money");
+            const std::size_t dcode = bdesc.field(store::fields::bdesc::dcode),
+                              ddesc = bdesc.field(store::fields::bdesc::ddesc),
+                              money = bdesc.field(store::fields::bdesc::money);
             for (RowId r : bdesc.rows()) {
                 std::string code = trim(bdesc.text(r, dcode));
                 if (code == store::kMonthEndCode) {
@@ -165,9 +166,11 @@ void DetailListing::print() {
     rows.fields = {"PCODE", "NAME", "MONEY", "MON_FULL", "TMP"};
     {
         Table item = store::open_table(code, OpenMode::Shared);
-        const std::size_t pcode = item.field("pcode"), name = item.field("name"),
-                          money = item.field("money"), full = item.field("mon_full"),
-                          tmp = item.field("tmp");
+        const std::size_t pcode = item.field(store::fields::item::pcode),
+                          name = item.field(store::fields::item::name),
+                          money = item.field(store::fields::item::money),
+                          full = item.field(store::fields::item::mon_full),
+                          tmp = item.field(store::fields::item::tmp);
         for (RowId r : item.rows())
             rows.rows.push_back({cp874::to_utf8(item.text(r, pcode)),
                                  cp874::to_utf8(item.text(r, name)), item.money(r, money),
@@ -182,10 +185,8 @@ void DetailListing::print() {
         store::ensure_month_folder(yymm, {});
         const std::filesystem::path xls =
             paths::child(store::month_folder(yymm), code + yymm + ".xls");
-        store::FileScope scope;
-        for (const std::filesystem::path& p : sheet::workbook_names(xls)) scope.keep(p);
-        const std::filesystem::path written = write_rows_sheet(xls, code, rows, rows.fields);
-        scope.commit();
+        const std::filesystem::path written =
+            reports::export_rows({{xls, code, rows}}, rows.fields).front();
         notice_if_large(written, [&](const std::string& n) { dialogs_.notice(n); });
         dialogs_.notice(export_message(written));
         return;

@@ -7,10 +7,10 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "reports/row_workbooks.h"
 #include "screens/report_data.h"
-#include "sheet/workbook.h"
-#include "sheet/xls_writer.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
@@ -73,8 +73,9 @@ void IncomeExpenseSummary::open() {
         money::Satang debit = 0, credit = 0;
         {
             Table bdesc = store::open_table("BDesc", OpenMode::Shared);
-            const std::size_t dcode = bdesc.field("dcode"), ddesc = bdesc.field("ddesc"),
-                              money = bdesc.field("money");
+            const std::size_t dcode = bdesc.field(store::fields::bdesc::dcode),
+                              ddesc = bdesc.field(store::fields::bdesc::ddesc),
+                              money = bdesc.field(store::fields::bdesc::money);
             for (RowId r : bdesc.rows()) {
                 std::string code = trim(bdesc.text(r, dcode));
                 if (code == store::kMonthEndCode) {
@@ -188,15 +189,15 @@ reports::Rows IncomeExpenseSummary::summary_rows(
     std::vector<std::string> units;
     if (store::table_exists("school")) {
         Table school = store::open_table("school", OpenMode::Shared);
-        const std::size_t scode = school.field("scode");
+        const std::size_t scode = school.field(store::fields::school::scode);
         for (RowId r : school.rows()) units.push_back(trim(school.text(r, scode)));
     }
     // The identification numbers of the person register, by person code.
     std::unordered_map<std::string, std::string> person_ids;
     if (store::table_exists("SalaCode")) {
         Table persons = store::open_table("SalaCode", OpenMode::Shared);
-        const std::size_t pcode = persons.field("pcode");
-        if (std::optional<std::size_t> pid = persons.find_field("person_id"))
+        const std::size_t pcode = persons.field(store::fields::salacode::pcode);
+        if (std::optional<std::size_t> pid = persons.find_field(store::fields::salacode::person_id))
             for (RowId r : persons.rows())
                 person_ids.emplace(trim(persons.text(r, pcode)),
                                    cp874::to_utf8(trim(persons.text(r, *pid))));
@@ -239,10 +240,13 @@ reports::Rows IncomeExpenseSummary::summary_rows(
         }
 
     Table ledger = store::open_table("BSala", OpenMode::Shared);
-    const std::size_t pcode = ledger.field("pcode"), scode = ledger.field("scode"),
-                      name = ledger.field("name"), bankid = ledger.field("bankid"),
-                      debit = ledger.field("debit"), credit = ledger.field("credit"),
-                      balance = ledger.field("balance");
+    const std::size_t pcode = ledger.field(store::fields::bsala::pcode),
+                      scode = ledger.field(store::fields::bsala::scode),
+                      name = ledger.field(store::fields::bsala::name),
+                      bankid = ledger.field(store::fields::bsala::bankid),
+                      debit = ledger.field(store::fields::bsala::debit),
+                      credit = ledger.field(store::fields::bsala::credit),
+                      balance = ledger.field(store::fields::bsala::balance);
     auto amount_field = [&](const std::string& code) -> std::size_t {
         if (code == "DEBIT") return debit;
         if (code == "CREDIT") return credit;
@@ -306,7 +310,7 @@ void IncomeExpenseSummary::print_data() {
         std::map<std::string, std::size_t> order;
         if (store::table_exists("school")) {
             Table school = store::open_table("school", OpenMode::Shared);
-            const std::size_t scode = school.field("scode");
+            const std::size_t scode = school.field(store::fields::school::scode);
             for (RowId r : school.rows()) order.emplace(trim(school.text(r, scode)), order.size());
         }
         const std::size_t unit = *rows.find("SCODE");
@@ -341,11 +345,8 @@ void IncomeExpenseSummary::export_summary(const reports::Rows& rows) {
 
     if (grouping_ == Grouping::AllUnits) {
         const std::filesystem::path xls = paths::child(folder, "Dunafel_Salary" + yymm + ".xls");
-        store::FileScope scope;
-        for (const std::filesystem::path& p : sheet::workbook_names(xls)) scope.keep(p);
         const std::filesystem::path written =
-            write_rows_sheet(xls, "Dunafel_Salary" + yymm, rows, names);
-        scope.commit();
+            reports::export_rows({{xls, "Dunafel_Salary" + yymm, rows}}, names).front();
         notice_if_large(written, [&](const std::string& n) { dialogs_.notice(n); });
         dialogs_.notice(export_message(written));
         return;
@@ -353,24 +354,22 @@ void IncomeExpenseSummary::export_summary(const reports::Rows& rows) {
     std::vector<std::string> units;
     if (store::table_exists("school")) {
         Table school = store::open_table("school", OpenMode::Shared);
-        const std::size_t scode = school.field("scode");
+        const std::size_t scode = school.field(store::fields::school::scode);
         for (RowId r : school.rows()) units.push_back(trim(school.text(r, scode)));
     }
     const std::size_t unit = *rows.find("SCODE");
     // One file per unit, all of them or none.
-    store::FileScope scope;
-    std::vector<std::filesystem::path> large;
+    std::vector<reports::RowsWorkbook> books;
     for (const std::string& u : units) {
         const std::string code = cp874::to_utf8(u);
-        const std::filesystem::path xls = paths::child(folder, "S" + yymm + "_" + code + ".xls");
-        for (const std::filesystem::path& p : sheet::workbook_names(xls)) scope.keep(p);
-        reports::Rows part;
-        part.fields = rows.fields;
+        reports::RowsWorkbook& book = books.emplace_back();
+        book.xls = paths::child(folder, "S" + yymm + "_" + code + ".xls");
+        book.sheet_name = "S" + yymm + "_" + code;
+        book.rows.fields = rows.fields;
         for (const std::vector<reports::Value>& row : rows.rows)
-            if (std::get<std::string>(row[unit]) == code) part.rows.push_back(row);
-        large.push_back(write_rows_sheet(xls, "S" + yymm + "_" + code, part, names));
+            if (std::get<std::string>(row[unit]) == code) book.rows.rows.push_back(row);
     }
-    scope.commit();
+    const std::vector<std::filesystem::path> large = reports::export_rows(books, names);
     for (const std::filesystem::path& p : large)
         notice_if_large(p, [&](const std::string& n) { dialogs_.notice(n); });
     dialogs_.notice("ส่งออกไฟล์ไว้ที่โฟล์เดอร์  " + folder.string() + "  เรียบร้อยแล้ว");
@@ -381,20 +380,12 @@ void IncomeExpenseSummary::print_list() {
     if (output_ == Output::Excel) {
         const std::string yymm = session_.xmonth;
         const std::filesystem::path xls = paths::map("C:\\Dunafel_Desc" + yymm + ".xls");
-        sheet::XlsWriter w("Dunafel_Desc" + yymm);
-        const char* heads[] = {"CHK", "DCODE", "DDESC", "MONEY", "TMP"};
-        for (std::uint32_t c = 0; c < 5; ++c) w.set_text(0, c, heads[c]);
-        std::uint32_t out = 1;
+        std::vector<reports::ListedItem> items;
         for (std::size_t i : listed_) {
             const SummaryColumn& c = columns_[i];
-            w.set_number(out, 0, c.chk ? 1 : 0, 0);
-            w.set_text(out, 1, c.dcode);
-            w.set_text(out, 2, cp874::from_utf8(c.ddesc));
-            w.set_scaled(out, 3, c.money, 2);
-            w.set_text(out, 4, std::string(1, c.cls));
-            ++out;
+            items.push_back({c.chk, c.dcode, c.ddesc, c.money, c.cls});
         }
-        w.save(xls);
+        reports::export_item_list(xls, "Dunafel_Desc" + yymm, items);
         dialogs_.notice(export_message(xls));
         return;
     }

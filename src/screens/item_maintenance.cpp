@@ -10,13 +10,17 @@
 #include "base/money.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "ledger/item_catalogue.h"
 #include "ledger/ledger.h"
 #include "safety/audit.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
+
+namespace fb = store::fields::bdesc;
 
 using table::RowId;
 using table::Table;
@@ -31,42 +35,11 @@ std::string trim(std::string_view s) { return std::string(text::trim_space(s)); 
 using text::upper;
 
 std::string code_of(const Table& bdesc, RowId row) {
-    return upper(trim(bdesc.raw(row, bdesc.field("dcode"))));
+    return upper(trim(bdesc.raw(row, bdesc.field(fb::dcode))));
 }
 
 std::string two_digits(int n) {
     return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-}
-
-// The scratch copy through which the catalogue is put into code order.
-stdfs::path sort_scratch() { return store::working_file("BDsort.dbf"); }
-
-// The item tables that a save or the close may create (with the file a seeding builds) or erase:
-// those of the catalogue's item codes that have no table yet, `deleted`'s, and with `orphans`
-// every item table that no catalogue record names.
-std::vector<stdfs::path> item_tables_touched(const Table& bdesc, const std::string& deleted,
-                                             bool orphans) {
-    std::set<std::string> named;
-    for (RowId r : bdesc.rows()) {
-        std::string code = code_of(bdesc, r);
-        if (store::is_item_code(code)) named.insert(std::move(code));
-    }
-    std::vector<stdfs::path> out;
-    auto add = [&](const std::string& code) {
-        out.push_back(store::table_file(code));
-        out.push_back(ledger::seed_building_file(code));
-    };
-    for (const std::string& code : named)
-        if (code == deleted || !store::table_exists(code)) add(code);
-    if (store::is_item_code(deleted) && !named.count(deleted)) add(deleted);
-    if (orphans)
-        for (char side : {'D', 'P'})
-            for (int n = 1; n <= 99; ++n) {
-                const std::string code = side + two_digits(n);
-                if (!named.count(code) && code != deleted && store::table_exists(code))
-                    out.push_back(store::table_file(code));
-            }
-    return out;
 }
 
 }  // namespace
@@ -104,13 +77,13 @@ void ItemMaintenance::open() {
 
     banks_.clear();
     for (RowId r : banktype_.rows())
-        banks_.push_back({cp874::to_utf8(banktype_.text(r, "bname")),
-                          trim(cp874::to_utf8(banktype_.text(r, "bank")))});
+        banks_.push_back({cp874::to_utf8(banktype_.text(r, store::fields::banktype::bname)),
+                          trim(cp874::to_utf8(banktype_.text(r, store::fields::banktype::bank)))});
     units_.assign(1, Choice{kBaht, kBaht});
     for (RowId r : bdesc_.rows()) {
         std::string code = code_of(bdesc_, r);
         if (!code.empty() && code[0] == 'D')
-            units_.push_back({cp874::to_utf8(bdesc_.text(r, "ddesc")), code});
+            units_.push_back({cp874::to_utf8(bdesc_.text(r, fb::ddesc)), code});
     }
 
     state_ = State::Browsing;
@@ -136,7 +109,7 @@ std::vector<RowId> ItemMaintenance::side_rows() const {
 std::vector<ItemMaintenance::ItemRow> ItemMaintenance::items() const {
     std::vector<ItemRow> out;
     for (RowId r : side_rows())
-        out.push_back({code_of(bdesc_, r), cp874::to_utf8(bdesc_.text(r, "ddesc"))});
+        out.push_back({code_of(bdesc_, r), cp874::to_utf8(bdesc_.text(r, fb::ddesc))});
     return out;
 }
 
@@ -154,37 +127,41 @@ std::string ItemMaintenance::selected_code() const {
 
 void ItemMaintenance::select_row(std::optional<RowId> row) {
     current_ = row;
-    old_name_ = row ? cp874::to_utf8(bdesc_.text(*row, "ddesc")) : std::string();
+    old_name_ = row ? cp874::to_utf8(bdesc_.text(*row, fb::ddesc)) : std::string();
 }
 
-void ItemMaintenance::list_side(std::optional<std::string> keep_code) {
+std::optional<RowId> ItemMaintenance::pick_row(const std::optional<std::string>& keep_code) const {
     std::vector<RowId> rows = side_rows();
     std::optional<RowId> pick;
     if (keep_code)
         for (RowId r : rows)
             if (code_of(bdesc_, r) == *keep_code) pick = r;
     if (!pick && !rows.empty()) pick = rows.front();
-    select_row(pick);
+    return pick;
 }
 
-std::string ItemMaintenance::field_utf8(const char* field) const {
+void ItemMaintenance::list_side(std::optional<std::string> keep_code) {
+    select_row(pick_row(keep_code));
+}
+
+std::string ItemMaintenance::field_utf8(std::string_view field) const {
     if (!current_ || !is_open()) return {};
     return cp874::to_utf8(bdesc_.text(*current_, field));
 }
 
-std::string ItemMaintenance::new_name() const { return field_utf8("ddesc"); }
+std::string ItemMaintenance::new_name() const { return field_utf8(fb::ddesc); }
 
-std::string ItemMaintenance::account() const { return field_utf8("bankid"); }
+std::string ItemMaintenance::account() const { return field_utf8(fb::bankid); }
 
 std::optional<std::size_t> ItemMaintenance::bank_index() const {
-    std::string bank = trim(field_utf8("bank"));
+    std::string bank = trim(field_utf8(fb::bank));
     for (std::size_t i = 0; i < banks_.size(); ++i)
         if (current_ && banks_[i].value == bank) return i;
     return std::nullopt;
 }
 
 std::optional<std::size_t> ItemMaintenance::unit_index() const {
-    std::string unit = trim(field_utf8("unit"));
+    std::string unit = trim(field_utf8(fb::unit));
     for (std::size_t i = 0; i < units_.size(); ++i)
         if (current_ && units_[i].value == unit) return i;
     return std::nullopt;
@@ -192,7 +169,7 @@ std::optional<std::size_t> ItemMaintenance::unit_index() const {
 
 std::int64_t ItemMaintenance::rate() const {
     if (!current_ || !is_open()) return 0;
-    return bdesc_.scaled(*current_, bdesc_.field("prate"), 2);
+    return bdesc_.scaled(*current_, bdesc_.field(fb::prate), 2);
 }
 
 std::string ItemMaintenance::rate_text() const { return money::format_plain(rate()); }
@@ -272,13 +249,13 @@ bool ItemMaintenance::set_new_name(const std::string& text) {
     if (!new_name_enabled()) return false;
     std::optional<std::string> v = fitting(dialogs_, text, kNameWidth, "ชื่อรายการใหม่");
     if (!v) return false;
-    bdesc_.set_text(*current_, "ddesc", *v);
+    ledger::set_item_text(bdesc_, *current_, fb::ddesc, *v);
     return true;
 }
 
 bool ItemMaintenance::set_bank(std::size_t index) {
     if (!bank_enabled() || index >= banks_.size()) return false;
-    bdesc_.set_text(*current_, "bank", cp874::from_utf8(banks_[index].value));
+    ledger::set_item_text(bdesc_, *current_, fb::bank, cp874::from_utf8(banks_[index].value));
     return true;
 }
 
@@ -286,7 +263,7 @@ bool ItemMaintenance::set_account(const std::string& text) {
     if (!account_enabled()) return false;
     std::optional<std::string> v = fitting(dialogs_, text, kAccountWidth, "เลขที่บัญชี");
     if (!v) return false;
-    bdesc_.set_text(*current_, "bankid", *v);
+    ledger::set_item_text(bdesc_, *current_, fb::bankid, *v);
     return true;
 }
 
@@ -296,7 +273,7 @@ bool ItemMaintenance::set_rate(std::int64_t hundredths) {
         dialogs_.notice("อัตราหักรายละต้องอยู่ระหว่าง 0.00 ถึง 999.99");
         return false;
     }
-    bdesc_.set_scaled(*current_, bdesc_.field("prate"), hundredths, 2);
+    ledger::set_item_rate(bdesc_, *current_, hundredths);
     return true;
 }
 
@@ -312,7 +289,7 @@ bool ItemMaintenance::set_rate_text(const std::string& text) {
 
 bool ItemMaintenance::set_unit(std::size_t index) {
     if (!unit_enabled() || index >= units_.size()) return false;
-    bdesc_.set_text(*current_, "unit", cp874::from_utf8(units_[index].value));
+    ledger::set_item_text(bdesc_, *current_, fb::unit, cp874::from_utf8(units_[index].value));
     return true;
 }
 
@@ -345,7 +322,7 @@ bool ItemMaintenance::remove() {
     code_before_ = selected_code();
     deleted_code_ = code_before_;
     deletion_question_ = deletion_question(*current_);
-    bdesc_.delete_row(*current_);
+    ledger::mark_item_deleted(bdesc_, *current_);
     state_ = State::Deleting;
     select_row(std::nullopt);
     return true;
@@ -353,52 +330,33 @@ bool ItemMaintenance::remove() {
 
 bool ItemMaintenance::save() {
     if (!save_enabled()) return false;
-    // The catalogue, the item table a new item gets and, for a deletion, the item's table and
-    // its ledger column: all or nothing.
     const bool was_deleting = state_ == State::Deleting;
     const std::string deleted = deleted_code_;
     if (was_deleting && !dialogs_.confirm(deletion_question_)) return false;
-    store::FileScope scope;
-    std::vector<stdfs::path> tables = {bdesc_.path()};
-    if (was_deleting) tables.push_back(store::table_file("BSala"));
-    for (stdfs::path& p : item_tables_touched(bdesc_, deleted, false))
-        tables.push_back(std::move(p));
-    std::vector<stdfs::path> files;
-    if (was_deleting) files.push_back(paths::child(store::data_folder(), "BSala.bak"));
-    scope.keep_tables(tables, files);
-    scope.name("บันทึกรายการ");
-    // On failure nothing has changed: the pending changes stay, and so does the state.
-    bdesc_.save();
-    safety::audit::ItemNames names_now;
-
+    std::optional<std::string> keep;
+    if (side_ == 'P' && !was_deleting) keep = selected_code();
+    // The item shown after the save, whose item table the save makes when it has none.
+    const std::optional<RowId> shown = pick_row(keep);
     try {
-        std::optional<std::string> keep;
-        if (side_ == 'P' && !was_deleting) keep = selected_code();
-        state_ = State::Browsing;
-        deleted_code_.clear();
-        code_before_.clear();
-        list_side(keep);
-
-        if (current_) ensure_item_table(selected_code());
-        if (was_deleting) confirm_deletion(deleted);
-        names_now = safety::audit::item_names(bdesc_);
-        safety::audit::append(
-            scope, safety::audit::item_changes(saved_names_, names_now,
-                                               was_deleting ? "ลบรายการ" : "บันทึกรายการ"));
-        scope.commit();
-        saved_names_ = std::move(names_now);
+        saved_names_ =
+            ledger::save_item_catalogue(bdesc_, saved_names_,
+                                        {deleted, shown ? code_of(bdesc_, *shown) : std::string(),
+                                         was_deleting ? "ลบรายการ" : "บันทึกรายการ"});
     } catch (...) {
-        // Everything went back as it was, the saved catalogue too: the screen shows it again.
-        try {
-            scope.rollback();
-        } catch (...) {
-        }
-        try {
-            open();
-        } catch (...) {
+        // A failed save of the catalogue leaves its pending changes and the screen's state; a
+        // later step's failure put the saved catalogue back too, and the screen shows it again.
+        if (!is_open()) {
+            try {
+                open();
+            } catch (...) {
+            }
         }
         throw;
     }
+    state_ = State::Browsing;
+    deleted_code_.clear();
+    code_before_.clear();
+    list_side(keep);
     return true;
 }
 
@@ -407,47 +365,11 @@ std::string ItemMaintenance::deletion_question(table::RowId row) const {
     std::size_t persons = 0;
     if (store::is_item_code(code) && store::table_exists(code))
         persons = store::open_table(code, table::OpenMode::Shared).count();
-    return "ลบรายการ " + code + " " + cp874::to_utf8(text::trim(bdesc_.text(row, "ddesc"))) +
-           " ยอดรวม " + money::format(bdesc_.money(row, "money")) + " บาท จำนวน " +
+    return "ลบรายการ " + code + " " + cp874::to_utf8(text::trim(bdesc_.text(row, fb::ddesc))) +
+           " ยอดรวม " + money::format(bdesc_.money(row, fb::money)) + " บาท จำนวน " +
            std::to_string(persons) +
            " ราย ข้อมูลของรายการนี้ทั้งหมดจะถูกลบเมื่อบันทึก (ย้อนคืนได้ด้วยเมนู "
            "\"ย้อนการทำงานล่าสุด\") ต้องการลบหรือไม่";
-}
-
-void ItemMaintenance::ensure_item_table(const std::string& code) {
-    if (!store::is_item_code(code) || store::table_exists(code)) return;
-    // An item whose table was lost may still have amounts in its ledger column; an empty table
-    // would wipe them at the next posting, so the table is seeded from the column (a new item's
-    // column, or none at all, gives an empty table).
-    if (store::table_exists("BSala")) {
-        Table ledger = store::open_table("BSala", table::OpenMode::Shared);
-        if (ledger.has_field(store::item_column(code))) {
-            ledger::seed_item_table(code, ledger);
-            ledger.close();
-            return;
-        }
-        ledger.close();
-    }
-    store::create_table(code, store::item_table_layout()).close();
-}
-
-void ItemMaintenance::confirm_deletion(const std::string& code) {
-    if (!store::is_item_code(code)) return;
-    const stdfs::path item_file = store::table_file(code);
-    if (Table::is_open(item_file)) Table::open(item_file).close();
-    fs::current().remove(item_file);
-
-    if (store::table_exists("BSala")) {
-        Table ledger = store::open_table("BSala", table::OpenMode::Exclusive);
-        std::optional<std::size_t> column = ledger.find_field(store::item_column(code));
-        if (column) {
-            table::Layout layout = ledger.layout();
-            layout.erase(layout.begin() + static_cast<std::ptrdiff_t>(*column));
-            ledger.restructure(layout);
-        }
-        ledger.close();
-    }
-    fs::current().remove(paths::child(store::data_folder(), "BSala.bak"));
 }
 
 bool ItemMaintenance::cancel() {
@@ -487,55 +409,6 @@ void ItemMaintenance::close() {
     banktype_.close();
 }
 
-void ItemMaintenance::closing_steps() {
-    // The catalogue, its sorted copy, the ledger and the item tables: all or nothing.
-    store::FileScope scope;
-    std::vector<stdfs::path> tables = {bdesc_.path(), sort_scratch(), store::table_file("BSala")};
-    for (stdfs::path& p : item_tables_touched(bdesc_, {}, true)) tables.push_back(std::move(p));
-    scope.keep_tables(tables);
-
-    // The catalogue in code order without deleted records. The sorted copy replaces the records
-    // in one save (the old ones deleted, the copy appended), so a failure leaves the catalogue
-    // either as it was or complete in its new order; the pack that follows only drops the
-    // deleted records.
-    const std::size_t dcode = bdesc_.field("dcode");
-    std::vector<RowId> live = bdesc_.rows();
-    bool ordered = std::is_sorted(live.begin(), live.end(), [&](RowId a, RowId b) {
-        return bdesc_.raw(a, dcode) < bdesc_.raw(b, dcode);
-    });
-    if (!ordered) {
-        const stdfs::path scratch = sort_scratch();
-        bdesc_.sort_into(scratch, {{"dcode"}});
-        try {
-            Table sorted = Table::open(scratch, table::OpenMode::Exclusive);
-            for (RowId r : live) bdesc_.delete_row(r);
-            bdesc_.append_from(sorted);
-            bdesc_.save();
-            sorted.close();
-        } catch (...) {
-            bdesc_.revert();
-            if (Table::is_open(scratch)) Table::open(scratch).close();
-            fs::current().remove(scratch);
-            throw;
-        }
-        fs::current().remove(scratch);
-    }
-    if (bdesc_.all_row_count() != bdesc_.rows().size()) bdesc_.pack();
-
-    ledger::rebuild_ledger_layout(ledger::LedgerVariant::ItemMaintenance);
-
-    {
-        Table ledger = store::open_table("BSala", table::OpenMode::Shared);
-        for (RowId r : bdesc_.rows()) {
-            std::string code = code_of(bdesc_, r);
-            if (store::is_item_code(code)) ledger::seed_item_table(code, ledger);
-        }
-        ledger.close();
-    }
-
-    ledger::remove_orphan_item_tables();
-    Table::close_all();
-    scope.commit();
-}
+void ItemMaintenance::closing_steps() { ledger::close_item_catalogue(bdesc_); }
 
 }  // namespace kelvara::screens

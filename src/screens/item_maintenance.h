@@ -156,14 +156,14 @@ class ItemMaintenance {
     bool browsing() const { return is_open() && state_ == State::Browsing; }
     bool current_is_fixed() const;  // D01 or P01
     std::vector<table::RowId> side_rows() const;
+    // The row of the side's list that shows `keep_code`, else the side's first row.
+    std::optional<table::RowId> pick_row(const std::optional<std::string>& keep_code) const;
     void list_side(std::optional<std::string> keep_code);
     void select_row(std::optional<table::RowId> row);
-    std::string field_utf8(const char* field) const;
+    std::string field_utf8(std::string_view field) const;
     void closing_steps();
-    void confirm_deletion(const std::string& code);
     // The question a deletion of the item in `row` asks: its code, name, total and rows.
     std::string deletion_question(table::RowId row) const;
-    void ensure_item_table(const std::string& code);
 
     Dialogs& dialogs_;
     Session& session_;

@@ -7,6 +7,7 @@
 #include "register/name_splitting.h"
 #include "sheetimport/sheetimport.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -65,8 +66,9 @@ bool ItemPersonInsert::search() {
 ItemPersonInsert::PersonRow ItemPersonInsert::row(std::size_t index) const {
     if (!is_open() || index >= found_.size()) return {};
     const RowId r = found_[index];
-    return {cp874::to_utf8(text::trim(ledger_.text_view(r, ledger_.field("pcode")))),
-            cp874::to_utf8(ledger_.text_view(r, ledger_.field("name")))};
+    return {cp874::to_utf8(
+                text::trim(ledger_.text_view(r, ledger_.field(store::fields::bsala::pcode)))),
+            cp874::to_utf8(ledger_.text_view(r, ledger_.field(store::fields::bsala::name)))};
 }
 
 bool ItemPersonInsert::choose(std::size_t index) {
@@ -83,8 +85,9 @@ std::string ItemPersonInsert::chosen_caption() const {
 bool ItemPersonInsert::add() {
     if (!add_enabled()) return false;
     const RowId person = found_[*chosen_];
-    const std::string pcode = text::trim(ledger_.text(person, ledger_.field("pcode")));
-    const std::string name = ledger_.text(person, ledger_.field("name"));
+    const std::string pcode =
+        text::trim(ledger_.text(person, ledger_.field(store::fields::bsala::pcode)));
+    const std::string name = ledger_.text(person, ledger_.field(store::fields::bsala::name));
     sheetimport::add_item_person(item_, pcode, name);
     session_.xspcode = cp874::to_utf8(pcode);
     session_.xinsert = true;

@@ -10,6 +10,7 @@
 #include "ledger/ledger.h"
 #include "screens/import_preview.h"
 #include "screens/report_data.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -139,7 +140,8 @@ std::vector<CodeRow> ItemSheetImport::grid() const {
 
 std::vector<CodeRow> code_rows(const Table& t, const std::vector<RowId>& rows) {
     std::vector<CodeRow> out;
-    const std::size_t pcode = t.field("pcode"), name = t.field("name");
+    const std::size_t pcode = t.field(store::fields::tmpfox::pcode),
+                      name = t.field(store::fields::tmpfox::name);
     for (RowId r : rows)
         out.push_back({cp874::to_utf8(t.text(r, pcode)), cp874::to_utf8(t.text(r, name))});
     return out;
@@ -166,8 +168,7 @@ bool ItemSheetImport::set_code(std::size_t index, const std::string& text) {
     if (!grid_editable() || index >= grid_rows_.size()) return false;
     std::optional<std::string> v = typed_cell(dialogs_, text, kCodeCellWidth, "รหัส");
     if (!v) return false;
-    tmpfox_.set_text(grid_rows_[index], "pcode", *v);
-    tmpfox_.save();
+    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], store::fields::tmpfox::pcode, *v);
     return true;
 }
 
@@ -175,8 +176,7 @@ bool ItemSheetImport::set_name(std::size_t index, const std::string& text) {
     if (!grid_editable() || index >= grid_rows_.size()) return false;
     std::optional<std::string> v = typed_cell(dialogs_, text, kNameCellWidth, "ชื่อ");
     if (!v) return false;
-    tmpfox_.set_text(grid_rows_[index], "name", *v);
-    tmpfox_.save();
+    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], store::fields::tmpfox::name, *v);
     return true;
 }
 
@@ -229,7 +229,7 @@ void ItemSheetImport::run_check() {
     not_found_ = left;
     show_every_row_ = false;
     grid_rows_.clear();
-    const std::size_t pcode = tmpfox_.field("pcode");
+    const std::size_t pcode = tmpfox_.field(store::fields::tmpfox::pcode);
     for (RowId r : tmpfox_.rows())
         if (sheetimport::without_code(tmpfox_, r, pcode)) grid_rows_.push_back(r);
     show_all_ = true;

@@ -6,6 +6,7 @@
 #include "accounts/users.h"
 #include "base/cp874.h"
 #include "base/error.h"
+#include "store/fields.h"
 #include "store/undo.h"
 #include "table/table.h"
 
@@ -71,20 +72,22 @@ Login::Outcome Login::ok() {
     std::optional<table::RowId> row = accounts::find_login(users, name_cp874);
     if (!row) return refuse();
 
-    session_.xecode = cp874::to_utf8(trim_blanks(users.text(*row, "ecode")));
-    if (!accounts::verify_password(password, users.raw(*row, users.field("cpwd")))) {
+    session_.xecode = cp874::to_utf8(trim_blanks(users.text(*row, store::fields::user::ecode)));
+    if (!accounts::verify_password(password,
+                                   users.raw(*row, users.field(store::fields::user::cpwd)))) {
         return refuse();
     }
 
     // An account of a level the system does not know has a user's rights.
-    session_.secure =
-        accounts::level_of(trim_blanks(users.text(*row, "clevel"))).value_or(accounts::Level::User);
+    session_.secure = accounts::level_of(trim_blanks(users.text(*row, store::fields::user::clevel)))
+                          .value_or(accounts::Level::User);
     session_.showuser =
-        cp874::to_utf8(trim_blanks(users.text(*row, "cfname"))) + "  " +
-        cp874::to_utf8(trim_blanks(users.text(*row, "clname"))) + " สถานะเป็น : " +
+        cp874::to_utf8(trim_blanks(users.text(*row, store::fields::user::cfname))) + "  " +
+        cp874::to_utf8(trim_blanks(users.text(*row, store::fields::user::clname))) +
+        " สถานะเป็น : " +
         (session_.secure == accounts::Level::Administrator ? "ผู้ดูแลระบบ" : "ผู้ใช้งาน ");
     main_caption = trim_blanks(main_caption) + "  ผู้ใช้ระบบปัจจุบันคือ " + session_.showuser;
-    session_.userpicture = cp874::to_utf8(users.text(*row, "cpicture"));
+    session_.userpicture = cp874::to_utf8(users.text(*row, store::fields::user::cpicture));
     store::set_account(name);  // the audit trail and the undo name the login
     accounts::wipe(password);
     return Outcome::LoggedIn;

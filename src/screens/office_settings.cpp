@@ -4,27 +4,30 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "store/fields.h"
 #include "store/lookups.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
 
+namespace fo = store::fields::organize;
+
 using table::Table;
 
 const std::vector<OfficeSettings::Box>& OfficeSettings::boxes() {
     static const std::vector<Box> list = {
-        {"รหัสหน่วยงาน", "org_id"},
-        {"ชื่อองค์กร", "name"},
-        {"ชื่อย่อ", "nickname"},
-        {"รหัสเขตท้องที่", "areacode"},
-        {"จังหวัด", "chaname"},
-        {"ที่อยู่", "address"},
-        {"ที่อยู่", "address2"},
-        {"โทรศัพท์", "phone"},
-        {"โทรสาร", "fax"},
-        {"ที่หนังสือส่ง(สพท)", "org_no"},
-        {"เลขประจำตัวผู้เสียภาษี", "tax_no"},
-        {"ชื่อกลุ่มงาน", "budname"},
+        {"รหัสหน่วยงาน", fo::org_id},
+        {"ชื่อองค์กร", fo::name},
+        {"ชื่อย่อ", fo::nickname},
+        {"รหัสเขตท้องที่", fo::areacode},
+        {"จังหวัด", fo::chaname},
+        {"ที่อยู่", fo::address},
+        {"ที่อยู่", fo::address2},
+        {"โทรศัพท์", fo::phone},
+        {"โทรสาร", fo::fax},
+        {"ที่หนังสือส่ง(สพท)", fo::org_no},
+        {"เลขประจำตัวผู้เสียภาษี", fo::tax_no},
+        {"ชื่อกลุ่มงาน", fo::budname},
     };
     return list;
 }
@@ -63,7 +66,7 @@ bool OfficeSettings::box_enabled(std::size_t box) const {
 
 std::string OfficeSettings::box_disabled_reason(std::size_t box) const {
     if (!is_open() || box >= boxes().size() || box_enabled(box)) return {};
-    return std::string("แฟ้มข้อมูลสำนักงาน (organize) ไม่มีช่อง ") + boxes()[box].field;
+    return std::string("แฟ้มข้อมูลสำนักงาน (organize) ไม่มีช่อง ") + std::string(boxes()[box].field);
 }
 
 int OfficeSettings::width(std::size_t box) const {
@@ -94,19 +97,20 @@ bool OfficeSettings::set_value(std::size_t box, const std::string& utf8) {
         dialogs_.notice(std::string(boxes()[box].caption) + " ต้องเป็นตัวเลขเท่านั้น");
         return false;
     }
-    organize_.set_text(row_, boxes()[box].field, v);
+    admin::set_office_field(organize_, row_, boxes()[box].field, v);
     return true;
 }
 
 bool OfficeSettings::digits_only(std::size_t box) {
     if (box >= boxes().size()) return false;
     const std::string_view field = boxes()[box].field;
-    return field == "org_id" || field == "areacode" || field == "tax_no";
+    return field == fo::org_id || field == fo::areacode || field == fo::tax_no;
 }
 
 std::optional<std::size_t> OfficeSettings::refusal_before_save() {
-    const std::size_t name = box_of("name");
-    if (box_enabled(name) && text::trim(organize_.text(row_, "name")).empty()) {
+    const std::size_t name = box_of(store::fields::organize::name);
+    if (box_enabled(name) &&
+        text::trim(organize_.text(row_, store::fields::organize::name)).empty()) {
         dialogs_.notice("กรุณาพิมพ์ชื่อองค์กร ชื่อนี้เป็นหัวของรายงานทุกฉบับ ว่างไว้ไม่ได้");
         return name;
     }
@@ -116,8 +120,8 @@ std::optional<std::size_t> OfficeSettings::refusal_before_save() {
 void OfficeSettings::save() {
     if (!is_open()) return;
     if (refusal_before_save()) return;
-    organize_.save();
-    const std::string name = organize_.text(row_, "name");
+    admin::save_office(organize_);
+    const std::string name = organize_.text(row_, store::fields::organize::name);
     const std::filesystem::path folder = store::GetSysDir();
     organize_.close();
     try {

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screens/dialogs.h"
@@ -25,7 +26,7 @@ class OfficeSettings {
 
     struct Box {
         const char* caption;  // UTF-8
-        const char* field;    // organize field
+        std::string_view field;  // organize field
     };
     // The boxes in screen order: "รหัสหน่วยงาน" org_id ... "ชื่อกลุ่มงาน" budname.
     static const std::vector<Box>& boxes();

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "ledger/persons.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/lookups.h"
 #include "store/store.h"
 
@@ -30,14 +31,17 @@ void PersonAdding::open() {
     const std::string code = cp874::from_utf8(code_);
     titles_ = title_choices();
     Table ledger = store::open_table("BSala", OpenMode::Shared);
-    fname_width_ = ledger.layout()[ledger.field("fname")].width;
-    lname_width_ = ledger.layout()[ledger.field("lname")].width;
+    fname_width_ = ledger.layout()[ledger.field(store::fields::bsala::fname)].width;
+    lname_width_ = ledger.layout()[ledger.field(store::fields::bsala::lname)].width;
     std::optional<RowId> row = ledger::find_person(ledger, code);
     if (row) {
         mode_ = Mode::Editing;
-        title_ = title_index(titles_, cp874::to_utf8(ledger.text(*row, ledger.field("title"))));
-        fname_ = cp874::to_utf8(text::trim(ledger.text(*row, ledger.field("fname"))));
-        lname_ = cp874::to_utf8(text::trim(ledger.text(*row, ledger.field("lname"))));
+        title_ = title_index(
+            titles_, cp874::to_utf8(ledger.text(*row, ledger.field(store::fields::bsala::title))));
+        fname_ = cp874::to_utf8(
+            text::trim(ledger.text(*row, ledger.field(store::fields::bsala::fname))));
+        lname_ = cp874::to_utf8(
+            text::trim(ledger.text(*row, ledger.field(store::fields::bsala::lname))));
     } else {
         mode_ = Mode::Adding;
         title_.reset();
@@ -58,7 +62,8 @@ void PersonAdding::reload_amounts() {
     Table ledger = store::open_table("BSala", OpenMode::Shared);
     std::optional<RowId> row = ledger::find_person(ledger, code);
     lines_.clear();
-    const std::size_t dcode = bdesc.field("dcode"), ddesc = bdesc.field("ddesc");
+    const std::size_t dcode = bdesc.field(store::fields::bdesc::dcode),
+                      ddesc = bdesc.field(store::fields::bdesc::ddesc);
     for (RowId r : bdesc.rows()) {
         std::string item = text::trim(bdesc.text(r, dcode));
         if (!store::is_item_code(item)) continue;  // ZAB
@@ -158,11 +163,12 @@ bool PersonAdding::save() {
             throw Error(ErrorKind::NotFound,
                         "ไม่พบเลขประจำตัวประชาชน " + code_ + " ในแฟ้มข้อมูลเงินเดือน (BSala)");
         ledger::PersonNames names;
-        names.title = ledger.text(*row, ledger.field("title"));
-        names.fname = text::trim(ledger.text(*row, ledger.field("fname")));
-        names.lname = text::trim(ledger.text(*row, ledger.field("lname")));
-        names.name = ledger::display_name(store::dsptitle(names.title), names.fname, names.lname,
-                                          ledger.layout()[ledger.field("name")].width);
+        names.title = ledger.text(*row, ledger.field(store::fields::bsala::title));
+        names.fname = text::trim(ledger.text(*row, ledger.field(store::fields::bsala::fname)));
+        names.lname = text::trim(ledger.text(*row, ledger.field(store::fields::bsala::lname)));
+        names.name =
+            ledger::display_name(store::dsptitle(names.title), names.fname, names.lname,
+                                 ledger.layout()[ledger.field(store::fields::bsala::name)].width);
         std::vector<ledger::ItemAmount> amounts;
         for (const AmountLine& line : lines_) amounts.push_back({line.code, line.amount});
         ledger::set_person_amounts(ledger, *row, names, amounts);

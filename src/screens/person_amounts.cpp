@@ -12,6 +12,7 @@
 #include "screens/report_data.h"
 #include "sheet/workbook.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
@@ -65,13 +66,7 @@ void PersonAmounts::open() {
         if (!store::table_exists(code_) && ledger_.has_field(store::item_column(code_)))
             ledger::seed_item_table(code_, ledger_);
         item_ = store::open_table(code_, OpenMode::Exclusive);
-        ledger::renumber_seq_id(item_);
-        if (item_.has_pending()) {
-            store::FileScope scope;  // so that the undo of the screen's work puts it back too
-            scope.keep_table(item_.path());
-            item_.save();
-            scope.commit();
-        }
+        ledger::renumber_item_table(item_);
     } catch (...) {
         release();
         throw;
@@ -129,12 +124,13 @@ void PersonAmounts::run_request() {
     // The item rows of the persons found, in the item table's order.
     std::unordered_set<std::string> codes;
     codes.reserve(persons.size());
-    const table::FieldReader ledger_codes = ledger_.reader(ledger_.field("pcode"));
+    const table::FieldReader ledger_codes =
+        ledger_.reader(ledger_.field(store::fields::bsala::pcode));
     for (RowId r : persons) {
         std::string_view c = trimmed(ledger_codes.text(r));
         if (!c.empty()) codes.emplace(c);
     }
-    const table::FieldReader item_codes = item_.reader(item_.field("pcode"));
+    const table::FieldReader item_codes = item_.reader(item_.field(store::fields::item::pcode));
     std::vector<RowId> rows = item_.filter([&](const Table&, RowId r) {
         return codes.count(std::string(trimmed(item_codes.text(r)))) > 0;
     });
@@ -153,11 +149,12 @@ AmountRow PersonAmounts::row(std::size_t index) const {
     AmountRow out;
     if (!is_open() || index >= found_.size()) return out;
     const RowId r = found_[index];
-    out.pcode = cp874::to_utf8(trimmed(item_.text_view(r, item_.field("pcode"))));
-    out.name = cp874::to_utf8(item_.text_view(r, item_.field("name")));
-    out.mon_full = item_.money(r, item_.field("mon_full"));
-    out.money = item_.money(r, item_.field("money"));
-    out.seq_id = item_.text(r, item_.field("seq_id"));
+    out.pcode =
+        cp874::to_utf8(trimmed(item_.text_view(r, item_.field(store::fields::item::pcode))));
+    out.name = cp874::to_utf8(item_.text_view(r, item_.field(store::fields::item::name)));
+    out.mon_full = item_.money(r, item_.field(store::fields::item::mon_full));
+    out.money = item_.money(r, item_.field(store::fields::item::money));
+    out.seq_id = item_.text(r, item_.field(store::fields::item::seq_id));
     return out;
 }
 
@@ -184,7 +181,8 @@ bool PersonAmounts::save() {
         return false;
     }
     const RowId r = found_[*current_];
-    const std::size_t money_f = item_.field("money"), full_f = item_.field("mon_full");
+    const std::size_t money_f = item_.field(store::fields::item::money),
+                      full_f = item_.field(store::fields::item::mon_full);
     if (!ledger::amount_fits(item_, money_f, *amount) ||
         !ledger::amount_fits(item_, full_f, *amount)) {
         dialogs_.notice("จำนวนเงิน " + money::format(*amount) +
@@ -235,30 +233,12 @@ std::optional<money::Satang> PersonAmounts::close() {
     if (saves_ > 0 && !posted_total_) {
         const std::string yymm =
             store::is_month(session_.xmonth) ? session_.xmonth : store::read_xmonth().value_or("");
-        store::FileScope scope;
-        scope.name("บันทึกจำนวนเงินรายบุคคล รายการ " + code_);
         try {
-            if (!store::is_month(yymm))
-                throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
-            scope.keep_table(ledger_.path());
-            scope.keep_table(bdesc_.path());
-            scope.keep_table(item_.path());
-            scope.keep_table(paths::child(store::month_folder(yymm, store::MonthPart::BackUp),
-                                          code_ + yymm + ".dbf"));
-            for (const std::filesystem::path& p : sheet::workbook_names(
-                     paths::child(store::month_folder(yymm), code_ + yymm + ".xls")))
-                scope.keep(p);
-            const safety::audit::LedgerAmounts before = safety::audit::LedgerAmounts::of(ledger_);
-            ledger::PostSummary posted = ledger::post_item(code_, item_, ledger_, bdesc_);
-            month_sheet = ledger::write_item_month_files(code_, item_, yymm,
-                                                         ledger::MonthFilesCaller::PersonAmounts);
-            safety::audit::append(scope, safety::audit::LedgerAmounts::changes(
-                                             before, safety::audit::LedgerAmounts::of(ledger_),
-                                             "บันทึกจำนวนเงินรายบุคคล"));
-            scope.commit();
+            const ledger::SavedAmount posted =
+                ledger::post_item_amounts(code_, item_, ledger_, bdesc_, yymm);
+            month_sheet = posted.month_sheet;
             total = posted.total;
         } catch (...) {
-            scope.rollback();  // closes every table
             release();
             session_.xxgo.clear();
             session_.xedit.clear();

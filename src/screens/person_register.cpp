@@ -6,11 +6,14 @@
 #include "base/text.h"
 #include "ledger/persons.h"
 #include "safety/audit.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
+
+namespace fl = store::fields::bsala;
 
 using table::OpenMode;
 using table::RowId;
@@ -20,7 +23,8 @@ std::vector<TitleChoice> title_choices() {
     std::vector<TitleChoice> out{{"", ""}};
     if (!store::table_exists("titles")) return out;
     Table t = store::open_table("titles", OpenMode::Shared);
-    const std::size_t code = t.field("tcode"), name = t.field("tname");
+    const std::size_t code = t.field(store::fields::titles::tcode),
+                      name = t.field(store::fields::titles::tname);
     for (RowId r : t.rows()) {
         std::string c = text::trim(t.text(r, code));
         if (c.empty()) continue;
@@ -113,10 +117,10 @@ void PersonRegister::run_search() {
 PersonRegister::PersonRow PersonRegister::row(std::size_t index) const {
     if (!is_open() || index >= found_.size()) return {};
     const RowId r = found_[index];
-    return {cp874::to_utf8(text::trim(ledger_.text_view(r, ledger_.field("pcode")))),
-            cp874::to_utf8(store::dsptitle(ledger_.text_view(r, ledger_.field("title")))),
-            cp874::to_utf8(text::trim(ledger_.text_view(r, ledger_.field("fname")))),
-            cp874::to_utf8(text::trim(ledger_.text_view(r, ledger_.field("lname"))))};
+    return {cp874::to_utf8(text::trim(ledger_.text_view(r, ledger_.field(fl::pcode)))),
+            cp874::to_utf8(store::dsptitle(ledger_.text_view(r, ledger_.field(fl::title)))),
+            cp874::to_utf8(text::trim(ledger_.text_view(r, ledger_.field(fl::fname)))),
+            cp874::to_utf8(text::trim(ledger_.text_view(r, ledger_.field(fl::lname))))};
 }
 
 std::string PersonRegister::deletion_question(std::size_t index) const {
@@ -144,69 +148,62 @@ std::optional<RowId> PersonRegister::current_row() const {
 
 std::string PersonRegister::detail_code() const {
     std::optional<RowId> r = current_row();
-    return r ? cp874::to_utf8(text::trim(ledger_.text(*r, ledger_.field("pcode")))) : "";
+    return r ? cp874::to_utf8(text::trim(ledger_.text(*r, ledger_.field(fl::pcode)))) : "";
 }
 
 std::optional<std::size_t> PersonRegister::detail_title() const {
     std::optional<RowId> r = current_row();
     if (!r) return std::nullopt;
-    return title_index(titles_, cp874::to_utf8(ledger_.text(*r, ledger_.field("title"))));
+    return title_index(titles_, cp874::to_utf8(ledger_.text(*r, ledger_.field(fl::title))));
 }
 
 std::string PersonRegister::detail_fname() const {
     std::optional<RowId> r = current_row();
-    return r ? cp874::to_utf8(ledger_.text(*r, ledger_.field("fname"))) : "";
+    return r ? cp874::to_utf8(ledger_.text(*r, ledger_.field(fl::fname))) : "";
 }
 
 std::string PersonRegister::detail_lname() const {
     std::optional<RowId> r = current_row();
-    return r ? cp874::to_utf8(ledger_.text(*r, ledger_.field("lname"))) : "";
+    return r ? cp874::to_utf8(ledger_.text(*r, ledger_.field(fl::lname))) : "";
 }
 
 std::string PersonRegister::detail_account() const {
     std::optional<RowId> r = current_row();
-    return r ? cp874::to_utf8(ledger_.text(*r, ledger_.field("bankid"))) : "";
+    return r ? cp874::to_utf8(ledger_.text(*r, ledger_.field(fl::bankid))) : "";
 }
 
 bool PersonRegister::set_title(std::size_t index) {
     std::optional<RowId> r = current_row();
     if (!details_editable() || !r || index >= titles_.size()) return false;
-    ledger_.set_text(*r, ledger_.field("title"), cp874::from_utf8(titles_[index].code));
+    ledger::set_person_detail(ledger_, *r, fl::title, cp874::from_utf8(titles_[index].code));
     return true;
 }
 
-bool PersonRegister::set_text_field(const char* field, const std::string& utf8,
+bool PersonRegister::set_text_field(std::string_view field, const std::string& utf8,
                                     const char* caption) {
     std::optional<RowId> r = current_row();
     if (!details_editable() || !r) return false;
     const std::size_t f = ledger_.field(field);
     std::optional<std::string> v = typed_text(dialogs_, utf8, ledger_.layout()[f].width, caption);
     if (!v) return false;
-    ledger_.set_text(*r, f, *v);
+    ledger::set_person_detail(ledger_, *r, field, *v);
     return true;
 }
 
 bool PersonRegister::set_fname(const std::string& utf8) {
-    return set_text_field("fname", utf8, kDetailGiven);
+    return set_text_field(fl::fname, utf8, kDetailGiven);
 }
 bool PersonRegister::set_lname(const std::string& utf8) {
-    return set_text_field("lname", utf8, kDetailSurname);
+    return set_text_field(fl::lname, utf8, kDetailSurname);
 }
 bool PersonRegister::set_account(const std::string& utf8) {
-    return set_text_field("bankid", utf8, kDetailAccount);
+    return set_text_field(fl::bankid, utf8, kDetailAccount);
 }
-
-namespace {
-// The person details an edit can change, for the audit trail.
-constexpr const char* kAuditedDetails[] = {"title", "fname", "lname", "bankid"};
-}  // namespace
 
 bool PersonRegister::edit() {
     if (!edit_enabled()) return false;
     edit_before_.clear();
-    if (std::optional<RowId> r = current_row())
-        for (const char* f : kAuditedDetails)
-            edit_before_.push_back(ledger_.has_field(f) ? ledger_.text(*r, f) : std::string());
+    if (std::optional<RowId> r = current_row()) edit_before_ = ledger::person_details(ledger_, *r);
     state_ = State::Editing;
     return true;
 }
@@ -214,7 +211,7 @@ bool PersonRegister::edit() {
 bool PersonRegister::remove() {
     if (!delete_enabled()) return false;
     deletion_question_ = deletion_question(*current_);
-    ledger_.delete_row(*current_row());
+    ledger::mark_person_deleted(ledger_, *current_row());
     state_ = State::Deleting;
     return true;
 }
@@ -222,45 +219,31 @@ bool PersonRegister::remove() {
 bool PersonRegister::save() {
     if (!save_enabled()) return false;
     if (state_ == State::Editing) {
-        std::vector<safety::audit::Change> records;
-        if (std::optional<RowId> r = current_row(); r && edit_before_.size() == 4) {
-            const std::string pcode = text::trim(ledger_.text(*r, ledger_.field("pcode")));
-            for (std::size_t i = 0; i < 4; ++i) {
-                const char* f = kAuditedDetails[i];
-                const std::string now = ledger_.has_field(f) ? ledger_.text(*r, f) : std::string();
-                if (now != edit_before_[i])
-                    records.push_back({std::string("แก้ไขข้อมูลบุคคล (") + f + ")", "BSala", pcode,
-                                       "", cp874::to_utf8(edit_before_[i]), cp874::to_utf8(now)});
-            }
-        }
-        store::FileScope scope;
-        scope.name("แก้ไขข้อมูลบุคคล");
-        scope.keep_table(ledger_.path());
-        ledger_.save();  // on failure the edit stays pending
         try {
-            safety::audit::append(scope, records);
-            scope.commit();
+            ledger::save_person_details(ledger_, current_row(), edit_before_);
         } catch (...) {
-            try {
-                scope.rollback();  // the saved edit goes back, and every table is closed
-                open_tables();
-            } catch (...) {
-                release();
-                session_.ena(false);
+            if (!ledger_.valid()) {
+                // The saved edit went back and every table was closed: take them back.
+                try {
+                    open_tables();
+                } catch (...) {
+                    release();
+                    session_.ena(false);
+                }
             }
             throw;
         }
     } else {
         if (!dialogs_.confirm(deletion_question_)) return false;
         const RowId row = *current_row();
-        const std::string pcode = text::trim(ledger_.text(row, ledger_.field("pcode")));
+        const std::string pcode = text::trim(ledger_.text(row, ledger_.field(fl::pcode)));
         try {
             ledger::remove_person(ledger_, pcode);
         } catch (...) {
             // Every table is as it was and closed; take them back with the deletion pending.
             try {
                 open_tables();
-                ledger_.delete_row(row);
+                ledger::mark_person_deleted(ledger_, row);
             } catch (...) {
                 release();
                 session_.ena(false);
@@ -316,7 +299,7 @@ void PersonRegister::close() {
     current_.reset();
     session_.ena(false);
     try {
-        if (ledger_.all_row_count() != ledger_.rows().size()) ledger_.pack();
+        ledger::pack_persons(ledger_);
     } catch (...) {
         release();
         throw;

@@ -149,7 +149,7 @@ class PersonRegister {
     void open_tables();
     void release();
     std::optional<table::RowId> current_row() const;
-    bool set_text_field(const char* field, const std::string& utf8, const char* caption);
+    bool set_text_field(std::string_view field, const std::string& utf8, const char* caption);
     void run_search();
 
     Dialogs& dialogs_;

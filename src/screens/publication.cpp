@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "screens/negative_list.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -73,21 +74,24 @@ void Publication::open() {
             Table school = store::open_table("school", OpenMode::Shared);
             std::vector<RowId> rows = school.rows();
             if (!rows.empty())
-                xscode_ = cp874::to_utf8(text::trim(school.text(rows.front(), "scode")));
+                xscode_ = cp874::to_utf8(
+                    text::trim(school.text(rows.front(), store::fields::school::scode)));
             school.close();
         }
 
         months_.clear();
         Table smonth = store::open_table("smonth", OpenMode::Shared);
         for (RowId r : smonth.rows()) {
-            std::string value = text::trim(smonth.text(r, "ntmonth"));
+            std::string value = text::trim(smonth.text(r, store::fields::smonth::ntmonth));
             if (value.size() == 1) value = "0" + value;
-            months_.push_back({cp874::to_utf8(text::trim(smonth.text(r, "ctmonth"))), value});
+            months_.push_back(
+                {cp874::to_utf8(text::trim(smonth.text(r, store::fields::smonth::ctmonth))),
+                 value});
         }
         smonth.close();
 
         net_cfg_ = store::open_table("net_cfg", OpenMode::Shared);
-        net_cfg_.field("cset");
+        net_cfg_.field(store::fields::net_cfg::cset);
     } catch (...) {
         net_cfg_.close();
         Table::close_all();
@@ -147,7 +151,7 @@ std::string Publication::xcset() const {
     if (!net_cfg_.valid()) return {};
     std::vector<RowId> rows = net_cfg_.rows();
     if (rows.empty()) return {};
-    return text::trim(net_cfg_.text(rows.front(), "cset"));
+    return text::trim(net_cfg_.text(rows.front(), store::fields::net_cfg::cset));
 }
 
 std::optional<std::size_t> Publication::charset_index() const {
@@ -159,15 +163,13 @@ std::optional<std::size_t> Publication::charset_index() const {
 
 bool Publication::choose_charset(std::size_t index) {
     if (!open_ || index >= charset_list().size()) return false;
-    std::vector<RowId> rows = net_cfg_.rows();
-    RowId row = rows.empty() ? net_cfg_.append_blank() : rows.front();
-    net_cfg_.set_text(row, net_cfg_.field("cset"), charset_list()[index].value);
+    publish::choose_charset(net_cfg_, charset_list()[index].value);
     return true;
 }
 
 bool Publication::save() {
     if (!open_) return false;
-    if (net_cfg_.has_pending()) net_cfg_.save();
+    publish::save_charset(net_cfg_);
     return true;
 }
 

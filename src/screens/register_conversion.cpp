@@ -8,6 +8,7 @@
 #include "register/register_month.h"
 #include "screens/import_preview.h"
 #include "screens/shell.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -88,8 +89,9 @@ bool RegisterConversion::set_replace(bool ticked) {
 std::vector<RegisterConversion::PersonRow> RegisterConversion::persons() const {
     std::vector<PersonRow> out;
     if (!open_ || !grid_attached_ || !tmpfox_.valid()) return out;
-    const std::size_t f_pcode = tmpfox_.field("pcode"), f_name = tmpfox_.field("name"),
-                      f_bankid = tmpfox_.field("bankid");
+    const std::size_t f_pcode = tmpfox_.field(store::fields::tmpfox::pcode),
+                      f_name = tmpfox_.field(store::fields::tmpfox::name),
+                      f_bankid = tmpfox_.field(store::fields::tmpfox::bankid);
     for (RowId r : tmpfox_.rows()) {
         if (!show_every_row_ && !registers::is_incomplete(tmpfox_, r)) continue;
         out.push_back({cp874::to_utf8(tmpfox_.text(r, f_pcode)),

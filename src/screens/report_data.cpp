@@ -6,8 +6,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "base/thaidate.h"
-#include "sheet/workbook.h"
-#include "sheet/xls_writer.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -19,7 +18,7 @@ using table::Table;
 std::string office_name() {
     if (!store::table_exists("organize")) return {};
     Table org = store::open_table("organize", OpenMode::Shared);
-    std::optional<std::size_t> name = org.find_field("name");
+    std::optional<std::size_t> name = org.find_field(store::fields::organize::name);
     std::vector<RowId> rows = org.rows();
     if (!name || rows.empty()) return {};
     return cp874::to_utf8(text::trim(org.text(rows.front(), *name)));
@@ -84,42 +83,6 @@ reports::Report make_report(const std::string& layout, reports::Rows rows,
     return r;
 }
 
-std::filesystem::path write_rows_sheet(const std::filesystem::path& xls,
-                                       const std::string& sheet_name, const reports::Rows& rows,
-                                       const std::vector<std::string>& columns) {
-    if (rows.rows.size() > sheet::xlsx_max_row)
-        throw Error(ErrorKind::Invalid,
-                    "ข้อมูลมี " + std::to_string(rows.rows.size()) +
-                        " แถว เกินกว่าที่แฟ้ม Excel หนึ่งแผ่นงานรับได้ (1,048,575 แถว)",
-                    xls);
-    std::vector<std::size_t> idx;
-    sheet::Workbook w(cp874::from_utf8(sheet_name));
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        std::optional<std::size_t> f = rows.find(columns[c]);
-        if (!f) throw Error(ErrorKind::NotFound, "ไม่มีคอลัมน์ " + columns[c] + " ในข้อมูล", xls);
-        idx.push_back(*f);
-        w.set_text(0, static_cast<std::uint32_t>(c), columns[c]);
-    }
-    std::size_t text_bytes = 0;
-    for (const std::vector<reports::Value>& row : rows.rows)
-        for (std::size_t i : idx)
-            if (const std::string* s = std::get_if<std::string>(&row[i])) text_bytes += s->size();
-    w.reserve(rows.rows.size() * idx.size(), text_bytes);
-    std::uint32_t out = 1;
-    for (const std::vector<reports::Value>& row : rows.rows) {
-        for (std::size_t c = 0; c < idx.size(); ++c) {
-            const reports::Value& v = row[idx[c]];
-            const auto col = static_cast<std::uint32_t>(c);
-            if (const money::Satang* a = std::get_if<money::Satang>(&v))
-                w.set_scaled(out, col, *a, 2);
-            else if (const std::string* s = std::get_if<std::string>(&v))
-                w.set_text(out, col, cp874::from_utf8(*s));
-        }
-        ++out;
-    }
-    return w.save(xls);
-}
-
 std::string large_workbook_notice(const std::filesystem::path& written) {
     return "ข้อมูลมีมากกว่า 65,535 แถว เกินกว่าที่แฟ้ม Excel แบบเดิม (.xls) จะเก็บได้ จึงเขียนไว้เป็นแฟ้ม " +
            written.string();
@@ -142,7 +105,8 @@ reports::Report critical_report(const CriticalListing& listing, const Session& s
     std::map<std::string, std::string> names;
     if (store::table_exists("BDesc")) {
         Table bdesc = store::open_table("BDesc", OpenMode::Shared);
-        const std::size_t dcode = bdesc.field("dcode"), ddesc = bdesc.field("ddesc");
+        const std::size_t dcode = bdesc.field(store::fields::bdesc::dcode),
+                          ddesc = bdesc.field(store::fields::bdesc::ddesc);
         for (RowId r : bdesc.rows())
             names[text::trim(bdesc.text(r, dcode))] =
                 cp874::to_utf8(text::trim(bdesc.text(r, ddesc)));

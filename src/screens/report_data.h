@@ -29,14 +29,6 @@ std::string month_for_file_name(const std::string& yymm);
 reports::Report make_report(const std::string& layout, reports::Rows rows,
                             std::map<std::string, std::string> params, const std::string& month);
 
-// Writes `columns` of `rows` to a workbook: a first row of the column names, then one row per
-// report row (text as text, amounts as numbers with two decimals). More rows than a legacy sheet
-// holds (65,535) go into the .xlsx of the stem of `xls` instead (sheet::Workbook), and the other
-// name of the stem is removed. Returns the name written.
-std::filesystem::path write_rows_sheet(const std::filesystem::path& xls,
-                                       const std::string& sheet_name, const reports::Rows& rows,
-                                       const std::vector<std::string>& columns);
-
 // Said when a month workbook holds more rows than a legacy sheet and was written as .xlsx.
 std::string large_workbook_notice(const std::filesystem::path& written);
 

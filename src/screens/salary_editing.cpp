@@ -13,16 +13,20 @@
 #include "base/text.h"
 #include "ledger/ledger.h"
 #include "ledger/month_close.h"
+#include "ledger/month_open.h"
 #include "screens/report_data.h"
 #include "screens/shell.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/lookups.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
+
+namespace fb = store::fields::bdesc;
 
 namespace stdfs = std::filesystem;
 using store::MonthPart;
@@ -41,69 +45,10 @@ bool is_income(const std::string& code) { return !code.empty() && code[0] == 'D'
 bool is_deduction(const std::string& code) { return !code.empty() && code[0] == 'P'; }
 
 std::optional<RowId> find_code(const Table& bdesc, std::string_view code) {
-    const std::size_t dcode = bdesc.field("dcode");
+    const std::size_t dcode = bdesc.field(fb::dcode);
     for (RowId r : bdesc.rows())
         if (trim(bdesc.text(r, dcode)) == code) return r;
     return std::nullopt;
-}
-
-// The values of one record, field by field, to be written into another record of the same table.
-struct RecordValues {
-    std::vector<std::string> text;
-    std::vector<std::int64_t> number;
-    std::vector<Date> date;
-    std::vector<bool> logical;
-};
-
-RecordValues read_record(const Table& t, RowId r) {
-    const table::Layout& l = t.layout();
-    RecordValues v;
-    v.text.resize(l.size());
-    v.number.resize(l.size());
-    v.date.resize(l.size());
-    v.logical.resize(l.size());
-    for (std::size_t f = 0; f < l.size(); ++f) {
-        switch (l[f].type) {
-            case 'C':
-                v.text[f] = t.raw(r, f);
-                break;
-            case 'N':
-            case 'F':
-                v.number[f] = t.scaled(r, f, l[f].decimals);
-                break;
-            case 'D':
-                v.date[f] = t.date(r, f);
-                break;
-            case 'L':
-                v.logical[f] = t.logical(r, f);
-                break;
-            default:
-                throw Error(ErrorKind::Layout,
-                            "แฟ้มรายการ (BDesc) มีช่อง " + l[f].name + " ชนิดที่จัดเรียงใหม่ไม่ได้", t.path());
-        }
-    }
-    return v;
-}
-
-void write_record(Table& t, RowId r, const RecordValues& v) {
-    const table::Layout& l = t.layout();
-    for (std::size_t f = 0; f < l.size(); ++f) {
-        switch (l[f].type) {
-            case 'C':
-                t.set_text(r, f, v.text[f]);
-                break;
-            case 'N':
-            case 'F':
-                t.set_scaled(r, f, v.number[f], l[f].decimals);
-                break;
-            case 'D':
-                t.set_date(r, f, v.date[f]);
-                break;
-            case 'L':
-                t.set_logical(r, f, v.logical[f]);
-                break;
-        }
-    }
 }
 
 }  // namespace
@@ -153,27 +98,13 @@ void SalaryEditing::open() {
         if (!store::is_month(session_.xmonth))
             throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
 
-        // Opening rebuilds the ledger's layout and rewrites the catalogue: both or neither.
-        store::FileScope scope;
-        scope.keep_tables({store::table_file("BSala"), store::table_file("BDesc"),
-                           store::working_file("BSala.dbf")});
-        // The ledger is held open across the rebuild, which then changes this very table in
-        // memory and on disk: the whole ledger is read once, not again once it is rebuilt.
-        if (store::table_exists("BSala")) ledger_ = store::open_table("BSala", OpenMode::Exclusive);
-        ledger::rebuild_ledger_layout(ledger::LedgerVariant::SalaryEditing);
-        bdesc_ = store::open_table("BDesc", OpenMode::Exclusive);
-        ledger_ = store::open_table("BSala", OpenMode::Exclusive);
-
-        store::ensure_month_folder(session_.xmonth,
-                                   {MonthPart::BANK, MonthPart::BackUp, MonthPart::Temp});
-        store::ensure_month_backup_folder(session_.xmonth);
+        ledger::SalaryTables tables = ledger::open_salary_editing(session_.xmonth);
+        ledger_ = std::move(tables.ledger);
+        bdesc_ = std::move(tables.bdesc);
 
         std::optional<RowId> zab = find_code(bdesc_, store::kMonthEndCode);
-        session_.xcaption = zab ? cp874::to_utf8(trim(bdesc_.text(*zab, "ddesc"))) : std::string();
-
-        ledger::recompute_item_totals(ledger_, bdesc_);
-        rewrite_catalogue_in_code_order();
-        scope.commit();
+        session_.xcaption =
+            zab ? cp874::to_utf8(trim(bdesc_.text(*zab, fb::ddesc))) : std::string();
         build_lists();
 
         selected_ = false;
@@ -191,33 +122,12 @@ void SalaryEditing::open() {
     }
 }
 
-// The catalogue is put in code order in place: the records' values are moved among the existing
-// records and saved at once, so the catalogue is never seen empty or half reloaded.
-void SalaryEditing::rewrite_catalogue_in_code_order() {
-    std::vector<RowId> rows = bdesc_.rows();
-    const std::size_t dcode = bdesc_.field("dcode");
-    std::vector<RowId> sorted = rows;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](RowId a, RowId b) { return bdesc_.raw(a, dcode) < bdesc_.raw(b, dcode); });
-    if (sorted == rows) return;
-    std::vector<RecordValues> values;
-    values.reserve(sorted.size());
-    for (RowId r : sorted) values.push_back(read_record(bdesc_, r));
-    try {
-        for (std::size_t i = 0; i < rows.size(); ++i) write_record(bdesc_, rows[i], values[i]);
-        bdesc_.save();
-    } catch (...) {
-        bdesc_.revert();
-        throw;
-    }
-}
-
 void SalaryEditing::build_lists() {
     income_.clear();
     deductions_.clear();
-    const std::size_t dcode = bdesc_.field("dcode");
-    const std::size_t ddesc = bdesc_.field("ddesc");
-    const std::size_t money = bdesc_.field("money");
+    const std::size_t dcode = bdesc_.field(fb::dcode);
+    const std::size_t ddesc = bdesc_.field(fb::ddesc);
+    const std::size_t money = bdesc_.field(fb::money);
     for (RowId r : bdesc_.rows()) {
         std::string code = trim(bdesc_.text(r, dcode));
         if (!is_income(code) && !is_deduction(code)) continue;
@@ -232,7 +142,7 @@ void SalaryEditing::refresh() {
     require_open();
     // A child screen whose change failed put every file back, which closes every table.
     if (!bdesc_.valid() || !ledger_.valid()) reopen_tables();
-    const std::size_t money = bdesc_.field("money");
+    const std::size_t money = bdesc_.field(fb::money);
     for (std::vector<SalaryItemRow>* list : {&income_, &deductions_})
         for (SalaryItemRow& row : *list)
             if (std::optional<RowId> r = find_code(bdesc_, row.dcode))
@@ -283,7 +193,7 @@ bool SalaryEditing::select_code(const std::string& dcode) {
 bool SalaryEditing::print_enabled() const {
     if (!open_ || session_.fmoney.empty()) return false;
     std::optional<RowId> r = find_code(bdesc_, session_.fmoney);
-    return r && bdesc_.money(*r, "money") > 0;
+    return r && bdesc_.money(*r, fb::money) > 0;
 }
 
 void SalaryEditing::reopen_tables() {

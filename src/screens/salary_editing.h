@@ -164,7 +164,6 @@ class SalaryEditing {
     void require_open() const;
     void reopen_tables();
     void build_lists();
-    void rewrite_catalogue_in_code_order();
     void release();
 
     Dialogs& dialogs_;

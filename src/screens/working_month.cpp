@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "base/thaidate.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -51,12 +52,13 @@ void WorkingMonth::open() {
         datenow_ = s.datenow;
         stored_date_ = s.month_end;
         const RowId r = datecfg_.rows().front();
-        stored_year_ = text::trim(datecfg_.text(r, "ntyear"));
-        stored_month_ = number(datecfg_.text(r, "ntmonth"));
+        stored_year_ = text::trim(datecfg_.text(r, store::fields::datecfg::ntyear));
+        stored_month_ = number(datecfg_.text(r, store::fields::datecfg::ntmonth));
         months_.clear();
         for (RowId m : smonth_.rows())
-            months_.push_back({cp874::to_utf8(text::trim(smonth_.text(m, "ctmonth"))),
-                               number(smonth_.text(m, "ntmonth"))});
+            months_.push_back(
+                {cp874::to_utf8(text::trim(smonth_.text(m, store::fields::smonth::ctmonth))),
+                 number(smonth_.text(m, store::fields::smonth::ntmonth))});
     } catch (...) {
         smonth_.close();
         bdesc_.close();

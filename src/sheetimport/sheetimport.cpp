@@ -343,6 +343,44 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
     return t;
 }
 
+namespace {
+constexpr std::array<std::string_view, 5> kHandEdited = {
+    store::fields::item::pcode, store::fields::item::name, store::fields::item::title,
+    store::fields::item::fname, store::fields::item::lname};
+}  // namespace
+
+void edit_item_cell(Table& item_table, RowId row, std::string_view field, std::string_view cp874) {
+    item_table.set_text(row, field, cp874);
+}
+
+HandEdits hand_edits(const Table& t) {
+    HandEdits e;
+    if (!t.has_pending()) return e;
+    for (RowId r : t.rows()) {
+        e.rows.push_back(r);
+        std::array<std::string, 5> v;
+        for (std::size_t k = 0; k < kHandEdited.size(); ++k)
+            v[k] = t.raw(r, t.field(kHandEdited[k]));
+        e.values.push_back(std::move(v));
+    }
+    return e;
+}
+
+void put_back(Table& t, const HandEdits& e) {
+    for (std::size_t i = 0; i < e.rows.size(); ++i) {
+        if (e.rows[i] >= t.all_row_count() || t.is_deleted(e.rows[i])) continue;
+        for (std::size_t k = 0; k < kHandEdited.size(); ++k) {
+            const std::size_t f = t.field(kHandEdited[k]);
+            if (t.raw(e.rows[i], f) != e.values[i][k]) t.set_text(e.rows[i], f, e.values[i][k]);
+        }
+    }
+}
+
+void edit_tmpfox_cell(Table& tmpfox, RowId row, std::string_view field, std::string_view cp874) {
+    tmpfox.set_text(row, field, cp874);
+    tmpfox.save();
+}
+
 std::size_t check(const Table& tmpexcel, Table& tmpfox, int pass) {
     const Register reg = load_register();
     // Scratch kept like the data, as TmpExcel is (read_sheet).

@@ -22,6 +22,7 @@
 // it holds.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -80,6 +81,13 @@ table::Table read_sheet(const stdfs::path& file, bool drop_zero, std::int64_t pr
 // (a mark that is never taken off). TmpFox is saved. Returns the number of rows without a code.
 std::size_t check(const table::Table& tmpexcel, table::Table& tmpfox, int pass);
 
+// The item sheet import screen's hand edit of one cell of TmpFox: field `field` (pcode or name) of
+// row `row` takes `cp874` (checked for width by the screen), and TmpFox is saved at once, as every
+// pass of check() reads it as it stands. On failure the file is as before and the edit stays
+// pending.
+void edit_tmpfox_cell(table::Table& tmpfox, table::RowId row, std::string_view field,
+                      std::string_view cp874);
+
 // A register entry found by the search.
 struct Found {
     std::string tname, fname, lname, pcode;  // CP874, trimmed
@@ -112,6 +120,23 @@ enum class ComputeForm {
 // table's pending changes (hand edits) are posted and saved with it. Returns the item's new total
 // (BDesc.money); the name of the month spreadsheet written into `month_sheet` when given (the
 // .xlsx past 65,535 rows).
+// The code check screen's hand edit of one cell of the item table: field `field` (pcode or name)
+// of row `row` takes `cp874` (checked for width by the screen), pending until the compute posts and
+// saves it.
+void edit_item_cell(table::Table& item_table, table::RowId row, std::string_view field,
+                    std::string_view cp874);
+
+// The texts the code check edits (by hand or by a check) of every row of an item table with
+// pending changes (pcode, name, title, fname, lname), so that a failed compute, which puts the
+// files back and closes every table, does not lose edits not yet kept: put_back() writes them
+// into the reopened table again, pending.
+struct HandEdits {
+    std::vector<table::RowId> rows;
+    std::vector<std::array<std::string, 5>> values;
+};
+HandEdits hand_edits(const table::Table& item_table);
+void put_back(table::Table& item_table, const HandEdits& edits);
+
 money::Satang compute(const Item& item, table::Table& item_table, table::Table& ledger,
                       table::Table& bdesc, std::string_view yymm, ComputeForm form,
                       stdfs::path* month_sheet = nullptr);

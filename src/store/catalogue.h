@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/fields.h"
 #include "table/table.h"
 
 namespace kelvara::store {

@@ -1,0 +1,27 @@
+// The opening of the salary editing screen, the month's work on the ledger BSala and the
+// catalogue BDesc.
+#pragma once
+
+#include <string_view>
+
+#include "table/table.h"
+
+namespace kelvara::ledger {
+
+// The ledger and the catalogue, open exclusively.
+struct SalaryTables {
+    table::Table ledger;
+    table::Table bdesc;
+};
+
+// Rebuilds the ledger's layout for the salary editing screen (rebuild_ledger_layout with
+// LedgerVariant::SalaryEditing; a missing ledger is created empty), makes the folders of month
+// `yymm` (BANK, BackUp, Temp and the month backup folder), brings every item's total in BDesc up
+// to date from the ledger (recompute_item_totals) and puts the catalogue into code order in place
+// (the records' values moved among the existing records and saved at once, so that the catalogue
+// is never seen empty or half reloaded). Returns both tables open. Refuses (ErrorKind::Layout) a
+// catalogue field of a type that cannot be moved. Both tables or neither: on failure every file
+// is as before (folders made stay).
+SalaryTables open_salary_editing(std::string_view yymm);
+
+}  // namespace kelvara::ledger
