@@ -62,8 +62,8 @@ void prepare_root(std::size_t records) {
     for (std::size_t done = 0; done < records; done += kBatch) {
         std::vector<safety::audit::Change> changes;
         for (std::size_t i = done; i < records && i < done + kBatch; ++i)
-            changes.push_back({"นำเข้าทะเบียนจ่าย", "BSala", std::to_string(3100100000000 + i),
-                               "P03", "0.00", "500.00"});
+            changes.push_back({"นำเข้าทะเบียนจ่าย", "BSala", std::to_string(3100100000000 + i), "P03",
+                               "0.00", "500.00"});
         safety::audit::append(scope, changes);
     }
     scope.commit();

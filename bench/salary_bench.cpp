@@ -20,12 +20,12 @@
 #include "base/cp874.h"
 #include "base/paths.h"
 #include "bench_dir.h"
-#include "first_run_root.h"
 #include "demo/office.h"
+#include "first_run_root.h"
 #include "ledger/ledger.h"
 #include "ledger_data.h"
-#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
+#include "screens/salary_editing.h"
 #include "screens/session.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
@@ -91,8 +91,8 @@ stdfs::path prepare_root(std::size_t n) {
             for (std::size_t k = 0; k < 7; ++k) ledger.set_money(r, d[k], lr.d[k]);
             for (int k = 1; k <= kDeductions; ++k) {
                 // One person in a hundred owes more than the income: the listing has rows.
-                std::int64_t v = k <= 4 ? lr.p[k - 1]
-                                        : (rng.next(3) == 0 ? std::int64_t(rng.next(100000)) : 0);
+                std::int64_t v =
+                    k <= 4 ? lr.p[k - 1] : (rng.next(3) == 0 ? std::int64_t(rng.next(100000)) : 0);
                 if (k == 12 && i % 100 == 0) v = 9000000;
                 extra[i][k] = v;
                 ledger.set_money(r, p[k - 1], v);
@@ -211,8 +211,8 @@ void BM_salary_plain_write(benchmark::State& state) {
     state.counters["bytes_written"] = static_cast<double>(total);
 }
 
-#define KELVARA_SALARY_BENCH(fn)                                                  \
-    BENCHMARK(fn)->Arg(5000)->Iterations(10)->Unit(benchmark::kMillisecond);     \
+#define KELVARA_SALARY_BENCH(fn)                                             \
+    BENCHMARK(fn)->Arg(5000)->Iterations(10)->Unit(benchmark::kMillisecond); \
     BENCHMARK(fn)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)
 
 KELVARA_SALARY_BENCH(BM_salary_open);

@@ -17,9 +17,9 @@
 #include "base/platform.h"
 #include "demo/office.h"
 #include "register/reading.h"
+#include "sheet/any_sheet.h"
 #include "sheet/biff.h"
 #include "sheet/xls_reader.h"
-#include "sheet/any_sheet.h"
 #include "store/startup.h"
 #include "table/field_reader.h"
 #include "table/table.h"
@@ -71,7 +71,8 @@ const stdfs::path& work_dir() {
                                                                      : stdfs::temp_directory_path();
 #ifdef _WIN32
         // No mkdtemp on Windows: the process id makes the name this run's own.
-        std::string tmpl = (base / ("kelvara-fuzz-" + std::to_string(platform::process_id()))).string();
+        std::string tmpl =
+            (base / ("kelvara-fuzz-" + std::to_string(platform::process_id()))).string();
         stdfs::create_directories(tmpl, ec);
         if (ec) std::abort();
 #else

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const stdfs::path out = argv[1];
-    for (const char* d : {"table", "register_text", "workbook", "any_sheet"}) stdfs::create_directories(out / d);
+    for (const char* d : {"table", "register_text", "workbook", "any_sheet"})
+        stdfs::create_directories(out / d);
 
     std::string tmpl = (stdfs::temp_directory_path() / "kelvara-seeds-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) return 1;

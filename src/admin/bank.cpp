@@ -394,7 +394,8 @@ void close_banks(bool ktb_only) {
     renumber(bank, f);
     for (RowId r : bank.rows()) {
         if (trimmed(bank, r, f.cr).empty()) bank.set_text(r, f.cr, "0");
-        if (trimmed(bank, r, f.bmain).empty()) bank.set_text(r, f.bmain, role_code(BankRole::Secondary));
+        if (trimmed(bank, r, f.bmain).empty())
+            bank.set_text(r, f.bmain, role_code(BankRole::Secondary));
     }
     if (bank.has_pending()) bank.save();
     bank.close();

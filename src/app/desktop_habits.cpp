@@ -49,7 +49,8 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     if (key->modifiers() & ~(Qt::KeypadModifier)) return QObject::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget != QApplication::focusWidget()) return QObject::eventFilter(watched, event);
+    if (!widget || widget != QApplication::focusWidget())
+        return QObject::eventFilter(watched, event);
 
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (!button->isEnabled()) return true;
@@ -80,8 +81,9 @@ void install_desktop_habits(QApplication& app) {
     app.setProperty(kInstalled, true);
     app.installEventFilter(new DesktopKeys(&app));
     app.installTranslator(new ThaiQtTexts(&app));
-    app.setStyleSheet(app.styleSheet() +
-                      QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
+    app.setStyleSheet(
+        app.styleSheet() +
+        QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
 }
 
 }  // namespace kelvara::app

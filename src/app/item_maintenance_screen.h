@@ -1,6 +1,6 @@
-// The item maintenance screen beditdesc ("แก้ไขรายการ"): binds the form to the item maintenance model. The
-// model decides what is listed, shown, enabled and visible; this class copies that to the widgets
-// after every action and passes what the user types or picks back to the model.
+// The item maintenance screen beditdesc ("แก้ไขรายการ"): binds the form to the item maintenance
+// model. The model decides what is listed, shown, enabled and visible; this class copies that to
+// the widgets after every action and passes what the user types or picks back to the model.
 #pragma once
 
 #include <memory>

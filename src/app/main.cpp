@@ -5,10 +5,10 @@
 #include <QFont>
 #include <QIcon>
 
-#include "app/data_in_use.h"
-#include "app/desktop_habits.h"
 #include "app/backup_screen.h"
 #include "app/browser_window.h"
+#include "app/data_in_use.h"
+#include "app/desktop_habits.h"
 #include "app/first_start.h"
 #include "app/login_screen.h"
 #include "app/main_window.h"

@@ -12,23 +12,23 @@
 
 #include "app/about_box.h"
 #include "app/account_screen.h"
+#include "app/audit_screen.h"
+#include "app/background.h"
 #include "app/backup_screen.h"
+#include "app/bank_screen.h"
+#include "app/creditor_form_screen.h"
+#include "app/detail_listing_screen.h"
+#include "app/history_screen.h"
 #include "app/item_maintenance_screen.h"
+#include "app/office_settings_screen.h"
+#include "app/person_register_screen.h"
+#include "app/program_end.h"
+#include "app/publication_screen.h"
+#include "app/qt_text.h"
 #include "app/register_conversion_screen.h"
 #include "app/salary_editing_screen.h"
-#include "app/person_register_screen.h"
-#include "app/publication_screen.h"
-#include "app/background.h"
-#include "app/creditor_form_screen.h"
-#include "app/bank_screen.h"
-#include "app/working_month_screen.h"
-#include "app/office_settings_screen.h"
 #include "app/summary_screen.h"
-#include "app/detail_listing_screen.h"
-#include "app/program_end.h"
-#include "app/qt_text.h"
-#include "app/audit_screen.h"
-#include "app/history_screen.h"
+#include "app/working_month_screen.h"
 #include "app/year_end_screen.h"
 #include "screens/safety.h"
 #include "store/journal.h"
@@ -155,7 +155,8 @@ void MainWindow::choose(const screens::MenuEntry& entry) {
 void MainWindow::open(screens::Opens screen) {
     // The screen's work, from its opening to its closing, is one operation for the undo, named
     // after its menu entry when nothing done in it has a name of its own.
-    auto operation = std::make_unique<store::OperationGroup>(std::string(), screens::entry_text(screen));
+    auto operation =
+        std::make_unique<store::OperationGroup>(std::string(), screens::entry_text(screen));
     switch (screen) {
         case screens::Opens::shutdown:
             end_program();

@@ -4,8 +4,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-#include "app/item_person_insert_screen.h"
 #include "app/form_keys.h"
+#include "app/item_person_insert_screen.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/result_list.h"

@@ -4,9 +4,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-#include "app/person_adding_screen.h"
 #include "app/form_binding.h"
 #include "app/form_keys.h"
+#include "app/person_adding_screen.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/result_list.h"

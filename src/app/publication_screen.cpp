@@ -5,11 +5,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "app/web_settings_screen.h"
 #include "app/browser_window.h"
 #include "app/form_binding.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
+#include "app/web_settings_screen.h"
 #include "app/window_placement.h"
 #include "ui_publication_screen.h"
 

@@ -1,6 +1,6 @@
-// The register conversion screen bconvert ("แปลงข้อมูลที่โหลดจากเว็บบำนาญ"): binds the form with its five
-// numbered steps to the register conversion model. The model decides what is enabled, listed and
-// said; this class copies that to the widgets after every action.
+// The register conversion screen bconvert ("แปลงข้อมูลที่โหลดจากเว็บบำนาญ"): binds the form with its
+// five numbered steps to the register conversion model. The model decides what is enabled, listed
+// and said; this class copies that to the widgets after every action.
 #pragma once
 
 #include <memory>

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/reported.h"
-#include "screens/item_sheet_import.h"
 #include "screens/dialogs.h"
+#include "screens/item_sheet_import.h"
 
 class QTableView;
 class QLabel;

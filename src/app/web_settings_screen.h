@@ -1,5 +1,5 @@
-// The web settings screen data2cfg ("ส่งข้อมูลขึ้นอินเทอร์เน็ต"): the notice, the address box and the button
-// that opens the browser window, bound to the web settings model.
+// The web settings screen data2cfg ("ส่งข้อมูลขึ้นอินเทอร์เน็ต"): the notice, the address box and the
+// button that opens the browser window, bound to the web settings model.
 #pragma once
 
 #include <functional>

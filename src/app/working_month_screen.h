@@ -1,4 +1,5 @@
-// The working-month screen bmonth ("กำหนดเดือนในการทำงาน"): binds the form to the working-month model.
+// The working-month screen bmonth ("กำหนดเดือนในการทำงาน"): binds the form to the working-month
+// model.
 #pragma once
 
 #include <memory>

@@ -221,11 +221,14 @@ void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
     for (std::size_t i = 0; i < sources.size(); ++i) {
         std::error_code size_ec, time_ec;
         planned[i] = stdfs::file_size(sources[i].file, size_ec);
-        if (size_ec) throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(sources[i].file) + " ไม่ได้", sources[i].file);
+        if (size_ec)
+            throw Error(ErrorKind::Io, "อ่านแฟ้ม " + shown(sources[i].file) + " ไม่ได้",
+                        sources[i].file);
         auto written = stdfs::last_write_time(sources[i].file, time_ec);
-        mtimes[i] = time_ec ? std::time(nullptr)
-                            : std::chrono::system_clock::to_time_t(
-                                  std::chrono::file_clock::to_sys(written));
+        mtimes[i] =
+            time_ec
+                ? std::time(nullptr)
+                : std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
         state.total += planned[i];
     }
 

@@ -34,9 +34,9 @@ struct Source {
 // (backup/deflate_blocks.h: the same bytes on every run). It is written beside its place first,
 // then read back: every entry's size and CRC must equal those of its source file (computed as the
 // file is read and deflated, in one pass) and every entry must decompress to that CRC, as
-// `unzip -t` checks. Only then is it flushed and renamed over `zip`; on any failure nothing is left at `zip`
-// or beside it and kelvara::Error says why. The caller keeps the sources from changing meanwhile
-// (the table locks).
+// `unzip -t` checks. Only then is it flushed and renamed over `zip`; on any failure nothing is left
+// at `zip` or beside it and kelvara::Error says why. The caller keeps the sources from changing
+// meanwhile (the table locks).
 void write_zip(const stdfs::path& zip, const std::vector<Source>& sources,
                const Progress& progress = {});
 

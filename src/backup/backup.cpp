@@ -98,8 +98,7 @@ constexpr const char* kBackupNote = ".kelvara-backup";
 FileLock busy_lock() {
     FileLock lock;
     if (!lock.acquire(paths::root() / kBusyLock, true))
-        throw Error(ErrorKind::InUse,
-                    "มีการสำรองข้อมูลหรือนำข้อมูลสำรองกลับมาใช้อยู่ในโปรแกรมอื่น รอให้เสร็จก่อน",
+        throw Error(ErrorKind::InUse, "มีการสำรองข้อมูลหรือนำข้อมูลสำรองกลับมาใช้อยู่ในโปรแกรมอื่น รอให้เสร็จก่อน",
                     paths::root());
     return lock;
 }
@@ -187,7 +186,8 @@ const char* kind_holds(Kind k) {
         case Kind::SD:
             return "ข้อมูลสำรองชนิด SD เก็บเฉพาะตารางอ้างอิงของระบบเงินเดือน (Salary\\Dat)";
         case Kind::BB:
-            return "ข้อมูลสำรองชนิด BB เก็บเฉพาะข้อมูลสำรองรายเดือน (Salary\\BackB..\\Besc....dbf, Bala....dbf)";
+            return "ข้อมูลสำรองชนิด BB เก็บเฉพาะข้อมูลสำรองรายเดือน (Salary\\BackB..\\Besc....dbf, "
+                   "Bala....dbf)";
     }
     return "";
 }
@@ -438,7 +438,8 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     std::vector<Move> moves;
     std::vector<stdfs::path> folders;
     std::set<std::string> trail_paths;
-    for (const stdfs::path& f : safety::audit::trail_files()) trail_paths.insert(lower(f.generic_string()));
+    for (const stdfs::path& f : safety::audit::trail_files())
+        trail_paths.insert(lower(f.generic_string()));
     const bool trail_here = safety::audit::trail_exists();
     std::set<std::string> seen;
     std::uint64_t total = 0;
@@ -518,8 +519,7 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
             refuse(m.entry->name, "ที่ไม่ใช่ตารางที่อ่านได้ (" + e.message() + ")");
         }
         table::Table::close_all();
-        if (!fits)
-            refuse(m.entry->name, "ที่ไม่ใช่ตารางตามรูปแบบที่ระบบใช้ (ไม่มีช่อง " + missing + ")");
+        if (!fits) refuse(m.entry->name, "ที่ไม่ใช่ตารางตามรูปแบบที่ระบบใช้ (ไม่มีช่อง " + missing + ")");
     }
 
     table::Table::close_all();

@@ -1,6 +1,7 @@
-// Windows code page 874 (TIS-620 with the Windows additions), the single-byte Thai code page in which
-// the tables, working tables and register files hold their text. The core carries text as CP874
-// byte strings and converts at the edges (widgets, workbook cells, the command line, .sql files).
+// Windows code page 874 (TIS-620 with the Windows additions), the single-byte Thai code page in
+// which the tables, working tables and register files hold their text. The core carries text as
+// CP874 byte strings and converts at the edges (widgets, workbook cells, the command line, .sql
+// files).
 #pragma once
 
 #include <string>

@@ -22,7 +22,7 @@ enum class ErrorKind {
 };
 
 class Error : public std::runtime_error {
-public:
+  public:
     // `message` is the Thai text shown to the user, UTF-8. `file` may be empty.
     Error(ErrorKind kind, std::string message, std::filesystem::path file = {});
 
@@ -30,7 +30,7 @@ public:
     const std::string& message() const { return message_; }
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     ErrorKind kind_;
     std::string message_;
     std::filesystem::path file_;

@@ -25,8 +25,8 @@ bool equal_nocase(std::string_view a, std::string_view b) {
 
 void check_component(std::string_view name) {
     if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of("/\\") != std::string_view::npos || name.find('\0') != std::string_view::npos ||
-        (name.size() >= 2 && name[1] == ':'))
+        name.find_first_of("/\\") != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos || (name.size() >= 2 && name[1] == ':'))
         throw Error(ErrorKind::Invalid, "ชื่อแฟ้มไม่ถูกต้อง: \"" + std::string(name) + "\"");
 }
 

@@ -281,7 +281,8 @@ stdfs::path canonical_path(const stdfs::path& p) { return detail::canonical_form
 std::string path_key(const stdfs::path& p) { return canonical_path(p).string(); }
 
 LockHandle open_lock_file(const stdfs::path& lock_file) {
-    const mode_t mode = static_cast<mode_t>(new_file_mode(paths::root_relative(lock_file).has_value()));
+    const mode_t mode =
+        static_cast<mode_t>(new_file_mode(paths::root_relative(lock_file).has_value()));
     int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) {
         int err = errno;

@@ -31,8 +31,8 @@ using fs::detail::io_error;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE open_shared(const stdfs::path& path, DWORD access, DWORD disposition) {
-    return CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 // A C stream over a handle (for the writers that append through stdio); nullptr on failure,

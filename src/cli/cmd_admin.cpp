@@ -13,10 +13,10 @@
 #include "base/text.h"
 #include "cli/commands.h"
 #include "screens/bank_screen.h"
-#include "screens/working_month.h"
-#include "screens/office_settings.h"
 #include "screens/dialogs.h"
+#include "screens/office_settings.h"
 #include "screens/session.h"
+#include "screens/working_month.h"
 #include "store/store.h"
 
 namespace kelvara::cli {

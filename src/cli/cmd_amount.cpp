@@ -8,9 +8,9 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
+#include "screens/dialogs.h"
 #include "screens/person_amounts.h"
 #include "screens/salary_editing.h"
-#include "screens/dialogs.h"
 #include "screens/session.h"
 
 namespace kelvara::cli {

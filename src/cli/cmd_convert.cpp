@@ -12,9 +12,9 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "preview/preview.h"
-#include "screens/register_conversion.h"
 #include "screens/dialogs.h"
 #include "screens/import_preview.h"
+#include "screens/register_conversion.h"
 #include "screens/session.h"
 
 namespace kelvara::cli {

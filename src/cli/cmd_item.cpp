@@ -9,8 +9,8 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
-#include "screens/item_maintenance.h"
 #include "screens/dialogs.h"
+#include "screens/item_maintenance.h"
 #include "screens/session.h"
 
 namespace kelvara::cli {

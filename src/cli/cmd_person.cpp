@@ -12,9 +12,9 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "cli/commands.h"
+#include "screens/dialogs.h"
 #include "screens/person_adding.h"
 #include "screens/person_register.h"
-#include "screens/dialogs.h"
 #include "screens/session.h"
 
 namespace kelvara::cli {

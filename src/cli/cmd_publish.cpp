@@ -11,10 +11,10 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "publish/web_address.h"
-#include "screens/publication.h"
-#include "screens/web_settings.h"
 #include "screens/dialogs.h"
+#include "screens/publication.h"
 #include "screens/session.h"
+#include "screens/web_settings.h"
 
 namespace kelvara::cli {
 

@@ -8,10 +8,10 @@
 #include "base/error.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
+#include "screens/detail_listing.h"
+#include "screens/dialogs.h"
 #include "screens/income_expense_summary.h"
 #include "screens/salary_editing.h"
-#include "screens/dialogs.h"
-#include "screens/detail_listing.h"
 #include "screens/session.h"
 #ifdef KELVARA_HAVE_REPORTPAINT
 #include "reportpaint/painter.h"

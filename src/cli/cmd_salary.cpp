@@ -7,8 +7,8 @@
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
-#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
+#include "screens/salary_editing.h"
 #include "screens/session.h"
 
 namespace kelvara::cli {

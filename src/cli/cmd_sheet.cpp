@@ -19,10 +19,10 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "preview/preview.h"
-#include "screens/item_sheet_import.h"
 #include "screens/code_check.h"
 #include "screens/dialogs.h"
 #include "screens/import_preview.h"
+#include "screens/item_sheet_import.h"
 #include "screens/session.h"
 #include "sheetimport/sheetimport.h"
 #include "store/catalogue.h"
@@ -114,9 +114,9 @@ int run_sheet(const Args& args) {
         const int status = on_item_screen(
             *item,
             [&](screens::Dialogs&, screens::Session& session) {
-                out = preview::csv(preview::of_sheet_file(
-                    *item, *file, keep_zero, session.xmonth,
-                    screens::preview_share(share.value_or(""))));
+                out = preview::csv(
+                    preview::of_sheet_file(*item, *file, keep_zero, session.xmonth,
+                                           screens::preview_share(share.value_or(""))));
                 return 0;
             },
             true);

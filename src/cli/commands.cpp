@@ -15,8 +15,7 @@ const std::vector<Command>& commands() {
          "file. The first row holds the field names; text is trimmed on the right, numbers on\n"
          "both sides. --deleted adds a first column _deleted (* for a deleted row) and shows the\n"
          "deleted rows too.",
-         run_dump,
-         "  --deleted   adds a first column _deleted and shows the deleted rows",
+         run_dump, "  --deleted   adds a first column _deleted and shows the deleted rows",
          "dump BSala\ndump P03 --deleted"},
         {"demo", "demo", "fills the root with a small made-up office for a first look",
          "Writes the reference tables of the sibling salary system (Salary/Dat: amphur, bank,\n"
@@ -24,26 +23,21 @@ const std::vector<Command>& commands() {
          "sample payment register Salary/Download/PNSR_demo.txt. An existing Salary/Dat folder\n"
          "is left alone. When the installation has no initial administrator password yet, makes\n"
          "one at random, stores its digest and shows the password once.",
-         run_demo,
-         nullptr,
-         "--root demo-root demo"},
+         run_demo, nullptr, "--root demo-root demo"},
         {"start", "start",
          "start-up up to the login screen: folders, tables, first-run take-over, cleaning",
          "Creates the data folder Salary/Bdat and the system's own tables when missing, takes the\n"
          "reference tables over from Salary/Dat on the first run, sets the first working month,\n"
          "cleans the person register and the ledger, and prints the working month yymm. Exit 1\n"
          "with a message when there is no datecfg (the first-run restore screen would open).",
-         run_start,
-         nullptr,
-         "--root demo-root start"},
+         run_start, nullptr, "--root demo-root start"},
         {"setup", "setup --admin-password-file F",
          "stores the initial administrator password (its digest only)",
          "F: a file whose first line is the password (line break removed; a blank line is\n"
          "refused). Its Argon2id digest, never the password, is written to Salary/settings.ini\n"
          "(owner-only). The login screen gives it to the default account \"administrator\" when\n"
          "the table user is empty.",
-         run_setup,
-         "  --admin-password-file F   the file whose first line is the password",
+         run_setup, "  --admin-password-file F   the file whose first line is the password",
          "setup --admin-password-file /root/admin-password.txt"},
         {"user",
          "user add NAME --first TEXT --last TEXT --password-file F | user passwd NAME "
@@ -57,15 +51,17 @@ const std::vector<Command>& commands() {
          "  --first TEXT        given name of the new account\n"
          "  --last TEXT         surname of the new account\n"
          "  --password-file F   the file whose first line is the password",
-         "user add somsri --first สมศรี --last ใจดี --password-file pw.txt\nuser passwd somsri --password-file pw.txt"},
+         "user add somsri --first สมศรี --last ใจดี --password-file pw.txt\nuser passwd somsri "
+         "--password-file pw.txt"},
         {"login", "login NAME --password-file F",
          "checks a user name and password as the login screen does",
          "Exit 0 and prints the account's name and level; exit 1 with the login's message\n"
          "otherwise. Runs the start-up checks first.",
-         run_login,
-         "  --password-file F   the file whose first line is the password",
+         run_login, "  --password-file F   the file whose first line is the password",
          "login administrator --password-file pw.txt"},
-        {"convert", "convert FILE [--kind 1|2] [--keep] | convert FILE --export | convert FILE --preview [--share PERCENT]",
+        {"convert",
+         "convert FILE [--kind 1|2] [--keep] | convert FILE --export | convert FILE --preview "
+         "[--share PERCENT]",
          "the register conversion screen: reads a payment register, checks it and imports it (or "
          "exports it with --export)",
          "FILE: the payment register downloaded from the pension website, a text file (.txt) or a\n"
@@ -73,11 +69,13 @@ const std::vector<Command>& commands() {
          "split, incomplete records counted), shows every row and imports it into the working\n"
          "month: item tables D01..P04, new persons in SalaCode and BSala, m01 = the payment kind.\n"
          "--kind 1 (บำนาญ, the default) or 2 (บำเหน็จ). --keep unticks \"ลบข้อมูลเดิมก่อนนำเข้า\" (the\n"
-         "ledger's rows are kept; otherwise they are removed first). --export writes the register's\n"
+         "ledger's rows are kept; otherwise they are removed first). --export writes the "
+         "register's\n"
          "workbooks to b<yymm>/Convert instead of importing. Prints the count label of incomplete\n"
          "records and the screen's message. A file that cannot be read or is no register is\n"
          "refused with a message (exit 1) and nothing is changed. Runs the start-up checks first.\n"
-         "--preview imports nothing: it prints what the import would bring as CSV (UTF-8, a header\n"
+         "--preview imports nothing: it prints what the import would bring as CSV (UTF-8, a "
+         "header\n"
          "row kind,person,name,item,before,after,share), compared with the month as it stands\n"
          "(BSala) and with the last closed month (the newest Salary/BackB<yy>/Bala<yymm>.dbf\n"
          "before the working month): kind twice (a person on more than one row of the file),\n"
@@ -91,20 +89,22 @@ const std::vector<Command>& commands() {
          "  --export         writes the register's workbooks instead of importing\n"
          "  --preview        prints the import preview as CSV and changes nothing\n"
          "  --share PERCENT  with --preview: the change that counts (default 10)",
-         "convert Salary/Download/PNSR_6912.txt\nconvert Salary/Download/PNSR_6912.xls --kind 2 --keep\nconvert Salary/Download/PNSR_6912.txt --export\nconvert Salary/Download/PNSR_6912.txt --preview --share 5"},
+         "convert Salary/Download/PNSR_6912.txt\nconvert Salary/Download/PNSR_6912.xls --kind 2 "
+         "--keep\nconvert Salary/Download/PNSR_6912.txt --export\nconvert "
+         "Salary/Download/PNSR_6912.txt --preview --share 5"},
         {"salary", "salary [--compute-all]",
          "the salary editing screen: opens it, optionally computes every deduction item, and "
          "closes it with every closing step",
          "Opening rebuilds the ledger's layout from the item catalogue and recomputes every\n"
-         "person's and every item's total. --compute-all presses \"คำนวณทุกรายการ\": every deduction\n"
+         "person's and every item's total. --compute-all presses \"คำนวณทุกรายการ\": every "
+         "deduction\n"
          "item except P01 is posted from its item table (seeded from the ledger when missing) and\n"
          "written to b<yymm>/<code><yymm>.xls. Closing writes Salary/BackB<yy>/Besc<yymm>.dbf and\n"
          "Bala<yymm>.dbf, b<yymm>/BANK/Desc<yymm>.xls, the ledger's totals, names and unit codes,\n"
          "the six critical items of DateCfg, and TmpxSal.xls with the persons whose balance is\n"
          "negative (erased when there are none). Prints the three totals. Runs the start-up\n"
          "checks first.",
-         run_salary,
-         "  --compute-all   presses คำนวณทุกรายการ before closing",
+         run_salary, "  --compute-all   presses คำนวณทุกรายการ before closing",
          "salary --compute-all"},
         {"item", "item add D|P [--name TEXT] | item rename CODE TEXT | item delete CODE",
          "the item maintenance screen: adds, renames or deletes an item, saves and closes",
@@ -114,19 +114,21 @@ const std::vector<Command>& commands() {
          "catalogue in code order, rebuilds the ledger's item columns, seeds missing item tables\n"
          "and removes orphan ones. D01 and P01 can be neither renamed nor deleted (exit 1).\n"
          "Runs the start-up checks first.",
-         run_item,
-         "  --name TEXT   the new item's name (add only; at most 35 characters)",
+         run_item, "  --name TEXT   the new item's name (add only; at most 35 characters)",
          "item add P --name เงินกู้สหกรณ์\nitem rename P05 สหกรณ์ออมทรัพย์\nitem delete P05"},
         {"month", "month YYMM [--date DD/MM/YYYY]",
          "the working-month screen: moves the working month and sets the month-end date",
          "YYMM: the last two digits of the Buddhist-era year and the month (6903). Chooses that\n"
-         "year and month and presses \"ตกลง\". --date types the month-end date first (Buddhist-era\n"
+         "year and month and presses \"ตกลง\". --date types the month-end date first "
+         "(Buddhist-era\n"
          "year); a date that is no date is refused. A month before the first month with data\n"
          "(\"ไม่มีข้อมูลเดือนที่เลือก\") or more than one month past the month chosen last\n"
          "(\"ไม่สามารถเลื่อนเดือนเกิน 1 เดือนได้\") is refused with exit 1. Otherwise DateCfg takes\n"
-         "the month and the month-end record ZAB of BDesc the date: the typed date when it lies in\n"
+         "the month and the month-end record ZAB of BDesc the date: the typed date when it lies "
+         "in\n"
          "the new month, else the month's last weekday. Prints the month and the date. When\n"
-         "Salary/BackP<yy>/Sala<next month>.dbf exists the month is written, the month-end date is\n"
+         "Salary/BackP<yy>/Sala<next month>.dbf exists the month is written, the month-end date "
+         "is\n"
          "kept and a notice says so. Runs the start-up checks first.",
          run_month},
         {"office",
@@ -136,26 +138,33 @@ const std::vector<Command>& commands() {
          "saves",
          "Opening widens budname to 50 characters and gives a blank work group, or one beginning\n"
          "with \"คลัง\", the default name. Prints every box of the screen with its value. With\n"
-         "options, sets those fields (a text longer than its field is refused, exit 1) and presses\n"
+         "options, sets those fields (a text longer than its field is refused, exit 1) and "
+         "presses\n"
          "\"บันทึก\": organize is written, then setsala.dbf in the system folder (scode 001, the\n"
-         "office's name and its row of ketcode), and ketcode is cut down to the office's row (found\n"
+         "office's name and its row of ketcode), and ketcode is cut down to the office's row "
+         "(found\n"
          "by the name's first word and area number). When the system folder refuses setsala.dbf,\n"
          "the office's record is still saved and a message names the folder. Runs the start-up\n"
          "checks first.",
          run_office},
         {"bank",
-         "bank list | bank add [--name T] [--prefix P] [--fee F] [--kind K] [--role 0|1] [--from P] "
+         "bank list | bank add [--name T] [--prefix P] [--fee F] [--kind K] [--role 0|1] [--from "
+         "P] "
          "| bank edit BCODE [options as add] | bank delete BCODE | bank close [--ktb-only]",
          "the bank screen: lists, adds, edits or deletes branches; closes with every closing step",
-         "Opening matches every ledger row to its branch by the prefix of its account (BSala.bcode;\n"
+         "Opening matches every ledger row to its branch by the prefix of its account "
+         "(BSala.bcode;\n"
          "\"999\" when none) and totals the branches. list prints the grid as CSV (bcode, bname,\n"
-         "bank, money). add (a new row, kind KTB unless --kind) and edit BCODE set the boxes: --name\n"
+         "bank, money). add (a new row, kind KTB unless --kind) and edit BCODE set the boxes: "
+         "--name\n"
          "branch name, --prefix the account prefix (3 digits, 6 for the Government Savings Bank),\n"
-         "--fee transfer fee, --kind bank kind code of banktype, --role 1 main bank or 0 paying bank,\n"
+         "--fee transfer fee, --kind bank kind code of banktype, --role 1 main bank or 0 paying "
+         "bank,\n"
          "--from the prefix of the main bank that prepares the data; then \"บันทึก\". delete BCODE\n"
          "removes a branch whose total is 0 (refused otherwise, exit 1). Every subcommand then\n"
          "closes the screen: rows ordered by kind (main banks first), renumbered 001, 002, ...,\n"
-         "duplicates of a prefix removed, names from Salary/ktbbank.dbf. close --ktb-only first adds\n"
+         "duplicates of a prefix removed, names from Salary/ktbbank.dbf. close --ktb-only first "
+         "adds\n"
          "a Krung Thai Bank branch for every ten-digit account prefix the month pays that no row\n"
          "has. Runs the start-up checks first.",
          run_bank},
@@ -164,7 +173,8 @@ const std::vector<Command>& commands() {
          "Opens the salary editing screen, selects ITEM, opens the per-person amount screen,\n"
          "finds the first row of PCODE in the item, saves AMOUNT (11000.00 or 11,000.00; a row\n"
          "that had no requested amount takes it as requested too) and closes both screens: the\n"
-         "item is posted to the ledger, b<yymm>/BackUp/<item><yymm>.dbf and b<yymm>/<item><yymm>.xls\n"
+         "item is posted to the ledger, b<yymm>/BackUp/<item><yymm>.dbf and "
+         "b<yymm>/<item><yymm>.xls\n"
          "are written, the item's total goes into the catalogue, then the salary editing screen's\n"
          "closing steps run. Prints the item's new total. A person without a row in the item, or\n"
          "an amount that cannot be read or does not fit, is refused (exit 1) and nothing is\n"
@@ -179,7 +189,8 @@ const std::vector<Command>& commands() {
          "name or surname holding TEXT (at least two characters); prints the result list as CSV\n"
          "(code, title text, given name, surname). add: the person adding screen for a 13-digit\n"
          "PCODE: a new person gets the title (a titles code), names and a row in BSala and\n"
-         "SalaCode (check, then save; a code in both tables is a duplicate, exit 1; a code that is\n"
+         "SalaCode (check, then save; a code in both tables is a duplicate, exit 1; a code that "
+         "is\n"
          "no valid identification number is warned about and accepted); then each --amount sets\n"
          "the person's amount of ITEM (second pass). For a person already in the ledger the\n"
          "amounts replace the person's amounts (the ledger column and the person's rows of the\n"
@@ -190,16 +201,20 @@ const std::vector<Command>& commands() {
          "first.",
          run_person},
         {"web-address", "web-address [URL]", "prints the web address file's address, or sets it",
-         "Without URL: prints the address of the site's upload page from Salary/config.txt (exit 1\n"
+         "Without URL: prints the address of the site's upload page from Salary/config.txt (exit "
+         "1\n"
          "when none is set). With URL: the web settings screen's address box, typed and left: the\n"
          "file is written again with the address (at most 100 characters).",
          run_web_address},
         {"publish", "publish YYYY MM [--outstanding] [--only PARTS]",
          "the publication screen: writes the month's .sql files for the web site",
-         "YYYY: the Buddhist-era year (the year box), MM: the month 01..12. Reads the month backups\n"
-         "Salary/BackB<yy>/Besc<yymm>.dbf and Bala<yymm>.dbf and writes b<yymm>/NET/Desc<yymm>.sql,\n"
+         "YYYY: the Buddhist-era year (the year box), MM: the month 01..12. Reads the month "
+         "backups\n"
+         "Salary/BackB<yy>/Besc<yymm>.dbf and Bala<yymm>.dbf and writes "
+         "b<yymm>/NET/Desc<yymm>.sql,\n"
          "User<yymm>.sql and Sala<yymm>.sql (the parts ticked), each beginning with SET NAMES for\n"
-         "the character set of net_cfg. PARTS: a comma list of desc,schools,titles,users,sala (the\n"
+         "the character set of net_cfg. PARTS: a comma list of desc,schools,titles,users,sala "
+         "(the\n"
          "check boxes; default all). --outstanding adds the outstanding amounts of the working\n"
          "month's item tables (bbal<yymm>); only for the working month. Prints the files written.\n"
          "Refused with the screen's message (exit 1) for a wrong year, a month without backups, a\n"
@@ -221,8 +236,10 @@ const std::vector<Command>& commands() {
          "ZIP must end in ZIP in capitals and its name must begin with BD, BB or SD in capitals\n"
          "(\"ไฟล์ที่เลือกไม่ถูกต้อง\" otherwise). The archive is checked whole first (names, CRCs,\n"
          "sizes); an entry that would lead outside the root, a link, or a damaged or truncated\n"
-         "archive is refused and nothing is written. Each kind holds only its own tables: BD those\n"
-         "of Salary/Bdat, SD those of Salary/Dat, BB the month backups (Salary/BackB<yy>/Besc<yymm>\n"
+         "archive is refused and nothing is written. Each kind holds only its own tables: BD "
+         "those\n"
+         "of Salary/Bdat, SD those of Salary/Dat, BB the month backups "
+         "(Salary/BackB<yy>/Besc<yymm>\n"
          "and Bala<yymm>); any other entry, a table that does not open with the fields the system\n"
          "needs, or sizes beyond any backup of the archive's size refuse it (exit 1). Otherwise\n"
          "every file is put back in one\n"
@@ -235,10 +252,13 @@ const std::vector<Command>& commands() {
          "this screen instead of the login. Accepts only an SD archive; otherwise as restore. The\n"
          "next start takes the reference tables over from the restored Salary/Dat.",
          run_first_restore},
-        {"sheet", "sheet ITEM FILE [--keep-zero] [--preview [--share PERCENT]] | sheet ITEM --compute | sheet ITEM --clear [--for-good]",
+        {"sheet",
+         "sheet ITEM FILE [--keep-zero] [--preview [--share PERCENT]] | sheet ITEM --compute | "
+         "sheet ITEM --clear [--for-good]",
          "the item spreadsheet import screen: loads one item's amounts from a spreadsheet, or "
          "computes or clears the item",
-         "Opens the screen \"รับไฟล์ Excel\" for ITEM (as \"คำนวณ/รับไฟล์ Excel\" of the salary editing\n"
+         "Opens the screen \"รับไฟล์ Excel\" for ITEM (as \"คำนวณ/รับไฟล์ Excel\" of the salary "
+         "editing\n"
          "screen does).\n"
          "FILE: a workbook (.xls or .xlsx) whose first sheet holds the identification number in\n"
          "column A, the whole name in column B and the amount in column C. Reads it (rows with a\n"
@@ -254,7 +274,8 @@ const std::vector<Command>& commands() {
          "no workbook is refused with a message (exit 1) and nothing is changed. Closing the\n"
          "screen recomputes every person's totals. Runs the start-up checks first.\n"
          "--preview imports nothing: it reads and matches FILE as \"รับข้อมูล\" does and prints what\n"
-         "the import would post to ITEM as CSV (kind,person,name,item,before,after,share), against\n"
+         "the import would post to ITEM as CSV (kind,person,name,item,before,after,share), "
+         "against\n"
          "the item's column of the month as it stands and of the last closed month: twice, new,\n"
          "gone, changed (by more than the share), not_in_ledger (a code BSala lacks: nothing is\n"
          "posted), total/month and total/last. --share PERCENT as for convert --preview.",
@@ -280,7 +301,8 @@ const std::vector<Command>& commands() {
          "renders the report babbp1 to FILE.\n"
          "summary: the income-expense summary, one line per person with money. CODES is a comma\n"
          "list of column codes to select (PCODE and NAME always; default: as \"เลือกทั้งหมด\"\n"
-         "selects); at most 16 columns. --xls writes b<yymm>/School/Dunafel_Salary<yymm>.xls, with\n"
+         "selects); at most 16 columns. --xls writes b<yymm>/School/Dunafel_Salary<yymm>.xls, "
+         "with\n"
          "--per-unit one S<yymm>_<scode>.xls per unit of the unit table; --pdf renders the report\n"
          "pbabb1 (pbabb1s with --per-unit, each unit on pages of its own) to FILE.\n"
          "negative: opens and closes the salary editing screen (every closing step) and renders\n"
@@ -288,7 +310,8 @@ const std::vector<Command>& commands() {
          "creditor: the creditor form \"แบบ สรจ.6\". Each --join makes ITEM a joined item of the\n"
          "main creditor MAIN (as the screen's list allows) and saves; --plain-names gives names\n"
          "without title; then \"จัดทำข้อมูล\" writes b<yymm>/BDesc_<yymm>.xls (the creditors),\n"
-         "b<yymm>/BSala_<yymm>.xls (the per-person amounts) and b<yymm>/สรจ6_<yymm>.xls (the form).\n"
+         "b<yymm>/BSala_<yymm>.xls (the per-person amounts) and b<yymm>/สรจ6_<yymm>.xls (the "
+         "form).\n"
          "--pdf FILE also renders the form (report bbabb6) to FILE. Refused while a balance is\n"
          "negative.\n"
          "Layouts are read from Salary/rpt (written there when missing). Runs the start-up checks\n"
@@ -305,8 +328,10 @@ const std::vector<Command>& commands() {
         {"audit",
          "audit [--person PCODE] [--item CODE] [--month YYMM] [--account TEXT] [--pdf FILE]",
          "the audit trail of saved changes to amounts, persons and items, as CSV",
-         "Prints the records of the audit trail (the tables Bdat/AuditRun.dbf and AuditChg.dbf, after\n"
-         "those of Bdat/Audit.dbf where an older data folder has one), oldest first: when (Buddhist era),\n"
+         "Prints the records of the audit trail (the tables Bdat/AuditRun.dbf and AuditChg.dbf, "
+         "after\n"
+         "those of Bdat/Audit.dbf where an older data folder has one), oldest first: when "
+         "(Buddhist era),\n"
          "the working month, the account (the login, or \"command line\" and the machine user),\n"
          "the operation, the table, the person, the item, the value before and after. Every\n"
          "screen and command that saves an amount, a person or an item appends its records in\n"
@@ -327,29 +352,29 @@ const std::vector<Command>& commands() {
          "With --yes: puts every file back as it was before the operation, all or nothing, and\n"
          "forgets the record (a second undo is refused). Refused with a message (exit 1) when\n"
          "there is nothing to undo or when a file changed since by other means.",
-         run_undo,
-         "  --yes   undo it (without: only name it)",
-         "undo\nundo --yes"},
-        {"history",
-         "history | history YYMM YYMM [--pdf FILE] | history --person PCODE [YY]",
+         run_undo, "  --yes   undo it (without: only name it)", "undo\nundo --yes"},
+        {"history", "history | history YYMM YYMM [--pdf FILE] | history --person PCODE [YY]",
          "the month history over the month backups: the months kept, two months compared, one "
          "person across the months",
          "Reads the month backups Salary/BackB<yy>/Bala<yymm>.dbf that the salary screen writes\n"
-         "when it closes. Without arguments: the months kept (CSV, oldest first). With two months:\n"
+         "when it closes. Without arguments: the months kept (CSV, oldest first). With two "
+         "months:\n"
          "CSV kind,person,item,before,after: a total line per item whose total differs, then the\n"
          "persons new and gone, and per person the items whose amount changed. --person: the\n"
          "person's amounts that are not 0, month by month (only the months of year YY when\n"
          "given). A month without a backup is refused (exit 1). Only reads. --pdf FILE: the two\n"
          "months' comparison as the printed report (bhistory) to FILE instead of the CSV.",
          run_history, "  --pdf FILE   the comparison printed to a PDF file",
-         "history\nhistory 6902 6903\nhistory 6902 6903 --pdf h.pdf\nhistory --person 3100100000011 69"},
+         "history\nhistory 6902 6903\nhistory 6902 6903 --pdf h.pdf\nhistory --person "
+         "3100100000011 69"},
         {"year",
          "year YYYY [--certificates FILE.pdf [--person PCODE | --unit SCODE] | --listing "
          "FILE.xls|.xlsx|.pdf | --person PCODE [--pdf FILE]]",
          "the year's end: withholding-tax certificates (50 ทวิ), the annual listing (ภ.ง.ด.1ก), a "
          "person's year",
          "Totals the calendar year YYYY (Buddhist era) from the month backups\n"
-         "Salary/BackB<yy>/Bala<yymm>.dbf, January to December: per person the taxable income paid\n"
+         "Salary/BackB<yy>/Bala<yymm>.dbf, January to December: per person the taxable income "
+         "paid\n"
          "(the items kept as year_income_items in Salary/settings.ini, default every D item) and\n"
          "the tax withheld (year_tax_item, default P01). Months without a backup are named in a\n"
          "notice on standard error and left out, never counted as 0; a person in only some months\n"
@@ -357,7 +382,8 @@ const std::vector<Command>& commands() {
          "Without options: CSV pcode,id_number,months,income,tax and a total line.\n"
          "--certificates: the certificates, a page per person, to a PDF file (the whole office,\n"
          "one person, or the persons of one unit). --listing: the annual listing as a workbook\n"
-         "(.xls; .xlsx when asked for or past the .xls row limit) or as a PDF. --person alone: the\n"
+         "(.xls; .xlsx when asked for or past the .xls row limit) or as a PDF. --person alone: "
+         "the\n"
          "person's twelve months, every item, as CSV; with --pdf the printed statement.",
          run_year,
          "  --certificates FILE.pdf   the withholding-tax certificates\n"
@@ -365,7 +391,8 @@ const std::vector<Command>& commands() {
          "  --unit SCODE              the persons of one unit (certificates)\n"
          "  --listing FILE            the annual listing: .xls, .xlsx or .pdf\n"
          "  --pdf FILE                the person's year printed to a PDF file",
-         "year 2569\nyear 2569 --certificates 50tawi.pdf\nyear 2569 --certificates one.pdf --person "
+         "year 2569\nyear 2569 --certificates 50tawi.pdf\nyear 2569 --certificates one.pdf "
+         "--person "
          "3100100000011\nyear 2569 --listing pnd1k.xls\nyear 2569 --person 3100100000011 --pdf "
          "p.pdf"},
     };

@@ -10,7 +10,7 @@
 namespace kelvara::screens {
 class ScriptedDialogs;
 struct Session;
-}
+}  // namespace kelvara::screens
 
 namespace kelvara::cli {
 
@@ -41,9 +41,9 @@ int run_job(int (*run)(const Args& args), const Args& args, const std::string& n
 // Prints a usage error for `command` to standard error and returns 2.
 int usage_error(const Command& command, const std::string& what);
 
-// The start-up checks that a command which changes tables runs first, as the program would (folders,
-// tables, first-run take-over, cleaning). False, with the message printed, when there is no
-// working-month setting yet (the program would open the first-run restore screen).
+// The start-up checks that a command which changes tables runs first, as the program would
+// (folders, tables, first-run take-over, cleaning). False, with the message printed, when there is
+// no working-month setting yet (the program would open the first-run restore screen).
 bool startup_checks();
 
 // A session as the window program holds it once the menu is open: the working month of DateCfg

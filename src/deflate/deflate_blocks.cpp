@@ -120,8 +120,8 @@ std::size_t BlockDeflater::read(unsigned char* out, std::size_t len) {
         Done d = std::move(pending_.front());
 #endif
         pending_.pop_front();
-        crc_ = static_cast<std::uint32_t>(
-            crc32_combine(crc_, d.crc, static_cast<z_off_t>(d.length)));
+        crc_ =
+            static_cast<std::uint32_t>(crc32_combine(crc_, d.crc, static_cast<z_off_t>(d.length)));
         size_ += d.length;
         current_ = std::move(d.deflated);
         offset_ = 0;

@@ -8,8 +8,8 @@
 // level, never on the number of threads or their timing: the same archive on every run.
 //
 // The blocks are deflated a few at a time ahead of the reader, so memory stays a small multiple of
-// the block size whatever the length of the stream. Where the C++ library has no threads (MinGW's win32
-// thread model), each block is deflated when it is read, giving the same bytes.
+// the block size whatever the length of the stream. Where the C++ library has no threads (MinGW's
+// win32 thread model), each block is deflated when it is read, giving the same bytes.
 #pragma once
 
 #if !defined(__GLIBCXX__) || defined(_GLIBCXX_HAS_GTHREADS)

@@ -96,7 +96,8 @@ zip_int64_t source_callback(void* ud, void* data, zip_uint64_t len, zip_source_c
             }
             auto* a = static_cast<zip_file_attributes_t*>(data);
             zip_file_attributes_init(a);
-            a->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+            a->valid =
+                ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
             a->host_system = ZIP_OPSYS_UNIX;
             a->external_file_attributes = s->data.mode << 16;
             return sizeof(*a);

@@ -22,14 +22,14 @@ namespace kelvara::demo {
 
 namespace {
 
+using cp874::tis;
 using table::Field;
 using table::Table;
-using cp874::tis;
 
 // Writes one table with rows given as UTF-8 texts in field order ("" leaves a field blank; numeric
 // fields take plain amounts such as "12.50").
-void write_table(const std::filesystem::path& dir, const std::string& name, const table::Layout& layout,
-                 const std::vector<std::vector<std::string>>& rows) {
+void write_table(const std::filesystem::path& dir, const std::string& name,
+                 const table::Layout& layout, const std::vector<std::vector<std::string>>& rows) {
     Table t = Table::create(paths::child(dir, name + ".dbf"), layout);
     for (const auto& values : rows) {
         table::RowId r = t.append_blank();
@@ -68,16 +68,16 @@ const std::vector<Person>& persons() {
     static const std::vector<Person> list = {
         {"3100100000011", "นายสมชาย ใจดี", "006-1234567890", 2850000, 0, 712500, 0, 50000, 0, 0,
          35000, 0, 150000, 0, false},
-        {"3100100000022", "นางสมศรี มีสุข", "006-2345678901", 1920000, 120000, 480000, 0, 0, 0, 0,
-         0, 0, 0, 35000, true},
-        {"3100100000033", "นางสาวบุญมี ศรีสวัสดิ์", "030-020012345678", 1575050, 0, 0, 250000, 0,
-         0, 0, 0, 1200, 0, 0, false},
+        {"3100100000022", "นางสมศรี มีสุข", "006-2345678901", 1920000, 120000, 480000, 0, 0, 0, 0, 0,
+         0, 0, 35000, true},
+        {"3100100000033", "นางสาวบุญมี ศรีสวัสดิ์", "030-020012345678", 1575050, 0, 0, 250000, 0, 0, 0, 0,
+         1200, 0, 0, false},
         {"3100100000044", "นายประเสริฐ วงศ์ไทย", "006-3456789012", 3210000, 0, 802500, 0, 0, 0,
          1500000, 120000, 0, 500000, 0, false},
-        {"3100100000055", "นางวิไล รักเรียน", "002-4567890123", 1288000, 0, 0, 0, 0, 0, 0, 0, 0,
-         0, 50000, true},
-        {"3100100000066", "ว่าที่ร้อยตรีสมบัติ ทองดี", "006-5678901234", 2400000, 0, 600000, 0,
-         0, 0, 0, 24000, 0, 0, 0, false},
+        {"3100100000055", "นางวิไล รักเรียน", "002-4567890123", 1288000, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+         50000, true},
+        {"3100100000066", "ว่าที่ร้อยตรีสมบัติ ทองดี", "006-5678901234", 2400000, 0, 600000, 0, 0, 0, 0,
+         24000, 0, 0, 0, false},
     };
     return list;
 }
@@ -92,9 +92,13 @@ std::string sample_register(const Date& month_end) {
     std::string heading =
         "PNSR                                   ทะเบียนจ่ายตรง\n"
         "หน่วยงาน สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1\n"
-        "ประจำเดือน " + month_text + " " + year_text + "\n"
+        "ประจำเดือน " +
+        month_text + " " + year_text +
+        "\n"
         "รอบการจ่าย 1      หมวดรายจ่ายหลัก บำนาญ\n"
-        "วันที่พิมพ์ " + thaidate(clock::today()) + "\n"
+        "วันที่พิมพ์ " +
+        thaidate(clock::today()) +
+        "\n"
         "ลำดับ  เลขประจำตัว      ชื่อ-นามสกุล             บัญชีธนาคาร\n"
         "เงินที่อนุมัติทั้งหมด  บำนาญ  บำนาญพิเศษ  สปช25%  บทช.  ชคบ.  ชรบ.  ตกเบิก  ภาษี  เบิกหักฯ  "
         "หนี้  คงเหลือ  บำเหน็จค้ำประกัน\n\n";
@@ -114,7 +118,8 @@ std::string sample_register(const Date& month_end) {
                                                        p.d07, p.p01, p.p02, p.p03, balance, p.p04};
         for (size_t k = 0; k < amounts.size(); ++k) totals[k] += amounts[k];
         std::string line = std::to_string(i + 1) + " " + p.pcode + " " + p.name + "  " + p.account;
-        for (money::Satang a : {p.d01, p.d02, p.d03, p.d04, p.d05, p.d06, p.d07, p.p01, p.p02, p.p03})
+        for (money::Satang a :
+             {p.d01, p.d02, p.d03, p.d04, p.d05, p.d06, p.d07, p.p01, p.p02, p.p03})
             line += "  " + money::format(a);
         line += "  " + money::format(balance);
         if (!p.p04_on_next_line) line += "  " + money::format(p.p04);
@@ -149,33 +154,32 @@ Office write_office() {
     // sibling system's own, which the system only reads.
     write_table(dat, "amphur", {Field::C("amp", 1), Field::C("ampname", 30)},
                 {{"1", "เมืองตัวอย่าง"}, {"2", "บ้านสวน"}, {"3", "ท่าน้ำ"}});
-    write_table(dat, "bank", store::bank_layout(),
-                {{"001", "ธนาคารกรุงไทย สาขาเมืองตัวอย่าง", "123", "0", "0", "123", "0", "1", "",
-                  "KTB"},
-                 {"002", "ธนาคารออมสิน สาขาเมืองตัวอย่าง", "020012", "0", "0", "123", "0", "0", "",
-                  "GSB"}});
-    write_table(dat, "datecfg", store::datecfg_layout(),
-                {{ntyear, mm, today.to_dbf(), yymm, yymm, "P00", "P00", "P00", "P00", "P00", "P00"}});
+    write_table(
+        dat, "bank", store::bank_layout(),
+        {{"001", "ธนาคารกรุงไทย สาขาเมืองตัวอย่าง", "123", "0", "0", "123", "0", "1", "", "KTB"},
+         {"002", "ธนาคารออมสิน สาขาเมืองตัวอย่าง", "020012", "0", "0", "123", "0", "0", "", "GSB"}});
+    write_table(
+        dat, "datecfg", store::datecfg_layout(),
+        {{ntyear, mm, today.to_dbf(), yymm, yymm, "P00", "P00", "P00", "P00", "P00", "P00"}});
     write_table(dat, "district", {Field::C("amp", 1), Field::C("tam", 2), Field::C("tamname", 30)},
                 {{"1", "01", "ในเมือง"}, {"1", "02", "หนองน้ำ"}, {"2", "01", "บ้านสวน"}});
-    write_table(dat, "ketcode",
-                {Field::C("ketname", 60), Field::C("ket", 1), Field::C("area_id", 4),
-                 Field::C("cha", 2), Field::C("amp", 4)},
-                {{"สพป.ตัวอย่าง", "1", "9901", "99", "9901"},
-                 {"สพป.ตัวอย่าง", "2", "9902", "99", "9902"}});
+    write_table(
+        dat, "ketcode",
+        {Field::C("ketname", 60), Field::C("ket", 1), Field::C("area_id", 4), Field::C("cha", 2),
+         Field::C("amp", 4)},
+        {{"สพป.ตัวอย่าง", "1", "9901", "99", "9901"}, {"สพป.ตัวอย่าง", "2", "9902", "99", "9902"}});
     write_table(dat, "net_cfg", {Field::C("host", 40), Field::C("dbname", 20)},
                 {{"localhost", "pension"}});
-    write_table(dat, "organize",
-                {Field::C("name", 80), Field::C("nickname", 30), Field::C("org_id", 10),
-                 Field::C("org_no", 20), Field::C("tax_no", 13), Field::C("areacode", 5),
-                 Field::C("chaname", 30), Field::C("address", 80), Field::C("address2", 80),
-                 Field::C("phone", 20), Field::C("fax", 20), Field::C("budname", 30)},
-                {{"สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1", "สพป.ตัวอย่าง เขต 1",
-                  "9901", "ศธ 04999", "0994000000001", "99000", "ตัวอย่าง",
-                  "99 ถนนราชการ ตำบลในเมือง", "อำเภอเมืองตัวอย่าง จังหวัดตัวอย่าง 99000",
-                  "0 5500 0000", "0 5500 0001", "กลุ่มบริหารงานการเงิน"}});
-    write_table(dat, "province", {Field::C("cha", 2), Field::C("chaname", 30)},
-                {{"99", "ตัวอย่าง"}});
+    write_table(
+        dat, "organize",
+        {Field::C("name", 80), Field::C("nickname", 30), Field::C("org_id", 10),
+         Field::C("org_no", 20), Field::C("tax_no", 13), Field::C("areacode", 5),
+         Field::C("chaname", 30), Field::C("address", 80), Field::C("address2", 80),
+         Field::C("phone", 20), Field::C("fax", 20), Field::C("budname", 30)},
+        {{"สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1", "สพป.ตัวอย่าง เขต 1", "9901", "ศธ 04999",
+          "0994000000001", "99000", "ตัวอย่าง", "99 ถนนราชการ ตำบลในเมือง",
+          "อำเภอเมืองตัวอย่าง จังหวัดตัวอย่าง 99000", "0 5500 0000", "0 5500 0001", "กลุ่มบริหารงานการเงิน"}});
+    write_table(dat, "province", {Field::C("cha", 2), Field::C("chaname", 30)}, {{"99", "ตัวอย่าง"}});
     write_table(dat, "school", store::school_layout(),
                 {{"000", "สพป.ตัวอย่าง เขต 1", "1", "", "0", "", "", ""},
                  {"101", "บ้านหนองน้ำ", "1", "", "120", "", "", ""},

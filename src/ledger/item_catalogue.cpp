@@ -120,7 +120,8 @@ std::map<std::string, std::string> save_item_catalogue(
         ensure_item_table(save.shown);
         if (deleting) confirm_deletion(save.deleted);
         safety::audit::ItemNames names_now = safety::audit::item_names(bdesc);
-        safety::audit::append(scope, safety::audit::item_changes(names_before, names_now, save.what));
+        safety::audit::append(scope,
+                              safety::audit::item_changes(names_before, names_now, save.what));
         scope.commit();
         return names_now;
     } catch (...) {

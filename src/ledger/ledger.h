@@ -142,9 +142,8 @@ enum class MonthFilesCaller {
 // when `yymm` is no working month.
 //
 // Reads the item table (open by the caller); writes the two month files; changes no table.
-std::filesystem::path write_item_month_files(std::string_view code,
-                                             const table::Table& item_table, std::string_view yymm,
-                                             MonthFilesCaller caller);
+std::filesystem::path write_item_month_files(std::string_view code, const table::Table& item_table,
+                                             std::string_view yymm, MonthFilesCaller caller);
 
 // Recompute person totals: for every ledger row debit = the sum of its columns of the BDesc codes
 // beginning with D, credit = the sum of those beginning with P (stored order; ZAB in neither),

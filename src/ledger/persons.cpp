@@ -297,8 +297,9 @@ void post_and_record(store::FileScope& scope, const std::string& code, const std
     saved.total = post_item(code, item_table, ledger, bdesc).total;
     saved.month_sheet =
         write_item_month_files(code, item_table, month, MonthFilesCaller::PersonAmounts);
-    safety::audit::append(scope, safety::audit::LedgerAmounts::changes(before, safety::audit::LedgerAmounts::of(ledger),
-                                                       "บันทึกจำนวนเงินรายบุคคล"));
+    safety::audit::append(
+        scope, safety::audit::LedgerAmounts::changes(
+                   before, safety::audit::LedgerAmounts::of(ledger), "บันทึกจำนวนเงินรายบุคคล"));
 }
 
 }  // namespace

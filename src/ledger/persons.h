@@ -124,8 +124,8 @@ void add_person(std::string_view pcode, const PersonNames& names);
 
 // What save_item_amount() did.
 struct SavedAmount {
-    bool changed = false;     // the row's amount differed and was saved
-    money::Satang total = 0;  // the item's total after the posting
+    bool changed = false;               // the row's amount differed and was saved
+    money::Satang total = 0;            // the item's total after the posting
     std::filesystem::path month_sheet;  // the item's month workbook written (.xls or .xlsx)
 };
 

@@ -223,8 +223,7 @@ struct ImportInput {
 // The refusals that come before anything is read: the message, or "" to go on.
 std::string refusal(const Table& tmpfox, std::string_view xztype, std::string_view xmonth) {
     if (xztype != "1" && xztype != "2") return "โปรดเลือกประเภท บำนาญ หรือ บำเหน็จ ก่อนนำเข้าสู่ระบบ";
-    if (!store::is_month(xmonth))
-        return "เดือนที่ทำงานไม่ถูกต้อง โปรดกำหนดเดือนที่ทำงานก่อนนำเข้าสู่ระบบ";
+    if (!store::is_month(xmonth)) return "เดือนที่ทำงานไม่ถูกต้อง โปรดกำหนดเดือนที่ทำงานก่อนนำเข้าสู่ระบบ";
     if (!tmpfox.valid()) return "ยังไม่ได้รับข้อมูลนำเข้า โปรดรับข้อมูลก่อนนำเข้าสู่ระบบ";
     return {};
 }
@@ -262,7 +261,8 @@ void keep_import_files(store::FileScope& scope, const stdfs::path& fox_path,
                        const stdfs::path& done_with, const stdfs::path& error_xls) {
     std::vector<stdfs::path> tables = {store::table_file("BDesc"), store::table_file("BSala"),
                                        store::table_file("SalaCode"), fox_path};
-    for (const RegisterItem& item : register_items()) tables.push_back(store::table_file(item.dcode));
+    for (const RegisterItem& item : register_items())
+        tables.push_back(store::table_file(item.dcode));
     if (!done_with.empty()) tables.push_back(done_with);
     std::vector<stdfs::path> files = {ledger_backup()};
     for (const stdfs::path& p : sheet::workbook_names(error_xls)) files.push_back(p);
@@ -316,7 +316,8 @@ std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
     registered.reserve(salacode.all_row_count());
     for (RowId r : salacode.rows()) registered.push_back(salacode.text(r, spcode));
     for (const std::string& code : registered) known.insert(code);
-    const RowCopier copy(salacode, tmpfox, {"pcode", "title", "fname", "lname", "name", "person_id"});
+    const RowCopier copy(salacode, tmpfox,
+                         {"pcode", "title", "fname", "lname", "name", "person_id"});
     const std::size_t stmp = salacode.field("tmp");
     const FieldReader pcode = tmpfox.reader(f.pcode);
     std::size_t added = 0;
@@ -388,8 +389,9 @@ void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vect
 
     for (std::size_t k = 0; k < items; ++k) {
         const std::string_view code = register_items()[k].dcode;
-        Table item = store::table_exists(code) ? store::open_table(code, OpenMode::Exclusive)
-                                               : store::create_table(code, store::item_table_layout());
+        Table item = store::table_exists(code)
+                         ? store::open_table(code, OpenMode::Exclusive)
+                         : store::create_table(code, store::item_table_layout());
         if (item.all_row_count() > 0) item.empty();
         const RowCopier copy(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
         const std::size_t money = item.field("money");

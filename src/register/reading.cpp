@@ -27,7 +27,7 @@ using table::Table;
 
 namespace {
 
-constexpr std::size_t kRowWidth = 180;     // TmpExcel.tmp
+constexpr std::size_t kRowWidth = 180;  // TmpExcel.tmp
 constexpr std::size_t npos_view = std::string_view::npos;
 // A text register has no more lines than a worksheet has rows (a register of a million persons,
 // one line each, fits): a file of more is refused before its rows cost memory, which keeps the

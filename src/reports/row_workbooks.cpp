@@ -4,8 +4,8 @@
 #include "base/error.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
-#include "store/store.h"
 #include "store/journal.h"
+#include "store/store.h"
 
 namespace kelvara::reports {
 

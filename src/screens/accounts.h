@@ -38,8 +38,8 @@ class Accounts {
     bool is_open() const { return table_.valid(); }
 
     // --- The boxes of the account on the screen (written by the caller in edit mode) ---
-    std::string user_name;   // "ชื่อผู้ใช้"
-    std::string password;    // "รหัสผ่าน", shown as "#"; empty whenever an account is shown
+    std::string user_name;  // "ชื่อผู้ใช้"
+    std::string password;  // "รหัสผ่าน", shown as "#"; empty whenever an account is shown
     std::string first_name;  // "ชื่อ"
     std::string last_name;   // "นามสกุล"
 

@@ -1,5 +1,5 @@
-// The bank screen bbank ("กำหนดธนาคาร", captioned "ข้อมูลธนาคาร"): the paying banks and branches of the
-// table bank. Opening matches every ledger row to its branch and totals the branches
+// The bank screen bbank ("กำหนดธนาคาร", captioned "ข้อมูลธนาคาร"): the paying banks and branches of
+// the table bank. Opening matches every ledger row to its branch and totals the branches
 // (admin::prepare_banks); the grid lists the branches (the catch-all row "999" hidden). In browse
 // mode the user moves through the grid and chooses "แก้ไข", "เพิ่ม", "ลบ" (only for a branch whose
 // total is 0) or "ปิด"; in edit mode the boxes are open and "บันทึก" or "ยกเลิก" ends the edit.

@@ -260,8 +260,8 @@ bool CreditorForm::prepare() {
 
     // The form, after the two lists: a failure here leaves them, as the office expects.
     try {
-        const stdfs::path form = creditor::write_form(listing_, office_name_, yymm,
-                                                      creditor::form_file(yymm));
+        const stdfs::path form =
+            creditor::write_form(listing_, office_name_, yymm, creditor::form_file(yymm));
         file_display_.push_back(file_line("ไฟล์ สรจ.6", form));
     } catch (const std::exception& e) {
         report(e);

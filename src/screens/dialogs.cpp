@@ -36,7 +36,8 @@ void ScriptedDialogs::error_box(const std::string& text) {
 }
 
 std::optional<std::filesystem::path> ScriptedDialogs::choose_file(
-    const std::string&, const std::vector<std::string>&, const std::filesystem::path& start_folder) {
+    const std::string&, const std::vector<std::string>&,
+    const std::filesystem::path& start_folder) {
     chooser_starts.push_back(start_folder);
     if (file_answers.empty()) return std::nullopt;
     auto a = file_answers.front();

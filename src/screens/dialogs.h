@@ -1,6 +1,6 @@
 // How a screen model reports to the user. The Qt screens implement Dialogs with modal message boxes
-// and file dialogs; tests and kelvara-cli use ScriptedDialogs, which records what was said and answers
-// from a script. All texts are UTF-8 (converted from CP874 at this edge).
+// and file dialogs; tests and kelvara-cli use ScriptedDialogs, which records what was said and
+// answers from a script. All texts are UTF-8 (converted from CP874 at this edge).
 #pragma once
 
 #include <deque>
@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/report.h"
 #include "preview/preview.h"
+#include "reports/report.h"
 
 namespace kelvara::screens {
 
 // Titles of the two kinds of message box.
-inline constexpr std::string_view kNoticeTitle = "แจ้งให้ทราบ";   // one OK button
-inline constexpr std::string_view kConfirmTitle = "โปรดยืนยัน";  // Yes and No
+inline constexpr std::string_view kNoticeTitle = "แจ้งให้ทราบ";     // one OK button
+inline constexpr std::string_view kConfirmTitle = "โปรดยืนยัน";     // Yes and No
 inline constexpr std::string_view kErrorTitle = "Error Message";  // errHandler's box
 
 // The text of a message box: the message with a run of blanks on both sides.
@@ -30,7 +30,7 @@ std::string export_message(const std::filesystem::path& file);
 enum class ReportOutput { Screen, Printer };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // A notice ("แจ้งให้ทราบ", OK). `text` is the message itself; padding is added by the box.
     virtual void notice(const std::string& text) = 0;
@@ -70,7 +70,7 @@ public:
 // choices are answered from queues (a confirmation with an empty queue answers `default_confirm`,
 // a choice with an empty queue is a cancel).
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Said {
         std::string title;
         std::string text;

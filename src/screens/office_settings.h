@@ -1,6 +1,6 @@
-// The office settings screen boffice ("กำหนดสำนักงาน"): the office's own record in organize (name, codes,
-// address, work group). organize is held exclusively while the screen is open and its changes wait
-// in the table's buffer until "บันทึก"; "ปิด" discards them. Opening widens budname to 50
+// The office settings screen boffice ("กำหนดสำนักงาน"): the office's own record in organize (name,
+// codes, address, work group). organize is held exclusively while the screen is open and its
+// changes wait in the table's buffer until "บันทึก"; "ปิด" discards them. Opening widens budname to 50
 // characters and gives a blank work group, or one beginning with "คลัง", the default name at once.
 //
 // "บันทึก" writes the record, then writes setsala.dbf into the system folder (GetSysDir) and cuts
@@ -25,7 +25,7 @@ class OfficeSettings {
     static constexpr const char* kCaption = "กำหนดค่าเริ่มต้นสำนักงาน";
 
     struct Box {
-        const char* caption;  // UTF-8
+        const char* caption;     // UTF-8
         std::string_view field;  // organize field
     };
     // The boxes in screen order: "รหัสหน่วยงาน" org_id ... "ชื่อกลุ่มงาน" budname.

@@ -16,10 +16,10 @@ inline constexpr const char* kVerDate = "2 กุมภาพันธ์ 2559 �
 struct Session {
     // Texts are UTF-8 here: they feed captions and message boxes.
     accounts::Level secure = accounts::Level::Administrator;  // level of the logged-in account
-    std::string showuser;      // account name and level as shown in the window caption
-    std::string userpicture;   // background picture of the logged-in account (a stored path)
-    std::string xecode;        // account code of the logged-in account
-    std::string xmonth;        // the working month, yymm
+    std::string showuser;     // account name and level as shown in the window caption
+    std::string userpicture;  // background picture of the logged-in account (a stored path)
+    std::string xecode;       // account code of the logged-in account
+    std::string xmonth;       // the working month, yymm
     std::string xverdate = kVerDate;
     // The salary editing screen's current item, for the screens it opens: the item code
     // ("P05"), the item's list text ("P05=รายการจ่ายP05") and the month-end date text (ddesc of

@@ -4,8 +4,8 @@
 #include <array>
 #include <system_error>
 
-#include "base/error.h"
 #include "base/cp874.h"
+#include "base/error.h"
 #include "base/paths.h"
 #include "base/thaidate.h"
 #include "store/store.h"
@@ -17,26 +17,16 @@ namespace {
 // The screens that exist in this build. A menu entry whose screen is missing stays disabled
 // rather than opening a placeholder.
 constexpr std::array kBuiltScreens = {
-    Opens::accounts,
-    Opens::salary_editing,
-    Opens::item_maintenance,
-    Opens::register_conversion,
-    Opens::creditor_form,
-    Opens::working_month,
-    Opens::office_settings,
-    Opens::banks,
-    Opens::person_register,
-    Opens::publication,
-    Opens::backup,
-    Opens::restore,
-    Opens::detail_listing,
-    Opens::income_expense_summary,
-    Opens::nothing,
-    Opens::about,
-    Opens::shutdown,
-    Opens::undo_last,
-    Opens::audit_trail,
-    Opens::month_history,
+    Opens::accounts,         Opens::salary_editing,
+    Opens::item_maintenance, Opens::register_conversion,
+    Opens::creditor_form,    Opens::working_month,
+    Opens::office_settings,  Opens::banks,
+    Opens::person_register,  Opens::publication,
+    Opens::backup,           Opens::restore,
+    Opens::detail_listing,   Opens::income_expense_summary,
+    Opens::nothing,          Opens::about,
+    Opens::shutdown,         Opens::undo_last,
+    Opens::audit_trail,      Opens::month_history,
     Opens::year_end,
 };
 

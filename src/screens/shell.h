@@ -38,8 +38,8 @@ enum class Opens {
     undo_last,  // "ย้อนการทำงานล่าสุด": a confirmation, then the undo
     audit_trail,    // the audit trail's listing
     month_history,  // "ประวัติเดือน": the month backups compared
-    year_end,       // "เอกสารสิ้นปี": the year's withholding-tax certificates and listing
-    submenu,        // the entry opens a second list (its children)
+    year_end,  // "เอกสารสิ้นปี": the year's withholding-tax certificates and listing
+    submenu,  // the entry opens a second list (its children)
 };
 
 struct MenuEntry {

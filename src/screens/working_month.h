@@ -1,10 +1,10 @@
-// The working-month screen bmonth ("กำหนดเดือน"): the administrator chooses the month and year to work on
-// and the month-end (payment) date. DateCfg, BDesc and smonth are held shared while it is open;
-// the choice waits in the screen until "ตกลง", which refuses a month before the first month with
-// data or more than one month past the month chosen last (the choice then goes back to the stored
-// values), and otherwise writes the month into DateCfg and the month-end date into the catalogue's
-// ZAB record, both in one FileScope, and closes. The new month is put into session.xmonth for every
-// screen opened afterwards.
+// The working-month screen bmonth ("กำหนดเดือน"): the administrator chooses the month and year to
+// work on and the month-end (payment) date. DateCfg, BDesc and smonth are held shared while it is
+// open; the choice waits in the screen until "ตกลง", which refuses a month before the first month
+// with data or more than one month past the month chosen last (the choice then goes back to the
+// stored values), and otherwise writes the month into DateCfg and the month-end date into the
+// catalogue's ZAB record, both in one FileScope, and closes. The new month is put into
+// session.xmonth for every screen opened afterwards.
 //
 // When another program already keeps the data of the month after the new one
 // (C:\Salary\BackP<yy>\Sala<yymm>.dbf), the month is written, the month-end date stays as stored,

@@ -1,9 +1,10 @@
-// Reading the first worksheet of a legacy workbook (.xls: BIFF8 of Excel 97 to 2003, and BIFF5/BIFF7
-// of Excel 5 and 95, whose text is in the workbook's code page), and telling such a workbook from
-// the other files a user may pick by mistake (a web page saved as .xls, a text register, a newer
-// .xlsx workbook). Our own reader, beside our writer (compound_file.h, biff.h): every length,
-// offset and count in the file is checked against the bytes that are there before it is used, and
-// nothing is allocated by what the file claims, so a damaged or crafted file gets a refusal.
+// Reading the first worksheet of a legacy workbook (.xls: BIFF8 of Excel 97 to 2003, and
+// BIFF5/BIFF7 of Excel 5 and 95, whose text is in the workbook's code page), and telling such a
+// workbook from the other files a user may pick by mistake (a web page saved as .xls, a text
+// register, a newer .xlsx workbook). Our own reader, beside our writer (compound_file.h, biff.h):
+// every length, offset and count in the file is checked against the bytes that are there before it
+// is used, and nothing is allocated by what the file claims, so a damaged or crafted file gets a
+// refusal.
 //
 // Every failure is a kelvara::Error with a Thai message naming the file: ErrorKind::NotFound for a
 // missing file, Layout for a file that is no legacy workbook (the message says what it is instead)

@@ -20,7 +20,6 @@ namespace {
 
 using namespace biff;
 
-
 constexpr std::uint16_t kDefaultXf = 15;  // the default cell XF; 0..14 are style XFs
 constexpr int kDefaultFonts = 4;  // font index 4 does not exist in BIFF: colour fonts start at 5
 
@@ -446,7 +445,8 @@ class XlsWriter::Build {
             rec.decimals = -1;
             sorted.push_back(rec);
         }
-        sorted.insert(sorted.end(), w.cells_.begin(), w.cells_.end());  // after the blanks: they win
+        sorted.insert(sorted.end(), w.cells_.begin(),
+                      w.cells_.end());  // after the blanks: they win
         std::stable_sort(sorted.begin(), sorted.end(), before);
         std::size_t out = 0;
         for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -577,7 +577,8 @@ class XlsWriter::Build {
         write_xf(o, 0, 0, true);
         for (int i = 1; i < 15; ++i) write_xf(o, 0, 0, true);
         write_xf(o, 0, 0, false);
-        for (const Look& look : xf_list_) write_xf(o, look.font, format_index(look.decimals), false);
+        for (const Look& look : xf_list_)
+            write_xf(o, look.font, format_index(look.decimals), false);
         {
             auto r = o.begin(kStyle);
             o.u16(0x8000);  // built-in style of XF 0
@@ -697,7 +698,7 @@ class XlsWriter::Build {
         write_bof(o, 0x0010);
         {
             std::vector<std::pair<std::uint32_t, std::uint16_t>> widths(w_.widths_.begin(),
-                                                                       w_.widths_.end());
+                                                                        w_.widths_.end());
             std::sort(widths.begin(), widths.end());
             for (auto [col, width] : widths) {
                 auto r = o.begin(kColinfo);
@@ -714,10 +715,11 @@ class XlsWriter::Build {
         write_rows();
         {
             auto r = o.begin(kWindow2);
-            o.u16(0x06B6);  // grid, headers, zeros, outline symbols shown; sheet selected and active
-            o.u16(0);       // first visible row
-            o.u16(0);       // first visible column
-            o.u16(0x40);    // grid colour: automatic
+            o.u16(
+                0x06B6);  // grid, headers, zeros, outline symbols shown; sheet selected and active
+            o.u16(0);     // first visible row
+            o.u16(0);     // first visible column
+            o.u16(0x40);  // grid colour: automatic
             o.u16(0);
             o.u16(0);  // page break preview magnification: default
             o.u16(0);  // normal magnification: default
@@ -887,8 +889,8 @@ class XlsWriter::Build {
     }
 
     const XlsWriter& w_;
-    std::vector<CellRec> sorted_;          // the cells when they were not written in order
-    const std::vector<CellRec>& cells_;    // in row and column order
+    std::vector<CellRec> sorted_;        // the cells when they were not written in order
+    const std::vector<CellRec>& cells_;  // in row and column order
     std::array<Rgb, 56> palette_ = kDefaultPalette;
     bool custom_palette_ = false;
     std::map<Rgb, std::uint16_t> color_index_;  // colour -> palette index

@@ -29,7 +29,8 @@ constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2
 constexpr const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 [[noreturn]] void failed(const stdfs::path& out, const std::string& why) {
-    throw Error(ErrorKind::Io, "เขียนแฟ้ม Excel (.xlsx) " + out.string() + " ไม่สำเร็จ (" + why + ")", out);
+    throw Error(ErrorKind::Io, "เขียนแฟ้ม Excel (.xlsx) " + out.string() + " ไม่สำเร็จ (" + why + ")",
+                out);
 }
 
 // Appends `utf8` escaped for XML text or an attribute value. Characters XML 1.0 cannot hold (the
@@ -112,7 +113,8 @@ class Styles {
         std::vector<int> formats;  // distinct decimals, numbered from 164 (the first free id)
         std::vector<std::int64_t> colors;
         for (const auto& [decimals, rgb] : used_) {
-            if (decimals >= 0 && std::find(formats.begin(), formats.end(), decimals) == formats.end())
+            if (decimals >= 0 &&
+                std::find(formats.begin(), formats.end(), decimals) == formats.end())
                 formats.push_back(decimals);
             if (rgb >= 0 && std::find(colors.begin(), colors.end(), rgb) == colors.end())
                 colors.push_back(rgb);
@@ -159,9 +161,9 @@ class Styles {
         for (const auto& [decimals, rgb] : used_) {
             std::size_t fmt = 0, fnt = 0;
             if (decimals >= 0)
-                fmt = 164 + static_cast<std::size_t>(
-                                std::find(formats.begin(), formats.end(), decimals) -
-                                formats.begin());
+                fmt = 164 +
+                      static_cast<std::size_t>(std::find(formats.begin(), formats.end(), decimals) -
+                                               formats.begin());
             if (rgb >= 0)
                 fnt = 1 + static_cast<std::size_t>(std::find(colors.begin(), colors.end(), rgb) -
                                                    colors.begin());
@@ -327,27 +329,25 @@ void write_xlsx(const stdfs::path& out, const XlsxSheet& sheet) {
             "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
             "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
             "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></Types>");
-    parts.emplace_back(
-        "_rels/.rels",
-        std::string(kXmlHead) +
-            "<Relationships "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"" +
-            kRel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-    parts.emplace_back("xl/workbook.xml", std::string(kXmlHead) + "<workbook xmlns=\"" + kMain +
-                                              "\" xmlns:r=\"" + kRel + "\"><sheets><sheet name=\"" +
-                                              escaped_name +
-                                              "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    parts.emplace_back(
-        "xl/_rels/workbook.xml.rels",
-        std::string(kXmlHead) +
-            "<Relationships "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"" +
-            kRel +
-            "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-            "<Relationship Id=\"rId2\" Type=\"" +
-            kRel + "/styles\" Target=\"styles.xml\"/></Relationships>");
+    parts.emplace_back("_rels/.rels",
+                       std::string(kXmlHead) +
+                           "<Relationships "
+                           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                           "<Relationship Id=\"rId1\" Type=\"" +
+                           kRel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    parts.emplace_back("xl/workbook.xml",
+                       std::string(kXmlHead) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" +
+                           kRel + "\"><sheets><sheet name=\"" + escaped_name +
+                           "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    parts.emplace_back("xl/_rels/workbook.xml.rels",
+                       std::string(kXmlHead) +
+                           "<Relationships "
+                           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                           "<Relationship Id=\"rId1\" Type=\"" +
+                           kRel +
+                           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                           "<Relationship Id=\"rId2\" Type=\"" +
+                           kRel + "/styles\" Target=\"styles.xml\"/></Relationships>");
 
     int code = 0;
     zip_t* za = zip_open(paths::utf8_of(out).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);

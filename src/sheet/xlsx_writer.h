@@ -26,7 +26,8 @@ struct XlsxCell {
     std::string_view text;  // CP874, for Kind::Text
     double number = 0;      // for Kind::Number
     int decimals = -1;      // of the number format; -1 for the general format
-    std::int64_t rgb = -1;  // the font colour 0xRRGGBB, or -1 for none (a blank without one is no cell)
+    std::int64_t rgb =
+        -1;  // the font colour 0xRRGGBB, or -1 for none (a blank without one is no cell)
 };
 
 struct XlsxSheet {

@@ -191,16 +191,16 @@ Layout tmpexcel_numbered_layout() {
 }
 
 Layout tmpexcel_workbook_layout() {
-    Layout l = {Field::C("b_no", 5),     Field::C("pcode", 13),   Field::C("name1", 40),
-                Field::C("name2", 40),   Field::C("name3", 40),   Field::C("name4", 40),
+    Layout l = {Field::C("b_no", 5),     Field::C("pcode", 13),  Field::C("name1", 40),
+                Field::C("name2", 40),   Field::C("name3", 40),  Field::C("name4", 40),
                 Field::C("bankid1", 20), Field::C("bankid2", 20)};
     // The amounts of the register's columns I..AE: two cells an item, three for D07.
     for (const char* item : {"d01", "d02", "d03", "d04", "d05", "d06"}) {
         l.push_back(Field::N(std::string(item) + "a", 12, 2));
         l.push_back(Field::N(std::string(item) + "b", 12, 2));
     }
-    for (const char* part : {"d07a", "d07b", "d07c", "p01a", "p01b", "p02a", "p02b", "p03a", "p03b",
-                             "bala", "balb"})
+    for (const char* part :
+         {"d07a", "d07b", "d07c", "p01a", "p01b", "p02a", "p02b", "p03a", "p03b", "bala", "balb"})
         l.push_back(Field::N(part, 12, 2));
     l.push_back(Field::C("name", 40));
     l.push_back(Field::C("bankid", 20));
@@ -216,7 +216,7 @@ Layout tmpexcel_workbook_layout() {
 }
 
 Layout tmpfox_layout() {
-    Layout l = {Field::C("pcode", 13), Field::C("tmp", 1),         Field::C("name", 40),
+    Layout l = {Field::C("pcode", 13),    Field::C("tmp", 1),        Field::C("name", 40),
                 Field::N("debit", 15, 2), Field::N("credit", 15, 2), Field::N("balance", 15, 2)};
     for (const char* item :
          {"d01", "d02", "d03", "d04", "d05", "d06", "d07", "p01", "p02", "p03", "p04"})
@@ -232,9 +232,9 @@ std::optional<Layout> required_fields(std::string_view table_name, bool bdat) {
     std::string name(table_name);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A month backup: Besc<yymm> is a catalogue, Bala<yymm> a ledger.
-    const bool month_backup = name.size() == 8 && std::all_of(name.begin() + 4, name.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool month_backup =
+        name.size() == 8 &&
+        std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!bdat) {
         // The sibling system's tables are taken over as they come; DateCfg gives the month.
         if (name == "datecfg") return Layout{Field::C("ntyear", 4), Field::C("ntmonth", 2)};

@@ -24,7 +24,6 @@ using platform::lower_lock;
 using platform::process_id;
 using platform::raise_lock;
 
-
 }  // namespace
 
 // The one operating-system lock of this process on one lock file, and how many FileLocks of the

@@ -5,10 +5,10 @@
 #include "accounts/passwords.h"
 #include "accounts/settings.h"
 #include "accounts/users.h"
+#include "accounts_root.h"
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
-#include "accounts_root.h"
 #include "tests/support/fault_fs.h"
 
 namespace kelvara::accounts {

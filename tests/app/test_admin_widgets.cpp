@@ -7,15 +7,15 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "tests/admin/admin_root.h"
 #include "app/bank_screen.h"
-#include "app/working_month_screen.h"
 #include "app/office_settings_screen.h"
+#include "app/working_month_screen.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
+#include "tests/admin/admin_root.h"
 #include "ui_bank_screen.h"
-#include "ui_working_month_screen.h"
 #include "ui_office_settings_screen.h"
+#include "ui_working_month_screen.h"
 
 namespace kelvara::app {
 namespace {

@@ -14,14 +14,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/salary_editing_screen.h"
 #include "app/detail_listing_screen.h"
 #include "app/report_preview.h"
+#include "app/salary_editing_screen.h"
 #include "qt_app.h"
 #include "reportpaint/painter.h"
 #include "support/report_month.h"
-#include "ui_salary_editing_screen.h"
 #include "ui_detail_listing_screen.h"
+#include "ui_salary_editing_screen.h"
 
 namespace kelvara::app {
 namespace {

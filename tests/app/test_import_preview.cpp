@@ -12,8 +12,8 @@
 #include "app/busy.h"
 #include "app/import_preview.h"
 #include "app/qt_dialogs.h"
-#include "qt_app.h"
 #include "preview/preview.h"
+#include "qt_app.h"
 #include "screens/dialogs.h"
 #include "tests/sheetimport/sheet_root.h"
 

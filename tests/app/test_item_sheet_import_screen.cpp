@@ -10,15 +10,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/salary_editing_screen.h"
-#include "app/item_sheet_import_screen.h"
 #include "app/code_check_screen.h"
+#include "app/item_sheet_import_screen.h"
+#include "app/salary_editing_screen.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "tests/sheetimport/sheet_root.h"
-#include "ui_salary_editing_screen.h"
-#include "ui_item_sheet_import_screen.h"
 #include "ui_code_check_screen.h"
+#include "ui_item_sheet_import_screen.h"
+#include "ui_salary_editing_screen.h"
 
 namespace kelvara::app {
 namespace {

@@ -10,15 +10,15 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/person_amounts_screen.h"
-#include "app/salary_editing_screen.h"
 #include "app/item_person_insert_screen.h"
+#include "app/person_amounts_screen.h"
 #include "app/qt_text.h"
-#include "tests/screens/person_root.h"
+#include "app/salary_editing_screen.h"
 #include "qt_app.h"
+#include "tests/screens/person_root.h"
+#include "ui_item_person_insert_screen.h"
 #include "ui_person_amounts_screen.h"
 #include "ui_salary_editing_screen.h"
-#include "ui_item_person_insert_screen.h"
 
 namespace kelvara::app {
 namespace {

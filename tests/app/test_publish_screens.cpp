@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/browser_window.h"
 #include "app/publication_screen.h"
 #include "app/web_settings_screen.h"
-#include "app/browser_window.h"
 #include "publish/web_address.h"
-#include "tests/publish/publish_root.h"
 #include "qt_app.h"
+#include "tests/publish/publish_root.h"
 #include "ui_publication_screen.h"
 #include "ui_web_settings_screen.h"
 

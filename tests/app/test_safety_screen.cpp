@@ -20,10 +20,10 @@
 #include "screens/dialogs.h"
 #include "screens/safety.h"
 #include "store/journal.h"
-#include "tests/sheetimport/sheet_root.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "tests/safety/two_months.h"
+#include "tests/sheetimport/sheet_root.h"
 
 namespace kelvara {
 namespace {
@@ -109,7 +109,8 @@ TEST_F(SafetyScreenTest, TheMonthHistoryComparesTwoMonthsAndShowsAPersonsYear) {
         app::HistoryScreen empty(dialogs);
         EXPECT_EQ(empty.months_grid()->rowCount(), 0);
         EXPECT_FALSE(empty.compare_button()->isEnabled());
-        EXPECT_NE(empty.compare_button()->toolTip().toStdString().find("สองเดือน"), std::string::npos);
+        EXPECT_NE(empty.compare_button()->toolTip().toStdString().find("สองเดือน"),
+                  std::string::npos);
         EXPECT_FALSE(empty.print_button()->isEnabled());
     }
     write_two_month_backups();

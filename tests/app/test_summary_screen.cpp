@@ -58,7 +58,7 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
     ui.select_all->click();          // ticked: every amount chosen
     EXPECT_EQ(ui.count_value->text(), "9");
     EXPECT_TRUE(ui.select_all->isChecked());
-    ui.select_all->click();          // unticked: amounts deselected
+    ui.select_all->click();  // unticked: amounts deselected
     EXPECT_EQ(ui.count_value->text(), "2");
     ui.select_all->click();
     EXPECT_EQ(ui.count_value->text(), "9");

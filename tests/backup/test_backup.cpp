@@ -47,8 +47,7 @@ std::map<std::string, std::pair<std::size_t, std::size_t>> snapshot(const stdfs:
         const std::string relative = it->path().lexically_relative(dir).generic_string();
         if (relative.find("journal/undo") != std::string::npos) continue;  // no data
         const std::string bytes = slurp(it->path());
-        out[relative] = {
-            bytes.size(), std::hash<std::string>{}(bytes)};
+        out[relative] = {bytes.size(), std::hash<std::string>{}(bytes)};
     }
     return out;
 }
@@ -677,32 +676,43 @@ TEST_F(Backup, AnArchiveHoldingAnythingItsKindDoesNotIsRefusedWhole) {
         std::vector<std::pair<std::string, std::string>> entries;
         const char* said;
     } cases[] = {
-        {"a journal in BD", "BD691220.ZIP",
-         {{"Salary/Bdat/P01.dbf", p01}, {"Salary/journal/7/list", "K 1 9 /etc/x 0"},
+        {"a journal in BD",
+         "BD691220.ZIP",
+         {{"Salary/Bdat/P01.dbf", p01},
+          {"Salary/journal/7/list", "K 1 9 /etc/x 0"},
           {"Salary/journal/7/1", "planted"}},
          "Salary/journal/7/list"},
-        {"a journal in SD", "SD691220.ZIP",
+        {"a journal in SD",
+         "SD691220.ZIP",
          {{"Salary/journal/7/list", "K 1 9 /etc/x 0"}, {"Salary/journal/7/1", "planted"}},
          "Salary/journal/7/list"},
         {"the settings", "BD691220.ZIP", {{"Salary/settings.ini", "[admin]"}}, "settings.ini"},
         {"the data folder in SD", "SD691220.ZIP", {{"Salary/Bdat/BSala.dbf", bsala}}, "BSala.dbf"},
-        {"a month backup in BD", "BD691220.ZIP", {{"Salary/BackB69/Bala6912.dbf", bsala}},
+        {"a month backup in BD",
+         "BD691220.ZIP",
+         {{"Salary/BackB69/Bala6912.dbf", bsala}},
          "Bala6912.dbf"},
         {"the data folder in BB", "BB691220.ZIP", {{"Salary/Bdat/BSala.dbf", bsala}}, "BSala.dbf"},
-        {"another year's name in BB", "BB691220.ZIP", {{"Salary/BackB69/Bala6812.dbf", bsala}},
+        {"another year's name in BB",
+         "BB691220.ZIP",
+         {{"Salary/BackB69/Bala6812.dbf", bsala}},
          "Bala6812.dbf"},
-        {"a text file", "BD691220.ZIP",
-         {{"Salary/Bdat/P01.dbf", p01}, {"Salary/Bdat/readme.txt", "read me"}}, "readme.txt"},
+        {"a text file",
+         "BD691220.ZIP",
+         {{"Salary/Bdat/P01.dbf", p01}, {"Salary/Bdat/readme.txt", "read me"}},
+         "readme.txt"},
         {"a program", "BD691220.ZIP", {{"Salary/Bdat/x.exe", "MZ"}}, "x.exe"},
-        {"a memo file without its table", "BD691220.ZIP", {{"Salary/Bdat/Q.fpt", "memo"}},
-         "Q.fpt"},
+        {"a memo file without its table", "BD691220.ZIP", {{"Salary/Bdat/Q.fpt", "memo"}}, "Q.fpt"},
         {"a folder of its own", "BD691220.ZIP", {{"Salary/Bdat/sub/P01.dbf", p01}}, "sub"},
-        {"junk as a table", "BD691220.ZIP", {{"Salary/Bdat/BDesc.dbf", junk}},
-         "ไม่ใช่ตารางที่อ่านได้"},
-        {"an item table as the catalogue", "BD691220.ZIP", {{"Salary/Bdat/BDesc.dbf", p01}},
+        {"junk as a table", "BD691220.ZIP", {{"Salary/Bdat/BDesc.dbf", junk}}, "ไม่ใช่ตารางที่อ่านได้"},
+        {"an item table as the catalogue",
+         "BD691220.ZIP",
+         {{"Salary/Bdat/BDesc.dbf", p01}},
          "ไม่มีช่อง dcode"},
-        {"the catalogue as a ledger backup", "BB691220.ZIP",
-         {{"Salary/BackB69/Bala6912.dbf", bdesc}}, "ไม่มีช่อง pcode"},
+        {"the catalogue as a ledger backup",
+         "BB691220.ZIP",
+         {{"Salary/BackB69/Bala6912.dbf", bdesc}},
+         "ไม่มีช่อง pcode"},
     };
     const auto before = snapshot(root_);
     for (const Case& c : cases) {
@@ -792,7 +802,8 @@ TEST_F(Backup, LeftoversOfAKilledBackupAndRestoreGoAtTheNextStart) {
 
     backup::remove_leftovers();
     std::set<std::string> names;
-    for (const auto& e : stdfs::directory_iterator(out_)) names.insert(e.path().filename().string());
+    for (const auto& e : stdfs::directory_iterator(out_))
+        names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{bd.filename().string(), "BD691219.ZIP.new.keep"}));
     EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-restore"));
     EXPECT_FALSE(stdfs::exists(root_ / ".kelvara-backup"));

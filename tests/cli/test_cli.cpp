@@ -63,8 +63,7 @@ TEST_F(CliTest, DemoThenStartThenDumpShowsTheTitlesInUtf8) {
 
 TEST_F(CliTest, TheDemoRegisterImportsEveryPersonComplete) {
     ASSERT_EQ(run(run_demo, {}).status, 0);
-    CliRun convert =
-        run(run_convert, {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()});
+    CliRun convert = run(run_convert, {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()});
     EXPECT_EQ(convert.status, 0);
     EXPECT_EQ(convert.out.find("ไม่สมบูรณ์"), std::string::npos) << convert.out;
     CliRun ledger = run(run_dump, {"BSala"});

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <map>
 
-#include "base/error.h"
 #include "base/cp874.h"
+#include "base/error.h"
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "creditor/creditor_form.h"
@@ -19,8 +19,8 @@
 #include "sheet/xls_reader.h"
 #include "store/store.h"
 #include "support/data_folder.h"
-#include "support/table_rows.h"
 #include "support/outside.h"
+#include "support/table_rows.h"
 
 namespace kelvara::screens {
 namespace {
@@ -297,7 +297,8 @@ TEST_F(CreditorFormTest, CommandJoinsThenPrepares) {
     EXPECT_FALSE(stdfs::exists(month_file("BSala_6903.xls")));
 
     const stdfs::path pdf = root_ / "form.pdf";
-    auto [status, out] = run({"creditor", "--join", "p03=p02", "--plain-names", "--pdf", pdf.string()});
+    auto [status, out] =
+        run({"creditor", "--join", "p03=p02", "--plain-names", "--pdf", pdf.string()});
     if (status == 1 && out.find("บันทึกเป็น PDF ไม่ได้") != std::string::npos)
         GTEST_SKIP() << "built without the PDF writer (it paints with Qt): " << out;
     EXPECT_EQ(status, 0) << out;

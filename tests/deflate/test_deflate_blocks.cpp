@@ -68,8 +68,8 @@ std::string inflated(const std::string& raw) {
 }
 
 TEST(BlockDeflater, EveryLengthAroundTheBlockSizeInflatesBackTheSameOnAnyNumberOfThreads) {
-    for (std::size_t n : {std::size_t{0}, std::size_t{1}, kBlock - 1, kBlock, kBlock + 1,
-                          3 * kBlock + 17}) {
+    for (std::size_t n :
+         {std::size_t{0}, std::size_t{1}, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 17}) {
         SCOPED_TRACE(n);
         const std::string bytes = file_bytes(n);
         std::uint32_t crc1 = 0, crc4 = 0;

@@ -12,9 +12,9 @@
 
 #include "base/cp874.h"
 #include "sheet/xls_writer.h"
+#include "support/outside.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
-#include "support/outside.h"
 
 namespace kelvara {
 namespace {
@@ -23,7 +23,7 @@ namespace stdfs = std::filesystem;
 using cp874::tis;
 
 class LibreOffice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!stdfs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
         folder_.emplace("lo");
@@ -56,9 +56,9 @@ protected:
 TEST_F(LibreOffice, ReadsAnEngineTableWithThaiTextAndAmounts) {
     stdfs::path file = dir_ / "ledger.dbf";
     {
-        table::Table t = table::Table::create(
-            file, {table::Field::C("pcode", 13), table::Field::C("name", 40),
-                   table::Field::N("balance", 15, 2)});
+        table::Table t =
+            table::Table::create(file, {table::Field::C("pcode", 13), table::Field::C("name", 40),
+                                        table::Field::N("balance", 15, 2)});
         table::RowId r = t.append_blank();
         t.set_text(r, 0, "3100100000011");
         t.set_text(r, 1, tis("นายสมชาย  ใจดี"));

@@ -17,10 +17,10 @@
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
 #include "store/store.h"
-#include "tests/store/dated_root.h"
 #include "support/fault_fs.h"
 #include "support/outside.h"
 #include "support/table_rows.h"
+#include "tests/store/dated_root.h"
 
 namespace kelvara::ledger {
 namespace {
@@ -30,8 +30,8 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 
-using testing::Values;
 using testing::add_row;
+using testing::Values;
 
 std::vector<std::string> field_names(const Table& t) {
     std::vector<std::string> out;
@@ -693,7 +693,8 @@ TEST_F(LedgerMonthFiles, AnItemPastTheLegacyRowLimitGivesAnXlsxThatOpenpyxlAndLi
     EXPECT_EQ(written, month() / "P036903.xlsx");
     EXPECT_FALSE(stdfs::exists(month() / "P036903.xls"));
 
-    const std::string probe = std::string(KELVARA_PYTHON) + " -c \"import openpyxl,sys; "
+    const std::string probe = std::string(KELVARA_PYTHON) +
+                              " -c \"import openpyxl,sys; "
                               "s=openpyxl.load_workbook(sys.argv[1],read_only=True).worksheets[0]; "
                               "rows=list(s.iter_rows(values_only=True)); "
                               "print(len(rows), rows[0], rows[70000][:3])\" '" +
@@ -704,11 +705,11 @@ TEST_F(LedgerMonthFiles, AnItemPastTheLegacyRowLimitGivesAnXlsxThatOpenpyxlAndLi
 
     if (!stdfs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
     const stdfs::path out = root_ / "lo";
-    const std::string cmd =
-        "cd '" + root_.string() + "' && /usr/bin/soffice --headless --norestore " +
-        "-env:UserInstallation=file://" + (root_ / "profile").string() +
-        " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + out.string() +
-        "' '" + written.string() + "' >/dev/null 2>&1";
+    const std::string cmd = "cd '" + root_.string() +
+                            "' && /usr/bin/soffice --headless --norestore " +
+                            "-env:UserInstallation=file://" + (root_ / "profile").string() +
+                            " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
+                            out.string() + "' '" + written.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(testing::run_status(cmd), 0);
     std::ifstream csv(out / "P036903.csv");
     std::string first, last, l;

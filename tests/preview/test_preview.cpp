@@ -22,12 +22,12 @@
 #include "screens/register_conversion.h"
 #include "screens/session.h"
 #include "store/journal.h"
-#include "tests/sheetimport/sheet_root.h"
 #include "store/store.h"
 #include "store/undo.h"
 #include "support/cli_run.h"
 #include "support/snapshot.h"
 #include "table/table.h"
+#include "tests/sheetimport/sheet_root.h"
 
 namespace kelvara {
 namespace {

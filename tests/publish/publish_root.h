@@ -13,8 +13,8 @@
 
 #include "base/cp874.h"
 #include "cli/commands.h"
-#include "screens/publication.h"
 #include "screens/dialogs.h"
+#include "screens/publication.h"
 #include "screens/session.h"
 #include "store/store.h"
 #include "support/data_folder.h"

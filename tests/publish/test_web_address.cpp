@@ -9,8 +9,8 @@
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "publish/web_address.h"
-#include "screens/web_settings.h"
 #include "screens/browser.h"
+#include "screens/web_settings.h"
 #include "support/table_rows.h"
 #include "support/temp_folder.h"
 

@@ -18,8 +18,8 @@
 #include "screens/session.h"
 #include "store/startup.h"
 #include "support/data_folder.h"
-#include "table/table.h"
 #include "support/outside.h"
+#include "table/table.h"
 
 namespace kelvara::testing {
 

@@ -202,7 +202,8 @@ TEST_F(SafetyTest, AChangeAndItsRecordCommitTogether) {
 // added holds (the way a trail kept whole is appended to), and the listing reads every record of
 // both appends in their order.
 TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
-    const std::vector<stdfs::path> trail = {safety::audit::run_file(), safety::audit::change_file()};
+    const std::vector<stdfs::path> trail = {safety::audit::run_file(),
+                                            safety::audit::change_file()};
     std::vector<std::optional<std::string>> original;
     for (const stdfs::path& f : trail)
         original.push_back(stdfs::exists(f) ? std::optional(slurp(f)) : std::nullopt);
@@ -210,8 +211,8 @@ TEST_F(SafetyTest, AnAppendInPlaceWritesWhatTheCopyWrites) {
     ASSERT_GT(records, 0u);
     std::vector<safety::audit::Change> changes;
     for (int i = 0; i < 6000; ++i)  // more than one block of writing
-        changes.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", std::to_string(3100100000000 + i),
-                           "P04", "0.00", money::format(i)});
+        changes.push_back({"บันทึกจำนวนเงินรายบุคคล", "BSala", std::to_string(3100100000000 + i), "P04",
+                           "0.00", money::format(i)});
     auto append = [&](bool keep_whole) {
         for (std::size_t i = 0; i < trail.size(); ++i)
             if (original[i])
@@ -248,7 +249,8 @@ TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
     table::Table::close_all();
     for (const stdfs::path& f : safety::audit::trail_files()) stdfs::remove(f);
     {
-        table::Table old = table::Table::create(safety::audit::audit_file(), safety::audit::audit_layout());
+        table::Table old =
+            table::Table::create(safety::audit::audit_file(), safety::audit::audit_layout());
         const char* const rows[][6] = {
             {"6902", "\xbb\xd8\xb9", "BSala", "3100100000011", "P03", "100.00"},  // CP874 text
             {"6902", "x", "BSala", "3100100000012", "P04", "200.00"},
@@ -274,7 +276,7 @@ TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
     const std::vector<safety::audit::Change> added = {
         {"a", "BSala", "3100100000011", "P03", "100.00", "150.00"},
         {"a", "BSala", "3100100000012", "P03", "0.00", "10.00"},
-        {"a", "BDesc", "", "P09", "หนี้", long_name},   // too long for AuditChg
+        {"a", "BDesc", "", "P09", "หนี้", long_name},              // too long for AuditChg
         {"b", "BSala", "3100100000011", "P04", "1.00", "2.00"},  // a run of one
         {"c", "BSala", "3100100000011", "P05", "1.00", "3.00"},
         {"c", "BSala", "3100100000013", "P05", "1.00", "4.00"},
@@ -301,13 +303,14 @@ TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
     // The filters reach both layouts.
     auto persons = [](const safety::audit::Filter& f) {
         std::vector<std::string> out;
-        for (const safety::audit::Record& r : safety::audit::read(f)) out.push_back(r.person + "/" + r.item);
+        for (const safety::audit::Record& r : safety::audit::read(f))
+            out.push_back(r.person + "/" + r.item);
         return out;
     };
-    EXPECT_EQ(persons({"3100100000011", "", "", ""}),
-              (std::vector<std::string>{"3100100000011/P03", "3100100000011/P03",
-                                        "3100100000011/P04", "3100100000011/P05",
-                                        "3100100000011/P03"}));
+    EXPECT_EQ(
+        persons({"3100100000011", "", "", ""}),
+        (std::vector<std::string>{"3100100000011/P03", "3100100000011/P03", "3100100000011/P04",
+                                  "3100100000011/P05", "3100100000011/P03"}));
     EXPECT_EQ(persons({"", "p05", "", ""}),
               (std::vector<std::string>{"3100100000011/P05", "3100100000013/P05"}));
     EXPECT_EQ(persons({"", "", "6902", "ปุ"}), (std::vector<std::string>{"3100100000011/P03"}));
@@ -426,7 +429,8 @@ TEST_F(SafetyTest, TheRecordOnlyNamesTheAuditTrailAndTheUndoLeavesIt) {
         if (names_audit) ++audit_lines_named;
         if (line.rfind("F 1 ", 0) == 0) ++originals;
     }
-    EXPECT_EQ(audit_lines_named, 2);  // the item's total and the person's amount: AuditRun, AuditChg
+    EXPECT_EQ(audit_lines_named,
+              2);  // the item's total and the person's amount: AuditRun, AuditChg
     std::size_t kept = 0;
     for (const auto& e : stdfs::directory_iterator(store::undo_folder()))
         if (e.path().filename() != "manifest") ++kept;

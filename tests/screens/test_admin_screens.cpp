@@ -4,16 +4,16 @@
 #include <filesystem>
 
 #include "admin/bank.h"
-#include "tests/admin/admin_root.h"
 #include "base/error.h"
 #include "cli/commands.h"
 #include "screens/bank_screen.h"
-#include "screens/working_month.h"
-#include "screens/office_settings.h"
 #include "screens/dialogs.h"
+#include "screens/office_settings.h"
+#include "screens/working_month.h"
 #include "store/catalogue.h"
 #include "store/lookups.h"
 #include "support/fault_fs.h"
+#include "tests/admin/admin_root.h"
 
 namespace kelvara::screens {
 namespace {

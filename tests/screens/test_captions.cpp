@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "screens/income_expense_summary.h"
 #include "screens/backup.h"
-#include "screens/person_adding.h"
 #include "screens/bank_screen.h"
-#include "screens/register_conversion.h"
-#include "screens/person_register.h"
-#include "screens/person_amounts.h"
-#include "screens/salary_editing.h"
-#include "screens/item_sheet_import.h"
 #include "screens/detail_listing.h"
+#include "screens/income_expense_summary.h"
+#include "screens/item_sheet_import.h"
+#include "screens/person_adding.h"
+#include "screens/person_amounts.h"
+#include "screens/person_register.h"
+#include "screens/register_conversion.h"
+#include "screens/salary_editing.h"
 
 namespace kelvara::screens {
 namespace {

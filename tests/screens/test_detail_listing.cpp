@@ -5,8 +5,8 @@
 
 #include "base/error.h"
 #include "reports/report.h"
-#include "screens/dialogs.h"
 #include "screens/detail_listing.h"
+#include "screens/dialogs.h"
 #include "screens/report_data.h"
 #include "screens/session.h"
 #include "support/report_month.h"

@@ -8,8 +8,8 @@
 #include "base/error.h"
 #include "cli/commands.h"
 #include "item_root.h"
-#include "screens/item_maintenance.h"
 #include "screens/dialogs.h"
+#include "screens/item_maintenance.h"
 #include "store/catalogue.h"
 #include "support/fault_fs.h"
 

@@ -6,13 +6,13 @@
 #include "register/distribution.h"
 #include "register/reading.h"
 #include "register/register_month.h"
-#include "tests/register/register_root.h"
 #include "registers.h"
-#include "screens/register_conversion.h"
 #include "screens/dialogs.h"
+#include "screens/register_conversion.h"
 #include "screens/shell.h"
 #include "store/store.h"
 #include "support/snapshot.h"
+#include "tests/register/register_root.h"
 
 namespace kelvara::screens {
 namespace {

@@ -21,8 +21,8 @@
 #include "cli/commands.h"
 #include "demo/office.h"
 #include "ledger/ledger.h"
-#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
+#include "screens/salary_editing.h"
 #include "screens/session.h"
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
@@ -116,8 +116,7 @@ class SalaryScreenTest : public testing::FirstRunFolder {
                 if (e.is_regular_file() && e.path().filename().string()[0] != '.')
                     out[e.path().string()] = slurp(e.path());
         }
-        if (stdfs::exists(root_ / "TmpxSal.xls"))
-            out["TmpxSal"] = slurp(root_ / "TmpxSal.xls");
+        if (stdfs::exists(root_ / "TmpxSal.xls")) out["TmpxSal"] = slurp(root_ / "TmpxSal.xls");
         return out;
     }
 
@@ -156,7 +155,8 @@ TEST_F(SalaryScreenTest, OpensOnAnEmptyLedgerWithEveryItemAtZero) {
     EXPECT_FALSE(screen.print_enabled());
     EXPECT_TRUE(screen.compute_all_enabled());
 
-    for (const char* part : {"BANK", "BackUp", "Temp"}) EXPECT_TRUE(stdfs::is_directory(month(part)));
+    for (const char* part : {"BANK", "BackUp", "Temp"})
+        EXPECT_TRUE(stdfs::is_directory(month(part)));
     EXPECT_TRUE(stdfs::is_directory(root_ / "Salary" / "BackB69"));
     EXPECT_FALSE(screen.progress_visible());
 }
@@ -228,8 +228,13 @@ TEST_F(SalaryScreenTest, OpeningWithoutAMonthReleasesTheLock) {
 
 TEST_F(SalaryScreenTest, ComputeAllPostsTheDeductionsExceptP01) {
     add_item("P05", "รายการจ่ายP05");
-    add_person({{"pcode", "1001"}, {"d01", "10000.00"}, {"p01", "500.00"}, {"p02", "100.00"},
-                {"p03", "200.00"}, {"p04", "40.00"}, {"p05", "50.00"}});
+    add_person({{"pcode", "1001"},
+                {"d01", "10000.00"},
+                {"p01", "500.00"},
+                {"p02", "100.00"},
+                {"p03", "200.00"},
+                {"p04", "40.00"},
+                {"p05", "50.00"}});
     add_person({{"pcode", "1002"}, {"d01", "8000.00"}, {"p02", "300.00"}});
     // P01's table differs from its column: compute all must not post it.
     make_item("P01", {{{"pcode", "1002"}, {"money", "999.00"}, {"mon_full", "999.00"}}});
@@ -264,8 +269,9 @@ TEST_F(SalaryScreenTest, ComputeAllPostsTheDeductionsExceptP01) {
     // Lists and totals follow the catalogue; the highlight stays.
     std::map<std::string, money::Satang> totals;
     for (const SalaryItemRow& r : screen.deductions()) totals[r.dcode] = r.money;
-    EXPECT_EQ(totals, (std::map<std::string, money::Satang>{
-                          {"P01", 50000}, {"P02", 15000}, {"P03", 20000}, {"P04", 0}, {"P05", 5000}}));
+    EXPECT_EQ(totals,
+              (std::map<std::string, money::Satang>{
+                  {"P01", 50000}, {"P02", 15000}, {"P03", 20000}, {"P04", 0}, {"P05", 5000}}));
     EXPECT_EQ(screen.deduction_total(), 90000);
     EXPECT_TRUE(screen.deductions()[1].highlighted);
     EXPECT_EQ(table_column("BDesc", "money")[8], "150.00");  // P02 in the catalogue
@@ -356,7 +362,10 @@ TEST_F(SalaryScreenTest, ClosingWritesTheMonthBackupsAndTheBankExportEvenWhenNot
 
 TEST_F(SalaryScreenTest, ClosingSetsNamesAndUnitCodes) {
     add_person({{"pcode", "1001"}, {"title", ""}, {"fname", " สมชาย "}, {"lname", "ใจดี "}});
-    add_person({{"pcode", "1002"}, {"title", "005"}, {"fname", "สมศรี"}, {"lname", "มีสุข"},
+    add_person({{"pcode", "1002"},
+                {"title", "005"},
+                {"fname", "สมศรี"},
+                {"lname", "มีสุข"},
                 {"scode", "101"}});
     add_person({{"pcode", "1003"}, {"title", "999"}});  // a title code not in titles
     {
@@ -404,7 +413,8 @@ TEST(CriticalItems, SlotsKeepTheirItemsAndTheRestTakeTheHighestCodes) {
         {{"P02", "P03", "", "P09", "", ""}, p01_p05, {"P02", "P03", "P05", "P04", "P01", "P00"}},
         {{"", "", "", "", "", ""}, {"P01", "P02"}, {"P02", "P01", "P00", "P00", "P00", "P00"}},
         // Not deduction items: an income code, the month-end record, the empty mark itself.
-        {{"D01", "ZAB", "P00", "P01", "P02", "P03"}, p01_p05,
+        {{"D01", "ZAB", "P00", "P01", "P02", "P03"},
+         p01_p05,
          {"P05", "P04", "P00", "P01", "P02", "P03"}},
         {{"P01", "P02", "P03", "P04", "P05", "P06"},
          {"P01", "P02", "P03", "P04", "P05", "P06", "P07"},
@@ -438,7 +448,8 @@ TEST_F(SalaryScreenTest, ClosingChoosesTheCriticalItemsAndWidensTheirFields) {
         slots.push_back(cfg.text(cfg.rows().front(), f.name));
     }
     EXPECT_EQ(slots, (std::vector<std::string>{"P02", "P03", "P05", "P04", "P01", "P00"}));
-    EXPECT_EQ(listing.slot_codes, (std::array<std::string, 6>{"P02", "P03", "P05", "P04", "P01", ""}));
+    EXPECT_EQ(listing.slot_codes,
+              (std::array<std::string, 6>{"P02", "P03", "P05", "P04", "P01", ""}));
     EXPECT_EQ(
         table_column("BDesc", "tmp"),
         (std::vector<std::string>{"D", "D", "D", "D", "D", "D", "D", "P", "P", "P", "P", "P", ""}));
@@ -446,8 +457,8 @@ TEST_F(SalaryScreenTest, ClosingChoosesTheCriticalItemsAndWidensTheirFields) {
 
 TEST_F(SalaryScreenTest, NegativeBalancesAreListedAndTheListingErasedWhenThereAreNone) {
     set_slots({"P03", "P02", "", "", "", ""});
-    add_person({{"pcode", "1001"}, {"fname", "ก"}, {"lname", "ข"}, {"d01", "100.00"},
-                {"p02", "300.00"}});
+    add_person(
+        {{"pcode", "1001"}, {"fname", "ก"}, {"lname", "ข"}, {"d01", "100.00"}, {"p02", "300.00"}});
     add_person({{"pcode", "1002"}, {"d01", "500.00"}, {"p02", "10.00"}});
     add_person({{"pcode", "1003"}, {"d01", "100.00"}, {"p03", "150.25"}});
     SalaryEditing screen(dialogs, session);
@@ -459,13 +470,14 @@ TEST_F(SalaryScreenTest, NegativeBalancesAreListedAndTheListingErasedWhenThereAr
     EXPECT_EQ(listing.rows[0].name, "ก  ข");
     EXPECT_EQ(listing.rows[0].balance, -20000);
     EXPECT_EQ(listing.rows[1].critical[0], 15025);  // P03 in the first slot
-    EXPECT_FALSE(listing.rows[1].critical[4].has_value());      // four deduction items: slots 5, 6 empty
+    EXPECT_FALSE(
+        listing.rows[1].critical[4].has_value());  // four deduction items: slots 5, 6 empty
     auto sheet = sheet_text(root_ / "TmpxSal.xls");
     ASSERT_EQ(sheet.size(), 3u);
-    EXPECT_EQ(sheet[0], (std::vector<std::string>{"Pcode", "NAME", "N01", "N02", "N03", "N04", "N05",
-                                                  "N06", "Balance"}));
-    EXPECT_EQ(sheet[1], (std::vector<std::string>{"1001", "ก  ข", "0", "300", "0", "0", "", "",
-                                                  "-200"}));
+    EXPECT_EQ(sheet[0], (std::vector<std::string>{"Pcode", "NAME", "N01", "N02", "N03", "N04",
+                                                  "N05", "N06", "Balance"}));
+    EXPECT_EQ(sheet[1],
+              (std::vector<std::string>{"1001", "ก  ข", "0", "300", "0", "0", "", "", "-200"}));
     EXPECT_EQ(sheet[2][0], "1003");
     EXPECT_EQ(sheet[2][8], "-50.25");
 
@@ -482,7 +494,10 @@ TEST_F(SalaryScreenTest, NegativeBalancesAreListedAndTheListingErasedWhenThereAr
 }
 
 TEST_F(SalaryScreenTest, AFailedCloseLeavesEveryFileAsItWas) {
-    add_person({{"pcode", "1001"}, {"title", "005"}, {"fname", "ก"}, {"d01", "100.00"},
+    add_person({{"pcode", "1001"},
+                {"title", "005"},
+                {"fname", "ก"},
+                {"d01", "100.00"},
                 {"p02", "300.00"}});
     add_person({{"pcode", "1002"}, {"d01", "500.00"}});
     set_slots({"P09", "", "", "", "", ""});
@@ -523,8 +538,10 @@ TEST_F(SalaryScreenTest, CommandComputesAndCloses) {
     int status = cli::run_salary({"--compute-all"});
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, "รายรับ 1,000.00\nรายจ่าย 2,000.00\nคงเหลือ -1,000.00\n"
-                   "ยอดคงเหลือติดลบ 1 ราย  " + (root_ / "TmpxSal.xls").string() + "\n");
+    EXPECT_EQ(out,
+              "รายรับ 1,000.00\nรายจ่าย 2,000.00\nคงเหลือ -1,000.00\n"
+              "ยอดคงเหลือติดลบ 1 ราย  " +
+                  (root_ / "TmpxSal.xls").string() + "\n");
     EXPECT_TRUE(stdfs::exists(backup("Bala6903.dbf")));
     EXPECT_TRUE(stdfs::exists(month("P026903.xls")));
     EXPECT_EQ(table_column("BSala", "balance"), (std::vector<std::string>{"-1000.00"}));

@@ -65,7 +65,7 @@ TEST(MainMenu, OnlyBuiltScreensAreEnabledAndChosen) {
         "เตรียมข้อมูลสู่อินเทอร์เน็ต", "พิมพ์รายละเอียดข้อมูล", "พิมพ์แบบสรุปรายรับ-จ่าย", "พิมพ์เอกสาร สรจ.6",
         "กำหนดเดือน",           "กำหนดผู้ใช้ระบบ",     "กำหนดสำนักงาน",       "กำหนดธนาคาร",
         "สำรองข้อมูล",           "นำกลับมาใช้",        "เกี่ยวกับโปรแกรม",      "ปิดโปรแกรม",
-        "ย้อนการทำงานล่าสุด",     "ประวัติการแก้ไขข้อมูล", "ประวัติเดือน",         "เอกสารสิ้นปี"};
+        "ย้อนการทำงานล่าสุด",     "ประวัติการแก้ไขข้อมูล", "ประวัติเดือน",          "เอกสารสิ้นปี"};
     const std::map<std::string, Opens> opens = {
         {"แก้ไขบุคลากร", Opens::person_register},
         {"แก้ไขเงินเดือน", Opens::salary_editing},
@@ -183,7 +183,8 @@ TEST(StatusLine, WorkingMonthInThaiWithTheBuddhistYear) {
         {"", ""},
         {"69a1", ""},
     };
-    for (const auto& [yymm, text] : cases) EXPECT_EQ(kelvara::screens::month_text(yymm), text) << yymm;
+    for (const auto& [yymm, text] : cases)
+        EXPECT_EQ(kelvara::screens::month_text(yymm), text) << yymm;
 
     kelvara::testing::AppRoot root;
     kelvara::screens::Session session;

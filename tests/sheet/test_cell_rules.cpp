@@ -1,6 +1,4 @@
 // The rules by which both workbook readers put a cell into a field (sheet/cell_rules.h).
-#include "sheet/cell_rules.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "sheet/any_sheet.h"
+#include "sheet/cell_rules.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
 

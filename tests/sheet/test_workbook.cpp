@@ -1,7 +1,5 @@
 // Workbooks of any size: a sheet within the legacy limits is the same .xls that XlsWriter makes;
 // past them it becomes an .xlsx of the same stem that openpyxl reads with the same values.
-#include "sheet/workbook.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +11,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "support/outside.h"
 #include "support/table_rows.h"

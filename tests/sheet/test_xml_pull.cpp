@@ -1,11 +1,11 @@
 // The pull reader of XML behind the newer workbook's sheet and shared strings: the events of a
 // part, text and entities across the pieces the part arrives in, and malformed XML refused.
-#include "sheet/xml_pull.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+
+#include "sheet/xml_pull.h"
 
 namespace kelvara::sheet::detail {
 namespace {

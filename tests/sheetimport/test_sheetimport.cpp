@@ -9,9 +9,9 @@
 
 #include "base/error.h"
 #include "base/fs.h"
-#include "screens/item_sheet_import.h"
 #include "screens/code_check.h"
 #include "screens/dialogs.h"
+#include "screens/item_sheet_import.h"
 #include "screens/report_data.h"
 #include "sheet/xls_reader.h"
 #include "sheet_root.h"

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "support/outside_programs.h"
 #include "base/error.h"
 #include "sheet/any_sheet.h"
 #include "sheet/xls_reader.h"
@@ -15,6 +14,7 @@
 #include "sheet_root.h"
 #include "sheetimport/sheetimport.h"
 #include "support/child_peak.h"
+#include "support/outside_programs.h"
 
 namespace kelvara::sheet {
 namespace {

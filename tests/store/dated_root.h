@@ -10,10 +10,10 @@
 
 #include "base/clock.h"
 #include "base/paths.h"
+#include "support/outside.h"
 #include "support/table_rows.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
-#include "support/outside.h"
 
 namespace kelvara::testing {
 

@@ -2,9 +2,9 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "dated_root.h"
 #include "store/catalogue.h"
 #include "store/store.h"
-#include "dated_root.h"
 
 namespace kelvara::store {
 namespace {

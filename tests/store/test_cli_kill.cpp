@@ -1,12 +1,11 @@
 // `kill -9` of the real kelvara-cli during `convert`, at a range of moments, each followed by
 // `kelvara-cli start`: the data folder is as before the import or as after it, and the start says
 // in one line when it undid an interrupted operation.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>

@@ -21,10 +21,10 @@
 #include "cli/commands.h"
 #include "crash_loop.h"
 #include "ledger/persons.h"
-#include "screens/register_conversion.h"
-#include "screens/item_maintenance.h"
-#include "screens/salary_editing.h"
 #include "screens/dialogs.h"
+#include "screens/item_maintenance.h"
+#include "screens/register_conversion.h"
+#include "screens/salary_editing.h"
 #include "screens/session.h"
 #include "store/startup.h"
 #include "store/store.h"
@@ -120,15 +120,15 @@ TEST_F(CrashTest, SalaryCloseIsAllOrNothing) {
 // where it lies (its records of the import before it).
 TEST_F(CrashTest, AnAmountSaveAndItsAuditRecordAreAllOrNothing) {
     import_demo_register();
-    Step save{[] {},
-              [] {
-                  table::Table ledger = store::open_table("BSala");
-                  const std::string pcode = ledger.text(0, "pcode");
-                  const table::RowId row = *ledger::find_person(ledger, pcode);
-                  ledger::set_person_amounts(ledger, row, {"001", "x", "y", "x  y"},
-                                             {{"P04", 12345}});
-                  ledger.close();
-              }};
+    Step save{
+        [] {},
+        [] {
+            table::Table ledger = store::open_table("BSala");
+            const std::string pcode = ledger.text(0, "pcode");
+            const table::RowId row = *ledger::find_person(ledger, pcode);
+            ledger::set_person_amounts(ledger, row, {"001", "x", "y", "x  y"}, {{"P04", 12345}});
+            ledger.close();
+        }};
     for (bool power_loss : {false, true}) {
         SCOPED_TRACE(power_loss ? "power loss" : "kill");
         crash_every_write(save, power_loss, 10);

@@ -390,7 +390,8 @@ TEST_F(JournalTest, AnAppendInPlaceIsCutBackByARollbackAndByTheNextStart) {
 // copy, which leaves what the journal kept alone; once appended to in place it cannot be kept
 // whole any more.
 TEST_F(JournalTest, ATrailKeptWholeIsAppendedToByACopy) {
-    const std::vector<stdfs::path> trail = {safety::audit::run_file(), safety::audit::change_file()};
+    const std::vector<stdfs::path> trail = {safety::audit::run_file(),
+                                            safety::audit::change_file()};
     {
         store::FileScope scope;
         safety::audit::append(scope, changes(3, "old"));

@@ -2,10 +2,10 @@
 
 #include "base/cp874.h"
 #include "base/platform.h"
+#include "dated_root.h"
 #include "store/catalogue.h"
 #include "store/lookups.h"
 #include "store/store.h"
-#include "dated_root.h"
 
 namespace kelvara::store {
 namespace {

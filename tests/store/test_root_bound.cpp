@@ -298,8 +298,8 @@ TEST_F(RootBound, AnOperationKeepsNoFileOutsideTheRoot) {
     const stdfs::path outside = beside_ / "outside";
     write_file(outside / "victim.dbf", "the victim");
     stdfs::create_symlink(outside, root_ / "Salary/out");
-    for (const stdfs::path& file : {outside / "victim.dbf", root_ / "Salary/out/victim.dbf",
-                                    root_ / "Salary/../../x.dbf"}) {
+    for (const stdfs::path& file :
+         {outside / "victim.dbf", root_ / "Salary/out/victim.dbf", root_ / "Salary/../../x.dbf"}) {
         SCOPED_TRACE(file.string());
         store::FileScope scope;
         try {

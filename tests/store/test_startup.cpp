@@ -7,12 +7,12 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/thaidate.h"
+#include "dated_root.h"
 #include "screens/session.h"
 #include "store/catalogue.h"
 #include "store/startup.h"
 #include "store/store.h"
 #include "support/fault_fs.h"
-#include "dated_root.h"
 #include "support/outside.h"
 
 namespace kelvara::store {
@@ -356,7 +356,8 @@ TEST_F(Startup, FirstRunIsWholeOrNothingUnderWriteFailures) {
         std::set<std::string> tables;
         if (stdfs::exists(bdat()))
             for (auto& e : stdfs::directory_iterator(bdat()))
-                if (e.path().filename().string()[0] != '.') tables.insert(e.path().filename().string());
+                if (e.path().filename().string()[0] != '.')
+                    tables.insert(e.path().filename().string());
         // Either nothing of the first run is there, or all of it (a failure after it, in the
         // cleaning, which finds nothing to write on a fresh folder).
         if (!tables.empty()) {

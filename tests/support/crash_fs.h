@@ -7,8 +7,8 @@
 // of a folder's entries (a file created, renamed, removed or linked, a folder created) that no
 // flush of that folder followed, the newest first, every byte appended to a file after its last
 // flush, and every write and cut of a file written in place since its last flush (its bytes and
-// its length as they were). Replaced and removed files are kept under a second name in `stash` (a folder on the same
-// file system) so that they can be brought back.
+// its length as they were). Replaced and removed files are kept under a second name in `stash` (a
+// folder on the same file system) so that they can be brought back.
 #pragma once
 
 #include <signal.h>

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/cp874.h"
-#include "support/outside_programs.h"
 #include "sheet/xls_reader.h"
+#include "support/outside_programs.h"
 
 namespace kelvara::testing {
 

@@ -1,8 +1,7 @@
 // The platform file on Windows, against the real file system (under Wine in CI, whose drive C:
 // is the prefix's drive_c).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -149,8 +148,8 @@ TEST_F(WindowsFiles, DriveCIsTheRealRootWithoutTheSetting) {
     EXPECT_EQ(paths::default_root(), stdfs::path("C:\\"));
     _putenv_s("KELVARA_ROOT", "");
     // C:\ is a real, writable drive (under Wine: the prefix's drive_c).
-    const stdfs::path probe = stdfs::path("C:\\") / ("kelvara-probe-" + std::to_string(
-                                                          platform::process_id()));
+    const stdfs::path probe =
+        stdfs::path("C:\\") / ("kelvara-probe-" + std::to_string(platform::process_id()));
     fs::write_atomic(probe, "c");
     EXPECT_EQ(read(probe), "c");
     fs::real().remove(probe);
