@@ -16,6 +16,7 @@
 #include "sheet/sample_workbooks.h"
 #include "sheet/xls_reader.h"
 #include "sheet/xls_writer.h"
+#include "support/error_of.h"
 #include "support/fault_fs.h"
 #include "support/outside.h"
 #include "support/table_rows.h"
@@ -56,16 +57,7 @@ std::string xlrd_dump(const stdfs::path& xls) {
            << "missing " << fragment << " in " << json.substr(0, 2000);
 }
 
-template <class F>
-Error error_of(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return Error(ErrorKind::Invalid, "");
-}
+using testing::error_of;
 
 class SheetTest : public ::testing::Test {
   protected:

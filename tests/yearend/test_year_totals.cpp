@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "cli/commands.h"
 #include "support/cli_run.h"
+#include "support/error_of.h"
 #include "support/outside.h"
 #include "tests/yearend/year_fixture.h"
 #include "yearend/documents.h"
@@ -22,16 +23,7 @@ using testing::fixture_persons;
 using testing::fixture_sum;
 using testing::kYear;
 
-template <class F>
-Error error_of(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return Error(ErrorKind::Invalid, "");
-}
+using testing::error_of;
 
 class YearTotalsTest : public ::testing::Test {
   protected:
