@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QString>
+#include <QThreadPool>
+#include <cstdlib>
 #include <initializer_list>
 #include <utility>
 
@@ -23,6 +25,12 @@ inline QApplication& qt_app() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         app::install_desktop_habits(*a);
+        // Qt's own thread pool (it scales the screens' pictures as they paint) is stopped by
+        // ~QCoreApplication, which this program never reaches: its idle threads are joined
+        // before the exit handlers registered earlier run, the leak check among them. The pool
+        // is made first, so that it outlives the handler.
+        QThreadPool::globalInstance();
+        std::atexit([] { QThreadPool::globalInstance()->waitForDone(); });
         return a;
     }();
     return *app;

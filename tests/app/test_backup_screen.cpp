@@ -18,6 +18,20 @@
 #include "ui_backup_screen.h"
 #include "ui_restore_screen.h"
 
+// The sanitizer runtime of this GCC (12) guesses where a dynamic TLS block starts: a block 16
+// bytes past a page boundary is taken for one with glibc 2.19's header, and the two words before
+// it are read as the block's start and size. glibc has had no such header since 2.25, so when the
+// block that Qt's JPEG plugin (libjpeg, loaded for the restore screen's picture) gets from malloc
+// happens to lie there, LeakSanitizer scans a made-up range at exit and its tracer faults
+// ("Tracer caught signal 11", no leak reported). Where the block lands depends only on the
+// allocations before it, so it lands there every time the restore screen's test runs alone; no
+// thread is involved. Without the interception LeakSanitizer leaves only the dynamic TLS of the
+// loaded libraries unscanned; the program's own thread-locals are static TLS and still scanned.
+// Later runtimes ask the allocator for the block instead of guessing (google/sanitizers#1322).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace kelvara::app {
 namespace {
 
@@ -71,11 +85,6 @@ TEST_F(BackupScreens, BackupScreenChoosesAFolderBacksUpAndListsTheArchives) {
 }
 
 TEST_F(BackupScreens, RestoreScreenShowsWhatTheArchiveHoldsBeforeOk) {
-#if defined(__SANITIZE_ADDRESS__)
-    // LeakSanitizer's own tracer faults at this program's exit once this test has run (the test
-    // passes and no leak is reported); the plain build runs it.
-    GTEST_SKIP() << "LeakSanitizer's tracer faults at exit after the restore screen";
-#endif
     const stdfs::path bd = backup::make_backup(out, "6912").bd;
     RestoreScreen screen(session, dialogs, screens::RestoreScreen::Kind::Menu);
     ASSERT_TRUE(screen.opened());
