@@ -94,28 +94,43 @@ class OkRun {
     QProgressBar* progress_;
 };
 
-// What the backup and the restore screen share below their picture: the "..." button that picks
-// through the model (the screen then moves the focus on to "ตกลง"), "ตกลง" itself, run under the
-// wait cursor with the button off and the bar fed by the model, and "ปิด". Neither is a job of the
-// binder: a backup writes only its archives, and a restore is one durable scope of its own
+// The widgets that the backup and the restore screen share.
+struct StepForm {
+    QLabel* picture;
+    QLineEdit* box;
+    QPushButton* chooser;
+    QPushButton* ok;
+    QPushButton* close;
+    QProgressBar* progress;
+};
+
+// Dresses the screen and binds what both screens share through `bind` (the screen's own), after
+// the screen's `controls`: the "..." button that picks through the model (the focus then moves
+// on to "ตกลง", and Enter in the box moves on to "..."), "ตกลง" itself, run under the wait cursor
+// with the button off and the bar fed by the model, and "ปิด". Neither is a job of the binder:
+// a backup writes only its archives, and a restore is one durable scope of its own
 // (backup::restore), which holds the locks of the tables it replaces until it has committed.
-template <typename Model>
-std::vector<Control> step_controls(QWidget* screen, Model& model, QPushButton* chooser,
-                                   bool (Model::*choose)(), QPushButton* ok, QPushButton* close,
-                                   QProgressBar* progress) {
+template <typename Model, typename Bind>
+void bind_steps(QDialog* screen, Model& model, const std::string& caption, const StepForm& f,
+                bool (Model::*choose)(), std::vector<Control> controls, Bind bind) {
+    dress(screen, caption);
+    show_picture(f.picture);
     for (QPushButton* b : screen->findChildren<QPushButton*>()) b->setAutoDefault(false);
-    model.progress = progress_on(progress);
-    return {{.widget = chooser, .action = [&model, choose] { (model.*choose)(); }},
-            {.widget = ok,
-             .caption = captions::kOk,
-             .enabled = [&model] { return model.ok_enabled(); },
-             .why_not = [&model] { return model.ok_disabled_reason(); },
-             .action =
-                 [&model, ok, progress] {
-                     OkRun run(ok, progress);
-                     model.ok();
-                 }},
-            {.widget = close, .caption = captions::kClose}};
+    model.progress = progress_on(f.progress);
+    controls.push_back({.widget = f.chooser, .action = [&model, choose] { (model.*choose)(); }});
+    controls.push_back({.widget = f.ok,
+                        .caption = captions::kOk,
+                        .enabled = [&model] { return model.ok_enabled(); },
+                        .why_not = [&model] { return model.ok_disabled_reason(); },
+                        .action =
+                            [&model, f] {
+                                OkRun run(f.ok, f.progress);
+                                model.ok();
+                            }});
+    controls.push_back({.widget = f.close, .caption = captions::kClose});
+    bind(caption, std::move(controls));
+    QObject::connect(f.chooser, &QPushButton::clicked, f.ok, qOverload<>(&QWidget::setFocus));
+    QObject::connect(f.box, &QLineEdit::returnPressed, f.chooser, qOverload<>(&QWidget::setFocus));
 }
 
 }  // namespace
@@ -127,8 +142,6 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
       ui_(std::make_unique<Ui::BackupScreen>()),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    dress(this, screens::BackupScreen::kCaption);
-    show_picture(ui_->picture);
     using B = screens::BackupScreen;
     ui_->archives->setHeaderLabels({qs(B::kNameColumn), qs(B::kDateColumn), qs(B::kSizeColumn)});
     size_columns(ui_->archives);
@@ -141,17 +154,14 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     ui_->folder_button->setToolTip(qs(B::kChooseCaption));
-    std::vector<Control> controls =
-        step_controls(this, model_, ui_->folder_button, &B::choose_folder, ui_->ok_button,
-                      ui_->close_button, ui_->progress);
-    controls.push_back({.widget = ui_->folder_label, .caption = B::kFolderCaption});
-    bind(B::kCaption, std::move(controls));
-    connect(ui_->folder_button, &QPushButton::clicked, ui_->ok_button,
-            qOverload<>(&QWidget::setFocus));
+    bind_steps(this, model_, B::kCaption,
+               {ui_->picture, ui_->folder, ui_->folder_button, ui_->ok_button, ui_->close_button,
+                ui_->progress},
+               &B::choose_folder, {{.widget = ui_->folder_label, .caption = B::kFolderCaption}},
+               [this](std::string caption, std::vector<Control> controls) {
+                   bind(std::move(caption), std::move(controls));
+               });
     connect(ui_->close_button, &QPushButton::clicked, this, &BackupScreen::reject);
-    // Enter in the box moves on to its "..." button.
-    connect(ui_->folder, &QLineEdit::returnPressed, ui_->folder_button,
-            qOverload<>(&QWidget::setFocus));
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
@@ -188,8 +198,6 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
       ui_(std::make_unique<Ui::RestoreScreen>()),
       model_(dialogs, session, kind) {
     ui_->setupUi(this);
-    dress(this, model_.caption());
-    show_picture(ui_->picture);
     using R = screens::RestoreScreen;
     using B = screens::BackupScreen;
     ui_->need_line->setText(qs(model_.need_line()));
@@ -204,14 +212,15 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
     ui_->note->setWordWrap(true);
     ui_->note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ui_->archive_button->setToolTip(qs(R::kChooseTip));
-    std::vector<Control> controls =
-        step_controls(this, model_, ui_->archive_button, &R::choose_archive, ui_->ok_button,
-                      ui_->close_button, ui_->progress);
-    controls.push_back({.widget = ui_->archive_label, .caption = R::kBoxCaption});
-    controls.push_back({.widget = ui_->contents_label, .caption = R::kContentsCaption});
-    bind(model_.caption(), std::move(controls));
-    connect(ui_->archive_button, &QPushButton::clicked, ui_->ok_button,
-            qOverload<>(&QWidget::setFocus));
+    bind_steps(this, model_, model_.caption(),
+               {ui_->picture, ui_->archive, ui_->archive_button, ui_->ok_button, ui_->close_button,
+                ui_->progress},
+               &R::choose_archive,
+               {{.widget = ui_->archive_label, .caption = R::kBoxCaption},
+                {.widget = ui_->contents_label, .caption = R::kContentsCaption}},
+               [this](std::string caption, std::vector<Control> controls) {
+                   bind(std::move(caption), std::move(controls));
+               });
     connect(ui_->close_button, &QPushButton::clicked, this, &RestoreScreen::close_screen);
     // The first-run screen is done once an archive is in: the first start goes on to the login.
     connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
@@ -219,8 +228,6 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
         model_.close();
         QDialog::accept();
     });
-    connect(ui_->archive, &QLineEdit::returnPressed, ui_->archive_button,
-            qOverload<>(&QWidget::setFocus));
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();

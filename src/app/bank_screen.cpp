@@ -45,56 +45,61 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
     connect(ui_->ktb_only, &QCheckBox::toggled, this, [this](bool on) { model_.set_ktb_only(on); });
 
     const BankScreen& m = model_;
-    auto boxes = [&m] { return m.boxes_enabled(); };
     auto because = [](const char* why) { return [why] { return std::string(why); }; };
     // "บันทึก" and "ลบ" write bank, each as one job ("บันทึก" with the closing steps when the
     // branch's role changed and the screen closes); the other buttons only move within it.
-    bind(B::kCaption,
-         {{.widget = ui_->grid, .enabled = [&m] { return m.grid_enabled(); }},
-          {.widget = ui_->name_label, .caption = B::kBranchCaption},
-          {.widget = ui_->name_box, .enabled = boxes, .why_not = because(B::kBrowseOnly)},
-          {.widget = ui_->prefix_label, .caption = B::kPrefixCaption},
-          {.widget = ui_->prefix_box, .enabled = boxes, .why_not = because(B::kBrowseOnly)},
-          {.widget = ui_->fee_label, .caption = B::kFeeCaption},
-          {.widget = ui_->fee_box, .enabled = boxes, .why_not = because(B::kBrowseOnly)},
-          {.widget = ui_->kind_label, .caption = B::kKindCaption},
-          {.widget = ui_->kind_list, .enabled = boxes, .why_not = because(B::kBrowseOnly)},
-          {.widget = ui_->role_label, .caption = B::kRoleCaption},
-          {.widget = ui_->role_list, .enabled = boxes, .why_not = because(B::kBrowseOnly)},
-          {.widget = ui_->from_label, .caption = B::kFromCaption},
-          {.widget = ui_->from_list, .enabled = boxes, .why_not = because(B::kBrowseOnly)},
-          {.widget = ui_->ktb_only, .caption = B::kKtbOnlyCaption},
-          {.widget = ui_->edit_button,
-           .caption = captions::kEdit,
-           .enabled = [&m] { return m.edit_enabled(); },
-           .why_not = because(B::kInEdit),
-           .action = [this] { model_.edit(); }},
-          {.widget = ui_->add_button,
-           .caption = captions::kAdd,
-           .enabled = [&m] { return m.add_enabled(); },
-           .why_not = because(B::kInEdit),
-           .action = [this] { model_.add(); }},
-          {.widget = ui_->delete_button,
-           .caption = captions::kDelete,
-           .enabled = [&m] { return m.delete_enabled(); },
-           .why_not = [&m] { return m.delete_disabled_reason(); },
-           .action = [this] { model_.remove(); },
-           .job = Job::Changes},
-          {.widget = ui_->save_button,
-           .caption = captions::kSave,
-           .enabled = [&m] { return m.save_enabled(); },
-           .why_not = because(B::kInBrowse),
-           .action = [this] { save(); },
-           .job = Job::Changes},
-          {.widget = ui_->cancel_button,
-           .caption = captions::kCancel,
-           .enabled = [&m] { return m.cancel_enabled(); },
-           .why_not = because(B::kInBrowse),
-           .action = [this] { model_.cancel(); }},
-          {.widget = ui_->close_button,
-           .caption = captions::kClose,
-           .enabled = [&m] { return m.close_enabled(); },
-           .why_not = because(B::kInEdit)}});
+    std::vector<Control> controls = {
+        {.widget = ui_->grid, .enabled = [&m] { return m.grid_enabled(); }},
+        {.widget = ui_->ktb_only, .caption = B::kKtbOnlyCaption},
+        {.widget = ui_->edit_button,
+         .caption = captions::kEdit,
+         .enabled = [&m] { return m.edit_enabled(); },
+         .why_not = because(B::kInEdit),
+         .action = [this] { model_.edit(); }},
+        {.widget = ui_->add_button,
+         .caption = captions::kAdd,
+         .enabled = [&m] { return m.add_enabled(); },
+         .why_not = because(B::kInEdit),
+         .action = [this] { model_.add(); }},
+        {.widget = ui_->delete_button,
+         .caption = captions::kDelete,
+         .enabled = [&m] { return m.delete_enabled(); },
+         .why_not = [&m] { return m.delete_disabled_reason(); },
+         .action = [this] { model_.remove(); },
+         .job = Job::Changes},
+        {.widget = ui_->save_button,
+         .caption = captions::kSave,
+         .enabled = [&m] { return m.save_enabled(); },
+         .why_not = because(B::kInBrowse),
+         .action = [this] { save(); },
+         .job = Job::Changes},
+        {.widget = ui_->cancel_button,
+         .caption = captions::kCancel,
+         .enabled = [&m] { return m.cancel_enabled(); },
+         .why_not = because(B::kInBrowse),
+         .action = [this] { model_.cancel(); }},
+        {.widget = ui_->close_button,
+         .caption = captions::kClose,
+         .enabled = [&m] { return m.close_enabled(); },
+         .why_not = because(B::kInEdit)}};
+    // The boxes, each with its caption, open while a branch is edited or added.
+    struct Box {
+        QLabel* label;
+        const char* caption;
+        QWidget* box;
+    };
+    for (const Box& b : {Box{ui_->name_label, B::kBranchCaption, ui_->name_box},
+                         Box{ui_->prefix_label, B::kPrefixCaption, ui_->prefix_box},
+                         Box{ui_->fee_label, B::kFeeCaption, ui_->fee_box},
+                         Box{ui_->kind_label, B::kKindCaption, ui_->kind_list},
+                         Box{ui_->role_label, B::kRoleCaption, ui_->role_list},
+                         Box{ui_->from_label, B::kFromCaption, ui_->from_list}}) {
+        controls.push_back({.widget = b.label, .caption = b.caption});
+        controls.push_back({.widget = b.box,
+                            .enabled = [&m] { return m.boxes_enabled(); },
+                            .why_not = because(B::kBrowseOnly)});
+    }
+    bind(B::kCaption, std::move(controls));
     // The branch's name is typed first; a save that closed the screen ends it.
     for (QPushButton* b : {ui_->edit_button, ui_->add_button})
         connect(b, &QPushButton::clicked, this, [this] { ui_->name_box->setFocus(); });
