@@ -10,11 +10,14 @@
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
+#include "screens/captions.h"
 #include "screens/shell.h"
 #include "ui_backup_screen.h"
 #include "ui_restore_screen.h"
 
 namespace kelvara::app {
+
+namespace captions = screens::captions;
 
 namespace {
 
@@ -72,38 +75,62 @@ void fit_columns(QTreeWidget* grid) {
     grid->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
-void set_ok(QPushButton* ok, bool enabled, const std::string& reason) {
-    ok->setEnabled(enabled);
-    ok->setToolTip(qs(reason));
-}
-
-// What the backup and the restore screen share below their picture: the captions of "ตกลง" and
-// "ปิด", the progress bar fed by the model, the "..." button that picks through the model and
-// moves on to "ตกลง", and "ตกลง" itself, run under the wait cursor with the button off.
-// `refresh` shows the model again after each step.
-template <typename Model>
-void bind_steps(QDialog* screen, Model& model, screens::Dialogs& dialogs, QPushButton* chooser,
-                bool (Model::*choose)(), QPushButton* ok, QPushButton* close,
-                QProgressBar* progress, std::function<void()> refresh) {
-    ok->setText(QStringLiteral("ตกลง"));
-    close->setText(QStringLiteral("ปิด"));
-    for (QPushButton* b : screen->findChildren<QPushButton*>()) b->setAutoDefault(false);
-    model.progress = progress_on(progress);
-
-    QObject::connect(chooser, &QPushButton::clicked, screen,
-                     [&model, &dialogs, choose, ok, refresh] {
-                         reported(dialogs, [&] { (model.*choose)(); });
-                         refresh();
-                         ok->setFocus();
-                     });
-    QObject::connect(ok, &QPushButton::clicked, screen, [&model, &dialogs, ok, progress, refresh] {
+// Undoes what "ตกลง" set for its run, however the run ends: the wait cursor goes, and so does
+// the bar.
+class OkRun {
+  public:
+    OkRun(QPushButton* ok, QProgressBar* progress) : progress_(progress) {
         ok->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        reported(dialogs, [&] { model.ok(); });
+    }
+    ~OkRun() {
         QApplication::restoreOverrideCursor();
-        progress->setVisible(false);
-        refresh();
-    });
+        progress_->setVisible(false);
+    }
+    OkRun(const OkRun&) = delete;
+    OkRun& operator=(const OkRun&) = delete;
+
+  private:
+    QProgressBar* progress_;
+};
+
+// The widgets that the backup and the restore screen share.
+struct StepForm {
+    QLabel* picture;
+    QLineEdit* box;
+    QPushButton* chooser;
+    QPushButton* ok;
+    QPushButton* close;
+    QProgressBar* progress;
+};
+
+// Dresses the screen and binds what both screens share through `bind` (the screen's own), after
+// the screen's `controls`: the "..." button that picks through the model (the focus then moves
+// on to "ตกลง", and Enter in the box moves on to "..."), "ตกลง" itself, run under the wait cursor
+// with the button off and the bar fed by the model, and "ปิด". Neither is a job of the binder:
+// a backup writes only its archives, and a restore is one durable scope of its own
+// (backup::restore), which holds the locks of the tables it replaces until it has committed.
+template <typename Model, typename Bind>
+void bind_steps(QDialog* screen, Model& model, const std::string& caption, const StepForm& f,
+                bool (Model::*choose)(), std::vector<Control> controls, Bind bind) {
+    dress(screen, caption);
+    show_picture(f.picture);
+    for (QPushButton* b : screen->findChildren<QPushButton*>()) b->setAutoDefault(false);
+    model.progress = progress_on(f.progress);
+    controls.push_back({.widget = f.chooser, .action = [&model, choose] { (model.*choose)(); }});
+    controls.push_back({.widget = f.ok,
+                        .caption = captions::kOk,
+                        .enabled = [&model] { return model.ok_enabled(); },
+                        .why_not = [&model] { return model.ok_disabled_reason(); },
+                        .action =
+                            [&model, f] {
+                                OkRun run(f.ok, f.progress);
+                                model.ok();
+                            }});
+    controls.push_back({.widget = f.close, .caption = captions::kClose});
+    bind(caption, std::move(controls));
+    QObject::connect(f.chooser, &QPushButton::clicked, f.ok, qOverload<>(&QWidget::setFocus));
+    QObject::connect(f.box, &QLineEdit::returnPressed, f.chooser, qOverload<>(&QWidget::setFocus));
 }
 
 }  // namespace
@@ -111,16 +138,12 @@ void bind_steps(QDialog* screen, Model& model, screens::Dialogs& dialogs, QPushB
 // --- Backup ---
 
 BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::BackupScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
-    dress(this, screens::BackupScreen::kCaption);
-    show_picture(ui_->picture);
-    ui_->folder_label->setText(qs(screens::BackupScreen::kFolderCaption));
-    ui_->archives->setHeaderLabels(
-        {QStringLiteral("ชื่อแฟ้ม"), QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
+    using B = screens::BackupScreen;
+    ui_->archives->setHeaderLabels({qs(B::kNameColumn), qs(B::kDateColumn), qs(B::kSizeColumn)});
     size_columns(ui_->archives);
     reserve_width(ui_->archives,
                   {QStringLiteral("BD700131.ZIP"), QStringLiteral("31/12/2570 23:59"),
@@ -130,13 +153,15 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
         line->setWordWrap(true);
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    ui_->folder_button->setToolTip(QStringLiteral("เลือกโฟลเดอร์ที่จะเก็บข้อมูลสำรอง"));
-    bind_steps(this, model_, dialogs_, ui_->folder_button, &screens::BackupScreen::choose_folder,
-               ui_->ok_button, ui_->close_button, ui_->progress, [this] { refresh(); });
+    ui_->folder_button->setToolTip(qs(B::kChooseCaption));
+    bind_steps(this, model_, B::kCaption,
+               {ui_->picture, ui_->folder, ui_->folder_button, ui_->ok_button, ui_->close_button,
+                ui_->progress},
+               &B::choose_folder, {{.widget = ui_->folder_label, .caption = B::kFolderCaption}},
+               [this](std::string caption, std::vector<Control> controls) {
+                   bind(std::move(caption), std::move(controls));
+               });
     connect(ui_->close_button, &QPushButton::clicked, this, &BackupScreen::reject);
-    // Enter in the box moves on to its "..." button.
-    connect(ui_->folder, &QLineEdit::returnPressed, ui_->folder_button,
-            qOverload<>(&QWidget::setFocus));
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
@@ -148,8 +173,7 @@ BackupScreen::~BackupScreen() = default;
 
 void BackupScreen::refresh() {
     ui_->folder->setText(qs(model_.folder_text()));
-    set_ok(ui_->ok_button, model_.ok_enabled(), model_.ok_disabled_reason());
-    ui_->archives_label->setText(QStringLiteral("แฟ้มข้อมูลสำรองใน ") +
+    ui_->archives_label->setText(qs(screens::BackupScreen::kArchivesIn) +
                                  qs(model_.listed_folder_text()));
     ui_->archives->clear();
     for (const screens::BackupScreen::ArchiveRow& row : model_.archives()) {
@@ -157,53 +181,53 @@ void BackupScreen::refresh() {
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     }
     if (model_.archives().empty())
-        new QTreeWidgetItem(ui_->archives, {QStringLiteral("(ยังไม่มีแฟ้มข้อมูลสำรอง)")});
+        new QTreeWidgetItem(ui_->archives, {qs(screens::BackupScreen::kNoArchives)});
     fit_columns(ui_->archives);
     QLabel* lines[] = {ui_->result_line1, ui_->result_line2, ui_->result_line3};
     for (int i = 0; i < 3; ++i) lines[i]->setText(qs(model_.result_lines()[i]));
+    apply_bindings();
 }
 
-void BackupScreen::reject() {
-    model_.close();
-    QDialog::reject();
-}
+void BackupScreen::leave() { model_.close(); }
 
 // --- Restore ---
 
 RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialogs,
                              screens::RestoreScreen::Kind kind, QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::RestoreScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session, kind) {
     ui_->setupUi(this);
-    dress(this, model_.caption());
-    show_picture(ui_->picture);
+    using R = screens::RestoreScreen;
+    using B = screens::BackupScreen;
     ui_->need_line->setText(qs(model_.need_line()));
     ui_->need_line->setVisible(!model_.need_line().empty());
-    ui_->archive_label->setText(qs(screens::RestoreScreen::kBoxCaption));
-    ui_->contents_label->setText(QStringLiteral("แฟ้มที่อยู่ในข้อมูลสำรอง"));
-    ui_->contents->setHeaderLabels({QStringLiteral("แฟ้ม"), QStringLiteral("เดือน"),
-                                    QStringLiteral("วันที่"), QStringLiteral("ขนาด (ไบต์)")});
+    ui_->contents->setHeaderLabels(
+        {qs(R::kFileColumn), qs(captions::kMonth), qs(B::kDateColumn), qs(B::kSizeColumn)});
     size_columns(ui_->contents);
     reserve_width(ui_->contents,
-                  {QStringLiteral("Salary\\BackB70\\Bala7012.dbf"), QStringLiteral("พฤศจิกายน 2570"),
+                  {QStringLiteral("Salary\\BackB70\\Bala7012.dbf"), qs(R::kWidestMonth),
                    QStringLiteral("31/12/2570 23:59"), QStringLiteral("99,999,999")});
     // The note under the list wraps instead of widening the window.
     ui_->note->setWordWrap(true);
     ui_->note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ui_->archive_button->setToolTip(QStringLiteral("เลือกแฟ้มข้อมูลสำรอง (.ZIP)"));
-    bind_steps(this, model_, dialogs_, ui_->archive_button, &screens::RestoreScreen::choose_archive,
-               ui_->ok_button, ui_->close_button, ui_->progress, [this] { refresh(); });
+    ui_->archive_button->setToolTip(qs(R::kChooseTip));
+    bind_steps(this, model_, model_.caption(),
+               {ui_->picture, ui_->archive, ui_->archive_button, ui_->ok_button, ui_->close_button,
+                ui_->progress},
+               &R::choose_archive,
+               {{.widget = ui_->archive_label, .caption = R::kBoxCaption},
+                {.widget = ui_->contents_label, .caption = R::kContentsCaption}},
+               [this](std::string caption, std::vector<Control> controls) {
+                   bind(std::move(caption), std::move(controls));
+               });
     connect(ui_->close_button, &QPushButton::clicked, this, &RestoreScreen::close_screen);
     // The first-run screen is done once an archive is in: the first start goes on to the login.
     connect(ui_->ok_button, &QPushButton::clicked, this, [this] {
-        if (model_.kind() != screens::RestoreScreen::Kind::FirstRun || !model_.restored()) return;
+        if (model_.kind() != R::Kind::FirstRun || !model_.restored()) return;
         model_.close();
         QDialog::accept();
     });
-    connect(ui_->archive, &QLineEdit::returnPressed, ui_->archive_button,
-            qOverload<>(&QWidget::setFocus));
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
@@ -215,7 +239,6 @@ RestoreScreen::~RestoreScreen() = default;
 
 void RestoreScreen::refresh() {
     ui_->archive->setText(qs(model_.archive_text()));
-    set_ok(ui_->ok_button, model_.ok_enabled(), model_.ok_disabled_reason());
     ui_->contents->clear();
     for (const screens::RestoreScreen::ContentRow& row : model_.contents()) {
         auto* item = new QTreeWidgetItem(ui_->contents,
@@ -224,10 +247,17 @@ void RestoreScreen::refresh() {
     }
     ui_->note->setText(qs(model_.contents_note()));
     fit_columns(ui_->contents);
+    apply_bindings();
 }
 
 void RestoreScreen::reject() {
     if (model_.kind() == screens::RestoreScreen::Kind::Menu) close_screen();
+}
+
+void RestoreScreen::leave() { model_.close(); }
+
+bool RestoreScreen::may_leave() const {
+    return model_.kind() == screens::RestoreScreen::Kind::Menu;
 }
 
 void RestoreScreen::close_screen() {

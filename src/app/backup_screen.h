@@ -4,9 +4,9 @@
 // these classes copy it to the widgets after each action and show the progress of the long work.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/backup.h"
 
 namespace Ui {
@@ -16,7 +16,7 @@ class RestoreScreen;
 
 namespace kelvara::app {
 
-class BackupScreen : public QDialog {
+class BackupScreen : public StepScreen {
     Q_OBJECT
   public:
     BackupScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
@@ -25,18 +25,16 @@ class BackupScreen : public QDialog {
     bool opened() const { return model_.is_open(); }
     screens::BackupScreen& model() { return model_; }
     Ui::BackupScreen& form() { return *ui_; }
-    void refresh();
-
-  public slots:
-    void reject() override;  // "ปิด" and Escape
+    void refresh() override;
 
   private:
+    void leave() override;  // "ปิด" and Escape
+
     std::unique_ptr<Ui::BackupScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::BackupScreen model_;
 };
 
-class RestoreScreen : public QDialog {
+class RestoreScreen : public StepScreen {
     Q_OBJECT
   public:
     RestoreScreen(screens::Session& session, screens::Dialogs& dialogs,
@@ -46,7 +44,7 @@ class RestoreScreen : public QDialog {
     bool opened() const { return model_.is_open(); }
     screens::RestoreScreen& model() { return model_; }
     Ui::RestoreScreen& form() { return *ui_; }
-    void refresh();
+    void refresh() override;
 
   signals:
     // "ปิด" of the first-run screen (the dialog is rejected; an archive restored accepts it). The
@@ -58,10 +56,12 @@ class RestoreScreen : public QDialog {
     void reject() override;
 
   private:
+    void leave() override;
+    // The first-run screen stays until its "ปิด" (the title bar has no cross; Escape is ignored).
+    bool may_leave() const override;
     void close_screen();
 
     std::unique_ptr<Ui::RestoreScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::RestoreScreen model_;
 };
 

@@ -8,11 +8,14 @@
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
+#include "screens/captions.h"
 #include "ui_bank_screen.h"
 
 namespace kelvara::app {
 
 using screens::BankScreen;
+using B = screens::BankScreen;
+namespace captions = screens::captions;
 
 BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
                                    QWidget* parent)
@@ -23,25 +26,9 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
     frame_screen(this, false, true);
     setWindowTitle(qs(BankScreen::kCaption));
 
-    ui_->grid->setHeaderLabels(
-        {QStringLiteral("ลำดับที่"), QStringLiteral("ชื่อธนาคาร สาขา"), QStringLiteral("รหัสธนาคาร")});
+    ui_->grid->setHeaderLabels({qs(B::kNumberColumn), qs(B::kNameColumn), qs(B::kPrefixCaption)});
     ui_->grid->header()->setStretchLastSection(true);
-    ui_->name_label->setText(QStringLiteral("สาขา"));
-    ui_->prefix_label->setText(QStringLiteral("รหัสธนาคาร"));
-    ui_->prefix_hint->setText(qs(BankScreen::kPrefixHint));
-    ui_->prefix_box->setToolTip(qs(BankScreen::kPrefixHint));
-    ui_->fee_label->setText(QStringLiteral("ค่าธรรมเนียมการโอน"));
-    ui_->kind_label->setText(QStringLiteral("ชื่อธนาคาร"));
-    ui_->role_label->setText(QStringLiteral("ประเภทธนาคาร"));
-    ui_->from_label->setText(QStringLiteral("เตรียมข้อมูลจาก"));
-    ui_->ktb_only->setText(qs(BankScreen::kKtbOnlyCaption));
-    ui_->edit_button->setText(QStringLiteral("แก้ไข"));
-    ui_->add_button->setText(QStringLiteral("เพิ่ม"));
-    ui_->delete_button->setText(QStringLiteral("ลบ"));
-    ui_->save_button->setText(QStringLiteral("บันทึก"));
-    ui_->cancel_button->setText(QStringLiteral("ยกเลิก"));
-    ui_->close_button->setText(QStringLiteral("ปิด"));
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    ui_->prefix_hint->setText(qs(B::kPrefixHint));
 
     on_row_picked(ui_->grid, refreshing_,
                   [this](std::size_t row) { act([&] { model_.select(row); }); });
@@ -56,31 +43,71 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
     on_index_chosen(ui_->from_list,
                     [this](std::size_t i) { act([&] { model_.set_main_bank(i); }); });
     connect(ui_->ktb_only, &QCheckBox::toggled, this, [this](bool on) { model_.set_ktb_only(on); });
-    connect(ui_->edit_button, &QPushButton::clicked, this, [this] {
-        act([&] { model_.edit(); });
-        ui_->name_box->setFocus();
-    });
-    connect(ui_->add_button, &QPushButton::clicked, this, [this] {
-        act([&] { model_.add(); });
-        ui_->name_box->setFocus();
-    });
-    connect(ui_->delete_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.remove(); }); });
+
+    const BankScreen& m = model_;
+    auto because = [](const char* why) { return [why] { return std::string(why); }; };
+    // "บันทึก" and "ลบ" write bank, each as one job ("บันทึก" with the closing steps when the
+    // branch's role changed and the screen closes); the other buttons only move within it.
+    std::vector<Control> controls = {
+        {.widget = ui_->grid, .enabled = [&m] { return m.grid_enabled(); }},
+        {.widget = ui_->ktb_only, .caption = B::kKtbOnlyCaption},
+        {.widget = ui_->edit_button,
+         .caption = captions::kEdit,
+         .enabled = [&m] { return m.edit_enabled(); },
+         .why_not = because(B::kInEdit),
+         .action = [this] { model_.edit(); }},
+        {.widget = ui_->add_button,
+         .caption = captions::kAdd,
+         .enabled = [&m] { return m.add_enabled(); },
+         .why_not = because(B::kInEdit),
+         .action = [this] { model_.add(); }},
+        {.widget = ui_->delete_button,
+         .caption = captions::kDelete,
+         .enabled = [&m] { return m.delete_enabled(); },
+         .why_not = [&m] { return m.delete_disabled_reason(); },
+         .action = [this] { model_.remove(); },
+         .job = Job::Changes},
+        {.widget = ui_->save_button,
+         .caption = captions::kSave,
+         .enabled = [&m] { return m.save_enabled(); },
+         .why_not = because(B::kInBrowse),
+         .action = [this] { save(); },
+         .job = Job::Changes},
+        {.widget = ui_->cancel_button,
+         .caption = captions::kCancel,
+         .enabled = [&m] { return m.cancel_enabled(); },
+         .why_not = because(B::kInBrowse),
+         .action = [this] { model_.cancel(); }},
+        {.widget = ui_->close_button,
+         .caption = captions::kClose,
+         .enabled = [&m] { return m.close_enabled(); },
+         .why_not = because(B::kInEdit)}};
+    // The boxes, each with its caption, open while a branch is edited or added.
+    struct Box {
+        QLabel* label;
+        const char* caption;
+        QWidget* box;
+    };
+    for (const Box& b : {Box{ui_->name_label, B::kBranchCaption, ui_->name_box},
+                         Box{ui_->prefix_label, B::kPrefixCaption, ui_->prefix_box},
+                         Box{ui_->fee_label, B::kFeeCaption, ui_->fee_box},
+                         Box{ui_->kind_label, B::kKindCaption, ui_->kind_list},
+                         Box{ui_->role_label, B::kRoleCaption, ui_->role_list},
+                         Box{ui_->from_label, B::kFromCaption, ui_->from_list}}) {
+        controls.push_back({.widget = b.label, .caption = b.caption});
+        controls.push_back({.widget = b.box,
+                            .enabled = [&m] { return m.boxes_enabled(); },
+                            .why_not = because(B::kBrowseOnly)});
+    }
+    bind(B::kCaption, std::move(controls));
+    // The branch's name is typed first; a save that closed the screen ends it.
+    for (QPushButton* b : {ui_->edit_button, ui_->add_button})
+        connect(b, &QPushButton::clicked, this, [this] { ui_->name_box->setFocus(); });
     connect(ui_->save_button, &QPushButton::clicked, this, [this] {
-        if (ui_->fee_box->isModified()) {
-            ui_->fee_box->setModified(false);
-            if (!model_.set_fee_text(utf8(ui_->fee_box->text()))) return refresh();
-        }
-        bool closed = false;
-        reported(dialogs_, [&] { closed = model_.save(); });
-        if (closed)
-            QDialog::accept();
-        else
-            refresh();
+        if (closed_by_save_) QDialog::accept();
     });
-    connect(ui_->cancel_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.cancel(); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &BankScreenDialog::reject);
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     for (const BankScreen::Choice& c : model_.kinds()) ui_->kind_list->addItem(qs(c.text));
@@ -109,7 +136,6 @@ void BankScreenDialog::refresh() {
         ui_->grid->scrollToItem(item);
     }
     for (int c = 0; c < 2; ++c) ui_->grid->resizeColumnToContents(c);
-    ui_->grid->setEnabled(m.grid_enabled());
 
     auto show = [](QLineEdit* box, const std::string& text) {
         // The model keeps values trimmed; a blank just typed stays in the box.
@@ -125,28 +151,20 @@ void BankScreenDialog::refresh() {
     ui_->from_list->setCurrentIndex(at(m.main_bank_index()));
     ui_->ktb_only->setChecked(m.ktb_only());
 
-    const QString browse_only = QStringLiteral("กด แก้ไข หรือ เพิ่ม ก่อนจึงจะแก้ข้อมูลได้");
-    for (QWidget* w :
-         {static_cast<QWidget*>(ui_->name_box), static_cast<QWidget*>(ui_->prefix_box),
-          static_cast<QWidget*>(ui_->fee_box), static_cast<QWidget*>(ui_->kind_list),
-          static_cast<QWidget*>(ui_->role_list), static_cast<QWidget*>(ui_->from_list)}) {
-        w->setEnabled(m.boxes_enabled());
-        w->setToolTip(m.boxes_enabled() ? QString() : browse_only);
-    }
-    ui_->prefix_box->setToolTip(qs(BankScreen::kPrefixHint));
-    const QString in_edit = QStringLiteral("กำลังแก้ไขข้อมูล กด บันทึก หรือ ยกเลิก ก่อน");
-    const QString in_browse = QStringLiteral("ใช้ได้เมื่อกำลังแก้ไขหรือเพิ่มข้อมูล");
-    auto enable = [](QWidget* w, bool on, const QString& why) {
-        w->setEnabled(on);
-        w->setToolTip(on ? QString() : why);
-    };
-    enable(ui_->edit_button, m.edit_enabled(), in_edit);
-    enable(ui_->add_button, m.add_enabled(), in_edit);
-    enable(ui_->delete_button, m.delete_enabled(), qs(m.delete_disabled_reason()));
-    enable(ui_->save_button, m.save_enabled(), in_browse);
-    enable(ui_->cancel_button, m.cancel_enabled(), in_browse);
-    enable(ui_->close_button, m.close_enabled(), in_edit);
+    apply_bindings();
+    // The hint stays on the prefix box whether it is open or not.
+    ui_->prefix_box->setToolTip(qs(B::kPrefixHint));
     refreshing_ = false;
+}
+
+void BankScreenDialog::save() {
+    closed_by_save_ = false;
+    // A fee typed but not yet left goes to the model first; a refused one keeps the edit open.
+    if (ui_->fee_box->isModified()) {
+        ui_->fee_box->setModified(false);
+        if (!model_.set_fee_text(utf8(ui_->fee_box->text()))) return;
+    }
+    closed_by_save_ = model_.save();
 }
 
 void BankScreenDialog::leave() {

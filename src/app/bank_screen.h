@@ -26,11 +26,13 @@ class BankScreenDialog : public StepScreen {
     void refresh() override;
 
   private:
+    void save();  // "บันทึก"
     void leave() override;
     bool may_leave() const override;
 
     std::unique_ptr<Ui::BankScreenForm> ui_;
     screens::BankScreen model_;
+    bool closed_by_save_ = false;  // the last "บันทึก" changed a role and closed the model
 };
 
 }  // namespace kelvara::app

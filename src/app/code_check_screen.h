@@ -24,7 +24,7 @@ class CodeCheckScreen : public StepScreen {
     bool opened() const { return model_.is_open(); }
     screens::CodeCheck& model() { return model_; }
     Ui::CodeCheckScreen& form() { return *ui_; }
-    CodeGridModel& grid_one() { return *grid_one_; }
+    CodeGridModel& grid_one() { return *grids_.one; }
 
     void refresh() override;
 
@@ -33,9 +33,7 @@ class CodeCheckScreen : public StepScreen {
 
     std::unique_ptr<Ui::CodeCheckScreen> ui_;
     screens::CodeCheck model_;
-    CodeGridModel* grid_one_ = nullptr;
-    RegisterSearchBinding* search_boxes_ = nullptr;
-    CodeGridModel* grid_two_ = nullptr;
+    SheetGrids grids_;
 };
 
 }  // namespace kelvara::app

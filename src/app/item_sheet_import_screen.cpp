@@ -1,7 +1,6 @@
 #include "app/item_sheet_import_screen.h"
 
 #include <QCloseEvent>
-#include <QFont>
 #include <QTableView>
 
 #include "app/qt_text.h"
@@ -25,30 +24,15 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
     frame_screen(this, true, true);
     setWindowTitle(qs(ItemSheetImport::kCaption));
 
-    QFont bold = ui_->heading_label->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    ui_->heading_label->setFont(bold);
     ui_->file_label->setText(qs(ItemSheetImport::kFileCaption));
-    ui_->not_found_label->setText(qs(screens::SheetTexts::kNotFound));
-    ui_->persons_label->setText(qs(screens::SheetTexts::kPersons));
     ui_->sample_box->setTitle(qs(ItemSheetImport::kSampleCaption));
-    ui_->fname_label->setText(qs(RegisterSearchBoxes::kFnameCaption));
-    ui_->lname_label->setText(qs(RegisterSearchBoxes::kLnameCaption));
-    ui_->old_total_label->setText(qs(screens::SheetTexts::kOldTotal));
-    ui_->new_total_label->setText(qs(screens::SheetTexts::kNewTotal));
     show_sample_picture(ui_->sample_picture);
-
-    grid_one_ = editable_code_grid(model_, dialogs_, this);
-    grid_two_ = new CodeGridModel([this] { return model_.search().found(); }, {}, this);
-    setup_grid(ui_->grid_one, grid_one_, true);
-    setup_grid(ui_->grid_two, grid_two_, false);
+    grids_.set_up(
+        this, *ui_, model_, dialogs_, [this](const std::function<void()>& step) { act(step); },
+        [this] { focusNextChild(); });
 
     connect(ui_->drop_zero_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_drop_zero(on); }); });
-    search_boxes_ = new RegisterSearchBinding(
-        this, model_.search(), ui_->fname_box, ui_->lname_box,
-        [this](const std::function<void()>& step) { act(step); }, [this] { focusNextChild(); });
     connect(ui_->for_good_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_for_good(on); }); });
     const ItemSheetImport& m = model_;
@@ -58,64 +42,49 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
     };
     // Receiving, checking, importing, computing and clearing change the item's tables, each as
     // one job; choosing the file, showing every row and searching only read.
-    bind(I::kCaption, {{.widget = ui_->browse_button,
-                        .caption = I::kBrowseCaption,
-                        .enabled = [&m] { return m.browse_enabled(); },
-                        .why_not = why(I::kBrowseCaption),
-                        .action = [this] { model_.browse(); }},
-                       {.widget = ui_->receive_button,
-                        .caption = I::kReceiveCaption,
-                        .enabled = [&m] { return m.receive_enabled(); },
-                        .why_not = why(I::kReceiveCaption),
-                        .action = [this] { model_.receive(); },
-                        .busy = I::kReceiveBusy,
-                        .job = Job::Changes},
-                       {.widget = ui_->drop_zero_box, .caption = I::kDropZeroCaption},
-                       {.widget = ui_->check_button,
-                        .caption = I::kCheckCaption,
-                        .enabled = [&m] { return m.check_enabled(); },
-                        .why_not = why(I::kCheckCaption),
-                        .action = [this] { model_.check(); },
-                        .busy = screens::SheetTexts::kCheckBusy,
-                        .job = Job::Changes},
-                       {.widget = ui_->show_all_button,
-                        .caption = I::kShowAllCaption,
-                        .enabled = [&m] { return m.show_all_enabled(); },
-                        .why_not = why(I::kShowAllCaption),
-                        .action = [this] { model_.show_all(); }},
-                       {.widget = ui_->import_button,
-                        .caption = I::kImportCaption,
-                        .enabled = [&m] { return m.import_enabled(); },
-                        .why_not = why(I::kImportCaption),
-                        .action = [this] { model_.import(); },
-                        .busy = I::kImportBusy,
-                        .job = Job::Changes},
-                       {.widget = ui_->search_button,
-                        .caption = RegisterSearchBoxes::kSearchCaption,
-                        .enabled = [&m] { return m.search().search_enabled(); },
-                        .why_not = why(RegisterSearchBoxes::kSearchCaption),
-                        .action = [this] { model_.search().search(); }},
-                       {.widget = ui_->fname_box,
-                        .enabled = [&m] { return m.search().enabled(); },
-                        .why_not = [] { return I::kSearchWhyNot; }},
-                       {.widget = ui_->lname_box,
-                        .enabled = [&m] { return m.search().enabled(); },
-                        .why_not = [] { return I::kSearchWhyNot; }},
-                       {.widget = ui_->compute_button,
-                        .caption = screens::SheetTexts::kCompute,
-                        .enabled = [&m] { return m.compute_enabled(); },
-                        .action = [this] { model_.compute(); },
-                        .busy = screens::SheetTexts::kComputeBusy,
-                        .job = Job::Changes},
-                       {.widget = ui_->for_good_box, .caption = I::kForGoodCaption},
-                       {.widget = ui_->clear_button,
-                        .caption = I::kClearCaption,
-                        .enabled = [&m] { return m.clear_enabled(); },
-                        .action = [this] { model_.clear(); },
-                        .job = Job::Changes},
-                       {.widget = ui_->close_button, .caption = I::kCloseCaption, .enabled = [&m] {
-                            return m.close_enabled();
-                        }}});
+    std::vector<Control> controls = {{.widget = ui_->browse_button,
+                                      .caption = I::kBrowseCaption,
+                                      .enabled = [&m] { return m.browse_enabled(); },
+                                      .why_not = why(I::kBrowseCaption),
+                                      .action = [this] { model_.browse(); }},
+                                     {.widget = ui_->receive_button,
+                                      .caption = I::kReceiveCaption,
+                                      .enabled = [&m] { return m.receive_enabled(); },
+                                      .why_not = why(I::kReceiveCaption),
+                                      .action = [this] { model_.receive(); },
+                                      .busy = I::kReceiveBusy,
+                                      .job = Job::Changes},
+                                     {.widget = ui_->drop_zero_box, .caption = I::kDropZeroCaption},
+                                     {.widget = ui_->check_button,
+                                      .caption = I::kCheckCaption,
+                                      .enabled = [&m] { return m.check_enabled(); },
+                                      .why_not = why(I::kCheckCaption),
+                                      .action = [this] { model_.check(); },
+                                      .busy = screens::SheetTexts::kCheckBusy,
+                                      .job = Job::Changes},
+                                     {.widget = ui_->show_all_button,
+                                      .caption = I::kShowAllCaption,
+                                      .enabled = [&m] { return m.show_all_enabled(); },
+                                      .why_not = why(I::kShowAllCaption),
+                                      .action = [this] { model_.show_all(); }},
+                                     {.widget = ui_->import_button,
+                                      .caption = I::kImportCaption,
+                                      .enabled = [&m] { return m.import_enabled(); },
+                                      .why_not = why(I::kImportCaption),
+                                      .action = [this] { model_.import(); },
+                                      .busy = I::kImportBusy,
+                                      .job = Job::Changes},
+                                     {.widget = ui_->for_good_box, .caption = I::kForGoodCaption},
+                                     {.widget = ui_->clear_button,
+                                      .caption = I::kClearCaption,
+                                      .enabled = [&m] { return m.clear_enabled(); },
+                                      .action = [this] { model_.clear(); },
+                                      .job = Job::Changes}};
+    grids_.search->add_controls(
+        controls, ui_->fname_label, ui_->lname_label, ui_->search_button,
+        [] { return I::kSearchWhyNot; }, why(RegisterSearchBoxes::kSearchCaption));
+    add_compute_and_close(controls, model_, ui_->compute_button, {}, ui_->close_button);
+    bind(I::kCaption, std::move(controls));
     connect(ui_->close_button, &QPushButton::clicked, this, &ItemSheetImportScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -130,21 +99,11 @@ void ItemSheetImportScreen::refresh() {
     if (!model_.is_open()) return;
     refreshing_ = true;
     const ItemSheetImport& m = model_;
-    ui_->heading_label->setText(qs(m.heading()));
     ui_->file_box->setText(qs(m.file_box()));
     ui_->drop_zero_box->setChecked(m.drop_zero());
     ui_->for_good_box->setChecked(m.for_good());
-    ui_->old_total->setText(qs(m.old_total()));
-    ui_->new_total->setText(qs(m.new_total()));
-    ui_->not_found->setText(qs(m.not_found()));
-
     apply_bindings();
-    search_boxes_->show();
-
-    grid_one_->reload();
-    grid_two_->reload();
-    fit_grid(ui_->grid_one);
-    fit_grid(ui_->grid_two);
+    grids_.show(*ui_, m);
     refreshing_ = false;
 }
 

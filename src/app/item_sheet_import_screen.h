@@ -28,8 +28,8 @@ class ItemSheetImportScreen : public StepScreen {
     bool opened() const { return model_.is_open(); }
     screens::ItemSheetImport& model() { return model_; }
     Ui::ItemSheetImportScreen& form() { return *ui_; }
-    CodeGridModel& grid_one() { return *grid_one_; }
-    CodeGridModel& grid_two() { return *grid_two_; }
+    CodeGridModel& grid_one() { return *grids_.one; }
+    CodeGridModel& grid_two() { return *grids_.two; }
 
     void refresh() override;
 
@@ -39,9 +39,7 @@ class ItemSheetImportScreen : public StepScreen {
     std::unique_ptr<Ui::ItemSheetImportScreen> ui_;
     SheetScreenDialogs screen_dialogs_;
     screens::ItemSheetImport model_;
-    CodeGridModel* grid_one_ = nullptr;
-    RegisterSearchBinding* search_boxes_ = nullptr;
-    CodeGridModel* grid_two_ = nullptr;
+    SheetGrids grids_;
 };
 
 }  // namespace kelvara::app

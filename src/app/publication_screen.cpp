@@ -11,11 +11,14 @@
 #include "app/reported.h"
 #include "app/web_settings_screen.h"
 #include "app/window_placement.h"
+#include "screens/captions.h"
 #include "ui_publication_screen.h"
 
 namespace kelvara::app {
 
 using screens::Publication;
+using P = screens::Publication;
+namespace captions = screens::captions;
 
 PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
@@ -27,13 +30,18 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     frame_screen(this, false, true);
     setWindowTitle(qs(Publication::kCaption));
 
-    ui_->month_label->setText(QStringLiteral("ข้อมูลเดือน"));
-    ui_->year_box->setToolTip(QStringLiteral("ปี พ.ศ. 4 หลัก"));
-    ui_->charset_label->setText(QStringLiteral("รหัสอักขระ"));
+    ui_->year_box->setToolTip(qs(P::kYearTip));
     for (const Publication::Choice& c : Publication::charset_list())
         ui_->charset_list->addItem(qs(c.text));
-    ui_->save_button->setText(QStringLiteral("บันทึก"));
-    ui_->data_group->setTitle(QStringLiteral("ข้อมูลที่ส่ง"));
+    ui_->data_group->setTitle(qs(P::kDataGroup));
+    ui_->indirect_group->setTitle(qs(P::kIndirectGroup));
+    ui_->direct_group->setTitle(qs(P::kDirectGroup));
+    ui_->web_settings_button->setToolTip(qs(P::kWebSettingsTip));
+    ui_->progress_bar->setRange(0, 1000);
+    ui_->web_months->setHeaderLabels({qs(captions::kMonth), qs(P::kStateColumn)});
+    ui_->web_months->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui_->web_months->header()->setStretchLastSection(true);
+
     QCheckBox* boxes[] = {ui_->item_names_box, ui_->schools_box, ui_->titles_box, ui_->persons_box,
                           ui_->ledger_box};
     for (std::size_t i = 0; i < Publication::kOptions; ++i) {
@@ -42,29 +50,6 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
         connect(boxes[i], &QCheckBox::toggled, this,
                 [this, option](bool on) { act([&] { model_.set_ticked(option, on); }); });
     }
-    ui_->outstanding_box->setText(QStringLiteral("แสดงยอดค้างชำระ"));
-    ui_->indirect_group->setTitle(QStringLiteral("นำขึ้นโดยอ้อม"));
-    ui_->prepare_button->setText(QStringLiteral("เตรียมข้อมูลขึ้นอินเทอร์เน็ต"));
-    ui_->send_button->setText(QStringLiteral("ส่งข้อมูลสู่อินเทอร์เน็ต"));
-    ui_->web_settings_button->setText(QStringLiteral("กำหนดชื่อเว็บ"));
-    ui_->web_settings_button->setToolTip(QStringLiteral("ชื่อเว็บที่ใช้นำข้อมูลขึ้นโดยอ้อม"));
-    ui_->progress_bar->setRange(0, 1000);
-    ui_->direct_group->setTitle(QStringLiteral("นำขึ้นโดยตรง"));
-    ui_->allow_download->setText(QStringLiteral("ให้ดาวน์โหลด"));
-    ui_->stop_download->setText(QStringLiteral("งดดาวน์โหลด"));
-    ui_->delete_web_button->setText(QStringLiteral("ลบข้อมูลบนเน็ต"));
-    ui_->web_months_label->setText(QStringLiteral("แสดงข้อมูลที่อยู่บนอินเทอร์เน็ต"));
-    ui_->web_months->setHeaderLabels({QStringLiteral("เดือน"), QStringLiteral("สถานะ")});
-    ui_->web_months->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    ui_->web_months->header()->setStretchLastSection(true);
-    for (QWidget* w :
-         {static_cast<QWidget*>(ui_->allow_download), static_cast<QWidget*>(ui_->stop_download),
-          static_cast<QWidget*>(ui_->delete_web_button), static_cast<QWidget*>(ui_->web_months)}) {
-        w->setEnabled(model_.direct_enabled());
-        w->setToolTip(qs(Publication::kDirectOff));
-    }
-    ui_->close_button->setText(QStringLiteral("ปิด"));
-
     on_index_chosen(ui_->month_list,
                     [this](std::size_t i) { act([&] { model_.choose_month(i); }); });
     connect(ui_->year_box, &QLineEdit::textEdited, this,
@@ -72,13 +57,59 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     ui_->year_box->installEventFilter(this);
     on_index_chosen(ui_->charset_list,
                     [this](std::size_t i) { act([&] { model_.choose_charset(i); }); });
-    connect(ui_->save_button, &QPushButton::clicked, this, [this] { act([&] { model_.save(); }); });
     connect(ui_->outstanding_box, &QCheckBox::toggled, this,
             [this](bool on) { act([&] { model_.set_outstanding(on); }); });
+
+    const Publication& m = model_;
+    auto direct = [&m] { return m.direct_enabled(); };
+    auto direct_off = [] { return std::string(P::kDirectOff); };
+    // "บันทึก" saves the character set and the preparation writes the month's files (saving the
+    // character set first), each as one job. Sending and the web settings open other windows,
+    // whose messages show as they come: their buttons are connected below, outside the binder's
+    // steps (which hold the messages until the step ends).
+    bind(P::kCaption,
+         {{.widget = ui_->month_label, .caption = P::kMonthCaption},
+          {.widget = ui_->charset_label, .caption = P::kCharsetCaption},
+          {.widget = ui_->save_button,
+           .caption = captions::kSave,
+           .action = [this] { model_.save(); },
+           .job = Job::Changes},
+          {.widget = ui_->outstanding_box,
+           .caption = P::kOutstandingCaption,
+           .enabled = [&m] { return m.outstanding_enabled(); },
+           .why_not = [] { return std::string(P::kOutstandingOff); }},
+          {.widget = ui_->prepare_button,
+           .caption = P::kPrepareCaption,
+           .action =
+               [this] {
+                   prepared_ = false;
+                   prepared_ = model_.prepare();
+               },
+           .job = Job::Changes},
+          {.widget = ui_->send_button,
+           .caption = P::kSendCaption,
+           .enabled = [&m] { return m.send_enabled(); },
+           .why_not = [] { return std::string(P::kSendOff); }},
+          {.widget = ui_->web_settings_button, .caption = P::kWebSettingsCaption},
+          {.widget = ui_->progress_bar, .visible = [&m] { return m.progress_visible(); }},
+          {.widget = ui_->allow_download,
+           .caption = P::kAllowDownload,
+           .enabled = direct,
+           .why_not = direct_off},
+          {.widget = ui_->stop_download,
+           .caption = P::kStopDownload,
+           .enabled = direct,
+           .why_not = direct_off},
+          {.widget = ui_->delete_web_button,
+           .caption = P::kDeleteWeb,
+           .enabled = direct,
+           .why_not = direct_off},
+          {.widget = ui_->web_months_label, .caption = P::kWebMonthsCaption},
+          {.widget = ui_->web_months, .enabled = direct, .why_not = direct_off},
+          {.widget = ui_->close_button, .caption = captions::kClose}});
+    // Once the files are written "ปิด" is next.
     connect(ui_->prepare_button, &QPushButton::clicked, this, [this] {
-        bool done = false;
-        act([&] { done = model_.prepare(); });
-        if (done) ui_->close_button->setFocus();
+        if (prepared_) ui_->close_button->setFocus();
     });
     connect(ui_->send_button, &QPushButton::clicked, this, [this] { act([&] { model_.send(); }); });
     connect(ui_->web_settings_button, &QPushButton::clicked, this, [this] {
@@ -128,14 +159,9 @@ void PublicationScreen::refresh() {
     for (std::size_t i = 0; i < Publication::kOptions; ++i)
         boxes[i]->setChecked(m.ticked(static_cast<Publication::Option>(i)));
     ui_->outstanding_box->setChecked(m.outstanding());
-    ui_->outstanding_box->setEnabled(m.outstanding_enabled());
-    ui_->outstanding_box->setToolTip(m.outstanding_enabled() ? QString()
-                                                             : qs(Publication::kOutstandingOff));
-    ui_->send_button->setEnabled(m.send_enabled());
-    ui_->send_button->setToolTip(m.send_enabled() ? QString() : qs(Publication::kSendOff));
-    ui_->progress_bar->setVisible(m.progress_visible());
     ui_->progress_label->setText(qs(m.progress_label()));
     ui_->progress_bar->setValue(static_cast<int>(m.progress_fraction() * 1000));
+    apply_bindings();
     refreshing_ = false;
 }
 

@@ -42,6 +42,7 @@ class PublicationScreen : public StepScreen {
     std::unique_ptr<Ui::PublicationScreen> ui_;
     screens::Session& session_;
     screens::Publication model_;
+    bool prepared_ = false;  // the last preparation wrote its files
 };
 
 }  // namespace kelvara::app

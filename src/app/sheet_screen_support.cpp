@@ -82,6 +82,23 @@ void RegisterSearchBinding::show() {
     if (lname_->text() != qs(boxes_.lname())) lname_->setText(qs(boxes_.lname()));
 }
 
+void RegisterSearchBinding::add_controls(std::vector<Control>& controls, QLabel* fname_label,
+                                         QLabel* lname_label, QPushButton* search,
+                                         std::function<std::string()> boxes_off,
+                                         std::function<std::string()> search_off) {
+    using Boxes = screens::RegisterSearchBoxes;
+    auto open = [this] { return boxes_.enabled(); };
+    controls.push_back({.widget = fname_label, .caption = Boxes::kFnameCaption});
+    controls.push_back({.widget = fname_, .enabled = open, .why_not = boxes_off});
+    controls.push_back({.widget = lname_label, .caption = Boxes::kLnameCaption});
+    controls.push_back({.widget = lname_, .enabled = open, .why_not = boxes_off});
+    controls.push_back({.widget = search,
+                        .caption = Boxes::kSearchCaption,
+                        .enabled = [this] { return boxes_.search_enabled(); },
+                        .why_not = std::move(search_off),
+                        .action = [this] { boxes_.search(); }});
+}
+
 bool RegisterSearchBinding::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         if (watched == fname_)

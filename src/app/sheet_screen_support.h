@@ -4,7 +4,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -12,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "app/qt_text.h"
 #include "app/reported.h"
+#include "app/screen_binder.h"
 #include "screens/dialogs.h"
 #include "screens/item_sheet_import.h"
 
 class QTableView;
-class QLabel;
-class QLineEdit;
 
 namespace kelvara::app {
 
@@ -76,6 +80,12 @@ class RegisterSearchBinding : public QObject {
     // The boxes show the model's texts.
     void show();
 
+    // Adds the boxes with their captions and "ค้นหา" to the screen's binder table: the boxes
+    // open while the search is, `boxes_off` and `search_off` say why they are not.
+    void add_controls(std::vector<Control>& controls, QLabel* fname_label, QLabel* lname_label,
+                      QPushButton* search, std::function<std::string()> boxes_off,
+                      std::function<std::string()> search_off);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -86,10 +96,73 @@ class RegisterSearchBinding : public QObject {
     Act act_;
 };
 
+// Adds "คำนวณเงิน" (one job, under its busy text) and "ปิด" of an item sheet screen to its binder
+// table; `compute_off` says why "คำนวณเงิน" is disabled (empty: no tooltip).
+template <typename SheetModel>
+void add_compute_and_close(std::vector<Control>& controls, SheetModel& model, QPushButton* compute,
+                           std::function<std::string()> compute_off, QPushButton* close) {
+    controls.push_back({.widget = compute,
+                        .caption = screens::SheetTexts::kCompute,
+                        .enabled = [&model] { return model.compute_enabled(); },
+                        .why_not = std::move(compute_off),
+                        .action = [&model] { model.compute(); },
+                        .busy = screens::SheetTexts::kComputeBusy,
+                        .job = Job::Changes});
+    controls.push_back({.widget = close, .caption = SheetModel::kCloseCaption, .enabled = [&model] {
+                            return model.close_enabled();
+                        }});
+}
+
 // Sets up a grid view: columns sized to their content, the last one stretched.
 void setup_grid(QTableView* view, CodeGridModel* model, bool editable);
 // Sizes the columns again after the rows changed.
 void fit_grid(QTableView* view);
+
+// What the two item sheet screens have around their grids, on their forms (`Form`, the Ui class,
+// names the same widgets in both): the heading in bold, the totals and the count of rows without
+// a code with their captions, grid one (editable) and grid two (the register search's finds),
+// and the search boxes.
+struct SheetGrids {
+    CodeGridModel* one = nullptr;
+    CodeGridModel* two = nullptr;
+    RegisterSearchBinding* search = nullptr;
+
+    // `act` and `next_control` as for RegisterSearchBinding; grid one reports refusals through
+    // `dialogs`.
+    template <typename Form, typename SheetModel>
+    void set_up(QWidget* screen, Form& f, SheetModel& model, screens::Dialogs& dialogs,
+                RegisterSearchBinding::Act act, std::function<void()> next_control) {
+        QFont bold = f.heading_label->font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.2);
+        f.heading_label->setFont(bold);
+        f.not_found_label->setText(qs(screens::SheetTexts::kNotFound));
+        f.persons_label->setText(qs(screens::SheetTexts::kPersons));
+        f.old_total_label->setText(qs(screens::SheetTexts::kOldTotal));
+        f.new_total_label->setText(qs(screens::SheetTexts::kNewTotal));
+        one = editable_code_grid(model, dialogs, screen);
+        two = new CodeGridModel([&model] { return model.search().found(); }, {}, screen);
+        setup_grid(f.grid_one, one, true);
+        setup_grid(f.grid_two, two, false);
+        search = new RegisterSearchBinding(screen, model.search(), f.fname_box, f.lname_box,
+                                           std::move(act), std::move(next_control));
+    }
+
+    // After every step: the heading, the totals, the count, the boxes' texts, and both grids
+    // read again and sized.
+    template <typename Form, typename SheetModel>
+    void show(Form& f, const SheetModel& m) const {
+        f.heading_label->setText(qs(m.heading()));
+        f.old_total->setText(qs(m.old_total()));
+        f.new_total->setText(qs(m.new_total()));
+        f.not_found->setText(qs(m.not_found()));
+        search->show();
+        one->reload();
+        two->reload();
+        fit_grid(f.grid_one);
+        fit_grid(f.grid_two);
+    }
+};
 
 // The screen's dialogs: those of the program, except that the file chooser opens in the folder
 // `folder` gives (the month work folder) unless asked for another, and a confirmation preselects

@@ -29,6 +29,13 @@ class BackupScreen {
     static constexpr const char* kChooseCaption = "เลือกโฟลเดอร์ที่จะเก็บข้อมูลสำรอง";
     static constexpr const char* kDoneLine = "สำรองข้อมูลไว้ที่";
     static constexpr const char* kNeedFolder = "เลือกโฟลเดอร์ที่จะเก็บข้อมูลก่อน (ปุ่ม ...)";
+    // The list of the archives already there: its caption before the folder, its columns (the
+    // date and the size are the restore screen's too), the line shown in place of none.
+    static constexpr const char* kArchivesIn = "แฟ้มข้อมูลสำรองใน ";
+    static constexpr const char* kNameColumn = "ชื่อแฟ้ม";
+    static constexpr const char* kDateColumn = "วันที่";
+    static constexpr const char* kSizeColumn = "ขนาด (ไบต์)";
+    static constexpr const char* kNoArchives = "(ยังไม่มีแฟ้มข้อมูลสำรอง)";
 
     struct ArchiveRow {
         std::string name;
@@ -92,6 +99,12 @@ class RestoreScreen {
     static constexpr const char* kBoxCaption = "ข้อมูลอยู่ที่";
     static constexpr const char* kChooseCaption = "เลือกแฟ้มข้อมูลสำรอง";
     static constexpr const char* kNeedArchive = "เลือกแฟ้มข้อมูลสำรองก่อน (ปุ่ม ...)";
+    static constexpr const char* kChooseTip = "เลือกแฟ้มข้อมูลสำรอง (.ZIP)";
+    // The list of what the archive holds: its caption, its first column, and the longest month
+    // name that its month column is made wide enough for at opening.
+    static constexpr const char* kContentsCaption = "แฟ้มที่อยู่ในข้อมูลสำรอง";
+    static constexpr const char* kFileColumn = "แฟ้ม";
+    static constexpr const char* kWidestMonth = "พฤศจิกายน 2570";
 
     struct ContentRow {
         std::string name;   // "Salary\Bdat\BSala.dbf"

@@ -163,11 +163,11 @@ bool BankScreen::set_text_field(std::string_view name, const std::string& text,
 }
 
 bool BankScreen::set_branch_name(const std::string& text) {
-    return set_text_field(fk::bname, text, "สาขา");
+    return set_text_field(fk::bname, text, kBranchCaption);
 }
 
 bool BankScreen::set_prefix(const std::string& text) {
-    return set_text_field(fk::bank, text::trim(text), "รหัสธนาคาร");
+    return set_text_field(fk::bank, text::trim(text), kPrefixCaption);
 }
 
 bool BankScreen::set_fee_text(const std::string& text) {
@@ -206,7 +206,7 @@ bool BankScreen::delete_enabled() const {
 
 std::string BankScreen::delete_disabled_reason() const {
     if (delete_enabled() || !is_open()) return {};
-    if (editing_) return "กำลังแก้ไขข้อมูล กด บันทึก หรือ ยกเลิก ก่อน";
+    if (editing_) return kInEdit;
     if (!current_) return "ยังไม่ได้เลือกธนาคาร";
     return "ลบไม่ได้ เพราะยังมียอดเงินของบุคลากรที่ใช้บัญชีสาขานี้";
 }

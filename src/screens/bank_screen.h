@@ -30,6 +30,20 @@ class BankScreen {
         "ข้อมูลมีการเปลี่ยนแปลงประเภทธนาคาร  ระบบจำเป็นต้องปิด กรุณาเปิดใหม่";
     static constexpr const char* kDeleted = "ลบข้อมูลเรียบร้อยแล้ว";
     static constexpr const char* kPrefixMissing = "กรุณากรอกรหัสธนาคาร (เลขต้นของเลขบัญชีธนาคาร)";
+    // The grid's columns and the boxes' captions ("รหัสธนาคาร" heads both the column and its box).
+    static constexpr const char* kNumberColumn = "ลำดับที่";
+    static constexpr const char* kNameColumn = "ชื่อธนาคาร สาขา";
+    static constexpr const char* kPrefixCaption = "รหัสธนาคาร";
+    static constexpr const char* kBranchCaption = "สาขา";
+    static constexpr const char* kFeeCaption = "ค่าธรรมเนียมการโอน";
+    static constexpr const char* kKindCaption = "ชื่อธนาคาร";
+    static constexpr const char* kRoleCaption = "ประเภทธนาคาร";
+    static constexpr const char* kFromCaption = "เตรียมข้อมูลจาก";
+    // Why a control is disabled: in browse mode the boxes, "บันทึก" and "ยกเลิก"; in edit mode the
+    // grid's buttons and "ปิด".
+    static constexpr const char* kBrowseOnly = "กด แก้ไข หรือ เพิ่ม ก่อนจึงจะแก้ข้อมูลได้";
+    static constexpr const char* kInBrowse = "ใช้ได้เมื่อกำลังแก้ไขหรือเพิ่มข้อมูล";
+    static constexpr const char* kInEdit = "กำลังแก้ไขข้อมูล กด บันทึก หรือ ยกเลิก ก่อน";
     // fee is N 6,2.
     static constexpr std::int64_t kMaxFee = 99999;
 

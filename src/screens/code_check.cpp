@@ -81,6 +81,16 @@ std::string CodeCheck::why_disabled() const {
     return {};
 }
 
+std::string CodeCheck::search_boxes_why_not() const {
+    if (search_.enabled()) return {};
+    const std::string why = why_disabled();
+    return why.empty() ? RegisterSearchBoxes::kBoxesOff : why;
+}
+
+std::string CodeCheck::search_why_not() const {
+    return search_.search_why_not(search_boxes_why_not());
+}
+
 bool CodeCheck::check() {
     if (!check_enabled()) return false;
     try {

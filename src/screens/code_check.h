@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/captions.h"
 #include "screens/item_sheet_import.h"
 
 namespace kelvara::screens {
@@ -23,10 +24,11 @@ class CodeCheck {
   public:
     static constexpr const char* kCaption = "ตรวจรหัสบุคคล";
     static constexpr const char* kHeadingPrefix = "ตรวจรหัสบุคคล รายการที่ ";
-    static constexpr const char* kCheckCaption = "ตรวจสอบรหัส";
-    static constexpr const char* kSaveCaption = "บันทึก";
-    static constexpr const char* kShowAllCaption = "ดูข้อมูลทั้งหมด";
-    static constexpr const char* kCloseCaption = "ปิด";
+    static constexpr const char* kCheckCaption = SheetTexts::kCheck;
+    static constexpr const char* kSaveCaption = captions::kSave;
+    static constexpr const char* kShowAllCaption = SheetTexts::kShowAll;
+    static constexpr const char* kCloseCaption = captions::kClose;
+    static constexpr const char* kSaveBusy = "กำลังบันทึกและคำนวณเงิน ...";
 
     CodeCheck(Dialogs& dialogs, Session& session);
     ~CodeCheck();  // closes (discarding edits not kept) when still open
@@ -61,6 +63,9 @@ class CodeCheck {
     bool compute_enabled() const { return controls_enabled(); }
     bool close_enabled() const { return open_; }
     std::string why_disabled() const;
+    // Why the register search boxes and "ค้นหา" are disabled (empty when enabled).
+    std::string search_boxes_why_not() const;
+    std::string search_why_not() const;
 
     bool check();  // "ตรวจสอบรหัส"
     bool save();   // "บันทึก": keeps the edits and computes without the closing message

@@ -45,6 +45,11 @@ bool RegisterSearchBoxes::search_enabled() const {
     return enabled_ && (!blank(fname_) || !blank(lname_));
 }
 
+std::string RegisterSearchBoxes::search_why_not(const std::string& boxes_off) const {
+    if (search_enabled()) return {};
+    return enabled_ ? kTypeFirst : boxes_off;
+}
+
 bool RegisterSearchBoxes::search() {
     if (!enabled_) return false;
     found_.clear();
@@ -204,7 +209,7 @@ std::string ItemSheetImport::why_disabled(const char* caption) const {
     if (is(kImportCaption) && !import_enabled())
         return imported_ ? "นำข้อมูลเข้าสู่ระบบไปแล้ว" : "กดดูข้อมูลทั้งหมดหลังการตรวจสอบรหัสครั้งล่าสุดก่อน";
     if (is(RegisterSearchBoxes::kSearchCaption) && !search_.search_enabled())
-        return search_.enabled() ? "พิมพ์ชื่อตัวหรือชื่อสกุลก่อน" : "ใช้ได้เมื่อการตรวจสอบรหัสพบรายการที่ไม่มีรหัส";
+        return search_.search_why_not();
     return {};
 }
 

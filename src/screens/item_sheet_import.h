@@ -56,6 +56,9 @@ class RegisterSearchBoxes {
     static constexpr const char* kFnameCaption = "ชื่อตัว";
     static constexpr const char* kLnameCaption = "ชื่อสกุล";
     static constexpr const char* kSearchCaption = "ค้นหา";
+    // Why the boxes (and so "ค้นหา") are disabled, and why "ค้นหา" is while they are open.
+    static constexpr const char* kBoxesOff = "ใช้ได้เมื่อการตรวจสอบรหัสพบรายการที่ไม่มีรหัส";
+    static constexpr const char* kTypeFirst = "พิมพ์ชื่อตัวหรือชื่อสกุลก่อน";
 
     bool enabled() const { return enabled_; }
     // Off: boxes kept as typed but grid two emptied.
@@ -69,6 +72,9 @@ class RegisterSearchBoxes {
     void set_lname(const std::string& text) { lname_ = text; }
     // "ค้นหา" is enabled while a box holds more than blanks.
     bool search_enabled() const;
+    // Why "ค้นหา" is disabled, the boxes being off for `boxes_off` (kBoxesOff unless given);
+    // empty when it is enabled.
+    std::string search_why_not(const std::string& boxes_off = kBoxesOff) const;
     // Runs the search; false when disabled. Text code page 874 cannot hold finds nobody.
     bool search();
     const std::vector<CodeRow>& found() const { return found_; }
@@ -93,6 +99,8 @@ struct SheetTexts {
     static constexpr const char* kComputed = "คำนวณข้อมูลเรียบร้อยแล้ว";
     static constexpr const char* kComputeBusy = "กำลังคำนวณเงิน ...";
     static constexpr const char* kCheckBusy = "กำลังตรวจสอบรหัส ...";
+    static constexpr const char* kCheck = "ตรวจสอบรหัส";
+    static constexpr const char* kShowAll = "ดูข้อมูลทั้งหมด";
 };
 
 class ItemSheetImport {
@@ -103,14 +111,14 @@ class ItemSheetImport {
     static constexpr const char* kBrowseCaption = "...";
     static constexpr const char* kReceiveCaption = "รับข้อมูล";
     static constexpr const char* kDropZeroCaption = "เคลียร์ค่าเป็นศูนย์ทิ้ง";
-    static constexpr const char* kCheckCaption = "ตรวจสอบรหัส";
-    static constexpr const char* kShowAllCaption = "ดูข้อมูลทั้งหมด";
+    static constexpr const char* kCheckCaption = SheetTexts::kCheck;
+    static constexpr const char* kShowAllCaption = SheetTexts::kShowAll;
     static constexpr const char* kImportCaption = "นำเข้าสู่ระบบ";
     static constexpr const char* kForGoodCaption = "เคลียร์แบบไม่คืนค่า";
     static constexpr const char* kClearCaption = "ล้างข้อมูลรายการ";
     static constexpr const char* kReceiveBusy = "กำลังอ่านข้อมูลจากแฟ้ม Excel ...";
     static constexpr const char* kImportBusy = "กำลังนำข้อมูลเข้าสู่ระบบ ...";
-    static constexpr const char* kSearchWhyNot = "ใช้ได้เมื่อการตรวจสอบรหัสพบรายการที่ไม่มีรหัส";
+    static constexpr const char* kSearchWhyNot = RegisterSearchBoxes::kBoxesOff;
     static constexpr const char* kCloseCaption = "ปิด";
     static constexpr const char* kSampleCaption = "ตัวอย่าง Excel";
     // The sample picture in \Salary\Pic.

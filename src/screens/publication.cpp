@@ -6,6 +6,7 @@
 #include "base/cp874.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "screens/captions.h"
 #include "screens/negative_list.h"
 #include "store/fields.h"
 #include "store/store.h"
@@ -29,7 +30,7 @@ std::string trim_utf8(std::string_view s) { return std::string(text::trim_set(s,
 const char* Publication::option_caption(Option o) {
     switch (o) {
         case Option::ItemNames:
-            return "ชื่อรายการ";
+            return captions::kItemName;
         case Option::Schools:
             return "ชื่อโรงเรียน";
         case Option::Titles:

@@ -35,6 +35,23 @@ class Publication {
     static constexpr const char* kOutstandingOff =
         "ยอดค้างชำระมาจากแฟ้มรายการของเดือนปัจจุบัน จึงส่งได้เฉพาะเดือนปัจจุบัน";
     static constexpr const char* kSendOff = "เลือกข้อมูลที่ส่งอย่างน้อยหนึ่งรายการ";
+    // The screen's captions and tips.
+    static constexpr const char* kMonthCaption = "ข้อมูลเดือน";
+    static constexpr const char* kYearTip = "ปี พ.ศ. 4 หลัก";
+    static constexpr const char* kCharsetCaption = "รหัสอักขระ";
+    static constexpr const char* kDataGroup = "ข้อมูลที่ส่ง";
+    static constexpr const char* kOutstandingCaption = "แสดงยอดค้างชำระ";
+    static constexpr const char* kIndirectGroup = "นำขึ้นโดยอ้อม";
+    static constexpr const char* kPrepareCaption = "เตรียมข้อมูลขึ้นอินเทอร์เน็ต";
+    static constexpr const char* kSendCaption = "ส่งข้อมูลสู่อินเทอร์เน็ต";
+    static constexpr const char* kWebSettingsCaption = "กำหนดชื่อเว็บ";
+    static constexpr const char* kWebSettingsTip = "ชื่อเว็บที่ใช้นำข้อมูลขึ้นโดยอ้อม";
+    static constexpr const char* kDirectGroup = "นำขึ้นโดยตรง";
+    static constexpr const char* kAllowDownload = "ให้ดาวน์โหลด";
+    static constexpr const char* kStopDownload = "งดดาวน์โหลด";
+    static constexpr const char* kDeleteWeb = "ลบข้อมูลบนเน็ต";
+    static constexpr const char* kWebMonthsCaption = "แสดงข้อมูลที่อยู่บนอินเทอร์เน็ต";
+    static constexpr const char* kStateColumn = "สถานะ";  // beside captions::kMonth
 
     // The five data options, in the order of their check boxes.
     enum class Option { ItemNames, Schools, Titles, Persons, Ledger };

@@ -173,5 +173,27 @@ TEST_F(AdminWidgets, BankScreen) {
                                         "002|123|ธนาคารกรุงไทย สาขาเมืองตัวอย่าง"}));
 }
 
+// A save that changes a branch's role says so and closes the screen, the change written.
+TEST_F(AdminWidgets, BankScreenClosesAfterARoleChange) {
+    BankScreenDialog screen(session, dialogs);
+    ASSERT_TRUE(screen.opened());
+    screen.show();
+    Ui::BankScreenForm& f = screen.form();
+    f.grid->setCurrentItem(f.grid->topLevelItem(1));
+    QTest::mouseClick(f.edit_button, Qt::LeftButton);
+    ASSERT_TRUE(f.role_list->isEnabled());
+    const std::string before = rows_of("bank", {"bcode", "bmain"})[1];
+    const int other = 1 - f.role_list->currentIndex();
+    f.role_list->setCurrentIndex(other);
+    emit f.role_list->activated(other);
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.last(), screens::BankScreen::kRoleChanged);
+    EXPECT_EQ(screen.result(), QDialog::Accepted);
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_FALSE(screen.model().is_open());
+    EXPECT_FALSE(session.menu_locked);
+    EXPECT_NE(rows_of("bank", {"bcode", "bmain"})[1], before);
+}
+
 }  // namespace
 }  // namespace kelvara::app
