@@ -41,7 +41,9 @@ class IncomeExpenseSummary {
 
     static constexpr const char* kCaption = "พิมพ์แบบสรุปรายรับ-รายจ่าย";
     static constexpr const char* kTickColumn = "เลือก";
-    static constexpr const char* kCodeColumn = "ชื่อฟิลด์";
+    // The column of item codes (P03); the listing's own columns (PCODE, DEBIT, ...) leave it
+    // empty and are named by their caption alone.
+    static constexpr const char* kCodeColumn = "รหัสรายการ";
     static constexpr const char* kNameColumn = "ชื่อรายการ";
     static constexpr const char* kAmountColumn = "จำนวนเงิน";
     static constexpr const char* kSelectAll = "เลือกทั้งหมด";
@@ -54,6 +56,8 @@ class IncomeExpenseSummary {
     static constexpr const char* kPrintList = "พิมพ์รายการ";
     static constexpr const char* kCancel = "ยกเลิก";
     static constexpr const char* kNoData = "ไม่มีข้อมูล";
+    // The tick of the person code and the name, which cannot be taken off.
+    static constexpr const char* kFixedTip = "รหัสบุคคลและชื่อแสดงทุกครั้ง ยกเลิกไม่ได้";
     static constexpr std::size_t kMaxColumns = 16;
     // "รวมโรงเรียน", "แยกโรงเรียน"; "จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel".
     static const std::vector<std::string>& grouping_choices();
@@ -76,6 +80,8 @@ class IncomeExpenseSummary {
     Grouping grouping() const { return grouping_; }
     Output output() const { return output_; }
     bool print_data_enabled() const { return open_ && print_enabled_; }
+    // Why "พิมพ์ข้อมูล" is disabled (empty while it is enabled).
+    std::string print_data_why_not() const;
 
     // Ticks or unticks row `listed_index` of the grid; PCODE and NAME stay ticked.
     void tick(std::size_t listed_index, bool on);

@@ -72,6 +72,12 @@ TEST_F(CliTest, TheDemoRegisterImportsEveryPersonComplete) {
     CliRun p04 = run(run_dump, {"P04"});
     EXPECT_NE(p04.out.find("3100100000022,นางสมศรี  มีสุข,350.00,350.00"), std::string::npos)
         << p04.out;
+    // The summary of the month as converted, before the salary step has given the ledger its
+    // unit column.
+    CliRun summary = run(run_report, {"summary", "--xls"});
+    EXPECT_EQ(summary.status, 0) << summary.out;
+    EXPECT_TRUE(stdfs::exists(root_ / "b6912" / "School" / "Dunafel_Salary6912.xls"))
+        << summary.out;
 }
 
 TEST_F(CliTest, DemoLeavesAnExistingFolderAlone) {

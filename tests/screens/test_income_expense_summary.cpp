@@ -174,6 +174,27 @@ TEST_F(SummaryTest, SummaryRowsHoldThePersonsWithMoneyAndTheirUnits) {
     for (const auto& row : rows.rows) EXPECT_EQ(std::get<std::string>(row[unit]), "101");
 }
 
+// A month just converted, before the salary screen ran: the ledger is in the item layout, without
+// the unit column. Its rows are summarised as rows without a unit.
+TEST_F(SummaryTest, AMonthJustConvertedHasNoUnitColumnYet) {
+    ledger::rebuild_ledger_layout(ledger::LedgerVariant::ItemMaintenance);
+    ASSERT_FALSE(store::open_table("BSala", table::OpenMode::Shared).has_field("scode"));
+    S screen(dialogs, session);
+    screen.open();
+    screen.set_output(S::Output::Screen);
+    screen.set_select_all(true);
+    reports::Rows rows = screen.summary_rows();
+    ASSERT_EQ(rows.rows.size(), 4u);
+    const std::size_t unit = *rows.find("SCODE");
+    for (const auto& row : rows.rows) EXPECT_EQ(std::get<std::string>(row[unit]), "001");
+    keep_units({"101"});
+    screen.set_grouping(S::Grouping::PerUnit);
+    screen.print_data();
+    ASSERT_EQ(dialogs.reports.size(), 1u);
+    for (const auto& row : dialogs.reports.back().report.data.rows)
+        EXPECT_EQ(std::get<std::string>(row[unit]), "101");
+}
+
 TEST_F(SummaryTest, AZeroTotalIsNotSelectedByAllAndTakesNoSlot) {
     set_totals({{"P01", "0"}, {"P03", "0"}});  // a month without deductions
     S screen(dialogs, session);
