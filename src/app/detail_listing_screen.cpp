@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <algorithm>
 
+#include "app/grid_columns.h"
 #include "app/item_list.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
@@ -73,6 +75,10 @@ DetailListingScreen::DetailListingScreen(screens::Session& session, screens::Dia
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
+    // Both lists as tall as the longer one: every item with money shows without scrolling.
+    const int rows = static_cast<int>(std::max(model_.income().size(), model_.deductions().size()));
+    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list})
+        show_rows_whole(list, std::max(rows, 4), 300);
     centre_over(this, parent);
     // Focus starts on the output choice: a list taking it would choose its first row, and no row
     // is chosen until the user picks one.

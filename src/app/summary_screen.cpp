@@ -2,9 +2,9 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QScreen>
 #include <QTableWidget>
 
+#include "app/grid_columns.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
 #include "app/window_placement.h"
@@ -15,21 +15,6 @@
 namespace kelvara::app {
 
 using S = screens::IncomeExpenseSummary;
-
-namespace {
-
-// Gives the grid the height of all its rows (the column list has at most eighteen), within what
-// the screen leaves beside the rest of the window: the list is the screen's content and should
-// need no scrolling.
-void show_every_row(QTableWidget* grid) {
-    int height = grid->horizontalHeader()->sizeHint().height() + 2 * grid->frameWidth();
-    for (int r = 0; r < grid->rowCount(); ++r) height += grid->rowHeight(r);
-    if (const QScreen* screen = grid->screen())
-        height = std::min(height, screen->availableGeometry().height() - 260);
-    grid->setMinimumHeight(height);
-}
-
-}  // namespace
 
 SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
     : StepScreen(dialogs, parent),
@@ -100,7 +85,8 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
-    show_every_row(ui_->column_grid);
+    // The column list (at most eighteen rows) is the screen's content: all of it shows at once.
+    show_rows_whole(ui_->column_grid, ui_->column_grid->rowCount(), 260);
     centre_over(this, parent);
 }
 

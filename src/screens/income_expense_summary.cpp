@@ -33,6 +33,20 @@ std::string two_digits(std::size_t n) { return (n < 10 ? "0" : "") + std::to_str
 
 bool is_fixed(const SummaryColumn& c) { return c.cls == '1'; }
 
+// True when the ledger holds money while no item of the catalogue has a total: the month as the
+// register import leaves it, before the salary screen's opening has added the totals up.
+bool totals_pending(const store::MonthItems& month) {
+    for (const store::MonthItem& item : month.items)
+        if (item.total != 0) return false;
+    if (!store::table_exists("BSala")) return false;
+    Table ledger = store::open_table("BSala", OpenMode::Shared);
+    const std::size_t debit = ledger.field(store::fields::bsala::debit),
+                      credit = ledger.field(store::fields::bsala::credit);
+    for (RowId r : ledger.rows())
+        if (ledger.money(r, debit) != 0 || ledger.money(r, credit) != 0) return true;
+    return false;
+}
+
 }  // namespace
 
 const std::vector<std::string>& IncomeExpenseSummary::grouping_choices() {
@@ -72,6 +86,7 @@ void IncomeExpenseSummary::open() {
         std::vector<SummaryColumn> income, deductions;
         money::Satang debit = 0, credit = 0;
         const store::MonthItems month = store::month_items();
+        if (totals_pending(month)) throw Error(ErrorKind::Invalid, kTotalsPending);
         month_text_ = cp874::to_utf8(month.month_text);
         for (const store::MonthItem& item : month.items) {
             (item.income() ? debit : credit) += item.total;

@@ -56,6 +56,11 @@ class IncomeExpenseSummary {
     static constexpr const char* kPrintList = "พิมพ์รายการ";
     static constexpr const char* kCancel = "ยกเลิก";
     static constexpr const char* kNoData = "ไม่มีข้อมูล";
+    // A month taken from the payment register whose totals the salary screen has not yet brought
+    // up to date: the summary would list every item at 0.00.
+    static constexpr const char* kTotalsPending =
+        "ยังไม่ได้คำนวณยอดรวมของเดือนนี้ (ข้อมูลเพิ่งรับจากทะเบียนจ่าย) กรุณาเปิดหน้าจอ "
+        "\"แก้ไขเงินเดือน\" (เมนูหลัก หรือคำสั่ง kelvara-cli salary) ก่อน แล้วจึงพิมพ์แบบสรุป";
     // The tick of the person code and the name, which cannot be taken off.
     static constexpr const char* kFixedTip = "รหัสบุคคลและชื่อแสดงทุกครั้ง ยกเลิกไม่ได้";
     static constexpr std::size_t kMaxColumns = 16;
@@ -64,7 +69,9 @@ class IncomeExpenseSummary {
     static const std::vector<std::string>& output_choices();
 
     // Opening: the lock, the office name, the column list with PCODE and NAME selected, every row
-    // listed. "พิมพ์ข้อมูล" waits for the first change. A failure releases the lock and is thrown.
+    // listed. "พิมพ์ข้อมูล" waits for the first change. A failure releases the lock and is thrown;
+    // so is kTotalsPending (ErrorKind::Invalid) for a month whose ledger holds money while every
+    // item total of the catalogue is 0, as a register import leaves them.
     void open();
     bool is_open() const { return open_; }
 

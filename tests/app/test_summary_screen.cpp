@@ -4,10 +4,10 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -40,6 +40,8 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
     screen.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << grid->height();
+    // It keeps that size: a window that cannot be resized gets no resize handle under it.
+    EXPECT_EQ(screen.minimumSize(), screen.maximumSize());
     EXPECT_EQ(grid->item(2, 1)->text(), "D01");
     // The report's own columns show no field name (PCODE) and no amount where there is none.
     EXPECT_EQ(grid->item(0, 1)->text(), "");
