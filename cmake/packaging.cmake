@@ -58,6 +58,9 @@ add_custom_command(
 add_custom_target(kelvara_package_docs ALL DEPENDS ${man_pages} ${generated}/changelog.gz)
 
 if(TARGET kelvara)
+  # The program names its installed desktop entry, by which a desktop shell matches its windows
+  # to the entry and its icon.
+  target_compile_definitions(kelvara PRIVATE KELVARA_DESKTOP_FILE="${KELVARA_APP_ID}")
   install(TARGETS kelvara RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/resources/kelvara.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${KELVARA_APP_ID}.desktop)

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Screenshots of the window program on the demo office, under Xvfb with the openbox window manager:
 # the login screen, the main window with its status bar, and each screen opened from the menu.
-#   bash scripts/screenshots.sh BUILD_DIR OUT_DIR [SIZE]
-# SIZE is the screen, 1280x800 unless given (1920x1080 for a large screen).
+#   bash scripts/screenshots.sh BUILD_DIR OUT_DIR [SIZE [REGISTER]]
+# SIZE is the screen, 1280x800 unless given (1920x1080 for a large screen). REGISTER is a payment
+# register to convert in place of the demo's (a large office's month, for instance); its persons
+# must include the demo's first person, 3100100000011, whose amount the script changes.
 set -euo pipefail
 if [ "${1:-}" = "--inside" ]; then shift; inside=1; else inside=0; fi
 build=$(cd "$1" && pwd); out=$(mkdir -p "$2" && cd "$2" && pwd); size=${3:-1280x800}
+register=${4:-}
 if [ $inside = 0 ]; then
-exec xvfb-run -a -s "-screen 0 ${size}x24" bash "$0" --inside "$build" "$out" "$size"
+[ -z "$register" ] || register=$(realpath "$register")
+exec xvfb-run -a -s "-screen 0 ${size}x24" bash "$0" --inside "$build" "$out" "$size" "$register"
 fi
 root=$(mktemp -d); pw=$(mktemp)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$root" "$pw"' EXIT
@@ -16,7 +20,7 @@ cli=$build/src/cli/kelvara-cli
 printf 'demo-pass-1' >"$pw"
 "$cli" --root "$root" setup --admin-password-file "$pw" >/dev/null
 "$cli" --root "$root" start >/dev/null
-"$cli" --root "$root" convert "$root/Salary/Download/PNSR_demo.txt" >/dev/null
+"$cli" --root "$root" convert "${register:-$root/Salary/Download/PNSR_demo.txt}" >/dev/null
 # Two month backups for the month history: the salary screen closed in this month and, after an
 # amount changed, in the next one (which stays the working month).
 month=$("$cli" --root "$root" start | tail -1)

@@ -16,7 +16,7 @@ class DetailListingScreen;
 
 namespace kelvara::app {
 
-class DetailListingScreen : public ScreenDialog {
+class DetailListingScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model. A failure is reported through `dialogs` and leaves opened() false.
@@ -27,16 +27,13 @@ class DetailListingScreen : public ScreenDialog {
     bool opened() const { return model_.is_open(); }
     screens::DetailListing& model() { return model_; }
     Ui::DetailListingScreen& form() { return *ui_; }
-    void refresh();
+    void refresh() override;
 
   private:
     void leave() override;
-    void print();
 
     std::unique_ptr<Ui::DetailListingScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::DetailListing model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     // Every window carries the program's icon from the first start on (the copy in \Salary\Pic
     // is written by start-up).
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pic/Salary.ICO")));
+    // The installed desktop entry (its name without ".desktop"): a desktop shell matches the
+    // windows to it and shows its icon in the task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KELVARA_DESKTOP_FILE));
     kelvara::app::install_desktop_habits(app);
 
     kelvara::screens::Session session;

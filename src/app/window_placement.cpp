@@ -15,6 +15,7 @@ void frame_screen(QWidget* w, bool close_box, bool on_top) {
 
 void centre_over(QWidget* w, QWidget* over) {
     w->adjustSize();
+    w->setFixedSize(w->size());
     QRect area;
     if (over && over->isVisible())
         area = over->frameGeometry();

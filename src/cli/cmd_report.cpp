@@ -101,7 +101,14 @@ int run_summary(const Options& o) {
     screens::ScriptedDialogs dialogs;
     screens::Session session = working_session();
     screens::IncomeExpenseSummary screen(dialogs, session);
-    screen.open();
+    // A month the screen will not summarise yet (its totals not added up) is a refusal too.
+    try {
+        screen.open();
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::Invalid) throw;
+        std::cout << e.message() << "\n";
+        return 1;
+    }
     using S = screens::IncomeExpenseSummary;
     screen.set_output(o.xls ? S::Output::Excel : S::Output::Screen);
     screen.set_grouping(o.per_unit ? S::Grouping::PerUnit : S::Grouping::AllUnits);

@@ -9,6 +9,7 @@
 #include "store/catalogue.h"
 #include "store/fields.h"
 #include "store/journal.h"
+#include "store/lookups.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -17,10 +18,6 @@ using table::OpenMode;
 using table::RowId;
 using table::Table;
 using text::trim;
-
-namespace {
-constexpr std::size_t kNameWidth = 35;
-}
 
 std::uint32_t ListingItemRow::colour() const {
     return highlighted ? DetailListing::kHighlightColour : DetailListing::kPlainColour;
@@ -62,27 +59,12 @@ void DetailListing::open() {
             throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
         income_.clear();
         deductions_.clear();
-        month_text_.clear();
-        {
-            Table bdesc = store::open_table("BDesc", OpenMode::Shared);
-            const std::size_t dcode = bdesc.field(store::fields::bdesc::dcode),
-                              ddesc = bdesc.field(store::fields::bdesc::ddesc),
-                              money = bdesc.field(store::fields::bdesc::money);
-            for (RowId r : bdesc.rows()) {
-                std::string code = trim(bdesc.text(r, dcode));
-                if (code == store::kMonthEndCode) {
-                    month_text_ = cp874::to_utf8(trim(bdesc.text(r, ddesc)));
-                    continue;
-                }
-                if (code.empty() || (code[0] != 'D' && code[0] != 'P')) continue;
-                money::Satang total = bdesc.money(r, money);
-                if (total <= 0) continue;
-                std::string name = trim(bdesc.text(r, ddesc));
-                if (name.size() > kNameWidth) name.resize(kNameWidth);
-                (code[0] == 'D' ? income_ : deductions_)
-                    .push_back({code, cp874::to_utf8(name), total, false});
-            }
-        }
+        const store::MonthItems month = store::month_items();
+        month_text_ = cp874::to_utf8(month.month_text);
+        for (const store::MonthItem& item : month.items)
+            if (item.total > 0)
+                (item.income() ? income_ : deductions_)
+                    .push_back({item.code, cp874::to_utf8(item.name), item.total, false});
         session_.xcaption = month_text_;
         if (!income_.empty()) {
             choose(income_.front());
@@ -141,14 +123,17 @@ bool DetailListing::select_code(const std::string& dcode) {
 
 namespace {
 
-// A row's posting mark as the listing shows it: "Y" taken in full, "D" taken with another amount,
-// "N" not taken (the person is not in the ledger), "C" nothing to take; any other mark (an
-// import's) as it stands.
+// A row's mark as the listing shows it. The posting's: "Y" taken in full, "D" taken with another
+// amount, "N" not taken (the person is not in the ledger), "C" nothing to take. Before the item is
+// first posted, the register import's: "1" the person was in the ledger already, "2" the import
+// added the person to it. Any other mark as it stands.
 std::string status_text(const std::string& mark) {
     if (mark == "Y") return "ครบ";
     if (mark == "D") return "ไม่ครบ";
     if (mark == "N") return "ไม่มีชื่อ";
     if (mark == "C") return "ศูนย์";
+    if (mark == "1") return "รายเดิม";
+    if (mark == "2") return "รายใหม่";
     return cp874::to_utf8(mark);
 }
 

@@ -50,6 +50,7 @@ class DetailListing {
     static constexpr const char* kOutputTitle = "แสดงข้อมูลทาง";
     static constexpr const char* kPrint = "พิมพ์";
     static constexpr const char* kClose = "ออก";
+    static constexpr const char* kChooseFirst = "เลือกรายการที่มียอดเงินจากรายการด้านบนก่อน";
     static constexpr std::uint32_t kHighlightColour = 0x00FF00;
     static constexpr std::uint32_t kPlainColour = 0xFFFF80;
     // "จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel", in the order of Output.

@@ -1,6 +1,7 @@
 #include "screens/income_expense_summary.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base/cp874.h"
@@ -24,7 +25,6 @@ using text::trim;
 
 namespace {
 
-constexpr std::size_t kNameWidth = 35;
 constexpr std::size_t kSlots = 14;
 // The unit code of summary rows without one when there are several units.
 constexpr const char* kDefaultUnit = "001";
@@ -32,6 +32,20 @@ constexpr const char* kDefaultUnit = "001";
 std::string two_digits(std::size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 bool is_fixed(const SummaryColumn& c) { return c.cls == '1'; }
+
+// True when the ledger holds money while no item of the catalogue has a total: the month as the
+// register import leaves it, before the salary screen's opening has added the totals up.
+bool totals_pending(const store::MonthItems& month) {
+    for (const store::MonthItem& item : month.items)
+        if (item.total != 0) return false;
+    if (!store::table_exists("BSala")) return false;
+    Table ledger = store::open_table("BSala", OpenMode::Shared);
+    const std::size_t debit = ledger.field(store::fields::bsala::debit),
+                      credit = ledger.field(store::fields::bsala::credit);
+    for (RowId r : ledger.rows())
+        if (ledger.money(r, debit) != 0 || ledger.money(r, credit) != 0) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -71,26 +85,14 @@ void IncomeExpenseSummary::open() {
         columns_.push_back({true, "NAME", "ชื่อ - นามสกุล", 0, '1'});
         std::vector<SummaryColumn> income, deductions;
         money::Satang debit = 0, credit = 0;
-        {
-            Table bdesc = store::open_table("BDesc", OpenMode::Shared);
-            const std::size_t dcode = bdesc.field(store::fields::bdesc::dcode),
-                              ddesc = bdesc.field(store::fields::bdesc::ddesc),
-                              money = bdesc.field(store::fields::bdesc::money);
-            for (RowId r : bdesc.rows()) {
-                std::string code = trim(bdesc.text(r, dcode));
-                if (code == store::kMonthEndCode) {
-                    month_text_ = cp874::to_utf8(trim(bdesc.text(r, ddesc)));
-                    continue;
-                }
-                if (code.empty() || (code[0] != 'D' && code[0] != 'P')) continue;
-                const money::Satang total = bdesc.money(r, money);
-                (code[0] == 'D' ? debit : credit) += total;
-                if (total <= 0) continue;
-                std::string name = trim(bdesc.text(r, ddesc));
-                if (name.size() > kNameWidth) name.resize(kNameWidth);
-                (code[0] == 'D' ? income : deductions)
-                    .push_back({false, code, cp874::to_utf8(name), total, '0'});
-            }
+        const store::MonthItems month = store::month_items();
+        if (totals_pending(month)) throw Error(ErrorKind::Invalid, kTotalsPending);
+        month_text_ = cp874::to_utf8(month.month_text);
+        for (const store::MonthItem& item : month.items) {
+            (item.income() ? debit : credit) += item.total;
+            if (item.total > 0)
+                (item.income() ? income : deductions)
+                    .push_back({false, item.code, cp874::to_utf8(item.name), item.total, '0'});
         }
         columns_.insert(columns_.end(), income.begin(), income.end());
         columns_.push_back({false, "DEBIT", "รายรับ", debit, '0'});
@@ -155,6 +157,12 @@ bool IncomeExpenseSummary::select_all() const {
         if (!c.chk) return false;
     }
     return any;
+}
+
+std::string IncomeExpenseSummary::print_data_why_not() const {
+    if (print_data_enabled()) return {};
+    if (count_ > limit_) return "เลือกไว้เกิน " + std::to_string(limit_) + " รายการ ยกเลิกบางรายการก่อน";
+    return "เลือกรายการหรือช่องทางแสดงข้อมูลก่อน";
 }
 
 void IncomeExpenseSummary::set_select_all(bool on) {
@@ -240,8 +248,10 @@ reports::Rows IncomeExpenseSummary::summary_rows(
         }
 
     Table ledger = store::open_table("BSala", OpenMode::Shared);
+    // A month just converted has a ledger in the item layout, without the unit column that the
+    // salary screen adds: its rows read as rows without a unit, which the unit rule fills in.
+    const std::optional<std::size_t> scode = ledger.find_field(store::fields::bsala::scode);
     const std::size_t pcode = ledger.field(store::fields::bsala::pcode),
-                      scode = ledger.field(store::fields::bsala::scode),
                       name = ledger.field(store::fields::bsala::name),
                       bankid = ledger.field(store::fields::bsala::bankid),
                       debit = ledger.field(store::fields::bsala::debit),
@@ -260,7 +270,7 @@ reports::Rows IncomeExpenseSummary::summary_rows(
     for (RowId r : ledger.rows()) {
         const money::Satang d = ledger.money(r, debit), c = ledger.money(r, credit);
         if (d + c <= 0) continue;
-        std::string unit = trim(ledger.text(r, scode));
+        std::string unit = scode ? trim(ledger.text(r, *scode)) : std::string();
         if (units.size() == 1)
             unit = units.front();
         else if (unit.empty())

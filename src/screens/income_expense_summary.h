@@ -41,7 +41,9 @@ class IncomeExpenseSummary {
 
     static constexpr const char* kCaption = "พิมพ์แบบสรุปรายรับ-รายจ่าย";
     static constexpr const char* kTickColumn = "เลือก";
-    static constexpr const char* kCodeColumn = "ชื่อฟิลด์";
+    // The column of item codes (P03); the listing's own columns (PCODE, DEBIT, ...) leave it
+    // empty and are named by their caption alone.
+    static constexpr const char* kCodeColumn = "รหัสรายการ";
     static constexpr const char* kNameColumn = "ชื่อรายการ";
     static constexpr const char* kAmountColumn = "จำนวนเงิน";
     static constexpr const char* kSelectAll = "เลือกทั้งหมด";
@@ -54,13 +56,22 @@ class IncomeExpenseSummary {
     static constexpr const char* kPrintList = "พิมพ์รายการ";
     static constexpr const char* kCancel = "ยกเลิก";
     static constexpr const char* kNoData = "ไม่มีข้อมูล";
+    // A month taken from the payment register whose totals the salary screen has not yet brought
+    // up to date: the summary would list every item at 0.00.
+    static constexpr const char* kTotalsPending =
+        "ยังไม่ได้คำนวณยอดรวมของเดือนนี้ (ข้อมูลเพิ่งรับจากทะเบียนจ่าย) กรุณาเปิดหน้าจอ "
+        "\"แก้ไขเงินเดือน\" (เมนูหลัก หรือคำสั่ง kelvara-cli salary) ก่อน แล้วจึงพิมพ์แบบสรุป";
+    // The tick of the person code and the name, which cannot be taken off.
+    static constexpr const char* kFixedTip = "รหัสบุคคลและชื่อแสดงทุกครั้ง ยกเลิกไม่ได้";
     static constexpr std::size_t kMaxColumns = 16;
     // "รวมโรงเรียน", "แยกโรงเรียน"; "จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel".
     static const std::vector<std::string>& grouping_choices();
     static const std::vector<std::string>& output_choices();
 
     // Opening: the lock, the office name, the column list with PCODE and NAME selected, every row
-    // listed. "พิมพ์ข้อมูล" waits for the first change. A failure releases the lock and is thrown.
+    // listed. "พิมพ์ข้อมูล" waits for the first change. A failure releases the lock and is thrown;
+    // so is kTotalsPending (ErrorKind::Invalid) for a month whose ledger holds money while every
+    // item total of the catalogue is 0, as a register import leaves them.
     void open();
     bool is_open() const { return open_; }
 
@@ -76,6 +87,8 @@ class IncomeExpenseSummary {
     Grouping grouping() const { return grouping_; }
     Output output() const { return output_; }
     bool print_data_enabled() const { return open_ && print_enabled_; }
+    // Why "พิมพ์ข้อมูล" is disabled (empty while it is enabled).
+    std::string print_data_why_not() const;
 
     // Ticks or unticks row `listed_index` of the grid; PCODE and NAME stay ticked.
     void tick(std::size_t listed_index, bool on);

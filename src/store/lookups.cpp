@@ -9,6 +9,8 @@
 #include "base/paths.h"
 #include "base/platform.h"
 #include "base/text.h"
+#include "store/catalogue.h"
+#include "store/fields.h"
 #include "store/store.h"
 
 namespace kelvara::store {
@@ -104,6 +106,27 @@ void Lookups::release() {
 Lookups& lookups() {
     static Lookups instance;
     return instance;
+}
+
+MonthItems month_items() {
+    constexpr std::size_t kNameWidth = 35;
+    MonthItems out;
+    table::Table bdesc = open_table("BDesc", table::OpenMode::Shared);
+    const std::size_t dcode = bdesc.field(fields::bdesc::dcode),
+                      ddesc = bdesc.field(fields::bdesc::ddesc),
+                      money = bdesc.field(fields::bdesc::money);
+    for (table::RowId r : bdesc.rows()) {
+        std::string code = trim(bdesc.text(r, dcode));
+        if (code == kMonthEndCode) {
+            out.month_text = trim(bdesc.text(r, ddesc));
+            continue;
+        }
+        if (code.empty() || (code[0] != 'D' && code[0] != 'P')) continue;
+        std::string name = trim(bdesc.text(r, ddesc));
+        if (name.size() > kNameWidth) name.resize(kNameWidth);
+        out.items.push_back({std::move(code), std::move(name), bdesc.money(r, money)});
+    }
+    return out;
 }
 
 std::filesystem::path GetSysDir() {

@@ -15,7 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/money.h"
 #include "table/table.h"
 
 namespace kelvara::store {
@@ -70,6 +72,22 @@ inline std::string DispTID(std::string_view pcode) { return lookups().DispTID(pc
 inline std::string DispFname(std::string_view pcode) { return lookups().DispFname(pcode); }
 inline std::string DispLname(std::string_view pcode) { return lookups().DispLname(pcode); }
 inline std::string DispPersonID(std::string_view pcode) { return lookups().DispPersonID(pcode); }
+
+// The month's items as the report screens list them, read from BDesc in stored order: every income
+// (D) and deduction (P) entry with its total (BDesc.money), whatever the total, and the month text
+// (the ddesc of the month-end record ZAB, the month-end date in Thai words). Names are trimmed and
+// cut to the lists' 35 characters. Texts CP874.
+struct MonthItem {
+    std::string code;  // "P05"
+    std::string name;
+    money::Satang total = 0;
+    bool income() const { return !code.empty() && code[0] == 'D'; }
+};
+struct MonthItems {
+    std::string month_text;
+    std::vector<MonthItem> items;
+};
+MonthItems month_items();
 
 // The operating system's system directory (where setsala.dbf is written for other programs): on
 // Windows what GetSystemDirectory reports (empty when the call fails); elsewhere the folder that

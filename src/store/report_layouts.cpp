@@ -33,6 +33,8 @@ constexpr Superseded kSuperseded[] = {
     // The summary's amount captions were the column code over its name ("DEBIT" over "รายรับ").
     {"pbabb1.json", 0x9faf813ee7cfbed9ull, 2699},
     {"pbabb1s.json", 0xd7e2e6f704214979ull, 2880},
+    // The detail listing's status column was too narrow for the marks said in words.
+    {"babbp1.json", 0x5688dc107139c6adull, 1080},
 };
 
 bool superseded(const ReportLayoutFile& f, const std::filesystem::path& file) {

@@ -39,7 +39,7 @@ TEST_F(DetailWindowTest, ShowsTheModelAndPrintsThroughIt) {
     EXPECT_EQ(ui.income_list->item(0, 1)->text(), "64,450.50");
     EXPECT_EQ(ui.income_total->text(), "65,450.50");
     EXPECT_EQ(ui.balance_total->text(), "60,600.50");
-    EXPECT_EQ(ui.excel_choice->text(), "ไฟล์ Excel");
+    EXPECT_EQ(testing::without_mnemonic(ui.excel_choice->text()), "ไฟล์ Excel");
     EXPECT_TRUE(ui.screen_choice->isChecked());
     EXPECT_TRUE(ui.print_button->isEnabled());
     testing::expect_captions(

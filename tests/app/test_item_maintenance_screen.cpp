@@ -4,12 +4,20 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "app/item_maintenance_screen.h"
+#include "app/qt_dialogs.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
+#include "store/store.h"
+#include "support/snapshot.h"
+#include "support/table_rows.h"
 #include "tests/screens/item_root.h"
 #include "ui_item_maintenance_screen.h"
 
@@ -92,6 +100,72 @@ TEST_F(ItemScreenBinding, ListsButtonsAndBoxesFollowTheModel) {
     EXPECT_FALSE(screen.model().is_open());
     EXPECT_FALSE(session.menu_locked);
     EXPECT_EQ(catalogue_codes().back(), "ZAB");
+}
+
+// Deleting an item asks through the program's own message box, naming the item's total and its
+// rows, before anything is lost. No is the default: Enter and Escape on the question keep the item
+// and its table; Yes deletes both.
+TEST_F(ItemScreenBinding, DeletingAnItemAsksAndNoIsTheDefault) {
+    {
+        table::Table p03 = store::open_table("P03");
+        for (const char* pcode : {"3100100000011", "3100100000022"})
+            testing::add_row(p03, {{"pcode", pcode}, {"money", "8661750.00"}});
+        p03.save();
+        table::Table bdesc = store::open_table("BDesc");
+        for (table::RowId r : bdesc.rows())
+            if (bdesc.text(r, "dcode") == "P03") bdesc.set_money(r, "money", 1732350000);
+        bdesc.save();
+    }
+    QtDialogs boxes;
+    ItemMaintenanceScreen screen(session, boxes);
+    ASSERT_TRUE(screen.opened());
+    screen.show();
+    boxes.set_parent(&screen);
+    Ui::ItemMaintenanceScreen& f = screen.form();
+    f.item_list->setCurrentItem(f.item_list->topLevelItem(2));
+    ASSERT_EQ(screen.model().selected_code(), "P03");
+    QTest::mouseClick(f.delete_button, Qt::LeftButton);
+    ASSERT_FALSE(f.item_list->isEnabled()) << "in the delete state";
+
+    // "บันทึก" with the question answered by `answer` on the box; what the box said.
+    struct Asked {
+        bool shown = false;
+        QString text, default_button;
+    };
+    auto save_answering = [&](const std::function<void(QMessageBox*)>& answer) {
+        Asked asked;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            asked.shown = true;
+            asked.text = box->text();
+            if (box->defaultButton()) asked.default_button = box->defaultButton()->text();
+            answer(box);
+        });
+        QTest::mouseClick(f.save_button, Qt::LeftButton);
+        return asked;
+    };
+    const testing::Files before = testing::files_under(root_);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        const Asked asked = save_answering([key](QMessageBox* box) { QTest::keyClick(box, key); });
+        ASSERT_TRUE(asked.shown) << key;
+        EXPECT_EQ(asked.default_button, "ไม่ใช่");
+        for (const char* said : {"P03", "17,323,500.00 บาท", "2 ราย", "ย้อนการทำงานล่าสุด"})
+            EXPECT_TRUE(asked.text.contains(QString::fromUtf8(said)))
+                << said << " in " << asked.text.toStdString();
+        EXPECT_EQ(testing::differences(before, testing::files_under(root_)), "")
+            << "No deletes nothing";
+        EXPECT_FALSE(f.item_list->isEnabled()) << "still in the delete state, to save or cancel";
+    }
+
+    const Asked yes = save_answering(
+        [](QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+    ASSERT_TRUE(yes.shown);
+    EXPECT_TRUE(f.item_list->isEnabled());
+    EXPECT_EQ(column(f.item_list, 0), (QStringList{"P01", "P02", "P04"}));
+    QTest::mouseClick(f.close_button, Qt::LeftButton);
+    EXPECT_EQ(catalogue_value("P03", "money"), "<none>");
+    EXPECT_FALSE(has_table("P03"));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -27,9 +29,19 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
     EXPECT_EQ(ui.heading->text(), "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1");
     QTableWidget* grid = ui.column_grid;
     ASSERT_EQ(grid->rowCount(), 11);
-    testing::expect_captions(
-        {{grid->horizontalHeaderItem(0)->text(), screens::IncomeExpenseSummary::kTickColumn},
-         {grid->horizontalHeaderItem(3)->text(), screens::IncomeExpenseSummary::kAmountColumn}});
+    using S = screens::IncomeExpenseSummary;
+    testing::expect_captions({{grid->horizontalHeaderItem(0)->text(), S::kTickColumn},
+                              {grid->horizontalHeaderItem(1)->text(), S::kCodeColumn},
+                              {grid->horizontalHeaderItem(3)->text(), S::kAmountColumn},
+                              {ui.select_all->text(), S::kSelectAll},
+                              {ui.excel_choice->text(), S::output_choices()[2].c_str()},
+                              {ui.print_data_button->text(), S::kPrintData}});
+    // The list shows all its rows at once.
+    screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << grid->height();
+    // It keeps that size: a window that cannot be resized gets no resize handle under it.
+    EXPECT_EQ(screen.minimumSize(), screen.maximumSize());
     EXPECT_EQ(grid->item(2, 1)->text(), "D01");
     // The report's own columns show no field name (PCODE) and no amount where there is none.
     EXPECT_EQ(grid->item(0, 1)->text(), "");
@@ -44,6 +56,7 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
     EXPECT_TRUE(ui.all_units_choice->isChecked());
     EXPECT_TRUE(ui.screen_choice->isChecked());
     EXPECT_FALSE(ui.print_data_button->isEnabled());
+    EXPECT_EQ(ui.print_data_button->toolTip().toStdString(), screen.model().print_data_why_not());
     EXPECT_FALSE(ui.print_data_button->toolTip().isEmpty());
 
     // Ticking D01 in the grid selects it; unticking NAME changes nothing.

@@ -72,6 +72,18 @@ TEST_F(CliTest, TheDemoRegisterImportsEveryPersonComplete) {
     CliRun p04 = run(run_dump, {"P04"});
     EXPECT_NE(p04.out.find("3100100000022,นางสมศรี  มีสุข,350.00,350.00"), std::string::npos)
         << p04.out;
+    // The summary of the month as converted says what to run first; after the salary step it is
+    // made, and still after the item maintenance's closing (a renamed item) has taken the
+    // ledger's unit column away again.
+    CliRun early = run(run_report, {"summary", "--xls"});
+    EXPECT_EQ(early.status, 1);
+    EXPECT_NE(early.out.find("kelvara-cli salary"), std::string::npos) << early.out;
+    ASSERT_EQ(run(run_salary, {}).status, 0);
+    ASSERT_EQ(run(run_item, {"rename", "P02", "เบิกหักคืน"}).status, 0);
+    CliRun summary = run(run_report, {"summary", "--columns", "D01,P03", "--xls"});
+    EXPECT_EQ(summary.status, 0) << summary.out;
+    EXPECT_TRUE(stdfs::exists(root_ / "b6912" / "School" / "Dunafel_Salary6912.xls"))
+        << summary.out;
 }
 
 TEST_F(CliTest, DemoLeavesAnExistingFolderAlone) {

@@ -166,6 +166,31 @@ TEST_F(LayoutFolder, AnUneditedEarlierLayoutIsBroughtUpToDate) {
     EXPECT_EQ(load_layout("pbabb1").columns[3].caption, "{DE01}\n{DN01}");
 }
 
+// The detail listing's layout as the earlier version wrote it, whose status column was too
+// narrow for the marks said in words ("รายใหม่" broke over two lines, doubling every row), is
+// brought up to date.
+TEST_F(LayoutFolder, TheDetailListingsEarlierLayoutGetsItsWiderStatusColumn) {
+    store::install_report_layouts();
+    const stdfs::path file = root_ / "Salary" / "rpt" / "babbp1.json";
+    std::string earlier;
+    {
+        std::ifstream in(file, std::ios::binary);
+        earlier.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const double wide = load_layout("babbp1").columns[5].width;
+    for (const auto& [now, was] :
+         {std::pair<std::string, std::string>{"\"width_mm\": 54", "\"width_mm\": 60"},
+          {"\"width_mm\": 20", "\"width_mm\": 14"}}) {
+        const std::size_t at = earlier.find(now);
+        ASSERT_NE(at, std::string::npos) << now;
+        earlier.replace(at, now.size(), was);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << earlier;
+    ASSERT_LT(load_layout("babbp1").columns[5].width, wide);
+    store::install_report_layouts();
+    EXPECT_EQ(load_layout("babbp1").columns[5].width, wide);
+}
+
 TEST(ReportLines, LongThaiNamesBreakAtBlanksElseBetweenCharacters) {
     FixedMeasure m;
     // 10 points wide at size 10 is two characters; 40 points eight.

@@ -114,9 +114,9 @@ TEST_F(DetailListingTest, SeventyThousandRowsGoIntoAnXlsx) {
 TEST_F(DetailListingTest, TheReportListsEveryRowAndAddsUpToTheCatalogue) {
     item_table("D01",
                {{"3100100000011", "นายสมชาย  ใจดี", "28500.00", "28500.00", "Y"},
-                {"3100100000022", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์", "19200.50", "19200.50", "Y"},
+                {"3100100000022", "ว่าที่ร้อยตรีหญิงเพ็ญศรี  ศรีสุวรรณวงศ์", "19200.50", "19200.50", "1"},
                 {"3100100000033", "นางบุญมี  ศรีสวัสดิ์", "15750.00", "16000.00", "D"},
-                {"3100100000055", "นางติดลบ  มากมาย", "1000.00", "1000.00", "Y"}});
+                {"3100100000055", "นางติดลบ  มากมาย", "1000.00", "1000.00", "2"}});
     DetailListing screen(dialogs, session);
     screen.open();
     screen.print();
@@ -131,8 +131,11 @@ TEST_F(DetailListingTest, TheReportListsEveryRowAndAddsUpToTheCatalogue) {
     EXPECT_EQ(r.params.at("item"), "D01");
     EXPECT_EQ(r.params.at("item_name"), "บำนาญ");
     EXPECT_EQ(r.params.at("month"), "26 มีนาคม 2569");
-    for (const auto& row : r.data.rows)  // the posting mark said in words on the pages
-        EXPECT_NE(std::get<std::string>(row.back()).size(), 1u) << std::get<std::string>(row[0]);
+    // The marks said in words on the pages: the posting's, and the register import's on a row not
+    // posted since ("1": in the ledger before, "2": added to it by the import).
+    std::vector<std::string> marks;
+    for (const auto& row : r.data.rows) marks.push_back(std::get<std::string>(row.back()));
+    EXPECT_EQ(marks, (std::vector<std::string>{"ครบ", "รายเดิม", "ไม่ครบ", "รายใหม่"}));
     EXPECT_EQ(r.params.at("office"), "สำนักงานเขตพื้นที่การศึกษาประถมศึกษาตัวอย่าง เขต 1");
     // The PDF is offered under a name that says what it is, in the month's folder.
     EXPECT_EQ(r.file_name, "รายละเอียด_D01_มีนาคม2569.pdf");

@@ -13,6 +13,7 @@
 #include "screens/income_expense_summary.h"
 #include "screens/report_data.h"
 #include "screens/session.h"
+#include "support/error_of.h"
 #include "support/report_month.h"
 
 namespace kelvara::screens {
@@ -172,6 +173,42 @@ TEST_F(SummaryTest, SummaryRowsHoldThePersonsWithMoneyAndTheirUnits) {
     keep_units({"101"});
     rows = screen.summary_rows();
     for (const auto& row : rows.rows) EXPECT_EQ(std::get<std::string>(row[unit]), "101");
+}
+
+// The ledger in the item layout (as the item maintenance's closing and the register import leave
+// it), without the unit column that the salary screen adds: its rows are summarised as rows
+// without a unit.
+TEST_F(SummaryTest, ALedgerWithoutTheUnitColumnIsSummarised) {
+    ledger::rebuild_ledger_layout(ledger::LedgerVariant::ItemMaintenance);
+    ASSERT_FALSE(store::open_table("BSala", table::OpenMode::Shared).has_field("scode"));
+    S screen(dialogs, session);
+    screen.open();
+    screen.set_output(S::Output::Screen);
+    screen.set_select_all(true);
+    reports::Rows rows = screen.summary_rows();
+    ASSERT_EQ(rows.rows.size(), 4u);
+    const std::size_t unit = *rows.find("SCODE");
+    for (const auto& row : rows.rows) EXPECT_EQ(std::get<std::string>(row[unit]), "001");
+    keep_units({"101"});
+    screen.set_grouping(S::Grouping::PerUnit);
+    screen.print_data();
+    ASSERT_EQ(dialogs.reports.size(), 1u);
+    for (const auto& row : dialogs.reports.back().report.data.rows)
+        EXPECT_EQ(std::get<std::string>(row[unit]), "101");
+}
+
+// A month just taken from the register: the ledger has money, the catalogue no totals yet. The
+// screen says what to open first instead of listing every item at 0.00; once one total is there
+// it opens.
+TEST_F(SummaryTest, AMonthWhoseTotalsAreNotAddedUpSaysWhatToRunFirst) {
+    set_totals({{"D01", "0"}, {"D02", "0"}, {"P01", "0"}, {"P03", "0"}});
+    S screen(dialogs, session);
+    EXPECT_EQ(testing::error_of([&] { screen.open(); }).message(), S::kTotalsPending);
+    EXPECT_FALSE(screen.is_open());
+    EXPECT_FALSE(session.menu_locked);
+    set_totals({{"D01", "64450.50"}});
+    screen.open();
+    EXPECT_TRUE(screen.is_open());
 }
 
 TEST_F(SummaryTest, AZeroTotalIsNotSelectedByAllAndTakesNoSlot) {
