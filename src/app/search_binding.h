@@ -1,18 +1,23 @@
 // Binds the three search boxes of a person screen (code, given name, surname) to the model's
 // SearchBoxes: typing is passed on (text the model refuses is taken back out of the box; typing in
 // one box empties the other two), leaving the box typed in makes it the search field, and Enter in
-// a box runs the search.
+// a box runs the search. The boxes' captions and the search button are rows of the screen's binding
+// table (controls()).
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/desktop_habits.h"
 #include "app/form_keys.h"
 #include "app/qt_text.h"
+#include "app/screen_binder.h"
 #include "screens/person_search.h"
 
 namespace kelvara::app {
@@ -56,6 +61,30 @@ class SearchBinding : public QObject {
             finish_typing();
             search();
         });
+    }
+
+    // The search's rows of the screen's binding table: the boxes' `labels` with their `captions`
+    // (code, given name, surname), and `button` with `caption`, enabled while `enabled` says so
+    // (`why_not` otherwise), which runs `search` once the box being typed in counts as left.
+    // Enter in a box presses the button.
+    std::vector<Control> controls(std::array<QLabel*, 3> labels,
+                                  std::array<const char*, 3> captions, QPushButton* button,
+                                  const char* caption, std::function<bool()> enabled,
+                                  std::function<std::string()> why_not,
+                                  std::function<void()> search) {
+        lead_enter_to(button);
+        std::vector<Control> rows;
+        for (std::size_t i = 0; i < 3; ++i)
+            rows.push_back({.widget = labels[i], .caption = captions[i]});
+        rows.push_back({.widget = button,
+                        .caption = caption,
+                        .enabled = std::move(enabled),
+                        .why_not = std::move(why_not),
+                        .action = [this, search = std::move(search)] {
+                            finish_typing();
+                            search();
+                        }});
+        return rows;
     }
 
     // Enter in a search box presses `button` (the search) while it is enabled; the box keeps the
