@@ -55,14 +55,6 @@ class SearchBinding : public QObject {
     // before the box loses the focus).
     void finish_typing() { boxes_.leave(boxes_.active()); }
 
-    // "ค้นหา" runs `search` once the box being typed in counts as left.
-    void on_search(QPushButton* button, std::function<void()> search) {
-        connect(button, &QPushButton::clicked, this, [this, search = std::move(search)] {
-            finish_typing();
-            search();
-        });
-    }
-
     // The search's rows of the screen's binding table: the boxes' `labels` with their `captions`
     // (code, given name, surname), and `button` with `caption`, enabled while `enabled` says so
     // (`why_not` otherwise), which runs `search` once the box being typed in counts as left.
