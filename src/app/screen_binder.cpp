@@ -84,8 +84,12 @@ void ScreenBinder::run(const Control& c) const {
 }
 
 void ScreenBinder::apply() const {
+    // The controls that go are hidden before those that come are shown: for a moment both would
+    // otherwise stand in a row of buttons, and the window would widen to hold them.
+    for (const Control& c : controls_)
+        if (c.visible && !c.visible()) c.widget->setVisible(false);
     for (const Control& c : controls_) {
-        if (c.visible) c.widget->setVisible(c.visible());
+        if (c.visible && c.visible()) c.widget->setVisible(true);
         if (!c.enabled) continue;
         const bool on = c.enabled();
         c.widget->setEnabled(on);
