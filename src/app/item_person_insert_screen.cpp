@@ -40,6 +40,7 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
     search_ = new SearchBinding(this, model_.boxes(), dialogs_,
                                 {ui_->code_box, ui_->given_box, ui_->surname_box},
                                 [this] { refresh_keeping_rows(); });
+    search_->fill(ui_->result_list, rows_);
     const I& m = model_;
     std::vector<Control> controls = search_->controls(
         {ui_->code_label, ui_->given_label, ui_->surname_label},
@@ -76,11 +77,8 @@ void ItemPersonInsertScreen::show_model(bool rows_changed) {
     refreshing_ = true;
     const I& m = model_;
     setWindowTitle(qs(m.title()));
-    search_->show();
-    ui_->list_caption->setText(
-        qs(m.list_caption().empty() ? std::string(I::kListCaption) : m.list_caption()));
-    if (rows_changed) rows_->reload();
-    show_current_row(ui_->result_list, rows_, m.chosen(), false);
+    search_->show(ui_->list_caption, m.list_caption(), I::kListCaption, rows_changed, m.chosen(),
+                  false);
     ui_->chosen_caption->setText(qs(m.chosen_caption()));
     apply_bindings();
     refreshing_ = false;

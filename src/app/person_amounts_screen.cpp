@@ -56,6 +56,7 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
     search_ = new SearchBinding(this, model_.boxes(), dialogs_,
                                 {ui_->code_box, ui_->given_box, ui_->surname_box},
                                 [this] { refresh_keeping_rows(); });
+    search_->fill(ui_->result_list, rows_);
     connect(ui_->new_amount, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_.set_new_amount(utf8(text)); });
     open_insert = [this] {
@@ -119,11 +120,8 @@ void PersonAmountsScreen::show_model(bool rows_changed) {
     refreshing_ = true;
     const A& m = model_;
     setWindowTitle(qs(m.title()));
-    search_->show();
-    ui_->list_caption->setText(
-        qs(m.list_caption().empty() ? std::string(A::kListCaption) : m.list_caption()));
-    if (rows_changed) rows_->reload();
-    show_current_row(ui_->result_list, rows_, m.current(), true);
+    search_->show(ui_->list_caption, m.list_caption(), A::kListCaption, rows_changed, m.current(),
+                  true);
     ui_->current_code->setText(qs(m.current_code()));
     ui_->current_name->setText(qs(m.current_name()));
     ui_->current_amount->setText(qs(m.current_amount()));

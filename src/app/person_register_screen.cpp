@@ -45,6 +45,7 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
     search_ = new SearchBinding(this, model_.boxes(), dialogs_,
                                 {ui_->code_box, ui_->given_box, ui_->surname_box},
                                 [this] { refresh_keeping_rows(); });
+    search_->fill(ui_->result_list, rows_);
     on_index_chosen(ui_->detail_title,
                     [this](std::size_t i) { act_keeping_rows([&] { model_.set_title(i); }); });
     auto bind_text = [this](QLineEdit* box, bool (P::*set)(const std::string&)) {
@@ -148,11 +149,8 @@ void PersonRegisterScreen::show_model(bool rows_changed) {
     if (!model_.is_open()) return;
     refreshing_ = true;
     const P& m = model_;
-    search_->show();
-    ui_->search_caption->setText(
-        qs(m.search_caption().empty() ? std::string(P::kListCaption) : m.search_caption()));
-    if (rows_changed) rows_->reload();
-    show_current_row(ui_->result_list, rows_, m.current(), true);
+    search_->show(ui_->search_caption, m.search_caption(), P::kListCaption, rows_changed,
+                  m.current(), true);
 
     auto show_text = [](QLineEdit* box, const std::string& text) {
         if (box->text() != qs(text)) box->setText(qs(text));

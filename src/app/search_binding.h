@@ -11,12 +11,15 @@
 #include <QPushButton>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/desktop_habits.h"
 #include "app/form_keys.h"
 #include "app/qt_text.h"
+#include "app/result_list.h"
+#include "app/rows_model.h"
 #include "app/screen_binder.h"
 #include "screens/person_search.h"
 
@@ -92,12 +95,30 @@ class SearchBinding : public QObject {
             if (edits_[i]->text() != text) edits_[i]->setText(text);
         }
     }
+    // The list the search fills: `rows` shown in `list`.
+    void fill(QTableView* list, RowsModel* rows) {
+        list_ = list;
+        rows_ = rows;
+    }
+
+    // The boxes, what was searched in `caption` (`none` before the first search) and the list:
+    // its rows read again when they changed, the `current` row chosen (and scrolled to when
+    // `scroll`).
+    void show(QLabel* caption, const std::string& searched, const char* none, bool rows_changed,
+              std::optional<std::size_t> current, bool scroll) {
+        show();
+        caption->setText(qs(searched.empty() ? std::string(none) : searched));
+        if (rows_changed) rows_->reload();
+        show_current_row(list_, rows_, current, scroll);
+    }
 
   private:
     screens::SearchBoxes& boxes_;
     screens::Dialogs& dialogs_;
     std::array<QLineEdit*, 3> edits_;
     std::function<void()> changed_;
+    QTableView* list_ = nullptr;
+    RowsModel* rows_ = nullptr;
 };
 
 }  // namespace kelvara::app
