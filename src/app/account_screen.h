@@ -3,9 +3,9 @@
 // and passes the boxes' text back as the user types.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
+#include "app/screen_dialog.h"
 #include "screens/accounts.h"
 
 namespace Ui {
@@ -14,7 +14,7 @@ class AccountScreen;
 
 namespace kelvara::app {
 
-class AccountScreen : public QDialog {
+class AccountScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -27,21 +27,14 @@ class AccountScreen : public QDialog {
     Ui::AccountScreen& form() { return *ui_; }
 
     // Copies the model's state to the widgets.
-    void refresh();
-
-  public slots:
-    // "ปิด" (and Escape): pending changes are discarded and the lock released.
-    void reject() override;
+    void refresh() override;
 
   private:
-    // Runs a model action, reporting a table failure, then shows the new state.
-    template <typename F>
-    void act(F&& action);
+    // "ปิด" (and Escape): pending changes are discarded and the lock released.
+    void leave() override { model_.close(); }
 
     std::unique_ptr<Ui::AccountScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::Accounts model_;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

@@ -14,48 +14,54 @@
 
 namespace kelvara::app {
 
-using screens::ItemPersonInsert;
+using I = screens::ItemPersonInsert;
+namespace captions = screens::captions;
 
 ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screens::Dialogs& dialogs,
                                                QWidget* parent)
-    : QDialog(parent),
+    : StepScreen(dialogs, parent),
       ui_(std::make_unique<Ui::ItemPersonInsertScreen>()),
-      dialogs_(dialogs),
       model_(dialogs, session) {
     ui_->setupUi(this);
     frame_screen(this, true, false);
-    ui_->code_label->setText(qs(ItemPersonInsert::kCodeBox));
-    ui_->given_label->setText(qs(ItemPersonInsert::kGivenBox));
-    ui_->surname_label->setText(qs(ItemPersonInsert::kSurnameBox));
-    ui_->search_button->setText(qs(ItemPersonInsert::kSearch));
-    ui_->add_button->setText(qs(ItemPersonInsert::kAdd));
-    ui_->close_button->setText(qs(ItemPersonInsert::kClose));
 
     QStringList headers;
-    for (const char* h : ItemPersonInsert::kColumns) headers << qs(h);
+    for (const char* h : I::kColumns) headers << qs(h);
     rows_ = new RowsModel(
         headers, [this] { return static_cast<int>(model_.row_count()); },
         [this](int row, int column) {
-            ItemPersonInsert::PersonRow r = model_.row(static_cast<std::size_t>(row));
+            I::PersonRow r = model_.row(static_cast<std::size_t>(row));
             return qs(column == 0 ? r.pcode : r.name);
         },
         {}, this);
     show_result_rows(ui_->result_list, rows_,
-                     [this](std::size_t row) { act([&] { model_.choose(row); }, false); });
+                     [this](std::size_t row) { act_keeping_rows([&] { model_.choose(row); }); });
 
     search_ = new SearchBinding(this, model_.boxes(), dialogs_,
                                 {ui_->code_box, ui_->given_box, ui_->surname_box},
-                                [this] { refresh(false); });
-    search_->on_search(ui_->search_button, [this] { act([&] { model_.search(); }); });
+                                [this] { refresh_keeping_rows(); });
+    search_->fill(ui_->result_list, rows_);
+    const I& m = model_;
+    std::vector<Control> controls = search_->controls(
+        {ui_->code_label, ui_->given_label, ui_->surname_label},
+        {I::kCodeBox, I::kGivenBox, I::kSurnameBox}, ui_->search_button, I::kSearch,
+        [&m] { return m.search_enabled(); }, [] { return captions::kTypeToSearch; },
+        [this] { model_.search(); });
+    // Adding the row saves the item table: the one job. The screen closes once it is done.
+    controls.insert(controls.end(), {{.widget = ui_->add_button,
+                                      .caption = I::kAdd,
+                                      .enabled = [&m] { return m.add_enabled(); },
+                                      .why_not = [] { return captions::kFindAndPick; },
+                                      .action = [this] { added_ = model_.add(); },
+                                      .job = Job::Changes},
+                                     {.widget = ui_->close_button, .caption = I::kClose}});
+    bind(model_.title(), std::move(controls));
     connect(ui_->add_button, &QPushButton::clicked, this, [this] {
-        bool added = false;
-        reported(dialogs_, [&] { added = model_.add(); });
-        if (added) QDialog::accept();
+        if (added_) QDialog::accept();
     });
     connect(ui_->close_button, &QPushButton::clicked, this, &ItemPersonInsertScreen::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     enter_moves_on(this);
-    search_->lead_enter_to(ui_->search_button);
 
     if (!reported(dialogs_, [&] { model_.open(); })) return;
     refresh();
@@ -67,34 +73,15 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
 
 ItemPersonInsertScreen::~ItemPersonInsertScreen() = default;
 
-template <typename F>
-void ItemPersonInsertScreen::act(F&& action, bool rows_changed) {
-    if (refreshing_) return;
-    reported(dialogs_, action);
-    refresh(rows_changed);
-}
-
-void ItemPersonInsertScreen::refresh(bool rows_changed) {
+void ItemPersonInsertScreen::show_model(bool rows_changed) {
     refreshing_ = true;
-    const ItemPersonInsert& m = model_;
+    const I& m = model_;
     setWindowTitle(qs(m.title()));
-    search_->show();
-    ui_->list_caption->setText(qs(
-        m.list_caption().empty() ? std::string(ItemPersonInsert::kListCaption) : m.list_caption()));
-    if (rows_changed) rows_->reload();
-    show_current_row(ui_->result_list, rows_, m.chosen(), false);
+    search_->show(ui_->list_caption, m.list_caption(), I::kListCaption, rows_changed, m.chosen(),
+                  false);
     ui_->chosen_caption->setText(qs(m.chosen_caption()));
-    ui_->search_button->setEnabled(m.search_enabled());
-    ui_->search_button->setToolTip(
-        m.search_enabled() ? QString() : QStringLiteral("พิมพ์คำค้นอย่างน้อย 2 ตัวอักษรก่อน"));
-    ui_->add_button->setEnabled(m.add_enabled());
-    ui_->add_button->setToolTip(m.add_enabled() ? QString() : QStringLiteral("ค้นและเลือกบุคคลก่อน"));
+    apply_bindings();
     refreshing_ = false;
-}
-
-void ItemPersonInsertScreen::reject() {
-    if (model_.is_open()) model_.close();
-    QDialog::reject();
 }
 
 }  // namespace kelvara::app

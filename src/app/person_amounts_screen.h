@@ -18,7 +18,7 @@ namespace kelvara::app {
 class RowsModel;
 class SearchBinding;
 
-class PersonAmountsScreen : public ScreenDialog {
+class PersonAmountsScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model for session.fmoney. A failure is reported through `dialogs` and leaves
@@ -31,24 +31,22 @@ class PersonAmountsScreen : public ScreenDialog {
     screens::PersonAmounts& model() { return model_; }
     Ui::PersonAmountsScreen& form() { return *ui_; }
 
-    // Copies the model's state to the widgets; the list is read again when its rows changed.
-    void refresh(bool rows_changed = true);
+    // Copies the model's state to the widgets, the list read again.
+    void refresh() override { show_model(true); }
 
     // What "เพิ่ม" opens; the tests replace it to drive the insert screen themselves.
     std::function<void()> open_insert;
 
   private:
-    template <typename F>
-    void act(F&& action, bool rows_changed = true);
+    void refresh_keeping_rows() override { show_model(false); }
+    void show_model(bool rows_changed);
     void leave() override;
 
     std::unique_ptr<Ui::PersonAmountsScreen> ui_;
     screens::Session& session_;
-    screens::Dialogs& dialogs_;
     screens::PersonAmounts model_;
     RowsModel* rows_ = nullptr;
     SearchBinding* search_ = nullptr;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

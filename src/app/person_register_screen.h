@@ -18,7 +18,7 @@ namespace kelvara::app {
 class RowsModel;
 class SearchBinding;
 
-class PersonRegisterScreen : public ScreenDialog {
+class PersonRegisterScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A failure is reported through `dialogs` and
@@ -30,24 +30,23 @@ class PersonRegisterScreen : public ScreenDialog {
     bool opened() const { return model_.is_open(); }
     screens::PersonRegister& model() { return model_; }
     Ui::PersonRegisterScreen& form() { return *ui_; }
-    void refresh(bool rows_changed = true);
+    // Copies the model's state to the widgets, the list read again.
+    void refresh() override { show_model(true); }
 
     // What "เพิ่มข้อมูล" / "แก้ไขข้อมูล" opens for the code searched; the tests replace it.
     std::function<void(const std::string& code)> open_adding;
 
   private:
-    template <typename F>
-    void act(F&& action, bool rows_changed = true);
+    void refresh_keeping_rows() override { show_model(false); }
+    void show_model(bool rows_changed);
     void leave() override;
     bool may_leave() const override;
 
     std::unique_ptr<Ui::PersonRegisterScreen> ui_;
     screens::Session& session_;
-    screens::Dialogs& dialogs_;
     screens::PersonRegister model_;
     RowsModel* rows_ = nullptr;
     SearchBinding* search_ = nullptr;
-    bool refreshing_ = false;
 };
 
 }  // namespace kelvara::app

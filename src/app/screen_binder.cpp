@@ -35,6 +35,14 @@ void run_as_job(const std::string& name, const std::function<void()>& action) {
 
 void ScreenBinder::bind(QWidget* screen, std::string job_name, std::vector<Control> controls,
                         Step step) {
+    bind(screen, std::move(job_name), std::move(controls),
+         [step = std::move(step)](const Control&, const std::function<void()>& body) {
+             step(body);
+         });
+}
+
+void ScreenBinder::bind(QWidget* screen, std::string job_name, std::vector<Control> controls,
+                        ControlStep step) {
     screen_ = screen;
     job_name_ = std::move(job_name);
     controls_ = std::move(controls);
@@ -60,8 +68,9 @@ void ScreenBinder::bind(QWidget* screen, std::string job_name, std::vector<Contr
 }
 
 void ScreenBinder::run(const Control& c) const {
-    step_([this, &c] {
-        QtDialogs::HeldNotices held;
+    step_(c, [this, &c] {
+        std::optional<QtDialogs::HeldNotices> held;
+        if (!c.opens_screen) held.emplace();
         {
             std::optional<Busy> busy;
             if (!c.busy.empty()) busy.emplace(screen_, qs(c.busy));
@@ -70,13 +79,17 @@ void ScreenBinder::run(const Control& c) const {
             else
                 c.action();
         }
-        held.show();
+        if (held) held->show();
     });
 }
 
 void ScreenBinder::apply() const {
+    // The controls that go are hidden before those that come are shown: for a moment both would
+    // otherwise stand in a row of buttons, and the window would widen to hold them.
+    for (const Control& c : controls_)
+        if (c.visible && !c.visible()) c.widget->setVisible(false);
     for (const Control& c : controls_) {
-        if (c.visible) c.widget->setVisible(c.visible());
+        if (c.visible && c.visible()) c.widget->setVisible(true);
         if (!c.enabled) continue;
         const bool on = c.enabled();
         c.widget->setEnabled(on);

@@ -35,6 +35,12 @@ struct Control {
     std::function<void()> action;          // a button's click
     std::string busy;                      // the busy indicator's text while the action runs
     Job job = Job::None;
+    // The action leaves the rows of the screen's list as they are: the screen shows its model
+    // again without reading the list anew (StepScreen::refresh_keeping_rows).
+    bool keeps_rows = false;
+    // The action opens another screen over this one and waits for it to close: its notices are
+    // not held, or the screen above would show none of its own until it closed.
+    bool opens_screen = false;
 };
 
 // `caption` with an accelerator: the first Latin letter or digit that no other control of the
@@ -48,8 +54,12 @@ class ScreenBinder {
     // `step` runs every action (the screen's act(): the error shown, then the model shown
     // again); `job_name` names the jobs of Job::Changes actions.
     using Step = std::function<void(const std::function<void()>&)>;
+    // A step that is also told whose action it runs.
+    using ControlStep = std::function<void(const Control&, const std::function<void()>&)>;
     ScreenBinder() = default;
     void bind(QWidget* screen, std::string job_name, std::vector<Control> controls, Step step);
+    void bind(QWidget* screen, std::string job_name, std::vector<Control> controls,
+              ControlStep step);
 
     // The enabled and visible flags and the tooltips, from the model as it stands.
     void apply() const;
@@ -60,7 +70,7 @@ class ScreenBinder {
     QWidget* screen_ = nullptr;
     std::string job_name_;
     std::vector<Control> controls_;
-    Step step_;
+    ControlStep step_;
 };
 
 // Runs `action` as one job named `name`: one operation group and one outer scope that commits

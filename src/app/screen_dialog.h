@@ -64,7 +64,25 @@ class StepScreen : public ScreenDialog {
     // Binds the screen's controls through one binder; refresh() calls apply_bindings().
     void bind(std::string job_name, std::vector<Control> controls) {
         binder_.bind(this, std::move(job_name), std::move(controls),
-                     [this](const std::function<void()>& step) { act(step); });
+                     [this](const Control& control, const std::function<void()>& step) {
+                         if (refreshing_) return;
+                         reported(dialogs_, step);
+                         if (control.keeps_rows)
+                             refresh_keeping_rows();
+                         else
+                             refresh();
+                     });
+    }
+
+    // After a step that leaves the rows of the screen's list as they are (picking a row, a
+    // control marked Control::keeps_rows): a screen with a long list shows the rest of its model
+    // without reading the list anew.
+    virtual void refresh_keeping_rows() { refresh(); }
+    template <typename F>
+    void act_keeping_rows(F&& step) {
+        if (refreshing_) return;
+        reported(dialogs_, step);
+        refresh_keeping_rows();
     }
     void apply_bindings() const { binder_.apply(); }
 

@@ -212,7 +212,7 @@ bool Accounts::add() {
 
 bool Accounts::choose_picture() {
     if (!picture_button_enabled()) return false;
-    auto chosen = dialogs_.choose_file("ภาพพื้น", {"jpg", "bmp", "gif"}, store::pic_folder());
+    auto chosen = dialogs_.choose_file(kPictureBox, {"jpg", "bmp", "gif"}, store::pic_folder());
     if (!chosen) return false;
     std::error_code ec;
     if (std::filesystem::is_regular_file(*chosen, ec)) {
@@ -236,10 +236,10 @@ bool Accounts::save() {
     // the screen in edit mode with nothing half applied.
     std::string name_cp874, first_cp874, last_cp874, picture_cp874;
     try {
-        name_cp874 = field_text(name, accounts::kUserNameWidth, "ชื่อผู้ใช้");
-        first_cp874 = field_text(first_name, 15, "ชื่อ");
-        last_cp874 = field_text(last_name, 15, "นามสกุล");
-        picture_cp874 = field_text(picture_, 100, "ภาพพื้น");
+        name_cp874 = field_text(name, accounts::kUserNameWidth, kUserNameBox);
+        first_cp874 = field_text(first_name, 15, kFirstNameBox);
+        last_cp874 = field_text(last_name, 15, kLastNameBox);
+        picture_cp874 = field_text(picture_, 100, kPictureBox);
     } catch (const Error& e) {
         dialogs_.notice(e.message());
         return false;

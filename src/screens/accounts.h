@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -30,6 +31,19 @@ class Accounts {
     static constexpr const char* kCaption = "แก้ไขผู้ใช้ระบบ";
     // The entries of the level list, index 0 is level "1", index 1 level "2".
     static constexpr const char* kLevelNames[2] = {"ผู้ดูแลระบบ", "ผู้ใช้งาน"};
+    // The captions of the boxes (also naming a box in its messages) and of the buttons.
+    static constexpr const char* kUserNameBox = "ชื่อผู้ใช้";
+    static constexpr const char* kPasswordBox = "รหัสผ่าน";
+    static constexpr const char* kLevelBox = "ประเภท";
+    static constexpr const char* kFirstNameBox = "ชื่อ";
+    static constexpr const char* kLastNameBox = captions::kSurname;
+    static constexpr const char* kPictureBox = "ภาพพื้น";
+    static constexpr const char* kEdit = captions::kEdit;
+    static constexpr const char* kAdd = captions::kAdd;
+    static constexpr const char* kDelete = captions::kDelete;
+    static constexpr const char* kSave = captions::kSave;
+    static constexpr const char* kCancel = captions::kCancel;
+    static constexpr const char* kClose = captions::kClose;
 
     // Takes the menu lock, opens `user` shared and shows the logged-in account (ecode == xecode;
     // the first visible account when there is none). A table that cannot be opened throws

@@ -16,4 +16,15 @@ inline constexpr const char* kItemName = "ชื่อรายการ";
 inline constexpr const char* kAmount = "จำนวนเงิน";
 inline constexpr const char* kMonth = "เดือน";
 
+// The person screens: the code box, the search button and why it or a button waits.
+inline constexpr const char* kEdit = "แก้ไข";
+inline constexpr const char* kPersonCode = "เลขประจำตัวประชาชน";
+inline constexpr const char* kGivenName = "ชื่อตัว";
+inline constexpr const char* kSurname = "นามสกุล";
+inline constexpr const char* kFullName = "ชื่อ - นามสกุล";
+inline constexpr const char* kFindPerson = "ค้น..";
+inline constexpr const char* kList = "รายการ";
+inline constexpr const char* kTypeToSearch = "พิมพ์คำค้นอย่างน้อย 2 ตัวอักษรก่อน";
+inline constexpr const char* kFindAndPick = "ค้นและเลือกบุคคลก่อน";
+
 }  // namespace kelvara::screens::captions

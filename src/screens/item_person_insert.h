@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/person_search.h"
 #include "screens/session.h"
@@ -28,16 +29,16 @@ class ItemPersonInsert {
     using Field = ledger::PersonField;
 
     static constexpr const char* kTitlePrefix = "แก้ไขรายการ ";
-    static constexpr const char* kCodeBox = "รหัส";
+    static constexpr const char* kCodeBox = captions::kCode;
     static constexpr const char* kGivenBox = "ชื่อ";
-    static constexpr const char* kSurnameBox = "นามสกุล";
+    static constexpr const char* kSurnameBox = captions::kSurname;
     static constexpr const char* kSearch = "ค้น";
-    static constexpr const char* kListCaption = "รายการ";
-    static constexpr const char* kColumns[2] = {"รหัส", "ชื่อ - นามสกุล"};
+    static constexpr const char* kListCaption = captions::kList;
+    static constexpr const char* kColumns[2] = {captions::kCode, captions::kFullName};
     static constexpr const char* kNoneChosen = "คนที่เลือก";
     static constexpr const char* kChosenPrefix = "บุคคลที่เลือก  ";
-    static constexpr const char* kAdd = "เพิ่ม";
-    static constexpr const char* kClose = "ปิด";
+    static constexpr const char* kAdd = captions::kAdd;
+    static constexpr const char* kClose = captions::kClose;
     static constexpr int kCodeWidth = 5;
     static constexpr int kNameWidth = 20;
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/money.h"
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/person_search.h"
 #include "screens/session.h"
@@ -40,22 +41,25 @@ class PersonAmounts {
     using Field = ledger::PersonField;
 
     static constexpr const char* kTitlePrefix = "แก้ไขรายการ ";
-    static constexpr const char* kCodeBox = "เลขประจำตัวประชาชน";
-    static constexpr const char* kGivenBox = "ชื่อตัว";
-    static constexpr const char* kSurnameBox = "นามสกุล";
-    static constexpr const char* kSearch = "ค้น..";
+    static constexpr const char* kCodeBox = captions::kPersonCode;
+    static constexpr const char* kGivenBox = captions::kGivenName;
+    static constexpr const char* kSurnameBox = captions::kSurname;
+    static constexpr const char* kSearch = captions::kFindPerson;
     static constexpr const char* kViewAll = "ดูทั้งหมด";
-    static constexpr const char* kListCaption = "รายการ";
+    static constexpr const char* kListCaption = captions::kList;
     static constexpr const char* kAllCaption = "ดูข้อมูลทั้งหมด";
-    static constexpr const char* kColumns[4] = {"เลขประจำตัวประชาชน", "ชื่อ - นามสกุล", "ยอดส่งหัก",
-                                                "ยอดหัก"};
-    static constexpr const char* kCurrentCode = "เลขประจำตัวประชาชน";
+    static constexpr const char* kColumns[4] = {captions::kPersonCode, captions::kFullName,
+                                                "ยอดส่งหัก", "ยอดหัก"};
+    static constexpr const char* kCurrentCode = captions::kPersonCode;
     static constexpr const char* kCurrentName = "ชื่อ - สกุล";
     static constexpr const char* kCurrentAmount = "ยอดหัก(ค่าเดิม)";
     static constexpr const char* kNewAmount = "แก้เป็น";
-    static constexpr const char* kSave = "บันทึก";
-    static constexpr const char* kAdd = "เพิ่ม";
-    static constexpr const char* kClose = "ปิด";
+    static constexpr const char* kSave = captions::kSave;
+    static constexpr const char* kAdd = captions::kAdd;
+    static constexpr const char* kClose = captions::kClose;
+    // Why a control waits.
+    static constexpr const char* kChooseRow = "เลือกรายการในตารางก่อน";
+    static constexpr const char* kChooseRowToSave = "เลือกรายการในตารางก่อน จึงบันทึกได้";
     static constexpr int kCodeWidth = 5;
     static constexpr int kNameWidth = 20;
 

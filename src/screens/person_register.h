@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/person_search.h"
 #include "screens/session.h"
@@ -40,24 +41,30 @@ class PersonRegister {
     using Field = ledger::PersonField;
 
     static constexpr const char* kCaption = "แก้ไขข้อมูลบุคคล";
-    static constexpr const char* kCodeBox = "เลขประจำตัวประชาชน";
-    static constexpr const char* kGivenBox = "ชื่อตัว";
-    static constexpr const char* kSurnameBox = "นามสกุล";
-    static constexpr const char* kSearch = "ค้น..";
-    static constexpr const char* kListCaption = "รายการ";
-    static constexpr const char* kColumns[4] = {"เลขประจำตัวประชาชน", "คำนำหน้าชื่อ", "ชื่อตัว", "ชื่อสกุล"};
-    static constexpr const char* kDetailCode = "เลขประจำตัวประชาชน";
-    static constexpr const char* kDetailTitle = "คำนำหน้าชื่อ";
-    static constexpr const char* kDetailGiven = "ชื่อตัว";
-    static constexpr const char* kDetailSurname = "ชื่อสกุล";
+    static constexpr const char* kCodeBox = captions::kPersonCode;
+    static constexpr const char* kGivenBox = captions::kGivenName;
+    static constexpr const char* kSurnameBox = captions::kSurname;
+    static constexpr const char* kSearch = captions::kFindPerson;
+    static constexpr const char* kListCaption = captions::kList;
+    static constexpr const char* kColumns[4] = {captions::kPersonCode, "คำนำหน้าชื่อ",
+                                                captions::kGivenName, "ชื่อสกุล"};
+    static constexpr const char* kDetailCode = captions::kPersonCode;
+    static constexpr const char* kDetailTitle = kColumns[1];
+    static constexpr const char* kDetailGiven = captions::kGivenName;
+    static constexpr const char* kDetailSurname = kColumns[3];
     static constexpr const char* kDetailAccount = "เลขบัญชี";
-    static constexpr const char* kEdit = "แก้ไข";
-    static constexpr const char* kDelete = "ลบ";
-    static constexpr const char* kSave = "บันทึก";
-    static constexpr const char* kCancel = "ยกเลิก";
+    static constexpr const char* kEdit = captions::kEdit;
+    static constexpr const char* kDelete = captions::kDelete;
+    static constexpr const char* kSave = captions::kSave;
+    static constexpr const char* kCancel = captions::kCancel;
     static constexpr const char* kAddOffer = "เพิ่มข้อมูล";
     static constexpr const char* kEditOffer = "แก้ไขข้อมูล";
-    static constexpr const char* kClose = "ปิด";
+    static constexpr const char* kClose = captions::kClose;
+    // Why a control waits.
+    static constexpr const char* kEditFirst = "กด แก้ไข ก่อน จึงแก้ข้อมูลได้";
+    static constexpr const char* kFinishFirst = "กด บันทึก หรือ ยกเลิก ก่อน";
+    static constexpr const char* kEditOrDeleteFirst = "กด แก้ไข หรือ ลบ ก่อน";
+    static constexpr const char* kSearchCodeAgain = "ค้นเลขประจำตัวประชาชนอีกครั้ง";
     static constexpr int kCodeWidth = 13;
     static constexpr int kNameWidth = 20;
 

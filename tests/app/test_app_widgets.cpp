@@ -25,6 +25,7 @@
 #include <tuple>
 
 #include "accounts/settings.h"
+#include "accounts/users.h"
 #include "app/about_box.h"
 #include "app/account_screen.h"
 #include "app/background.h"
@@ -36,6 +37,7 @@
 #include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "app_root.h"
+#include "enter_on_boxes.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "screens/first_start.h"
@@ -392,6 +394,42 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.open_screen(), nullptr);
     EXPECT_FALSE(session.menu_locked);
+}
+
+// Deleting an account asks first, naming it, with No as the default: Enter on the question
+// deletes nothing.
+TEST_F(LoginScreenTest, EnterOnTheAccountDeletionQuestionDeletesNothing) {
+    type("administrator", "s3cret-pass");
+    QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+    ASSERT_EQ(session.xecode, "00001");
+    QWidget main_window;
+    main_window.show();
+    QtDialogs asking(&main_window);
+    AccountScreen screen(session, asking, &main_window);
+    ASSERT_TRUE(screen.opened());
+    screen.show();
+    Ui::AccountScreen& f = screen.form();
+    QTest::mouseClick(f.add_button, Qt::LeftButton);
+    QTest::keyClicks(f.user_name, "somchai");
+    QTest::keyClicks(f.password, "pw");
+    type_text(f.first_name, "สมชาย");
+    type_text(f.last_name, "ใจดี");
+    testing::EnterOnBoxes enter;
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    ASSERT_EQ(f.account_list->count(), 2);
+    ASSERT_EQ(screen.model().user_name, "somchai");
+    const std::size_t told = enter.boxes.size();
+
+    ASSERT_TRUE(f.delete_button->isEnabled());
+    QTest::mouseClick(f.delete_button, Qt::LeftButton);
+    ASSERT_EQ(enter.boxes.size(), told + 1);
+    EXPECT_TRUE(enter.boxes.back().text.contains("somchai"))
+        << enter.boxes.back().text.toStdString();
+    EXPECT_EQ(enter.boxes.back().default_button, "ไม่ใช่");
+    EXPECT_EQ(f.account_list->count(), 2);
+    QTest::mouseClick(f.close_button, Qt::LeftButton);
+    table::Table users = table::Table::open(accounts::user_table_path(), table::OpenMode::Shared);
+    EXPECT_TRUE(accounts::find_login(users, "somchai"));
 }
 
 // A chooser asked for by an open screen opens over that screen (not behind it, over the main

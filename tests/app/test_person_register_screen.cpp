@@ -13,9 +13,13 @@
 
 #include "app/person_adding_screen.h"
 #include "app/person_register_screen.h"
+#include "app/qt_dialogs.h"
 #include "app/qt_text.h"
+#include "enter_on_boxes.h"
 #include "qt_app.h"
+#include "store/store.h"
 #include "tests/screens/person_root.h"
+#include "tests/support/snapshot.h"
 #include "ui_person_adding_screen.h"
 #include "ui_person_register_screen.h"
 
@@ -158,6 +162,38 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
     EXPECT_FALSE(screen.model().is_open());
     EXPECT_FALSE(session.menu_locked);
     EXPECT_EQ(ledger_value(kNew, "pcode"), "");
+    EXPECT_EQ(ledger_value(kSomsri, "pcode"), kSomsri);
+}
+
+// Saving a deletion asks first, naming the person, with No as the default: Enter on the question
+// writes nothing, and after "ยกเลิก" the person stays.
+TEST_F(RegisterWindowTest, EnterOnTheDeletionQuestionDeletesNothing) {
+    QWidget main_window;
+    main_window.show();
+    QtDialogs asking(&main_window);
+    PersonRegisterScreen screen(session, asking, &main_window);
+    ASSERT_TRUE(screen.opened());
+    show_active(screen);
+    Ui::PersonRegisterScreen& f = screen.form();
+    type_into(f.code_box, qs(kSomsri));
+    QTest::mouseClick(f.search_button, Qt::LeftButton);
+    ASSERT_EQ(view_column(f.result_list, 0), (QStringList{qs(kSomsri)}));
+    const testing::Files before = testing::files_under(store::data_folder());
+
+    testing::EnterOnBoxes enter;
+    QTest::mouseClick(f.delete_button, Qt::LeftButton);
+    EXPECT_TRUE(enter.boxes.empty());  // asked when the deletion is saved
+    QTest::mouseClick(f.save_button, Qt::LeftButton);
+    ASSERT_EQ(enter.boxes.size(), 1u);
+    EXPECT_TRUE(enter.boxes[0].text.contains(qs(kSomsri))) << enter.boxes[0].text.toStdString();
+    EXPECT_EQ(enter.boxes[0].default_button, "ไม่ใช่");
+    EXPECT_EQ(testing::differences(before, testing::files_under(store::data_folder())), "");
+    EXPECT_FALSE(f.close_button->isEnabled());  // the deletion waits for "บันทึก" or "ยกเลิก"
+
+    QTest::mouseClick(f.cancel_button, Qt::LeftButton);
+    QTest::mouseClick(f.close_button, Qt::LeftButton);
+    EXPECT_FALSE(screen.model().is_open());
+    EXPECT_EQ(enter.boxes.size(), 1u);
     EXPECT_EQ(ledger_value(kSomsri, "pcode"), kSomsri);
 }
 

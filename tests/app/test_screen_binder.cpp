@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QEvent>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
+#include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "app/screen_binder.h"
 #include "app_root.h"
 #include "base/error.h"
+#include "enter_on_boxes.h"
 #include "qt_app.h"
 #include "store/store.h"
 
@@ -84,6 +87,63 @@ TEST_F(BinderTest, DisabledControlsSayWhyAndEnabledOnesSayNothing) {
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(save->toolTip().isEmpty());
     EXPECT_FALSE(show->isHidden());
+}
+
+// The controls that go are hidden before those that come are shown, whatever their order in the
+// table: a row of buttons never holds both sets at once.
+TEST_F(BinderTest, WhatGoesIsHiddenBeforeWhatComesIsShown) {
+    struct Order : QObject {
+        QStringList seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::ShowToParent) seen << "show " + o->objectName();
+            if (e->type() == QEvent::HideToParent) seen << "hide " + o->objectName();
+            return false;
+        }
+    } order;
+    save->setObjectName("save");
+    show->setObjectName("show");
+    for (QPushButton* b : {save, show}) b->installEventFilter(&order);
+    bool editing = false;
+    binder.bind(&screen, "หน้าจอ",
+                {{.widget = save, .visible = [&] { return editing; }},
+                 {.widget = show, .visible = [&] { return !editing; }}},
+                step);
+    screen.show();
+    binder.apply();
+    order.seen.clear();
+    editing = true;
+    binder.apply();
+    EXPECT_EQ(order.seen, (QStringList{"hide show", "show save"}));
+    order.seen.clear();
+    editing = false;
+    binder.apply();
+    EXPECT_EQ(order.seen, (QStringList{"hide save", "show show"}));
+}
+
+// A job's notices wait until it has ended (a "saved" never shows before it is durable); an action
+// that opens another screen shows them at once, or the screen above would show none of its own.
+TEST_F(BinderTest, NoticesWaitForTheActionUnlessItOpensAScreen) {
+    app::QtDialogs dialogs(&screen);
+    screen.show();
+    for (bool opens_screen : {false, true}) {
+        testing::EnterOnBoxes enter;
+        std::size_t shown_meanwhile = 99;
+        app::ScreenBinder b;
+        b.bind(&screen, "หน้าจอ",
+               {{.widget = save,
+                 .action =
+                     [&] {
+                         dialogs.notice("บันทึกเรียบร้อยแล้ว");
+                         shown_meanwhile = enter.boxes.size();
+                     },
+                 .opens_screen = opens_screen}},
+               step);
+        save->click();
+        EXPECT_EQ(shown_meanwhile, opens_screen ? 1u : 0u) << opens_screen;
+        EXPECT_EQ(enter.boxes.size(), 1u) << opens_screen;
+        delete save;  // its connection to this round's binder goes with it
+        save = new QPushButton(&screen);
+    }
 }
 
 // A file saved as every save does (a new file renamed over it).
