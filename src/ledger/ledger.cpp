@@ -799,7 +799,12 @@ bool seed_item_table(std::string_view code_in, const Table& ledger, SeedForm for
         t.save();
         t.close();
         fs::current().rename(building, target);
-        fs::current().sync_dir(target.parent_path());
+        // The table was flushed by its save, or is flushed with its folder at the commit of the
+        // durable scope it is built under.
+        if (fs::flushes_deferred())
+            fs::flush_written(target);
+        else
+            fs::current().sync_dir(target.parent_path());
     } catch (...) {
         if (Table::is_open(building)) Table::open(building).close();
         try {
