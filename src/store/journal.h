@@ -36,10 +36,10 @@
 //              for), then removes the list (flushed): that removal is the commit point. So the
 //              job's new files, their names and the manifest's removal are all on the disk before
 //              the journal leaves it, as when each save flushed its own. Before the commit point a
-//              crash rolls back as in GUARDED; after it the job is done,
-//              the originals are moved into the undo record (\Salary\journal\undo) of the last
-//              operation and the slot's folder is emptied for the next job. A crash while they move
-//              leaves no record, never a wrong one.
+//              crash rolls back as in GUARDED; after it the job is done, the originals are moved
+//              into the undo record (\Salary\journal\undo) of the last operation and the slot's
+//              folder is emptied for the next job. A crash while they move leaves no record, never
+//              a wrong one.
 //
 //   ROLLED     The scope ended without commit(), or rollback() was called: the same putting back as
 //              a recovery, in this process. A rollback interrupted by a crash is finished by the
