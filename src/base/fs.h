@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kelvara::fs {
 
@@ -137,6 +138,9 @@ class FileSystem {
     virtual void sync_dir(const stdfs::path& dir) = 0;
     // Creates the folder and its missing parents.
     virtual void create_dirs(const stdfs::path& dir) = 0;
+    // Flushes the bytes of the existing file `path`, opened by its name, to the disk. By default
+    // the real file system's.
+    virtual void sync_file(const stdfs::path& path);
     // Gives the file `from` a second name `to` (a hard link; `to` must not exist). False where
     // the file system refuses links (another volume, a file system without them): the caller
     // then copies. By default links are refused.
@@ -172,5 +176,32 @@ void write_atomic(const stdfs::path& path, std::string_view bytes);
 
 // The name of the file beside `path` that write_atomic() writes first.
 stdfs::path temp_beside(const stdfs::path& path);
+
+// Flushes put off to one point. While a durable scope's journal guards the files of a job
+// (store::FileScope turns this on at its first keep and off at its commit or rollback), a crash
+// before the commit puts every guarded file back whatever the disk holds of its new content, so
+// flushing each new file and its folder as it is written buys nothing: write_atomic(), the saves
+// of tables and workbooks and the folders made for them rename the file into place (or make the
+// folder) and note the file and its folder here instead. The commit flushes everything noted, all
+// at once (flush_deferred()), before its commit point, so that what it commits is on the disk
+// when the journal leaves it. Nesting counts: flushes are put off until the last end.
+void begin_deferred_flushes();
+void end_deferred_flushes();
+bool flushes_deferred();
+// After `path` was written and renamed into place (its own bytes not flushed yet): flushes the
+// file and its folder now, or notes both for flush_deferred().
+void flush_written(const stdfs::path& path);
+// After an entry of `dir` changed (a rename into it, a folder made in it): flushes the folder
+// now, or notes it for flush_deferred().
+void flush_folder(const stdfs::path& dir);
+// Flushes `files` (those that still exist; a file renamed or removed since is gone) and `folders`
+// (those that exist), and everything noted while flushes were deferred, which is forgotten. On the
+// real file system the flushes run side by side on a few threads, which lets the disk take them
+// in one go; otherwise (a test's file system, which counts its steps) one after the other. Throws
+// the first failure, once every flush was tried.
+void flush_deferred(const std::vector<stdfs::path>& files = {},
+                    const std::vector<stdfs::path>& folders = {});
+// Forgets what was noted (a rollback, which puts the files back itself).
+void forget_deferred();
 
 }  // namespace kelvara::fs

@@ -27,6 +27,8 @@ int run_salary(const Args& args) {
     screens::ScriptedDialogs dialogs;
     screens::Session session = working_session();
     screens::SalaryEditing screen(dialogs, session);
+    // The command is one job (run_job's durable scope): the ledger is written once, on closing.
+    screen.save_ledger_at_close();
     screen.open();
     if (compute_all) {
         // A failed posting leaves every table as before; the screen is then left without its

@@ -17,6 +17,7 @@
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
+#include "store/journal.h"
 #include "store/store.h"
 #include "table/field_reader.h"
 
@@ -134,27 +135,30 @@ std::string of_person(const Table& t, RowId row, std::size_t pcode) {
 class Changes {
   public:
     explicit Changes(Table& t) : t_(t), had_pending_(t.has_pending()) {}
+    // `save` LedgerSave::InJob: nothing is recorded to take back, save() leaves the changes
+    // pending and undo() does nothing; the caller's durable scope rolls a failed job back.
+    Changes(Table& t, LedgerSave save) : Changes(t) { in_job_ = save == LedgerSave::InJob; }
 
     void set_money(RowId row, std::size_t f, Satang value) {
-        if (had_pending_) {
+        if (had_pending_ && !in_job_) {
             const int decimals = t_.layout()[f].decimals;
             old_.push_back({row, f, true, t_.scaled(row, f, decimals), {}});
         }
         t_.set_money(row, f, value);
     }
     void set_text(RowId row, std::size_t f, std::string_view value) {
-        if (had_pending_) old_.push_back({row, f, false, 0, t_.raw(row, f)});
+        if (had_pending_ && !in_job_) old_.push_back({row, f, false, 0, t_.raw(row, f)});
         t_.set_text(row, f, value);
     }
 
     // Saves (when anything is pending); afterwards undo() no longer applies.
     void save() {
-        if (t_.has_pending()) t_.save();
+        if (!in_job_ && t_.has_pending()) t_.save();
         saved_ = true;
     }
 
     void undo() noexcept {
-        if (saved_) return;
+        if (saved_ || in_job_) return;
         try {
             if (!had_pending_) {
                 t_.revert();
@@ -181,6 +185,7 @@ class Changes {
     };
     Table& t_;
     bool had_pending_;
+    bool in_job_ = false;
     bool saved_ = false;
     std::vector<Old> old_;
 };
@@ -265,7 +270,8 @@ std::vector<PersonTotals> person_totals(const Table& ledger, const std::vector<s
 
 // Writes `totals` (by row id) into the ledger's debit, credit and balance where they differ,
 // and saves; on a failure the ledger's changes are taken back.
-void write_person_totals(Table& ledger, const std::vector<PersonTotals>& totals) {
+void write_person_totals(Table& ledger, const std::vector<PersonTotals>& totals,
+                         LedgerSave save = LedgerSave::Now) {
     const std::size_t debit = ledger.field("debit");
     const std::size_t credit = ledger.field("credit");
     const std::size_t balance = ledger.field("balance");
@@ -289,7 +295,7 @@ void write_person_totals(Table& ledger, const std::vector<PersonTotals>& totals)
         }
     }
 
-    Changes changes(ledger);
+    Changes changes(ledger, save);
     try {
         for (const Due& x : due) changes.set_money(x.row, x.field, x.value);
         changes.save();
@@ -507,7 +513,9 @@ Satang recompute_item_totals(const Table& ledger, Table& bdesc,
     return result;
 }
 
-PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger, Table& bdesc) {
+PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger, Table& bdesc,
+                      LedgerSave save) {
+    if (!store::FileScope::under_way()) save = LedgerSave::Now;
     const std::string code = item_code(code_in);
     const std::size_t column = ledger.field(store::item_column(code));
     const std::size_t l_pcode = ledger.field("pcode");
@@ -620,7 +628,7 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
         }
     }
 
-    Changes l(ledger), i(item_table), b(bdesc);
+    Changes l(ledger, save), i(item_table), b(bdesc);
     try {
         for (RowId r : ledger_due) l.set_money(r, column, column_sum[r]);
         for (const Totals& x : totals) {
@@ -650,7 +658,8 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
 
 // ---------------------------------------------------------------------------------------------
 
-void rebuild_ledger_layout(LedgerVariant variant) {
+void rebuild_ledger_layout(LedgerVariant variant, LedgerSave save) {
+    if (!store::FileScope::under_way()) save = LedgerSave::Now;
     Table bdesc = store::open_table("BDesc", table::OpenMode::Shared);
     const std::vector<std::string> codes = catalogue_codes(bdesc);
     const bool salary = variant == LedgerVariant::SalaryEditing;
@@ -700,13 +709,17 @@ void rebuild_ledger_layout(LedgerVariant variant) {
             const std::vector<PersonTotals> totals = person_totals(ledger, codes, true, layout);
             const bool kept = item_columns_kept(ledger, codes, layout);
             const std::size_t count = ledger.all_row_count();
-            ledger.restructure(layout);
+            if (save == LedgerSave::InJob)
+                ledger.restructure_unsaved(layout);
+            else
+                ledger.restructure(layout);
             zero_new_amounts();
             if (kept && ledger.all_row_count() == count)
-                write_person_totals(ledger, totals);
+                write_person_totals(ledger, totals, save);
             else
-                recompute_person_totals(ledger, bdesc);
-            if (ledger.has_pending()) ledger.save();
+                write_person_totals(ledger, person_totals(ledger, codes, false, ledger.layout()),
+                                    save);
+            if (save == LedgerSave::Now && ledger.has_pending()) ledger.save();
         } else {
             ledger.restructure(layout);
             zero_new_amounts();
@@ -799,7 +812,12 @@ bool seed_item_table(std::string_view code_in, const Table& ledger, SeedForm for
         t.save();
         t.close();
         fs::current().rename(building, target);
-        fs::current().sync_dir(target.parent_path());
+        // The table was flushed by its save, or is flushed with its folder at the commit of the
+        // durable scope it is built under.
+        if (fs::flushes_deferred())
+            fs::flush_written(target);
+        else
+            fs::current().sync_dir(target.parent_path());
     } catch (...) {
         if (Table::is_open(building)) Table::open(building).close();
         try {

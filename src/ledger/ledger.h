@@ -43,6 +43,18 @@ enum class LedgerVariant {
     SalaryEditing,
 };
 
+// When an operation that changes the ledger writes it.
+enum class LedgerSave {
+    // Before the operation returns (what each operation below says by default).
+    Now,
+    // Left pending in the caller's open handle, for a later step of the same job to save: the
+    // ledger is then written once per job rather than once per step. Only for a caller whose own
+    // durable scope (store::FileScope) is under way around the steps and commits after that
+    // save; on a failure the operation leaves the changes pending and the caller's scope rolls
+    // the job back (which closes every table). Without a scope under way it is LedgerSave::Now.
+    InJob,
+};
+
 // Rebuild ledger layout: gives the ledger exactly one amount column per catalogue item, in the
 // variant's order. Opens BDesc and the ledger itself (by name; a caller's open handles are the
 // same tables, the ledger is taken exclusively). Every ledger row keeps the values of the columns
@@ -57,8 +69,12 @@ enum class LedgerVariant {
 // interrupted run of earlier versions is loaded when no ledger file exists, and removed at the end
 // in every case. ItemMaintenance recomputes nothing and leaves such a copy alone.
 //
+// With LedgerSave::InJob (SalaryEditing, the ledger held open by the caller) the new layout and
+// totals are left pending (Table::restructure_unsaved), for the job to save with its other
+// changes.
+//
 // Reads BDesc; changes the ledger (saved).
-void rebuild_ledger_layout(LedgerVariant variant);
+void rebuild_ledger_layout(LedgerVariant variant, LedgerSave save = LedgerSave::Now);
 
 // How Seed item table builds a missing item table.
 enum class SeedForm {
@@ -117,8 +133,11 @@ struct PostSummary {
 // later save leaves the earlier ones saved; since everything is derived from the item table's
 // money, posting again puts it right. ErrorKind::NotFound when the ledger has no column `code` or
 // BDesc no record for it.
+//
+// With LedgerSave::InJob the ledger's changes are left pending (the item table and the catalogue
+// are still saved).
 PostSummary post_item(std::string_view code, table::Table& item_table, table::Table& ledger,
-                      table::Table& bdesc);
+                      table::Table& bdesc, LedgerSave save = LedgerSave::Now);
 
 // Who writes the item month files; each caller writes its own form.
 enum class MonthFilesCaller {

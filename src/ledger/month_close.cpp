@@ -132,7 +132,8 @@ std::array<std::string, 6> choose_critical_items(const std::array<std::string, 6
 
 std::vector<stdfs::path> compute_all_deductions(Table& ledger, Table& bdesc,
                                                 std::string_view yymm_in,
-                                                const std::function<void(int percent)>& progress) {
+                                                const std::function<void(int percent)>& progress,
+                                                LedgerSave save) {
     const std::string yymm(yymm_in);
     std::vector<std::string> codes;
     // The month workbooks too large for the legacy format, written as .xlsx.
@@ -162,13 +163,14 @@ std::vector<stdfs::path> compute_all_deductions(Table& ledger, Table& bdesc,
             if (progress) progress(static_cast<int>(std::min<std::size_t>(99, k * 100 / n)));
             seed_item_table(code, ledger, SeedForm::SalaryComputeAll);
             Table item = store::open_table(code, OpenMode::Exclusive);
-            post_item(code, item, ledger, bdesc);
+            post_item(code, item, ledger, bdesc, save);
             const stdfs::path written =
                 write_item_month_files(code, item, yymm, MonthFilesCaller::SalaryComputeAll);
             if (written.extension() == ".xlsx") large.push_back(written);
             item.close();
         }
         recompute_item_totals(ledger, bdesc);
+        if (save == LedgerSave::Now && ledger.has_pending()) ledger.save();
         scope.commit();
     } catch (...) {
         scope.rollback();  // closes every table

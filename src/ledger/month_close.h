@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/money.h"
+#include "ledger/ledger.h"
 #include "table/table.h"
 
 namespace kelvara::ledger {
@@ -29,9 +30,13 @@ namespace kelvara::ledger {
 // `ledger` and `bdesc` are the caller's open handles (exclusive). All in one store::FileScope:
 // on any failure every file is as before the call, every table of the process has been closed
 // (the rollback) and kelvara::Error is thrown.
+//
+// With LedgerSave::InJob (a job of the caller's under way, which saves the ledger later: the
+// closing steps) the ledger's changes are left pending in `ledger`; the item tables and the
+// catalogue are saved.
 std::vector<std::filesystem::path> compute_all_deductions(
     table::Table& ledger, table::Table& bdesc, std::string_view yymm,
-    const std::function<void(int percent)>& progress = {});
+    const std::function<void(int percent)>& progress = {}, LedgerSave save = LedgerSave::Now);
 
 // DateCfg's value of a critical-item slot left empty.
 inline constexpr const char* kEmptySlot = "P00";

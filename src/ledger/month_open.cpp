@@ -100,7 +100,7 @@ void rewrite_catalogue_in_code_order(Table& bdesc) {
 
 }  // namespace
 
-SalaryTables open_salary_editing(std::string_view yymm) {
+SalaryTables open_salary_editing(std::string_view yymm, LedgerSave save) {
     // Opening rebuilds the ledger's layout and rewrites the catalogue: both or neither.
     store::FileScope scope;
     scope.keep_tables(
@@ -109,7 +109,7 @@ SalaryTables open_salary_editing(std::string_view yymm) {
     // The ledger is held open across the rebuild, which then changes this very table in
     // memory and on disk: the whole ledger is read once, not again once it is rebuilt.
     if (store::table_exists("BSala")) out.ledger = store::open_table("BSala", OpenMode::Exclusive);
-    rebuild_ledger_layout(LedgerVariant::SalaryEditing);
+    rebuild_ledger_layout(LedgerVariant::SalaryEditing, save);
     out.bdesc = store::open_table("BDesc", OpenMode::Exclusive);
     out.ledger = store::open_table("BSala", OpenMode::Exclusive);
 

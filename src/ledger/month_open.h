@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "ledger/ledger.h"
 #include "table/table.h"
 
 namespace kelvara::ledger {
@@ -22,6 +23,9 @@ struct SalaryTables {
 // is never seen empty or half reloaded). Returns both tables open. Refuses (ErrorKind::Layout) a
 // catalogue field of a type that cannot be moved. Both tables or neither: on failure every file
 // is as before (folders made stay).
-SalaryTables open_salary_editing(std::string_view yymm);
+//
+// With LedgerSave::InJob (a job of the caller's under way that saves the ledger later, as the
+// closing steps do) the rebuilt ledger is left pending in the returned handle.
+SalaryTables open_salary_editing(std::string_view yymm, LedgerSave save = LedgerSave::Now);
 
 }  // namespace kelvara::ledger

@@ -98,7 +98,7 @@ void SalaryEditing::open() {
         if (!store::is_month(session_.xmonth))
             throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
 
-        ledger::SalaryTables tables = ledger::open_salary_editing(session_.xmonth);
+        ledger::SalaryTables tables = ledger::open_salary_editing(session_.xmonth, ledger_save_);
         ledger_ = std::move(tables.ledger);
         bdesc_ = std::move(tables.bdesc);
 
@@ -206,11 +206,13 @@ void SalaryEditing::compute_all(const Progress& progress) {
     std::vector<stdfs::path> large;
     progress_visible_ = true;
     try {
-        large = ledger::compute_all_deductions(ledger_, bdesc_, session_.xmonth,
-                                               [this, &progress](int percent) {
-                                                   progress_percent_ = percent;
-                                                   if (progress) progress(percent);
-                                               });
+        large = ledger::compute_all_deductions(
+            ledger_, bdesc_, session_.xmonth,
+            [this, &progress](int percent) {
+                progress_percent_ = percent;
+                if (progress) progress(percent);
+            },
+            ledger_save_);
     } catch (...) {
         progress_visible_ = false;
         // Every file is as before; the rollback closed every table.

@@ -93,6 +93,11 @@ class SalaryEditing {
     // no table stays open and the error is thrown.
     void open();
     bool is_open() const { return open_; }
+    // For a caller that runs the opening, "คำนวณทุกรายการ" and the closing as one job in a durable
+    // scope of its own (kelvara-cli salary), before open(): the ledger's changes of the opening and
+    // of "คำนวณทุกรายการ" are left pending for the closing, which writes the ledger once
+    // (ledger::LedgerSave::InJob).
+    void save_ledger_at_close() { ledger_save_ = ledger::LedgerSave::InJob; }
 
     // --- What the screen shows ---
     // "แก้ไขจำนวนเงิน " followed by the month-end date text.
@@ -177,6 +182,7 @@ class SalaryEditing {
     bool progress_visible_ = false;
     int progress_percent_ = 0;
     CriticalListing listing_;
+    ledger::LedgerSave ledger_save_ = ledger::LedgerSave::Now;
 };
 
 // The critical items, as the closing chooses them (ledger/month_close.h).

@@ -240,11 +240,13 @@ stdfs::path Workbook::save(const stdfs::path& xls) const {
     if (large) {
         // The .xlsx is written beside the target itself, then flushed and
         // renamed over it as write_atomic() does: the workbook is neither read back nor copied.
+        // Under a durable scope the file and its folder are flushed at its commit.
         fs::FileSystem& f = fs::current();
         const stdfs::path tmp = fs::temp_beside(target);
+        const bool deferred = fs::flushes_deferred();
         try {
             write_xlsx(tmp);
-            if (!platform::sync_file(tmp))
+            if (!deferred && !platform::sync_file(tmp))
                 throw Error(ErrorKind::Io, "บันทึกแฟ้ม Excel (.xlsx) ลงดิสก์ไม่สำเร็จ", tmp);
             f.rename(tmp, target);
         } catch (...) {
@@ -254,7 +256,10 @@ stdfs::path Workbook::save(const stdfs::path& xls) const {
             }
             throw;
         }
-        f.sync_dir(target.parent_path());
+        if (deferred)
+            fs::flush_written(target);
+        else
+            f.sync_dir(target.parent_path());
     } else {
         fs::write_atomic(target, build_xls());
     }

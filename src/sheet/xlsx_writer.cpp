@@ -21,8 +21,12 @@ namespace kelvara::sheet {
 
 namespace {
 
-// Level 6 (zlib's default) on several threads: the sheet's XML is the bulk of a large workbook.
-constexpr int kLevel = 6;
+// Level 3 on several threads: the sheet's XML is the bulk of a large workbook. On the month
+// workbook of an item of a million rows (553 MB of XML) on four threads, levels 1 to 6 took 0.57,
+// 0.61, 0.65, 0.93, 0.99 and 1.69 s for 39.0, 38.4, 37.5, 40.0, 34.0 and 34.0 MB: level 3 is 10%
+// larger than level 6 in less than half its time, and levels 1 and 2 are larger again for next to
+// no time saved (the sheet's XML is made on one thread, which they would wait for).
+constexpr int kLevel = 3;
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";

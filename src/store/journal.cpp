@@ -353,11 +353,26 @@ struct FileScope::Journal {
     std::vector<table::TableHold> holds;
     std::vector<std::string> whole, grown;  // this scope's part of kept_whole(), kept_grown()
     std::string named;                      // the operation's name in the list
+    bool deferring = false;                 // the saves' flushes are put off to the commit
 
     ~Journal() {
+        stop_deferring();
         active_slots().erase(slot);
         for (const std::string& p : whole) kept_whole().erase(kept_whole().find(p));
         for (const std::string& p : grown) kept_grown().erase(kept_grown().find(p));
+    }
+
+    // From the journal's start to the commit (or rollback), the files written under it are
+    // flushed at the commit: a crash before it puts them back, whatever the disk holds of them.
+    void start_deferring() {
+        if (deferring) return;
+        fs::begin_deferred_flushes();
+        deferring = true;
+    }
+    void stop_deferring() {
+        if (!deferring) return;
+        fs::end_deferred_flushes();
+        deferring = false;
     }
 
     // Takes a free slot and creates its folder and list.
@@ -580,6 +595,7 @@ FileScope::Journal& FileScope::journal() {
     if (!job_->journal) {
         auto j = std::make_unique<Journal>();
         j->open();
+        j->start_deferring();
         job_->journal = std::move(j);
     }
     return *job_->journal;
@@ -647,24 +663,34 @@ void FileScope::commit() {
     }
     fs::FileSystem& f = fs::current();
     Journal& j = *job_->journal;
+    // What is written from here on (the undo record, after the commit point) is flushed as it is
+    // written.
+    j.stop_deferring();
     const bool outermost = active_slots().size() == 1 && !detail::grouping();
     // The record of the last operation stays the last one unless this one changes the month: an
     // operation that only rewrote working tables (a register's reading, a preview) leaves it.
     if (active_slots().size() == 1 &&
         (changed_month_file(j.dir, j.entries) || detail::undo_pending()))
         detail::drop_undo_manifest();
-    // The changes reach the disk before the journal leaves it. Every save flushed its file and
-    // its folder; a removal did not flush its folder, so the folders of the kept files that are
-    // gone are flushed here (a memo file that is not there was, as a rule, never made).
-    std::vector<stdfs::path> folders;
+    // The changes reach the disk before the journal leaves it. The saves under the journal left
+    // their files' and folders' flushes to this point (fs::flush_written), and a removal never
+    // flushed its folder: every kept file that is there now and the folder of every kept file
+    // are flushed here, side by side, with what the saves noted (a file the job did not change
+    // costs next to nothing to flush; a memo file that is not there was, as a rule, never made).
+    // A file appended to in place was flushed by its append.
+    std::vector<stdfs::path> files, folders;
     for (const Entry& e : j.entries) {
         const std::string ext = lower_extension(e.path);
-        if (present(e.path) || ((ext == ".fpt" || ext == ".dbt") && e.tag == 'A')) continue;
+        if (e.tag == 'G') continue;
+        if (present(e.path)) {
+            files.push_back(e.path);
+        } else if ((ext == ".fpt" || ext == ".dbt") && e.tag == 'A') {
+            continue;
+        }
         if (std::find(folders.begin(), folders.end(), e.path.parent_path()) == folders.end())
             folders.push_back(e.path.parent_path());
     }
-    for (const stdfs::path& folder : folders)
-        if (present(folder)) f.sync_dir(folder);
+    fs::flush_deferred(files, folders);
     j.list->close();
     j.list.reset();
     f.remove(j.dir / kList);
@@ -710,6 +736,9 @@ void FileScope::rollback() {
     if (!outermost_) job_->broken = true;
     const std::unique_ptr<Journal> owned = std::move(job_->journal);
     Journal& j = *owned;
+    // The rollback puts the files back and flushes their folders itself.
+    j.stop_deferring();
+    if (!fs::flushes_deferred()) fs::forget_deferred();
     // What inner operations committed stays committed (and undoable with a group's record).
     if (active_slots().size() == 1 && !detail::grouping()) detail::drop_pending_undo();
     // Tables open in this process would no longer match their files; when no table was changed

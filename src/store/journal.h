@@ -20,15 +20,26 @@
 //              puts every kept original back by a rename, removes the files that did not exist and
 //              cuts appended tables back: the data are as before the job. A record torn by the
 //              crash guards a change that never began, and reading stops at it.
+//              From the journal's start the whole-file replaces (fs::write_atomic, the saves of
+//              tables and workbooks) and the folders made for them are not flushed one by one
+//              (fs::begin_deferred_flushes): what a crash in this state leaves of a new file, or of
+//              its name, does not matter, since the recovery puts the kept original back over it
+//              or removes it. Only the list must be on the disk before the change it guards, and
+//              keep() still flushes it (and its folder) before it returns. An append in place is
+//              still flushed as it is made.
 //
 //   COMMITTED  commit() of the outermost scope first removes the manifest of the last operation's
 //              undo record when this job changes the month's files (so that a crash never leaves
-//              the record of an operation that is no longer the last one), flushes the folders of
-//              the kept files that are gone, then removes the list (flushed): that removal is the
-//              commit point. Before it a crash rolls back as in GUARDED; after it the job is done,
-//              the originals are moved into the undo record (\Salary\journal\undo) of the last
-//              operation and the slot's folder is emptied for the next job. A crash while they move
-//              leaves no record, never a wrong one.
+//              the record of an operation that is no longer the last one), then flushes every kept
+//              file that is there, the folder of every kept file, what the saves noted and the
+//              undo folder (fs::flush_deferred: side by side on a few threads, each flush waited
+//              for), then removes the list (flushed): that removal is the commit point. So the
+//              job's new files, their names and the manifest's removal are all on the disk before
+//              the journal leaves it, as when each save flushed its own. Before the commit point a
+//              crash rolls back as in GUARDED; after it the job is done, the originals are moved
+//              into the undo record (\Salary\journal\undo) of the last operation and the slot's
+//              folder is emptied for the next job. A crash while they move leaves no record, never
+//              a wrong one.
 //
 //   ROLLED     The scope ended without commit(), or rollback() was called: the same putting back as
 //              a recovery, in this process. A rollback interrupted by a crash is finished by the
@@ -78,8 +89,8 @@ namespace stdfs = std::filesystem;
 // commit a change to the table between the read and this operation's write: InUse when another
 // process has it open, and then nothing is recorded for it.
 //
-// commit() flushes the folders of the kept files that are gone and removes the journal's list
-// (flushed): only then is the operation done. A commit that fails leaves the journal, and the
+// commit() flushes the kept files and their folders (the saves under the journal leave their
+// flushes to it) and removes the journal's list (flushed): only then is the operation done. A commit that fails leaves the journal, and the
 // operation is rolled back.
 //
 // Leaving the scope without commit() rolls back: every kept file is put back by renaming its kept

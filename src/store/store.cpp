@@ -164,8 +164,9 @@ void ensure_folder(const stdfs::path& dir) {
         if (p == p.parent_path()) break;
     }
     fs::current().create_dirs(dir);
+    // Under a durable scope the parents are flushed at its commit, with the files put in them.
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        fs::current().sync_dir(it->parent_path());
+        fs::flush_folder(it->parent_path());
 }
 
 }  // namespace kelvara::store

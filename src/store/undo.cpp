@@ -201,7 +201,8 @@ void drop_undo_manifest() {
     const stdfs::path m = undo_folder() / kManifest;
     if (!present(m)) return;
     fs::current().remove(m);
-    fs::current().sync_dir(undo_folder());
+    // At a commit, flushed with the job's files, before its commit point.
+    fs::flush_folder(undo_folder());
 }
 
 void drop_pending_undo() noexcept {

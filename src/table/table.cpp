@@ -741,7 +741,11 @@ void Table::revert() {
     t.reload();
 }
 
-void Table::restructure(const Layout& layout) {
+void Table::restructure(const Layout& layout) { restructure_into(layout, true); }
+
+void Table::restructure_unsaved(const Layout& layout) { restructure_into(layout, false); }
+
+void Table::restructure_into(const Layout& layout, bool write) {
     Impl& t = live(impl_);
     check_layout(layout, t.name, t.path, &t.s.layout);
 
@@ -815,7 +819,17 @@ void Table::restructure(const Layout& layout) {
     }
     write_header(ns, n, bytes.data());
     bytes[header + n * length] = kEndOfFile;
-    t.rewrite_file(std::move(ns), std::move(bytes), n);
+    if (write) {
+        t.rewrite_file(std::move(ns), std::move(bytes), n);
+        return;
+    }
+    // Taken on as rewrite_file() does, but not written: the save writes the buffer as it stands.
+    put(ns.head, header::kRecordCount, static_cast<std::uint32_t>(n));
+    t.at = ns.header_length();
+    t.s = std::move(ns);
+    bytes.pop_back();  // the end-of-file mark
+    t.data = std::move(bytes);
+    t.pending = true;
 }
 
 void Table::pack() {

@@ -178,6 +178,10 @@ class Table {
     // (text cut or padded to the new width, numbers re-written exactly: ErrorKind::TooWide and
     // nothing changed when one no longer fits). New fields are blank.
     void restructure(const Layout& layout);
+    // The same, left pending: the rows take `layout` in memory and the next save() writes the
+    // table in it (revert() brings back the file's layout and rows). For a job that changes the
+    // table further and writes it once.
+    void restructure_unsaved(const Layout& layout);
     // Removes deleted rows. A shared open is upgraded to exclusive for the pack when no other
     // process holds the table (ErrorKind::InUse otherwise).
     void pack();
@@ -209,6 +213,7 @@ class Table {
     struct Impl;
     friend class FieldReader;
     explicit Table(std::shared_ptr<Impl> impl);
+    void restructure_into(const Layout& layout, bool write);
     std::shared_ptr<Impl> impl_;
 };
 

@@ -233,10 +233,11 @@ void write_atomic_in_pieces(const stdfs::path& path,
                             const std::function<void(fs::WritableFile&)>& body) {
     fs::FileSystem& f = fs::current();
     const stdfs::path tmp = fs::temp_beside(path);
+    const bool deferred = fs::flushes_deferred();
     try {
         auto file = f.create(tmp);
         body(*file);
-        file->sync();
+        if (!deferred) file->sync();
         file->close();
         platform::carry_permissions(path, tmp);
         f.rename(tmp, path);
@@ -247,7 +248,11 @@ void write_atomic_in_pieces(const stdfs::path& path,
         }
         throw;
     }
-    f.sync_dir(path.parent_path());
+    // Under a durable scope the file and its folder are flushed at its commit.
+    if (deferred)
+        fs::flush_written(path);
+    else
+        f.sync_dir(path.parent_path());
 }
 
 void adjust_copy_header(Structure& s) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -552,6 +553,43 @@ TEST_F(SalaryScreenTest, CommandComputesAndCloses) {
     ::testing::internal::GetCapturedStdout();
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 2);
+}
+
+// Counts the saves that put a new ledger in place.
+class LedgerWrites : public testing::FaultFileSystem {
+  public:
+    int count = 0;
+    void rename(const fs::stdfs::path& from, const fs::stdfs::path& to) override {
+        if (to.filename() == "BSala.dbf") ++count;
+        FaultFileSystem::rename(from, to);
+    }
+};
+
+TEST_F(SalaryScreenTest, TheCommandWritesTheLedgerOnceWithTheOpeningsLayoutAndThePostings) {
+    add_person({{"pcode", "1001"}, {"fname", "ก"}, {"d01", "1000.00"}, {"p02", "1500.00"}});
+    make_item("P02", {{{"pcode", "1001"}, {"money", "2000.00"}, {"mon_full", "2000.00"}}});
+    // An item without its column: the opening changes the ledger's layout.
+    add_item("P05", "รายการจ่ายP05", false);
+    make_item("P05", {{{"pcode", "1001"}, {"money", "30.00"}, {"mon_full", "30.00"}}});
+    LedgerWrites writes;
+    ::testing::internal::CaptureStdout();
+    int status = 0;
+    {
+        fs::ScopedFileSystem use(writes);
+        status = cli::run_job(cli::run_salary, {"--compute-all"}, "kelvara-cli salary");
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(writes.count, 1);
+    EXPECT_EQ(table_column("BSala", "p02"), (std::vector<std::string>{"2000.00"}));
+    EXPECT_EQ(table_column("BSala", "p05"), (std::vector<std::string>{"30.00"}));
+    EXPECT_EQ(table_column("BSala", "credit"), (std::vector<std::string>{"2030.00"}));
+    EXPECT_EQ(table_column("BSala", "balance"), (std::vector<std::string>{"-1030.00"}));
+    const std::vector<std::string> codes = table_column("BDesc", "dcode");
+    const auto p05 = std::find(codes.begin(), codes.end(), "P05") - codes.begin();
+    EXPECT_EQ(table_column("BDesc", "money").at(static_cast<std::size_t>(p05)), "30.00");
+    Table backup_copy = Table::open(backup("Bala6903.dbf"), OpenMode::Shared);
+    EXPECT_EQ(backup_copy.money(0, "balance"), -103000);
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ class CrashFileSystem : public fs::FileSystem {
                 e.synced = true;
         step();
     }
+    void sync_file(const fs::stdfs::path& path) override {
+        fs::real().sync_file(path);
+        Sizes& s = sizes_[path.string()];
+        s.synced = s.written;
+        step();
+    }
     void create_dirs(const fs::stdfs::path& dir) override {
         std::vector<fs::stdfs::path> made;
         for (fs::stdfs::path p = dir; !p.empty() && !exists(p); p = p.parent_path()) {

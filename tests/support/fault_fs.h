@@ -1,8 +1,9 @@
 // A file system for tests that fails at its N-th mutating step (create, append, sync, close,
-// rename, remove, folder flush, folder creation, link; opening a file to write in place, each
-// write and cut there, its flush and close), passing every other call to the real one. A
-// test runs an operation with the failure at step 1, 2, ... until the operation completes, and
-// after each failure checks that the files on disk are whole: the old content or the new.
+// rename, remove, flush of a file by its name, folder flush, folder creation, link; opening a file
+// to write in place, each write and cut there, its flush and close), passing every other call to
+// the real one. A test runs an operation with the failure at step 1, 2, ... until the operation
+// completes, and after each failure checks that the files on disk are whole: the old content or the
+// new.
 #pragma once
 
 #include <memory>
@@ -42,6 +43,10 @@ class FaultFileSystem : public fs::FileSystem {
     void sync_dir(const fs::stdfs::path& dir) override {
         step(dir);
         fs::real().sync_dir(dir);
+    }
+    void sync_file(const fs::stdfs::path& path) override {
+        step(path);
+        fs::real().sync_file(path);
     }
     void create_dirs(const fs::stdfs::path& dir) override {
         step(dir);

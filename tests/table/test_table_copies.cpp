@@ -77,6 +77,33 @@ TEST_F(TableTest, RestructureKeepsTheDataOfSurvivingFields) {
     EXPECT_EQ(t.text(0, "tmp"), "Y");
 }
 
+TEST_F(TableTest, AnUnsavedRestructureIsWrittenByTheNextSaveOrReverted) {
+    Table t = people(dir / "P06.dbf");
+    const std::string before = read_bytes(dir / "P06.dbf");
+    const Layout wider = {Field::C("pcode", 13), Field::N("money", 14, 3), Field::C("tmp", 1)};
+    t.restructure_unsaved(wider);
+    EXPECT_TRUE(t.has_pending());
+    EXPECT_EQ(read_bytes(dir / "P06.dbf"), before);
+    EXPECT_EQ(t.layout().size(), 3u);
+    EXPECT_EQ(t.money(4, "money"), -250);
+    t.revert();
+    EXPECT_EQ(t.layout().size(), 4u);
+    EXPECT_EQ(t.text(1, "name"), cp874::tis("ก"));
+
+    // Changed further and saved once: the same file as a restructure and a save.
+    t.restructure_unsaved(wider);
+    t.set_text(0, "tmp", "Y");
+    t.save();
+    const std::string once = read_bytes(dir / "P06.dbf");
+    Table::close_all();
+    write_bytes(dir / "P06.dbf", before);
+    t = Table::open(dir / "P06.dbf");
+    t.restructure(wider);
+    t.set_text(0, "tmp", "Y");
+    t.save();
+    EXPECT_EQ(read_bytes(dir / "P06.dbf"), once);
+}
+
 TEST_F(TableTest, SortIntoWritesTheChosenRowsInKeyOrder) {
     Table t = people(dir / "P05.dbf");
     t.sort_into(dir / "sorted.dbf", {{"money", true}, {"NAME", false}});
