@@ -100,8 +100,7 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
                           [this] {
                               open_insert();
                               model_.after_insert();
-                          },
-                      .opens_screen = true},
+                          }},
                      {.widget = ui_->close_button, .caption = A::kClose}});
     bind(model_.title(), std::move(controls));
     connect(ui_->close_button, &QPushButton::clicked, this, &PersonAmountsScreen::reject);

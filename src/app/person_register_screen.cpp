@@ -122,8 +122,7 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
               [this] {
                   open_adding(model_.offer_code());
                   model_.after_adding();
-              },
-          .opens_screen = true},
+              }},
          {.widget = ui_->close_button,
           .caption = P::kClose,
           .enabled = [&m] { return m.close_enabled(); },

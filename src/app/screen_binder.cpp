@@ -69,8 +69,10 @@ void ScreenBinder::bind(QWidget* screen, std::string job_name, std::vector<Contr
 
 void ScreenBinder::run(const Control& c) const {
     step_(c, [this, &c] {
+        // Only a job's notices wait for its end. An action that is no job may open another
+        // screen over this one, and what that screen says must show while it is open.
         std::optional<QtDialogs::HeldNotices> held;
-        if (!c.opens_screen) held.emplace();
+        if (c.job == Job::Changes) held.emplace();
         {
             std::optional<Busy> busy;
             if (!c.busy.empty()) busy.emplace(screen_, qs(c.busy));

@@ -38,9 +38,6 @@ struct Control {
     // The action leaves the rows of the screen's list as they are: the screen shows its model
     // again without reading the list anew (StepScreen::refresh_keeping_rows).
     bool keeps_rows = false;
-    // The action opens another screen over this one and waits for it to close: its notices are
-    // not held, or the screen above would show none of its own until it closed.
-    bool opens_screen = false;
 };
 
 // `caption` with an accelerator: the first Latin letter or digit that no other control of the

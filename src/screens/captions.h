@@ -17,7 +17,6 @@ inline constexpr const char* kAmount = "จำนวนเงิน";
 inline constexpr const char* kMonth = "เดือน";
 
 // The person screens: the code box, the search button and why it or a button waits.
-inline constexpr const char* kEdit = "แก้ไข";
 inline constexpr const char* kPersonCode = "เลขประจำตัวประชาชน";
 inline constexpr const char* kGivenName = "ชื่อตัว";
 inline constexpr const char* kSurname = "นามสกุล";

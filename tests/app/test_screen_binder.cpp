@@ -121,11 +121,12 @@ TEST_F(BinderTest, WhatGoesIsHiddenBeforeWhatComesIsShown) {
 }
 
 // A job's notices wait until it has ended (a "saved" never shows before it is durable); an action
-// that opens another screen shows them at once, or the screen above would show none of its own.
-TEST_F(BinderTest, NoticesWaitForTheActionUnlessItOpensAScreen) {
+// that is no job shows them at once: such an action may open another screen over this one, whose
+// own notices must show while it is open.
+TEST_F(BinderTest, OnlyAJobsNoticesWaitForItsEnd) {
     app::QtDialogs dialogs(&screen);
     screen.show();
-    for (bool opens_screen : {false, true}) {
+    for (Job job : {Job::Changes, Job::None}) {
         testing::EnterOnBoxes enter;
         std::size_t shown_meanwhile = 99;
         app::ScreenBinder b;
@@ -136,11 +137,12 @@ TEST_F(BinderTest, NoticesWaitForTheActionUnlessItOpensAScreen) {
                          dialogs.notice("บันทึกเรียบร้อยแล้ว");
                          shown_meanwhile = enter.boxes.size();
                      },
-                 .opens_screen = opens_screen}},
+                 .job = job}},
                step);
         save->click();
-        EXPECT_EQ(shown_meanwhile, opens_screen ? 1u : 0u) << opens_screen;
-        EXPECT_EQ(enter.boxes.size(), 1u) << opens_screen;
+        const bool is_job = job == Job::Changes;
+        EXPECT_EQ(shown_meanwhile, is_job ? 0u : 1u) << is_job;
+        EXPECT_EQ(enter.boxes.size(), 1u) << is_job;
         delete save;  // its connection to this round's binder goes with it
         save = new QPushButton(&screen);
     }
