@@ -86,6 +86,11 @@ class Table {
     // with the code page 874 mark. Refuses an invalid layout (ErrorKind::Invalid): empty or
     // duplicate names, names over 10 characters, widths outside the type's range.
     static Table create(const stdfs::path& path, const Layout& layout);
+    // The same without writing the file yet: the new table is pending from the start, and its
+    // first save() writes it (an existing file is left as it is until then). For a table that is
+    // filled before anything reads its file, so that its making writes it once. revert() of it
+    // reads what the path holds then (ErrorKind::NotFound when nothing).
+    static Table create_unwritten(const stdfs::path& path, const Layout& layout);
 
     // Opens an existing table. ErrorKind::NotFound when missing, Corrupt when damaged (short
     // header, field lengths that do not add up to the record length, more records claimed than the
@@ -183,6 +188,10 @@ class Table {
     void pack();
     // Removes every row.
     void empty();
+    // Removes every row in memory, pending until save() (empty() writes at once): for a table
+    // that is refilled before its next save, so that the refill's save is its one write. Nothing
+    // changes when the table holds no row.
+    void clear_rows();
 
     // Copies into new tables and from other tables. The source's deleted rows never take part.
     // Writes the rows that satisfy `pred` (all when empty) sorted by `keys` (stable; text compared
@@ -209,6 +218,7 @@ class Table {
     struct Impl;
     friend class FieldReader;
     explicit Table(std::shared_ptr<Impl> impl);
+    static Table make_new(const stdfs::path& path, const Layout& layout, bool write_now);
     std::shared_ptr<Impl> impl_;
 };
 
