@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "base/clock.h"
 #include "base/cp874.h"
+#include "base/fs.h"
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "support/outside.h"
@@ -72,6 +75,56 @@ TEST_F(CliTest, TheDemoRegisterImportsEveryPersonComplete) {
     CliRun p04 = run(run_dump, {"P04"});
     EXPECT_NE(p04.out.find("3100100000022,นางสมศรี  มีสุข,350.00,350.00"), std::string::npos)
         << p04.out;
+}
+
+// The real file system, counting how often each table file is put in place (every whole-file
+// write ends in a rename over it).
+class RenameCount : public fs::FileSystem {
+  public:
+    std::map<std::string, int> tables;
+
+    std::unique_ptr<fs::WritableFile> create(const stdfs::path& p) override {
+        return fs::real().create(p);
+    }
+    std::string read_file(const stdfs::path& p) override { return fs::real().read_file(p); }
+    fs::Bytes read_bytes(const stdfs::path& p) override { return fs::real().read_bytes(p); }
+    void rename(const stdfs::path& from, const stdfs::path& to) override {
+        fs::real().rename(from, to);
+        if (to.extension() == ".dbf" && to.parent_path().filename() != "journal") {
+            ++tables[to.filename().string()];
+        }
+    }
+    void remove(const stdfs::path& p) override { fs::real().remove(p); }
+    void sync_dir(const stdfs::path& d) override { fs::real().sync_dir(d); }
+    void create_dirs(const stdfs::path& d) override { fs::real().create_dirs(d); }
+    bool link(const stdfs::path& from, const stdfs::path& to) override {
+        return fs::real().link(from, to);
+    }
+    std::unique_ptr<fs::EditableFile> open_in_place(const stdfs::path& p) override {
+        return fs::real().open_in_place(p);
+    }
+};
+
+// The conversion as one command writes each table once: the working tables are not written and
+// then rewritten, nor the ledger and the item tables emptied and then refilled.
+TEST_F(CliTest, TheConversionWritesEveryTableOnce) {
+    ASSERT_EQ(run(run_demo, {}).status, 0);
+    ASSERT_EQ(run(run_start, {}).status, 0);
+    for (const char* keep : {"", "--keep"}) {
+        SCOPED_TRACE(keep);
+        RenameCount count;
+        {
+            fs::ScopedFileSystem scoped(count);
+            Args args = {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()};
+            if (*keep) args.push_back(keep);
+            ASSERT_EQ(run(run_convert, args).status, 0);
+        }
+        // The second run finds every person registered: SalaCode stays as it is.
+        for (const char* table : {"TmpExcel.dbf", "TmpFox.dbf", "BSala.dbf", "D01.dbf", "P01.dbf"})
+            EXPECT_EQ(count.tables[table], 1) << table;
+        EXPECT_EQ(count.tables["SalaCode.dbf"], *keep ? 0 : 1);
+        for (const auto& [table, times] : count.tables) EXPECT_LE(times, 1) << table;
+    }
 }
 
 TEST_F(CliTest, DemoLeavesAnExistingFolderAlone) {
