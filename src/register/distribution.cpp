@@ -326,16 +326,17 @@ void add_register_items() {
 }
 
 // Person register pass: the persons SalaCode lacks appended to it. A code seen earlier in this
-// register counts as registered, so that a person listed twice is registered once. TmpFox's marks
-// are left to the ledger pass, which sets every row's mark again. Returns the persons added.
+// register (`repeated`, by row) counts as registered, so that a person listed twice is registered
+// once. TmpFox's marks are left to the ledger pass, which sets every row's mark again. Returns the
+// persons added.
 std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
-                             const std::vector<RowId>& rows) {
+                             const std::vector<RowId>& rows, const std::vector<char>& repeated) {
     Table salacode = store::open_table("SalaCode", OpenMode::Exclusive);
     const std::size_t spcode = salacode.field("pcode");
     std::unordered_set<std::string_view> known;
-    known.reserve(salacode.all_row_count() + rows.size());
-    // The codes are views: of SalaCode's rows as they were read (its appends may move them, so
-    // they are copied out first) and of TmpFox's rows, which this pass does not change.
+    known.reserve(salacode.all_row_count());
+    // The codes are views of SalaCode's rows as they were read (its appends may move them, so
+    // they are copied out first).
     std::vector<std::string> registered;
     registered.reserve(salacode.all_row_count());
     for (RowId r : salacode.rows()) registered.push_back(salacode.text(r, spcode));
@@ -346,8 +347,9 @@ std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
     const FieldReader pcode = tmpfox.reader(f.pcode);
     std::size_t added = 0;
     salacode.reserve(rows.size());
-    for (RowId r : rows) {
-        if (!known.insert(pcode.text(r)).second) continue;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RowId r = rows[i];
+        if (repeated[i] || known.count(pcode.text(r))) continue;
         RowId to = salacode.append_blank();
         copy.copy(salacode, to, r);
         salacode.set_text(to, stmp, "2");
@@ -535,10 +537,9 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
         widen_ledger(bsala, replace);
         if (stdfs::exists(ledger_backup())) fs::current().remove(ledger_backup());
         add_register_items();
-        result.added_to_register = register_persons(tmpfox, f, in.rows);
+        const std::vector<char> repeated = repeated_codes(tmpfox, f, in.rows);
+        result.added_to_register = register_persons(tmpfox, f, in.rows, repeated);
         std::optional<LedgerAmounts> amounts_after;
-        const std::vector<char> repeated =
-            replace ? repeated_codes(tmpfox, f, in.rows) : std::vector<char>();
         if (replace && ledger_amounts_are_tmpfox(bsala.layout(), tmpfox, repeated)) {
             // The ledger is written from TmpFox without being held beside it: what the audit
             // reads of the new ledger is what it reads of TmpFox.
