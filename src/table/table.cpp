@@ -750,7 +750,11 @@ void Table::revert() {
     t.reload();
 }
 
-void Table::restructure(const Layout& layout) {
+void Table::restructure(const Layout& layout) { reshape(layout, true); }
+
+void Table::restructure_pending(const Layout& layout) { reshape(layout, false); }
+
+void Table::reshape(const Layout& layout, bool write_now) {
     Impl& t = live(impl_);
     check_layout(layout, t.name, t.path, &t.s.layout);
 
@@ -824,7 +828,16 @@ void Table::restructure(const Layout& layout) {
     }
     write_header(ns, n, bytes.data());
     bytes[header + n * length] = kEndOfFile;
-    t.rewrite_file(std::move(ns), std::move(bytes), n);
+    if (write_now) {
+        t.rewrite_file(std::move(ns), std::move(bytes), n);
+        return;
+    }
+    put(ns.head, header::kRecordCount, static_cast<std::uint32_t>(n));
+    t.at = ns.header_length();
+    t.s = std::move(ns);
+    bytes.pop_back();  // the end-of-file mark
+    t.data = std::move(bytes);
+    t.pending = true;
 }
 
 void Table::pack() {

@@ -183,6 +183,9 @@ class Table {
     // (text cut or padded to the new width, numbers re-written exactly: ErrorKind::TooWide and
     // nothing changed when one no longer fits). New fields are blank.
     void restructure(const Layout& layout);
+    // The same with the new structure and rows pending until save(), nothing written: for a
+    // table that changes further before its next save, so that one write carries it all.
+    void restructure_pending(const Layout& layout);
     // Removes deleted rows. A shared open is upgraded to exclusive for the pack when no other
     // process holds the table (ErrorKind::InUse otherwise).
     void pack();
@@ -219,6 +222,7 @@ class Table {
     friend class FieldReader;
     explicit Table(std::shared_ptr<Impl> impl);
     static Table make_new(const stdfs::path& path, const Layout& layout, bool write_now);
+    void reshape(const Layout& layout, bool write_now);
     std::shared_ptr<Impl> impl_;
 };
 
