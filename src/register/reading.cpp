@@ -734,7 +734,8 @@ void workbook_steps(Table& t, const stdfs::path& file) {
                 if (!totals && is_workbook_totals_row(t, r)) totals = workbook_totals(t, r);
                 t.delete_row(r);
             }
-    t.pack();
+    // The rows deleted so far are left for the pack at the end: the steps below see only the
+    // rows that are not deleted, in stored order, as they would after a pack here.
 
     // A continuation row carries in its P03 cells the P04 of the person above it.
     const std::size_t f_p03 = f("p03"), f_p04 = f("p04");
@@ -878,9 +879,10 @@ table::Table receive_workbook(const stdfs::path& file) {
     const table::Layout full = store::tmpexcel_workbook_layout();
     // Only the sheet's columns A .. AE are read: the fields the reading computes start empty
     // whatever stands to the right of AE.
-    Table t = create_anew(path, table::Layout(full.begin(), full.begin() + kSheetColumns));
+    // Made, widened and cleaned in memory: the steps' last pack is the one write of TmpExcel.
+    Table t = create_unwritten(path, table::Layout(full.begin(), full.begin() + kSheetColumns));
     sheet::read_into_table(file, t);
-    t.restructure(full);
+    t.restructure_pending(full);
     workbook_steps(t, file);
     t.save();
     scope.commit();

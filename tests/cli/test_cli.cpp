@@ -16,6 +16,7 @@
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "support/outside.h"
+#include "support/rename_count.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
 
@@ -77,34 +78,6 @@ TEST_F(CliTest, TheDemoRegisterImportsEveryPersonComplete) {
         << p04.out;
 }
 
-// The real file system, counting how often each table file is put in place (every whole-file
-// write ends in a rename over it).
-class RenameCount : public fs::FileSystem {
-  public:
-    std::map<std::string, int> tables;
-
-    std::unique_ptr<fs::WritableFile> create(const stdfs::path& p) override {
-        return fs::real().create(p);
-    }
-    std::string read_file(const stdfs::path& p) override { return fs::real().read_file(p); }
-    fs::Bytes read_bytes(const stdfs::path& p) override { return fs::real().read_bytes(p); }
-    void rename(const stdfs::path& from, const stdfs::path& to) override {
-        fs::real().rename(from, to);
-        if (to.extension() == ".dbf" && to.parent_path().filename() != "journal") {
-            ++tables[to.filename().string()];
-        }
-    }
-    void remove(const stdfs::path& p) override { fs::real().remove(p); }
-    void sync_dir(const stdfs::path& d) override { fs::real().sync_dir(d); }
-    void create_dirs(const stdfs::path& d) override { fs::real().create_dirs(d); }
-    bool link(const stdfs::path& from, const stdfs::path& to) override {
-        return fs::real().link(from, to);
-    }
-    std::unique_ptr<fs::EditableFile> open_in_place(const stdfs::path& p) override {
-        return fs::real().open_in_place(p);
-    }
-};
-
 // The conversion as one command writes each table once: the working tables are not written and
 // then rewritten, nor the ledger and the item tables emptied and then refilled.
 TEST_F(CliTest, TheConversionWritesEveryTableOnce) {
@@ -112,7 +85,7 @@ TEST_F(CliTest, TheConversionWritesEveryTableOnce) {
     ASSERT_EQ(run(run_start, {}).status, 0);
     for (const char* keep : {"", "--keep"}) {
         SCOPED_TRACE(keep);
-        RenameCount count;
+        testing::RenameCount count;
         {
             fs::ScopedFileSystem scoped(count);
             Args args = {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()};

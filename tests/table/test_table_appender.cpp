@@ -143,9 +143,32 @@ TEST_F(TableTest, ARefillWritesTheFileOnceAsCreateOrEmptyAndSaveWould) {
     }
     EXPECT_EQ(read_bytes(cleared), read_bytes(emptied));
 
+    // Restructured in memory, then changed and saved: the file as restructure() and a save give.
+    const table::Layout wider = {Field::D("adate"), Field::C("pcode", 13), Field::C("after", 30),
+                                 Field::N("amount", 9, 2)};
+    {
+        Table e = Table::open(emptied);
+        e.restructure(wider);
+        e.set_scaled(0, e.field("amount"), 150, 2);
+        e.save();
+        Table c = Table::open(cleared);
+        const std::string before = read_bytes(cleared);
+        c.restructure_pending(wider);
+        EXPECT_EQ(read_bytes(cleared), before);
+        c.set_scaled(0, c.field("amount"), 150, 2);
+        c.save();
+    }
+    EXPECT_EQ(read_bytes(cleared), read_bytes(emptied));
+
     // Appended anew: the rows the file held are left out.
-    const stdfs::path anew = dir / "Anew.dbf";
+    const stdfs::path anew = dir / "Anew.dbf", refilled = dir / "Refilled.dbf";
     make_log(anew);
+    make_log(refilled);
+    {
+        Table t = Table::open(refilled);
+        t.empty();
+        append_and_save(t);
+    }
     {
         TableAppender a(anew, kRows.size(), Append::Anew);
         for (const Row& row : kRows) {
@@ -157,7 +180,7 @@ TEST_F(TableTest, ARefillWritesTheFileOnceAsCreateOrEmptyAndSaveWould) {
         EXPECT_EQ(read_bytes(anew), old_rows);
         a.finish();
     }
-    EXPECT_EQ(read_bytes(anew), read_bytes(emptied));
+    EXPECT_EQ(read_bytes(anew), read_bytes(refilled));
 }
 
 }  // namespace
