@@ -853,7 +853,8 @@ table::Table receive_text(const stdfs::path& file, TextRows stored) {
             text_persons(rows, [&read](const Person& p) { read.add(p); });
             check_totals(read, totals_row, file);
         }
-        t.save();
+        // Rows stored as Check keeps them are left to its save, its form of them the one written.
+        if (stored == TextRows::AsRead) t.save();
         scope.commit();
         return t;
     } catch (...) {
@@ -910,8 +911,8 @@ CheckResult check(table::Table& tmpexcel, FoxSave fox_save) {
                 const std::string_view text = trimmed(stored);  // the rows keep it trimmed
                 if (text.size() != stored.size()) tmpexcel.set_text(r, f_tmp, std::string(text));
             }
-            tmpexcel.save();
-            // Views into the table's records, read before the table changes again.
+            // Views into the table's records, read before the table changes again (its save
+            // included: each reading saves TmpExcel, in its last form, once it is done with them).
             std::vector<std::string_view> rows;
             rows.reserve(tmpexcel.rows().size());
             for (RowId r : tmpexcel.rows()) rows.push_back(tmpexcel.text_view(r, f_tmp));
@@ -922,12 +923,14 @@ CheckResult check(table::Table& tmpexcel, FoxSave fox_save) {
                 result.tmpfox.reserve(rows.size());
                 PersonRows out(result.tmpfox);
                 single_line_persons(rows, [&out](const Person& p) { out.write(p); });
+                rows.clear();
+                tmpexcel.save();
             } else {
                 const std::vector<Numbered> numbers = number_rows(rows);
                 const std::vector<Person> persons = multi_line_persons(rows, numbers);
                 rows.clear();
                 if (!tmpexcel.has_field("seq_no"))
-                    tmpexcel.restructure(store::tmpexcel_numbered_layout());
+                    tmpexcel.restructure_pending(store::tmpexcel_numbered_layout());
                 const std::size_t f_no = tmpexcel.field("seq_no"), f_id = tmpexcel.field("seq_id");
                 const std::vector<RowId> ids = tmpexcel.rows();
                 for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -44,11 +44,12 @@ std::string register_text_to_cp874(std::string_view bytes);
 //   4. empty and all-blank rows deleted;
 //   5. every comma removed (thousands separators).
 // A file without a row beginning with "PNSR" is left as read. Returns TmpExcel, open exclusively,
-// saved. TmpExcel must not be open when either receive is called.
-// A register print carries its totals row, "รวม 8 ราย" followed by the amount totals (the last row
-// beginning with "รวม " once the headings are gone): the persons are read from the cleaned rows as
-// Check will read them and compared with it - the number before "ราย", and, when the row holds
-// eleven or twelve amounts and nothing else, each amount total in the order of a person row (D01
+// saved (unless TextRows::AsChecked, below). TmpExcel must not be open when either receive is
+// called. A register print carries its totals row, "รวม 8 ราย" followed by the amount totals (the
+// last row beginning with "รวม " once the headings are gone): the persons are read from the cleaned
+// rows as Check will read them and compared with it - the number before "ราย", and, when the row
+// holds eleven or twelve amounts and nothing else, each amount total in the order of a person row
+// (D01
 // .. D07, P01 .. P03, the net amount, P04). A difference is refused naming it ("อ่านได้ 1 ราย แต่
 // ทะเบียนระบุ 8 ราย", Invalid). A print without a totals row, or a totals row of another form, is
 // read as before (only what it states is compared).
@@ -58,8 +59,8 @@ std::string register_text_to_cp874(std::string_view bytes);
 // whose running numbers skip or repeat (Invalid).
 //
 // TextRows::AsChecked stores every row already trimmed at both ends, as Check keeps them (see
-// check()), for a caller that checks right after: Check then finds nothing to change, and
-// TmpExcel is written once, with the bytes it holds after Check either way.
+// check()), and leaves TmpExcel unsaved (its file not yet written), for a caller that checks
+// right after: Check's save writes it, once, with the bytes it holds after Check either way.
 enum class TextRows { AsRead, AsChecked };
 table::Table receive_text(const stdfs::path& file, TextRows rows = TextRows::AsRead);
 
