@@ -66,6 +66,8 @@ int run_convert(const Args& args) {
                                        : screens::RegisterConversion::Format::Workbook);
     screen.choose_kind(kind);
     screen.set_replace(!keep);
+    // The command goes from Receive to Import in one job: TmpFox is written once, by the import.
+    screen.set_import_follows(!preview && !export_instead);
     dialogs.file_answers.push_back(std::filesystem::absolute(path));
     screen.browse();
 

@@ -710,7 +710,7 @@ void rebuild_ledger_layout(LedgerVariant variant, LedgerSave save) {
             const bool kept = item_columns_kept(ledger, codes, layout);
             const std::size_t count = ledger.all_row_count();
             if (save == LedgerSave::InJob)
-                ledger.restructure_unsaved(layout);
+                ledger.restructure_pending(layout);
             else
                 ledger.restructure(layout);
             zero_new_amounts();

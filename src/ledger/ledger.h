@@ -70,7 +70,7 @@ enum class LedgerSave {
 // in every case. ItemMaintenance recomputes nothing and leaves such a copy alone.
 //
 // With LedgerSave::InJob (SalaryEditing, the ledger held open by the caller) the new layout and
-// totals are left pending (Table::restructure_unsaved), for the job to save with its other
+// totals are left pending (Table::restructure_pending), for the job to save with its other
 // changes.
 //
 // Reads BDesc; changes the ledger (saved).

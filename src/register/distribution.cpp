@@ -1,5 +1,6 @@
 #include "register/distribution.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,12 +13,14 @@
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "safety/audit.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/journal.h"
 #include "store/store.h"
+#include "table/appender.h"
 #include "table/field_reader.h"
 
 namespace kelvara::registers {
@@ -137,16 +140,24 @@ struct FieldCopy {
     int decimals;  // the target's
 };
 
-// Where a field of `target` receives a TmpFox field: the names given that both have, of the same
-// kind (a number and a text of the same name are left alone).
-std::vector<FieldCopy> matching(const Table& target, const Table& fox,
+std::optional<std::size_t> field_of(const Layout& layout, std::string_view name) {
+    for (std::size_t i = 0; i < layout.size(); ++i)
+        if (text::iequals(layout[i].name, name)) return i;
+    return std::nullopt;
+}
+
+bool is_number(const Field& f) { return f.type == 'N' || f.type == 'F'; }
+
+// Where a field of a target of layout `target` receives a TmpFox field: the names given that both
+// have, of the same kind (a number and a text of the same name are left alone).
+std::vector<FieldCopy> matching(const Layout& target, const Table& fox,
                                 std::initializer_list<const char*> names) {
     std::vector<FieldCopy> out;
     for (const char* n : names) {
-        auto to = target.find_field(n);
+        auto to = field_of(target, n);
         auto from = fox.find_field(n);
         if (!to || !from) continue;
-        const Field& tf = target.layout()[*to];
+        const Field& tf = target[*to];
         const Field& sf = fox.layout()[*from];
         const bool tnum = tf.type == 'N' || tf.type == 'F';
         const bool snum = sf.type == 'N' || sf.type == 'F';
@@ -160,7 +171,7 @@ std::vector<FieldCopy> matching(const Table& target, const Table& fox,
 // copier is in use.
 class RowCopier {
   public:
-    RowCopier(const Table& target, const Table& fox, std::initializer_list<const char*> names)
+    RowCopier(const Layout& target, const Table& fox, std::initializer_list<const char*> names)
         : fields_(matching(target, fox, names)) {
         from_.reserve(fields_.size());
         for (const FieldCopy& c : fields_) from_.push_back(fox.reader(c.from));
@@ -173,6 +184,17 @@ class RowCopier {
                 target.set_scaled(to, c.to, from_[i].scaled(from, c.decimals), c.decimals);
             else
                 target.set_text(to, c.to, from_[i].text(from));  // fox is not the target
+        }
+    }
+
+    // The same into the row an appender is filling.
+    void copy(table::TableAppender& target, RowId from) const {
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const FieldCopy& c = fields_[i];
+            if (c.number)
+                target.set_scaled(c.to, from_[i].scaled(from, c.decimals), c.decimals);
+            else
+                target.set_text(c.to, from_[i].text(from));
         }
     }
 
@@ -246,8 +268,9 @@ ImportInput read_input(Table& tmpfox, std::string_view xmonth, std::string& why)
         in.incomplete = incomplete_rows(tmpfox, *in.fields);
         in.error_xls =
             paths::child(store::month_folder(xmonth, store::MonthPart::Convert), kErrorWorkbook);
-        // The caller's own pending changes become part of the state the import starts from.
-        if (tmpfox.has_pending()) tmpfox.save();
+        // The caller's own pending changes (the rows of a check that left TmpFox to the import)
+        // are part of the state the import starts from; they are written with its marks, in the
+        // import's one write of TmpFox.
     } catch (const Error& e) {
         why = "นำข้อมูลเข้าสู่ระบบไม่ได้: " + e.message();
     }
@@ -271,9 +294,10 @@ void keep_import_files(store::FileScope& scope, const stdfs::path& fox_path,
 
 // The ledger gets the register's item columns, and m01, which the item maintenance screen's
 // layout drops and the ledger pass writes. A ledger that the register replaces is emptied first,
-// so that the layout change writes no rows and the ledger pass's save is the one write of its rows.
+// in memory, so that a layout change writes no rows and the ledger pass's save is the one write of
+// its rows (and, where the layout is already whole, the one write of the ledger).
 void widen_ledger(Table& bsala, bool replace) {
-    if (replace) bsala.empty();
+    if (replace) bsala.clear_rows();
     Layout layout = bsala.layout();
     const std::size_t before = layout.size();
     for (const char* c : kItemColumns)
@@ -302,28 +326,30 @@ void add_register_items() {
 }
 
 // Person register pass: the persons SalaCode lacks appended to it. A code seen earlier in this
-// register counts as registered, so that a person listed twice is registered once. TmpFox's marks
-// are left to the ledger pass, which sets every row's mark again. Returns the persons added.
+// register (`repeated`, by row) counts as registered, so that a person listed twice is registered
+// once. TmpFox's marks are left to the ledger pass, which sets every row's mark again. Returns the
+// persons added.
 std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
-                             const std::vector<RowId>& rows) {
+                             const std::vector<RowId>& rows, const std::vector<char>& repeated) {
     Table salacode = store::open_table("SalaCode", OpenMode::Exclusive);
     const std::size_t spcode = salacode.field("pcode");
     std::unordered_set<std::string_view> known;
-    known.reserve(salacode.all_row_count() + rows.size());
-    // The codes are views: of SalaCode's rows as they were read (its appends may move them, so
-    // they are copied out first) and of TmpFox's rows, which this pass does not change.
+    known.reserve(salacode.all_row_count());
+    // The codes are views of SalaCode's rows as they were read (its appends may move them, so
+    // they are copied out first).
     std::vector<std::string> registered;
     registered.reserve(salacode.all_row_count());
     for (RowId r : salacode.rows()) registered.push_back(salacode.text(r, spcode));
     for (const std::string& code : registered) known.insert(code);
-    const RowCopier copy(salacode, tmpfox,
+    const RowCopier copy(salacode.layout(), tmpfox,
                          {"pcode", "title", "fname", "lname", "name", "person_id"});
     const std::size_t stmp = salacode.field("tmp");
     const FieldReader pcode = tmpfox.reader(f.pcode);
     std::size_t added = 0;
     salacode.reserve(rows.size());
-    for (RowId r : rows) {
-        if (!known.insert(pcode.text(r)).second) continue;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RowId r = rows[i];
+        if (repeated[i] || known.count(pcode.text(r))) continue;
         RowId to = salacode.append_blank();
         copy.copy(salacode, to, r);
         salacode.set_text(to, stmp, "2");
@@ -331,6 +357,78 @@ std::size_t register_persons(const Table& tmpfox, const FoxFields& f,
     }
     if (salacode.has_pending()) salacode.save();
     salacode.close();
+    return added;
+}
+
+// What a row appended to the ledger takes from its TmpFox row.
+RowCopier ledger_copier(const Layout& ledger, const Table& tmpfox) {
+    return RowCopier(ledger, tmpfox,
+                     {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
+                      "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
+                      "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
+}
+
+// For each row of `rows`, whether its person code came earlier in the register.
+std::vector<char> repeated_codes(const Table& tmpfox, const FoxFields& f,
+                                 const std::vector<RowId>& rows) {
+    const FieldReader pcode = tmpfox.reader(f.pcode);
+    std::unordered_set<std::string_view> seen;  // views into TmpFox, which does not change here
+    seen.reserve(rows.size());
+    std::vector<char> repeated(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        repeated[i] = !seen.insert(pcode.text(rows[i])).second;
+    return repeated;
+}
+
+// Whether the ledger that the register replaces holds, once written, exactly the item amounts
+// LedgerAmounts::of(tmpfox) reads: every code once in the register, codes and amounts carried
+// without a cut or a rounding, and no item column in TmpFox but the register's (the ledger's
+// other item columns are blank, which the audit reads as no amount).
+bool ledger_amounts_are_tmpfox(const Layout& ledger, const Table& tmpfox,
+                               const std::vector<char>& repeated) {
+    if (std::find(repeated.begin(), repeated.end(), 1) != repeated.end()) return false;
+    const auto code = field_of(ledger, "pcode");
+    const Field& fox_code = tmpfox.layout()[tmpfox.field("pcode")];
+    if (!code || ledger[*code].type != 'C' || ledger[*code].width < fox_code.width) return false;
+    for (const char* c : kItemColumns) {
+        const auto at = field_of(ledger, c);
+        if (!at || !is_number(ledger[*at]) || ledger[*at].decimals < 2) return false;
+    }
+    for (const Field& field : tmpfox.layout()) {
+        if (!is_number(field) || !store::is_item_code(field.name)) continue;
+        if (std::none_of(kItemColumns.begin(), kItemColumns.end(),
+                         [&](const char* c) { return text::iequals(c, field.name); }))
+            return false;
+    }
+    return true;
+}
+
+// Ledger pass when the register replaces the ledger: the ledger written anew straight from TmpFox
+// (Append::Anew), never held in memory, one row per person in register order with its tmp "2" and
+// m01 `kind`; TmpFox.tmp "1" for a row whose code came earlier, "2" otherwise. The same ledger and
+// marks as post_to_ledger() of an emptied ledger. `ledger` is the layout of the BSala file, which
+// must not be open. Returns the rows added.
+std::size_t write_new_ledger(const Layout& ledger, Table& tmpfox, const FoxFields& f,
+                             const std::vector<RowId>& rows, const std::vector<char>& repeated,
+                             const std::string& kind) {
+    const std::size_t added =
+        static_cast<std::size_t>(std::count(repeated.begin(), repeated.end(), 0));
+    {
+        table::TableAppender out(store::table_file("BSala"), added, table::Append::Anew);
+        const RowCopier copy = ledger_copier(ledger, tmpfox);
+        const std::size_t lm01 = out.field("m01");
+        const std::size_t ltmp = out.field("tmp");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (repeated[i]) continue;
+            out.add_row();
+            copy.copy(out, rows[i]);
+            out.set_text(ltmp, "2");
+            out.set_text(lm01, kind);
+        }
+        out.finish();
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        tmpfox.set_text(rows[i], f.tmp, repeated[i] ? "1" : "2");
     return added;
 }
 
@@ -346,10 +444,7 @@ std::size_t post_to_ledger(Table& bsala, Table& tmpfox, const FoxFields& f,
     for (RowId r : bsala.rows()) ledger_rows.emplace(bsala.text(r, lpcode), r);
     bsala.reserve(rows.size());
     // TmpFox is only read here, through readers; its marks are written after the ledger pass.
-    const RowCopier copy(bsala, tmpfox,
-                         {"pcode", "name",  "debit",  "credit", "balance", "d01",   "d02",   "d03",
-                          "d04",   "d05",   "d06",    "d07",    "p01",     "p02",   "p03",   "p04",
-                          "btype", "bcode", "bankid", "title",  "fname",   "lname", "seq_id"});
+    const RowCopier copy = ledger_copier(bsala.layout(), tmpfox);
     const FieldReader pcode = tmpfox.reader(f.pcode);
     std::vector<char> found(rows.size(), 0);
     std::size_t added = 0;
@@ -392,8 +487,9 @@ void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vect
         Table item = store::table_exists(code)
                          ? store::open_table(code, OpenMode::Exclusive)
                          : store::create_table(code, store::item_table_layout());
-        if (item.all_row_count() > 0) item.empty();
-        const RowCopier copy(item, tmpfox, {"pcode", "name", "tmp", "title", "fname", "lname"});
+        item.clear_rows();  // refilled below: its save is the one write
+        const RowCopier copy(item.layout(), tmpfox,
+                             {"pcode", "name", "tmp", "title", "fname", "lname"});
         const std::size_t money = item.field("money");
         const std::size_t mon_full = item.field("mon_full");
         const std::size_t seq_id = item.field("seq_id");
@@ -435,14 +531,30 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
     try {
         keep_import_files(scope, fox_path, done_with, in.error_xls);
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
-        const safety::audit::LedgerAmounts amounts_before = safety::audit::LedgerAmounts::of(bsala);
+        using safety::audit::LedgerAmounts;
+        // Both sets of amounts go once the audit has them: neither is held through the item pass.
+        std::optional<LedgerAmounts> amounts_before = LedgerAmounts::of(bsala);
         widen_ledger(bsala, replace);
         if (stdfs::exists(ledger_backup())) fs::current().remove(ledger_backup());
         add_register_items();
-        result.added_to_register = register_persons(tmpfox, f, in.rows);
-        result.added_to_ledger = post_to_ledger(bsala, tmpfox, f, in.rows, kind);
-        const safety::audit::LedgerAmounts amounts_after = safety::audit::LedgerAmounts::of(bsala);
-        bsala.close();
+        const std::vector<char> repeated = repeated_codes(tmpfox, f, in.rows);
+        result.added_to_register = register_persons(tmpfox, f, in.rows, repeated);
+        std::optional<LedgerAmounts> amounts_after;
+        if (replace && ledger_amounts_are_tmpfox(bsala.layout(), tmpfox, repeated)) {
+            // The ledger is written from TmpFox without being held beside it: what the audit
+            // reads of the new ledger is what it reads of TmpFox.
+            const Layout layout = bsala.layout();
+            bsala.close();  // emptied in memory only, or saved restructured
+            result.added_to_ledger = write_new_ledger(layout, tmpfox, f, in.rows, repeated, kind);
+            amounts_after = LedgerAmounts::of(tmpfox);
+        } else {
+            result.added_to_ledger = post_to_ledger(bsala, tmpfox, f, in.rows, kind);
+            amounts_after = LedgerAmounts::of(bsala);
+            bsala.close();
+        }
+        LedgerAmounts::append_changes(scope, *amounts_before, *amounts_after, "นำเข้าทะเบียนจ่าย");
+        amounts_before.reset();
+        amounts_after.reset();
         refill_item_tables(tmpfox, f, in.rows);
 
         // TmpFox keeps the ledger pass marks, and money the last item's amounts.
@@ -455,8 +567,6 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
                                                   listing_columns(tmpfox), in.incomplete);
         }
         if (!done_with.empty()) fs::current().remove(done_with);
-        safety::audit::LedgerAmounts::append_changes(scope, amounts_before, amounts_after,
-                                                     "นำเข้าทะเบียนจ่าย");
         scope.commit();
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process

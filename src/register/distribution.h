@@ -81,7 +81,8 @@ struct ImportResult {
 // Refused before anything changes (ok == false, nothing written): a bad payment kind or month, a
 // TmpFox that lacks a field of its layout, a TmpFox without a single person (no row with a person
 // code) - an import that would otherwise empty the ledger and the item tables -, more incomplete
-// records than a workbook holds. TmpFox's own pending changes are saved first. Any later failure
+// records than a workbook holds. TmpFox's own pending changes (the rows of a check that left TmpFox
+// to the import) are written with its marks, in the import's one write of TmpFox. Any later failure
 // (a value that does not fit its target field, a full disk, a table held by another program) puts
 // back every file the import touches - BDesc, BSala, SalaCode, the eleven item
 // tables, BSala.bak, TmpFox and the error workbook - byte for byte as they were; in that case every

@@ -170,6 +170,12 @@ Table create_anew(const stdfs::path& path, const table::Layout& layout) {
     return Table::create(path, layout);
 }
 
+// The same for a working table that is filled before its first save: that save is its one write.
+Table create_unwritten(const stdfs::path& path, const table::Layout& layout) {
+    require_closed(path);
+    return Table::create_unwritten(path, layout);
+}
+
 // --- Check: the readings ---
 
 [[noreturn]] void bad_amount(std::string_view text, const std::string& where) {
@@ -343,17 +349,20 @@ std::vector<Person> multi_line_persons(const std::vector<std::string_view>& rows
     return persons;
 }
 
-// The single-line reading of the trimmed rows. The first non-person row after a person row may
-// give that person's P04.
-std::vector<Person> single_line_persons(const std::vector<std::string_view>& rows) {
-    std::vector<Person> persons;
+// The single-line reading of the trimmed rows, handing each person to `each` once complete, in
+// register order (none is held beyond the one read last). The first non-person row after a person
+// row may give that person's P04.
+template <class Each>
+void single_line_persons(const std::vector<std::string_view>& rows, Each&& each) {
+    std::optional<Person> last;
     std::size_t n = 1;
     bool continuation_due = false;
     for (std::string_view s : rows) {
         const std::size_t blank = s.find(' ');
         const std::string_view first = s.substr(0, blank);
         if (blank != std::string_view::npos && first == std::to_string(n)) {
-            persons.push_back(parse_person_row(s, n));
+            if (last) each(std::move(*last));
+            last = parse_person_row(s, n);
             ++n;
             continuation_due = true;
             continue;
@@ -368,10 +377,10 @@ std::vector<Person> single_line_persons(const std::vector<std::string_view>& row
         if (continuation_due) {
             continuation_due = false;
             LeadingNumber number = leading_number(s);
-            if (number.below_10000) persons.back().item[kP04] = number.satang;
+            if (number.below_10000) last->item[kP04] = number.satang;
         }
     }
-    return persons;
+    if (last) each(std::move(*last));
 }
 
 bool has_long_row(const std::vector<std::string_view>& rows) {
@@ -379,10 +388,15 @@ bool has_long_row(const std::vector<std::string_view>& rows) {
                        [](std::string_view r) { return r.size() > kLongRow; });
 }
 
-// The persons of a text register's trimmed rows, by the reading its rows call for.
-std::vector<Person> text_persons(const std::vector<std::string_view>& rows) {
-    if (has_long_row(rows)) return single_line_persons(rows);
-    return multi_line_persons(rows, number_rows(rows));
+// Hands the persons of a text register's trimmed rows to `each`, in order, by the reading its rows
+// call for.
+template <class Each>
+void text_persons(const std::vector<std::string_view>& rows, Each&& each) {
+    if (has_long_row(rows)) {
+        single_line_persons(rows, each);
+        return;
+    }
+    for (Person& p : multi_line_persons(rows, number_rows(rows))) each(std::move(p));
 }
 
 // --- The register's own totals ---
@@ -434,15 +448,28 @@ RegisterTotals read_totals(std::string_view row) {
 
 // Refuses a register whose persons, as read, do not agree with its totals row: a line end lost
 // or a page cut out would otherwise import fewer persons, or other amounts, with success.
-void check_totals(const std::vector<Person>& persons, std::string_view row,
-                  const stdfs::path& file) {
+// The persons read and their amounts summed in the order of a person row's twelve (see
+// RegisterTotals), gathered one person at a time.
+struct ReadTotals {
+    std::size_t persons = 0;
+    std::array<Satang, 12> amounts{};
+
+    void add(const Person& p) {
+        ++persons;
+        for (std::size_t i = 0; i <= kP03; ++i) amounts[i] += p.item[i];
+        amounts[10] += p.balance;
+        amounts[11] += p.item[kP04];
+    }
+};
+
+void check_totals(const ReadTotals& read, std::string_view row, const stdfs::path& file) {
     const std::string tail =
         " แฟ้มอาจเสียหาย (บรรทัดขาดหายหรือถูกต่อกัน) จึงไม่ได้นำข้อมูลเข้า "
         "กรุณาโหลดทะเบียนจากเว็บบำนาญใหม่";
     const RegisterTotals t = read_totals(row);
-    if (t.persons && *t.persons != persons.size())
+    if (t.persons && *t.persons != read.persons)
         throw Error(ErrorKind::Invalid,
-                    "อ่านได้ " + std::to_string(persons.size()) + " ราย แต่ทะเบียนระบุ " +
+                    "อ่านได้ " + std::to_string(read.persons) + " ราย แต่ทะเบียนระบุ " +
                         std::to_string(*t.persons) + " ราย" + tail,
                     file);
     if (!t.amounts) return;
@@ -450,9 +477,7 @@ void check_totals(const std::vector<Person>& persons, std::string_view row,
         "บำนาญ", "บำนาญพิเศษ", "สปช25%", "บทช.", "ชคบ.",   "ชรบ.",
         "ตกเบิก", "ภาษี",       "เบิกหักฯ", "หนี้",   "คงเหลือ", "บำเหน็จค้ำประกัน"};
     for (std::size_t i = 0; i < t.amounts->size(); ++i) {
-        Satang sum = 0;
-        for (const Person& p : persons)
-            sum += i <= kP03 ? p.item[i] : i == 10 ? p.balance : p.item[kP04];
+        const Satang sum = read.amounts[i];
         if (sum != (*t.amounts)[i])
             throw Error(ErrorKind::Invalid,
                         std::string("ยอดรวม") + names[i] + " ที่อ่านได้ " + money::format(sum) +
@@ -709,7 +734,8 @@ void workbook_steps(Table& t, const stdfs::path& file) {
                 if (!totals && is_workbook_totals_row(t, r)) totals = workbook_totals(t, r);
                 t.delete_row(r);
             }
-    t.pack();
+    // The rows deleted so far are left for the pack at the end: the steps below see only the
+    // rows that are not deleted, in stored order, as they would after a pack here.
 
     // A continuation row carries in its P03 cells the P04 of the person above it.
     const std::size_t f_p03 = f("p03"), f_p04 = f("p04");
@@ -760,7 +786,7 @@ std::string register_text_to_cp874(std::string_view bytes) {
     return std::string(bytes);
 }
 
-table::Table receive_text(const stdfs::path& file) {
+table::Table receive_text(const stdfs::path& file, TextRows stored) {
     std::string text = register_text_to_cp874(read_text_file(file));
     // The lines as views into the text, each its first 180 characters (the rest is lost).
     std::vector<std::string_view> lines;
@@ -803,7 +829,7 @@ table::Table receive_text(const stdfs::path& file) {
     store::FileScope scope;
     scope.keep_table(path);
     try {
-        Table t = create_anew(path, store::tmpexcel_text_layout());
+        Table t = create_unwritten(path, store::tmpexcel_text_layout());
         const std::size_t f_tmp = t.field("tmp");
         t.reserve(lines.size());
         std::string row;
@@ -811,7 +837,8 @@ table::Table receive_text(const stdfs::path& file) {
             if (!kept(l)) continue;
             row.assign(l);
             if (print) std::erase(row, ',');  // thousands separators
-            t.set_text(t.append_blank(), f_tmp, row);
+            t.set_text(t.append_blank(), f_tmp,
+                       stored == TextRows::AsChecked ? trimmed(row) : std::string_view(row));
         }
         const std::string totals_row(totals.value_or(std::string_view()));
         std::vector<std::string_view>().swap(lines);
@@ -822,9 +849,12 @@ table::Table receive_text(const stdfs::path& file) {
             std::vector<std::string_view> rows;
             rows.reserve(t.rows().size());
             for (RowId r : t.rows()) rows.push_back(trimmed(t.text_view(r, f_tmp)));
-            check_totals(text_persons(rows), totals_row, file);
+            ReadTotals read;
+            text_persons(rows, [&read](const Person& p) { read.add(p); });
+            check_totals(read, totals_row, file);
         }
-        t.save();
+        // Rows stored as Check keeps them are left to its save, its form of them the one written.
+        if (stored == TextRows::AsRead) t.save();
         scope.commit();
         return t;
     } catch (...) {
@@ -850,16 +880,17 @@ table::Table receive_workbook(const stdfs::path& file) {
     const table::Layout full = store::tmpexcel_workbook_layout();
     // Only the sheet's columns A .. AE are read: the fields the reading computes start empty
     // whatever stands to the right of AE.
-    Table t = create_anew(path, table::Layout(full.begin(), full.begin() + kSheetColumns));
+    // Made, widened and cleaned in memory: the steps' last pack is the one write of TmpExcel.
+    Table t = create_unwritten(path, table::Layout(full.begin(), full.begin() + kSheetColumns));
     sheet::read_into_table(file, t);
-    t.restructure(full);
+    t.restructure_pending(full);
     workbook_steps(t, file);
     t.save();
     scope.commit();
     return t;
 }
 
-CheckResult check(table::Table& tmpexcel) {
+CheckResult check(table::Table& tmpexcel, FoxSave fox_save) {
     const stdfs::path excel_path = tmpexcel.path();
     const stdfs::path fox_path = tmpfox_file();
     store::FileScope scope;
@@ -868,7 +899,10 @@ CheckResult check(table::Table& tmpexcel) {
     try {
         CheckResult result;
         const bool workbook = tmpexcel.has_field("b_no");
-        std::vector<Person> persons;
+        // TmpFox is made in memory and written once, when it is whole.
+        auto make_tmpfox = [&] {
+            result.tmpfox = create_unwritten(fox_path, store::tmpfox_layout());
+        };
         if (!workbook) {
             result.text_reading = true;
             const std::size_t f_tmp = tmpexcel.field("tmp");
@@ -877,19 +911,26 @@ CheckResult check(table::Table& tmpexcel) {
                 const std::string_view text = trimmed(stored);  // the rows keep it trimmed
                 if (text.size() != stored.size()) tmpexcel.set_text(r, f_tmp, std::string(text));
             }
-            tmpexcel.save();
-            // Views into the table's records, read before the table changes again.
+            // Views into the table's records, read before the table changes again (its save
+            // included: each reading saves TmpExcel, in its last form, once it is done with them).
             std::vector<std::string_view> rows;
             rows.reserve(tmpexcel.rows().size());
             for (RowId r : tmpexcel.rows()) rows.push_back(tmpexcel.text_view(r, f_tmp));
             if (has_long_row(rows)) {
-                persons = single_line_persons(rows);
+                // Each person goes into TmpFox as it is read: the persons are never all held
+                // beside the table.
+                make_tmpfox();
+                result.tmpfox.reserve(rows.size());
+                PersonRows out(result.tmpfox);
+                single_line_persons(rows, [&out](const Person& p) { out.write(p); });
+                rows.clear();
+                tmpexcel.save();
             } else {
                 const std::vector<Numbered> numbers = number_rows(rows);
-                persons = multi_line_persons(rows, numbers);
+                const std::vector<Person> persons = multi_line_persons(rows, numbers);
                 rows.clear();
                 if (!tmpexcel.has_field("seq_no"))
-                    tmpexcel.restructure(store::tmpexcel_numbered_layout());
+                    tmpexcel.restructure_pending(store::tmpexcel_numbered_layout());
                 const std::size_t f_no = tmpexcel.field("seq_no"), f_id = tmpexcel.field("seq_id");
                 const std::vector<RowId> ids = tmpexcel.rows();
                 for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -899,14 +940,13 @@ CheckResult check(table::Table& tmpexcel) {
                     if (numbers[i].no > 15) tmpexcel.delete_row(ids[i]);
                 }
                 tmpexcel.save();
+                make_tmpfox();
+                write_persons(result.tmpfox, persons);
             }
-        }
-
-        result.tmpfox = create_anew(fox_path, store::tmpfox_layout());
-        if (workbook)
+        } else {
+            make_tmpfox();
             copy_workbook_rows(result.tmpfox, tmpexcel);
-        else
-            write_persons(result.tmpfox, persons);
+        }
         refuse_control_bytes(result.tmpfox);
 
         const std::size_t f_pcode = result.tmpfox.field("pcode");
@@ -920,7 +960,7 @@ CheckResult check(table::Table& tmpexcel) {
         // The second run completes the names whose title stood apart from the given name.
         bsettitle2(result.tmpfox);
         bsettitle2(result.tmpfox);
-        result.tmpfox.save();
+        if (fox_save == FoxSave::Now) result.tmpfox.save();
         result.incomplete = count_incomplete(result.tmpfox);
         scope.commit();
         return result;

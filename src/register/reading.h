@@ -44,11 +44,12 @@ std::string register_text_to_cp874(std::string_view bytes);
 //   4. empty and all-blank rows deleted;
 //   5. every comma removed (thousands separators).
 // A file without a row beginning with "PNSR" is left as read. Returns TmpExcel, open exclusively,
-// saved. TmpExcel must not be open when either receive is called.
-// A register print carries its totals row, "รวม 8 ราย" followed by the amount totals (the last row
-// beginning with "รวม " once the headings are gone): the persons are read from the cleaned rows as
-// Check will read them and compared with it - the number before "ราย", and, when the row holds
-// eleven or twelve amounts and nothing else, each amount total in the order of a person row (D01
+// saved (unless TextRows::AsChecked, below). TmpExcel must not be open when either receive is
+// called. A register print carries its totals row, "รวม 8 ราย" followed by the amount totals (the
+// last row beginning with "รวม " once the headings are gone): the persons are read from the cleaned
+// rows as Check will read them and compared with it - the number before "ราย", and, when the row
+// holds eleven or twelve amounts and nothing else, each amount total in the order of a person row
+// (D01
 // .. D07, P01 .. P03, the net amount, P04). A difference is refused naming it ("อ่านได้ 1 ราย แต่
 // ทะเบียนระบุ 8 ราย", Invalid). A print without a totals row, or a totals row of another form, is
 // read as before (only what it states is compared).
@@ -56,7 +57,12 @@ std::string register_text_to_cp874(std::string_view bytes);
 // is no plain text - a workbook, a web page, an .xlsx, binary bytes - or one of more than 1,048,576
 // lines (Layout), text CP874 cannot hold (Encoding), a print that disagrees with its totals row or
 // whose running numbers skip or repeat (Invalid).
-table::Table receive_text(const stdfs::path& file);
+//
+// TextRows::AsChecked stores every row already trimmed at both ends, as Check keeps them (see
+// check()), and leaves TmpExcel unsaved (its file not yet written), for a caller that checks
+// right after: Check's save writes it, once, with the bytes it holds after Check either way.
+enum class TextRows { AsRead, AsChecked };
+table::Table receive_text(const stdfs::path& file, TextRows rows = TextRows::AsRead);
 
 // Receive, workbook: TmpExcel created anew in the workbook layout from the first worksheet of
 // `file`, columns A to AE into b_no .. balb (further columns are not read); then
@@ -80,7 +86,8 @@ table::Table receive_text(const stdfs::path& file);
 table::Table receive_workbook(const stdfs::path& file);
 
 struct CheckResult {
-    table::Table tmpfox;         // open exclusively, saved, in register order, no filter
+    table::Table tmpfox;         // open exclusively, in register order, no filter; saved unless
+                                 // left to the import (FoxSave::WithImport)
     std::size_t incomplete = 0;  // rows whose balance differs from debit - credit (to the satang)
     bool text_reading = false;   // the count label is set only after a text reading
 };
@@ -133,7 +140,13 @@ struct CheckResult {
 // an item field (N 12,2) holds, naming the row (TooWide); a reading that finds
 // not a single person with an identification number (Layout) - importing such a table would empty
 // the ledger; a missing titles table (from bsettitle2).
-CheckResult check(table::Table& tmpexcel);
+//
+// FoxSave::WithImport is for a job that imports right after the check, in one durable scope (the
+// command line's conversion): TmpFox's rows are left pending, its file not written, and the
+// import's one write of TmpFox (with its marks) is the only one. A job that ends without the
+// import must not commit.
+enum class FoxSave { Now, WithImport };
+CheckResult check(table::Table& tmpexcel, FoxSave fox_save = FoxSave::Now);
 
 // The register's amount text, read exactly into satang: blanks around, an optional leading minus,
 // digits (with thousands commas between digits), optionally a point and at most two decimals:

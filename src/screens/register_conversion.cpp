@@ -128,7 +128,8 @@ void RegisterConversion::run_check() {
     show_every_row_ = false;
     checked_ = false;
     tmpfox_.close();
-    registers::CheckResult result = registers::check(tmpexcel_);
+    registers::CheckResult result = registers::check(
+        tmpexcel_, import_follows_ ? registers::FoxSave::WithImport : registers::FoxSave::Now);
     tmpfox_ = std::move(result.tmpfox);
     incomplete_ = result.incomplete;
     if (result.text_reading && result.incomplete > 0)
@@ -141,8 +142,9 @@ void RegisterConversion::run_check() {
 bool RegisterConversion::unchanged_since_check() const {
     // Show all and Export only read the working tables; anything else that may have written them
     // (an import, a failure that closed every table) clears checked_ or leaves a handle closed.
+    // TmpFox's rows stay pending when the check left them to the import.
     return checked_ && tmpexcel_.valid() && tmpfox_.valid() && !tmpexcel_.has_pending() &&
-           !tmpfox_.has_pending();
+           (import_follows_ || !tmpfox_.has_pending());
 }
 
 bool RegisterConversion::receive() {
@@ -151,13 +153,18 @@ bool RegisterConversion::receive() {
     checked_ = false;
     register_month_.reset();
     try {
+        // The month is read first: the file's text is then not held beside the working tables.
+        std::optional<std::string> month =
+            registers::register_month(azfile_, format_ == Format::Workbook);
         tmpfox_.close();
         tmpexcel_.close();
-        tmpexcel_ = format_ == Format::Text ? registers::receive_text(azfile_)
-                                            : registers::receive_workbook(azfile_);
+        // The check follows at once: the rows are stored as it keeps them.
+        tmpexcel_ = format_ == Format::Text
+                        ? registers::receive_text(azfile_, registers::TextRows::AsChecked)
+                        : registers::receive_workbook(azfile_);
         run_check();
         check_ = true;
-        register_month_ = registers::register_month(azfile_, format_ == Format::Workbook);
+        register_month_ = std::move(month);
         return true;
     } catch (const Error& e) {
         // Nothing was received: the screen goes back to the chosen file.

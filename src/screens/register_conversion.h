@@ -161,6 +161,12 @@ class RegisterConversion {
     // TmpExcel and TmpFox.
     void close();
 
+    // For a job that goes from Receive to Import without a stop, in one durable scope (the
+    // command line): the check leaves TmpFox's rows to the import, which writes TmpFox once with
+    // its marks, instead of the check writing it and the import writing it again. A screen whose
+    // user may stop after Check writes it at the check (the default). Set before receive().
+    void set_import_follows(bool follows) { import_follows_ = follows; }
+
     // The working tables while the screen holds them (tests and the command line read them).
     const table::Table& tmpfox() const { return tmpfox_; }
 
@@ -190,6 +196,7 @@ class RegisterConversion {
     bool show_every_row_ = false;
     bool grid_attached_ = false;
     bool checked_ = false;
+    bool import_follows_ = false;
     std::string count_label_;
     std::size_t incomplete_ = 0;
     std::optional<std::string> register_month_;

@@ -130,8 +130,9 @@ struct ByCopy final : TableAppender::Impl {
     stdfs::path beside;
     std::unique_ptr<fs::WritableFile> out;
 
-    ByCopy(const stdfs::path& table, std::size_t rows) {
+    ByCopy(const stdfs::path& table, std::size_t rows, bool keep_rows) {
         open(table, rows);
+        if (!keep_rows) old_rows = 0;  // the table's rows are left out of the new file
         beside = fs::temp_beside(path);
         out = fs::current().create(beside);
         try {
@@ -249,7 +250,7 @@ TableAppender::TableAppender(const stdfs::path& table, std::size_t rows, Append 
     if (way == Append::InPlace)
         impl_ = std::make_unique<InPlace>(table, rows);
     else
-        impl_ = std::make_unique<ByCopy>(table, rows);
+        impl_ = std::make_unique<ByCopy>(table, rows, way == Append::ByCopy);
 }
 
 TableAppender::~TableAppender() = default;

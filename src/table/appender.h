@@ -10,6 +10,9 @@
 // date, in the file itself: its cost is the new rows alone. It changes the file where it lies, so
 // it is only safe inside a journal that has kept what it overwrites (append_place(), kept by
 // FileScope::keep_table_for_append): a crash or an error part-way is put right by the rollback.
+//
+// Anew: as by a copy, without the rows the table holds: the table written anew in its own layout
+// with the new rows alone, never held in memory (a table that an operation refills whole).
 #pragma once
 
 #include <cstddef>
@@ -22,7 +25,7 @@
 
 namespace kelvara::table {
 
-enum class Append { ByCopy, InPlace };
+enum class Append { ByCopy, InPlace, Anew };
 
 class TableAppender {
   public:

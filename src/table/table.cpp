@@ -436,6 +436,14 @@ inline T& live(const std::shared_ptr<T>& impl) {
 }  // namespace
 
 Table Table::create(const stdfs::path& path, const Layout& layout) {
+    return make_new(path, layout, true);
+}
+
+Table Table::create_unwritten(const stdfs::path& path, const Layout& layout) {
+    return make_new(path, layout, false);
+}
+
+Table Table::make_new(const stdfs::path& path, const Layout& layout, bool write_now) {
     auto impl = std::make_shared<Impl>();
     impl->key = key_of(path);
     impl->path = canonical_of(path);
@@ -453,11 +461,12 @@ Table Table::create(const stdfs::path& path, const Layout& layout) {
     s.index();
     s.write_descriptors();
     fs::Bytes bytes = file_bytes(s, {});
-    fs::write_atomic(impl->path, bytes);
+    if (write_now) fs::write_atomic(impl->path, bytes);
     bytes.pop_back();  // the end-of-file mark
     impl->data = std::move(bytes);
     impl->at = s.header_length();
     impl->mode = OpenMode::Exclusive;
+    impl->pending = !write_now;
     Impl::registry()[impl->key] = impl;
     return Table(impl);
 }
@@ -741,11 +750,11 @@ void Table::revert() {
     t.reload();
 }
 
-void Table::restructure(const Layout& layout) { restructure_into(layout, true); }
+void Table::restructure(const Layout& layout) { reshape(layout, true); }
 
-void Table::restructure_unsaved(const Layout& layout) { restructure_into(layout, false); }
+void Table::restructure_pending(const Layout& layout) { reshape(layout, false); }
 
-void Table::restructure_into(const Layout& layout, bool write) {
+void Table::reshape(const Layout& layout, bool write_now) {
     Impl& t = live(impl_);
     check_layout(layout, t.name, t.path, &t.s.layout);
 
@@ -819,11 +828,10 @@ void Table::restructure_into(const Layout& layout, bool write) {
     }
     write_header(ns, n, bytes.data());
     bytes[header + n * length] = kEndOfFile;
-    if (write) {
+    if (write_now) {
         t.rewrite_file(std::move(ns), std::move(bytes), n);
         return;
     }
-    // Taken on as rewrite_file() does, but not written: the save writes the buffer as it stands.
     put(ns.head, header::kRecordCount, static_cast<std::uint32_t>(n));
     t.at = ns.header_length();
     t.s = std::move(ns);
@@ -843,6 +851,13 @@ void Table::pack() {
 void Table::empty() {
     Impl& t = live(impl_);
     t.rewrite(t.s, {});
+}
+
+void Table::clear_rows() {
+    Impl& t = live(impl_);
+    if (t.count() == 0) return;
+    t.data.truncate(t.at);
+    t.pending = true;
 }
 
 void Table::sort_into(const stdfs::path& target, const std::vector<SortKey>& keys,

@@ -86,6 +86,11 @@ class Table {
     // with the code page 874 mark. Refuses an invalid layout (ErrorKind::Invalid): empty or
     // duplicate names, names over 10 characters, widths outside the type's range.
     static Table create(const stdfs::path& path, const Layout& layout);
+    // The same without writing the file yet: the new table is pending from the start, and its
+    // first save() writes it (an existing file is left as it is until then). For a table that is
+    // filled before anything reads its file, so that its making writes it once. revert() of it
+    // reads what the path holds then (ErrorKind::NotFound when nothing).
+    static Table create_unwritten(const stdfs::path& path, const Layout& layout);
 
     // Opens an existing table. ErrorKind::NotFound when missing, Corrupt when damaged (short
     // header, field lengths that do not add up to the record length, more records claimed than the
@@ -178,15 +183,18 @@ class Table {
     // (text cut or padded to the new width, numbers re-written exactly: ErrorKind::TooWide and
     // nothing changed when one no longer fits). New fields are blank.
     void restructure(const Layout& layout);
-    // The same, left pending: the rows take `layout` in memory and the next save() writes the
-    // table in it (revert() brings back the file's layout and rows). For a job that changes the
-    // table further and writes it once.
-    void restructure_unsaved(const Layout& layout);
+    // The same with the new structure and rows pending until save(), nothing written: for a
+    // table that changes further before its next save, so that one write carries it all.
+    void restructure_pending(const Layout& layout);
     // Removes deleted rows. A shared open is upgraded to exclusive for the pack when no other
     // process holds the table (ErrorKind::InUse otherwise).
     void pack();
     // Removes every row.
     void empty();
+    // Removes every row in memory, pending until save() (empty() writes at once): for a table
+    // that is refilled before its next save, so that the refill's save is its one write. Nothing
+    // changes when the table holds no row.
+    void clear_rows();
 
     // Copies into new tables and from other tables. The source's deleted rows never take part.
     // Writes the rows that satisfy `pred` (all when empty) sorted by `keys` (stable; text compared
@@ -213,7 +221,8 @@ class Table {
     struct Impl;
     friend class FieldReader;
     explicit Table(std::shared_ptr<Impl> impl);
-    void restructure_into(const Layout& layout, bool write);
+    static Table make_new(const stdfs::path& path, const Layout& layout, bool write_now);
+    void reshape(const Layout& layout, bool write_now);
     std::shared_ptr<Impl> impl_;
 };
 

@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "base/clock.h"
 #include "base/cp874.h"
+#include "base/fs.h"
 #include "base/paths.h"
 #include "cli/commands.h"
 #include "support/outside.h"
+#include "support/rename_count.h"
 #include "support/temp_folder.h"
 #include "table/table.h"
 
@@ -84,6 +88,28 @@ TEST_F(CliTest, TheDemoRegisterImportsEveryPersonComplete) {
     EXPECT_EQ(summary.status, 0) << summary.out;
     EXPECT_TRUE(stdfs::exists(root_ / "b6912" / "School" / "Dunafel_Salary6912.xls"))
         << summary.out;
+}
+
+// The conversion as one command writes each table once: the working tables are not written and
+// then rewritten, nor the ledger and the item tables emptied and then refilled.
+TEST_F(CliTest, TheConversionWritesEveryTableOnce) {
+    ASSERT_EQ(run(run_demo, {}).status, 0);
+    ASSERT_EQ(run(run_start, {}).status, 0);
+    for (const char* keep : {"", "--keep"}) {
+        SCOPED_TRACE(keep);
+        testing::RenameCount count;
+        {
+            fs::ScopedFileSystem scoped(count);
+            Args args = {(root_ / "Salary" / "Download" / "PNSR_demo.txt").string()};
+            if (*keep) args.push_back(keep);
+            ASSERT_EQ(run(run_convert, args).status, 0);
+        }
+        // The second run finds every person registered: SalaCode stays as it is.
+        for (const char* table : {"TmpExcel.dbf", "TmpFox.dbf", "BSala.dbf", "D01.dbf", "P01.dbf"})
+            EXPECT_EQ(count.tables[table], 1) << table;
+        EXPECT_EQ(count.tables["SalaCode.dbf"], *keep ? 0 : 1);
+        for (const auto& [table, times] : count.tables) EXPECT_LE(times, 1) << table;
+    }
 }
 
 TEST_F(CliTest, DemoLeavesAnExistingFolderAlone) {

@@ -18,6 +18,7 @@
 #include "base/paths.h"
 #include "demo/office.h"
 #include "register/distribution.h"
+#include "safety/audit.h"
 #include "screens/session.h"
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
@@ -248,6 +249,45 @@ TEST_F(DistributionTest, KeepingImportChangesOnlyTheKindOfKnownPersonsAndAppends
     EXPECT_EQ(table_column("D01", "money"),
               (std::vector<std::string>{"15000.00", "12000.50", "9000.00", "100.00"}));
     EXPECT_EQ(table_column("D01", "seq_id").back(), "00004");
+}
+
+// A replacing import writes the ledger straight from TmpFox unless a person is listed twice; the
+// ledger it holds in memory for such a register is the same file, with the same audit records.
+TEST_F(DistributionTest, AReplacedLedgerIsTheSameWrittenFromTmpFoxOrHeld) {
+    {
+        // An item of the ledger that the register does not carry.
+        Table bsala = store::open_table("BSala");
+        table::Layout layout = bsala.layout();
+        layout.push_back(table::Field::N("p05", 12, 2));
+        bsala.restructure(layout);
+    }
+    add_rows("BSala", {{{"pcode", "3999999999999"}, {"d01", "1.00"}, {"p05", "2.00"}},
+                       {{"pcode", "1100000000002"}, {"d01", "12000.50"}}});
+    const stdfs::path salary = root_ / "Salary", saved = root_ / "saved";
+    stdfs::copy(salary, saved, stdfs::copy_options::recursive);
+    auto import = [&](const std::vector<Person>& persons) {
+        make_fox(persons);
+        const registers::ImportResult r = registers::import_register(fox_, "1", true, "6903");
+        EXPECT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.added_to_ledger, 3u);
+        Table::close_all();
+        std::vector<std::string> audit;
+        for (const safety::audit::Record& c : safety::audit::read())
+            audit.push_back(c.person + "|" + c.item + "|" + c.before + "|" + c.after);
+        std::pair<std::string, std::vector<std::string>> out = {slurp(store::table_file("BSala")),
+                                                                audit};
+        stdfs::remove_all(salary);
+        stdfs::copy(saved, salary, stdfs::copy_options::recursive);
+        return out;
+    };
+    std::vector<Person> twice = three_persons();
+    twice.push_back(twice[2]);
+    twice.back().amounts = {{"d01", "100.00"}};
+    const auto written = import(three_persons());
+    const auto held = import(twice);
+    EXPECT_EQ(written.first, held.first);
+    EXPECT_EQ(written.second, held.second);
+    EXPECT_FALSE(written.second.empty());
 }
 
 TEST_F(DistributionTest, CompleteRegisterConfirmsTheImportAndWritesNoErrorWorkbook) {

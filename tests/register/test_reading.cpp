@@ -12,6 +12,7 @@
 #include "register/reading.h"
 #include "register_root.h"
 #include "support/child_peak.h"
+#include "support/rename_count.h"
 
 namespace kelvara::registers {
 namespace {
@@ -550,9 +551,19 @@ TEST_F(Reading, WorkbookReadingSumsCellsJoinsNamesAndCarriesContinuationRows) {
     };
     const std::string json = json_of(rows);
 
-    Table excel = receive_workbook(write_xls("reg.xls", json));
-    EXPECT_EQ(excel.rows().size(), 4u);
-    CheckResult r = check(excel);
+    const stdfs::path xls = write_xls("reg.xls", json);
+    testing::RenameCount count;
+    Table excel;
+    CheckResult r;
+    {
+        fs::ScopedFileSystem scoped(count);
+        excel = receive_workbook(xls);
+        EXPECT_EQ(excel.rows().size(), 4u);
+        r = check(excel);
+    }
+    // Read, widened and cleaned in memory, then checked: each working table is written once.
+    EXPECT_EQ(count.tables["TmpExcel.dbf"], 1);
+    EXPECT_EQ(count.tables["TmpFox.dbf"], 1);
     EXPECT_FALSE(r.text_reading);
     // A number cell for the identification number keeps its 13 digits; a surname in the cell
     // after the given name is joined to it without a blank; the P04 of a continuation row goes to

@@ -39,19 +39,24 @@ struct Row {
 const std::vector<Row> kRows = {{Date{2024, 5, 17}, "3100100999999", "1,000.00"},
                                 {Date{}, "", cp874::tis("ข้อความที่ยาวกว่าช่องของมันเอง")}};
 
+// kRows appended by the engine, and saved.
+void append_and_save(Table& t) {
+    for (const Row& row : kRows) {
+        const RowId r = t.append_blank();
+        t.set_date(r, t.field("adate"), row.date);
+        t.set_text(r, "pcode", row.pcode);
+        t.set_text(r, "after", row.after);
+    }
+    t.save();
+}
+
 TEST_F(TableTest, AppendedRowsGiveTheFileTheEngineWouldSave) {
     const stdfs::path by_engine = dir / "A.dbf", appended = dir / "B.dbf";
     make_log(by_engine);
     make_log(appended);
     {
         Table t = Table::open(by_engine);
-        for (const Row& row : kRows) {
-            const RowId r = t.append_blank();
-            t.set_date(r, t.field("adate"), row.date);
-            t.set_text(r, "pcode", row.pcode);
-            t.set_text(r, "after", row.after);
-        }
-        t.save();
+        append_and_save(t);
     }
     Table::close_all();
     {
@@ -105,6 +110,77 @@ TEST_F(TableTest, AnAppendNotFinishedOrMiscountedChangesNothing) {
     EXPECT_THROW(TableAppender(p, 1), std::logic_error);
     open.close();
     EXPECT_THROW(TableAppender(dir / "None.dbf", 1), Error);
+}
+
+// A table refilled whole - made anew, emptied in memory, or appended anew - is written once, by
+// its save or finish(), and comes out as the engine's create() or empty() and save() write it.
+TEST_F(TableTest, ARefillWritesTheFileOnceAsCreateOrEmptyAndSaveWould) {
+    const stdfs::path made = dir / "Made.dbf", unwritten = dir / "Unwritten.dbf";
+    {
+        Table t = Table::create(made, kLog);
+        append_and_save(t);
+        Table u = Table::create_unwritten(unwritten, kLog);
+        EXPECT_TRUE(u.has_pending());
+        EXPECT_FALSE(stdfs::exists(unwritten));  // nothing on the disk before the save
+        append_and_save(u);
+    }
+    EXPECT_EQ(read_bytes(unwritten), read_bytes(made));
+
+    // Emptied in memory: the file keeps its rows until the refill's save.
+    const stdfs::path emptied = dir / "Emptied.dbf", cleared = dir / "Cleared.dbf";
+    make_log(emptied);
+    make_log(cleared);
+    const std::string old_rows = read_bytes(cleared);
+    {
+        Table e = Table::open(emptied);
+        e.empty();
+        append_and_save(e);
+        Table c = Table::open(cleared);
+        c.clear_rows();
+        EXPECT_EQ(c.all_row_count(), 0u);
+        EXPECT_EQ(read_bytes(cleared), old_rows);
+        append_and_save(c);
+    }
+    EXPECT_EQ(read_bytes(cleared), read_bytes(emptied));
+
+    // Restructured in memory, then changed and saved: the file as restructure() and a save give.
+    const table::Layout wider = {Field::D("adate"), Field::C("pcode", 13), Field::C("after", 30),
+                                 Field::N("amount", 9, 2)};
+    {
+        Table e = Table::open(emptied);
+        e.restructure(wider);
+        e.set_scaled(0, e.field("amount"), 150, 2);
+        e.save();
+        Table c = Table::open(cleared);
+        const std::string before = read_bytes(cleared);
+        c.restructure_pending(wider);
+        EXPECT_EQ(read_bytes(cleared), before);
+        c.set_scaled(0, c.field("amount"), 150, 2);
+        c.save();
+    }
+    EXPECT_EQ(read_bytes(cleared), read_bytes(emptied));
+
+    // Appended anew: the rows the file held are left out.
+    const stdfs::path anew = dir / "Anew.dbf", refilled = dir / "Refilled.dbf";
+    make_log(anew);
+    make_log(refilled);
+    {
+        Table t = Table::open(refilled);
+        t.empty();
+        append_and_save(t);
+    }
+    {
+        TableAppender a(anew, kRows.size(), Append::Anew);
+        for (const Row& row : kRows) {
+            a.add_row();
+            a.set_date(a.field("adate"), row.date);
+            a.set_text(a.field("pcode"), row.pcode);
+            a.set_text(a.field("after"), row.after);
+        }
+        EXPECT_EQ(read_bytes(anew), old_rows);
+        a.finish();
+    }
+    EXPECT_EQ(read_bytes(anew), read_bytes(refilled));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(TableTest, AnUnsavedRestructureIsWrittenByTheNextSaveOrReverted) {
     Table t = people(dir / "P06.dbf");
     const std::string before = read_bytes(dir / "P06.dbf");
     const Layout wider = {Field::C("pcode", 13), Field::N("money", 14, 3), Field::C("tmp", 1)};
-    t.restructure_unsaved(wider);
+    t.restructure_pending(wider);
     EXPECT_TRUE(t.has_pending());
     EXPECT_EQ(read_bytes(dir / "P06.dbf"), before);
     EXPECT_EQ(t.layout().size(), 3u);
@@ -91,7 +91,7 @@ TEST_F(TableTest, AnUnsavedRestructureIsWrittenByTheNextSaveOrReverted) {
     EXPECT_EQ(t.text(1, "name"), cp874::tis("ก"));
 
     // Changed further and saved once: the same file as a restructure and a save.
-    t.restructure_unsaved(wider);
+    t.restructure_pending(wider);
     t.set_text(0, "tmp", "Y");
     t.save();
     const std::string once = read_bytes(dir / "P06.dbf");
