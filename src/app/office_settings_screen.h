@@ -14,7 +14,7 @@ class OfficeSettingsScreen;
 
 namespace kelvara::app {
 
-class OfficeSettingsScreen : public ScreenDialog {
+class OfficeSettingsScreen : public StepScreen {
     Q_OBJECT
   public:
     OfficeSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
@@ -26,15 +26,18 @@ class OfficeSettingsScreen : public ScreenDialog {
     Ui::OfficeSettingsScreen& form() { return *ui_; }
     // The text box of the model's box `i` (screen order).
     QLineEdit* box(std::size_t i) const { return boxes_.at(i); }
-    void refresh();
+    // The model as it stands; a box the user changed keeps what was typed. Once "บันทึก" has
+    // closed the model, the screen goes too.
+    void refresh() override;
 
   private:
     void leave() override;
+    void save();
 
     std::unique_ptr<Ui::OfficeSettingsScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::OfficeSettings model_;
     std::vector<QLineEdit*> boxes_;
+    bool done_ = false;  // "บันทึก" closed the model
 };
 
 }  // namespace kelvara::app

@@ -42,6 +42,7 @@ void ScreenBinder::bind(QWidget* screen, std::string job_name, std::vector<Contr
     QString used;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const Control& c = controls_[i];
+        if (!c.tip.empty()) c.widget->setToolTip(qs(c.tip));
         if (!c.caption.empty()) {
             // A label's mnemonic moves to its buddy; one without a buddy would show the mark.
             auto* label = qobject_cast<QLabel*>(c.widget);
@@ -80,7 +81,7 @@ void ScreenBinder::apply() const {
         if (!c.enabled) continue;
         const bool on = c.enabled();
         c.widget->setEnabled(on);
-        c.widget->setToolTip(on || !c.why_not ? QString() : qs(c.why_not()));
+        c.widget->setToolTip(on || !c.why_not ? qs(c.tip) : qs(c.why_not()));
     }
 }
 

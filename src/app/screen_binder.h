@@ -35,6 +35,7 @@ struct Control {
     std::function<void()> action;          // a button's click
     std::string busy;                      // the busy indicator's text while the action runs
     Job job = Job::None;
+    std::string tip;  // the tooltip while enabled (and while disabled when why_not is empty)
 };
 
 // `caption` with an accelerator: the first Latin letter or digit that no other control of the

@@ -13,7 +13,7 @@ class WorkingMonthScreen;
 
 namespace kelvara::app {
 
-class WorkingMonthScreen : public ScreenDialog {
+class WorkingMonthScreen : public StepScreen {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -25,15 +25,15 @@ class WorkingMonthScreen : public ScreenDialog {
     bool opened() const { return model_.is_open(); }
     screens::WorkingMonth& model() { return model_; }
     Ui::WorkingMonthScreen& form() { return *ui_; }
-    void refresh();
+    // The model as it stands; once "ตกลง" has closed it, the screen goes too.
+    void refresh() override;
 
   private:
     void leave() override;
 
     std::unique_ptr<Ui::WorkingMonthScreen> ui_;
-    screens::Dialogs& dialogs_;
     screens::WorkingMonth model_;
-    bool refreshing_ = false;
+    bool done_ = false;  // "ตกลง" closed the model
 };
 
 }  // namespace kelvara::app

@@ -9,6 +9,7 @@ inline constexpr const char* kDelete = "ลบ";
 inline constexpr const char* kSave = "บันทึก";
 inline constexpr const char* kCancel = "ยกเลิก";
 inline constexpr const char* kClose = "ปิด";
+inline constexpr const char* kOk = "ตกลง";
 inline constexpr const char* kCode = "รหัส";
 inline constexpr const char* kItemName = "ชื่อรายการ";
 inline constexpr const char* kAmount = "จำนวนเงิน";
