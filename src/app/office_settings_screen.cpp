@@ -1,12 +1,7 @@
 #include "app/office_settings_screen.h"
 
-#include <QCloseEvent>
 #include <QLabel>
-#include <utility>
 
-#include "app/qt_text.h"
-#include "app/reported.h"
-#include "app/window_placement.h"
 #include "screens/captions.h"
 #include "store/fields.h"
 #include "ui_office_settings_screen.h"
@@ -14,17 +9,10 @@
 namespace kelvara::app {
 
 using screens::OfficeSettings;
-namespace captions = screens::captions;
 
 OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                            QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::OfficeSettingsScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(OfficeSettings::kCaption));
-
+    : ModelScreen(session, dialogs, parent) {
     std::vector<Control> controls;
     for (std::size_t i = 0; i < OfficeSettings::boxes().size(); ++i) {
         const OfficeSettings::Box& b = OfficeSettings::boxes()[i];
@@ -53,17 +41,15 @@ OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::D
         });
     }
     controls.push_back({.widget = ui_->save_button,
-                        .caption = captions::kSave,
+                        .caption = screens::captions::kSave,
                         .action = [this] { save(); },
                         .job = Job::Changes});
-    controls.push_back({.widget = ui_->close_button, .caption = captions::kClose});
+    controls.push_back({.widget = ui_->close_button, .caption = screens::captions::kClose});
     bind(OfficeSettings::kCaption, std::move(controls));
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     connect(ui_->close_button, &QPushButton::clicked, this, &OfficeSettingsScreen::reject);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_model(parent);
 }
 
 OfficeSettingsScreen::~OfficeSettingsScreen() = default;
@@ -84,14 +70,11 @@ void OfficeSettingsScreen::save() {
         return;
     }
     model_.save();
-    done_ = !model_.is_open();
+    ended_ = !model_.is_open();
 }
 
 void OfficeSettingsScreen::refresh() {
-    if (!model_.is_open()) {
-        if (std::exchange(done_, false)) QDialog::accept();
-        return;
-    }
+    if (ended() || !model_.is_open()) return;
     refreshing_ = true;
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         QLineEdit* box = boxes_[i];
@@ -102,7 +85,5 @@ void OfficeSettingsScreen::refresh() {
     apply_bindings();
     refreshing_ = false;
 }
-
-void OfficeSettingsScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -62,7 +62,10 @@ void ScreenBinder::bind(QWidget* screen, std::string job_name, std::vector<Contr
 
 void ScreenBinder::run(const Control& c) const {
     step_([this, &c] {
-        QtDialogs::HeldNotices held;
+        // A job's notices wait for its end, so nothing says "done" before it is on the disk. An
+        // action that is no job may open a screen over this one, whose notices must show at once.
+        std::optional<QtDialogs::HeldNotices> held;
+        if (c.job == Job::Changes) held.emplace();
         {
             std::optional<Busy> busy;
             if (!c.busy.empty()) busy.emplace(screen_, qs(c.busy));
@@ -71,7 +74,7 @@ void ScreenBinder::run(const Control& c) const {
             else
                 c.action();
         }
-        held.show();
+        if (held) held->show();
     });
 }
 

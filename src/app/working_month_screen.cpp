@@ -1,12 +1,5 @@
 #include "app/working_month_screen.h"
-
-#include <QCloseEvent>
-#include <utility>
-
 #include "app/form_binding.h"
-#include "app/qt_text.h"
-#include "app/reported.h"
-#include "app/window_placement.h"
 #include "screens/captions.h"
 #include "ui_working_month_screen.h"
 
@@ -17,15 +10,7 @@ namespace captions = screens::captions;
 
 WorkingMonthScreen::WorkingMonthScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::WorkingMonthScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(WorkingMonth::kCaption));
-    ui_->month_label->setBuddy(ui_->month_list);
-    ui_->year_label->setBuddy(ui_->year_list);
-    ui_->date_label->setBuddy(ui_->date_box);
+    : ModelScreen(session, dialogs, parent) {
     const WorkingMonth& m = model_;
     bind(WorkingMonth::kCaption,
          {{.widget = ui_->month_label, .caption = WorkingMonth::kMonthCaption},
@@ -42,7 +27,7 @@ WorkingMonthScreen::WorkingMonthScreen(screens::Session& session, screens::Dialo
                        ui_->date_box->setModified(false);
                        model_.leave_date(utf8(ui_->date_box->text()));
                    }
-                   done_ = model_.ok() || !model_.is_open();
+                   ended_ = model_.ok() || !model_.is_open();
                },
            .job = Job::Changes},
           {.widget = ui_->close_button, .caption = captions::kClose}});
@@ -55,22 +40,17 @@ WorkingMonthScreen::WorkingMonthScreen(screens::Session& session, screens::Dialo
                  [this](const std::string& text) { act([&] { model_.leave_date(text); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &WorkingMonthScreen::reject);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const WorkingMonth::MonthName& month : model_.months())
-        ui_->month_list->addItem(qs(month.text));
-    for (const std::string& y : model_.years()) ui_->year_list->addItem(qs(y));
-    refresh();
-    centre_over(this, parent);
+    open_model(parent, [this] {
+        for (const WorkingMonth::MonthName& month : model_.months())
+            ui_->month_list->addItem(qs(month.text));
+        for (const std::string& y : model_.years()) ui_->year_list->addItem(qs(y));
+    });
 }
 
 WorkingMonthScreen::~WorkingMonthScreen() = default;
 
 void WorkingMonthScreen::refresh() {
-    if (!model_.is_open()) {
-        // "ตกลง" stored the month and closed the model: the screen goes too, once its job is done.
-        if (std::exchange(done_, false)) QDialog::accept();
-        return;
-    }
+    if (ended() || !model_.is_open()) return;
     refreshing_ = true;
     auto at = [](std::optional<std::size_t> i) { return i ? static_cast<int>(*i) : -1; };
     ui_->month_list->setCurrentIndex(at(model_.month_index()));
@@ -81,7 +61,5 @@ void WorkingMonthScreen::refresh() {
     apply_bindings();
     refreshing_ = false;
 }
-
-void WorkingMonthScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app
