@@ -58,9 +58,12 @@ QWidget* box_in(QLayout* layout, QLabel* label) {
     return nullptr;
 }
 
+// A caption without its mnemonic's mark ("&&" is an ampersand of the caption).
 QString caption_of(const QString& text) {
     QString out = text;
+    out.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     out.remove(QLatin1Char('&'));
+    out.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     out = out.trimmed();
     while (out.endsWith(QLatin1Char(':'))) out.chop(1);
     return out.trimmed();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "app/busy.h"
 #include "app/qt_dialogs.h"
@@ -12,16 +13,61 @@
 
 namespace kelvara::app {
 
+namespace {
+
+bool latin_letter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// A Thai character that can carry a mnemonic: a consonant, or a leading vowel (เ แ โ ใ ไ), which
+// is a key of its own and is drawn and underlined before its consonant. Never a vowel sign or
+// tone mark written over or under a consonant (those are combining marks, and '&' before one
+// would split it from its consonant), nor a following vowel (ะ า ำ) that finishes a syllable.
+bool thai_letter(QChar c) {
+    return (c >= u'\u0E01' && c <= u'\u0E2E') || (c >= u'\u0E40' && c <= u'\u0E44');
+}
+
+// The key a mnemonic takes. With the Thai layout switched on, Alt with a key means both its Thai
+// character and the Latin letter of the same key on the other layout (Qt tries both), so a Thai
+// character of the Thai keyboard (Kedmanee) that lies on a letter's key takes that letter's key.
+QChar key_of(QChar c) {
+    static constexpr std::pair<char16_t, char16_t> kSameKey[] = {
+        {u'\u0E1F', u'A'},  // fo fan
+        {u'\u0E41', u'C'},  // sara ae
+        {u'\u0E01', u'D'},  // ko kai
+        {u'\u0E14', u'F'},  // do dek
+        {u'\u0E40', u'G'},  // sara e
+        {u'\u0E23', u'I'},  // ro ruea
+        {u'\u0E2A', u'L'},  // so suea
+        {u'\u0E17', u'M'},  // tho thahan
+        {u'\u0E19', u'O'},  // no nu
+        {u'\u0E22', u'P'},  // yo yak
+        {u'\u0E1E', u'R'},  // pho phan
+        {u'\u0E2B', u'S'},  // ho hip
+        {u'\u0E2D', u'V'},  // o ang
+        {u'\u0E44', u'W'},  // sara ai maimalai
+        {u'\u0E1B', u'X'},  // po pla
+        {u'\u0E1C', u'Z'},  // pho phueng
+    };
+    for (const auto& [thai, latin] : kSameKey)
+        if (c == QChar(thai)) return QChar(latin);
+    return latin_letter(c) ? c.toUpper() : c;
+}
+
+}  // namespace
+
 QString with_mnemonic(const std::string& caption, QString& used) {
     QString text = qs(caption);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool latin = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c.isDigit();
-        if (!latin || c.isDigit() || used.contains(c.toUpper())) continue;
-        used += c.toUpper();
-        text.insert(i, u'&');
-        return text;
-    }
+    // A Latin letter first, as on every Windows program; else a Thai letter.
+    for (bool (*letter)(QChar) : {latin_letter, thai_letter})
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (!letter(c) || used.contains(key_of(c))) continue;
+            used += key_of(c);
+            // An ampersand of the caption itself is doubled, so that it shows as one.
+            const qsizetype at = i + text.left(i).count(u'&');
+            text.replace(u'&', QStringLiteral("&&"));
+            text.insert(at, u'&');
+            return text;
+        }
     return text;
 }
 
