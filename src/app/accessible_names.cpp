@@ -71,6 +71,16 @@ QString caption_of(const QString& text) {
 
 }  // namespace
 
+QWidget* captioned_box(QLabel* label) {
+    if (label->buddy()) return label->buddy();
+    if (!label->parentWidget()) return nullptr;
+    QWidget* box = box_in(label->parentWidget()->layout(), label);
+    if (!box) return nullptr;
+    for (QLabel* other : label->window()->findChildren<QLabel*>())
+        if (other != label && other->buddy() == box) return nullptr;
+    return box;
+}
+
 void name_controls(QWidget* window) {
     if (!window) return;
     for (QLabel* label : window->findChildren<QLabel*>()) {

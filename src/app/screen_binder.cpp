@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/accessible_names.h"
 #include "app/busy.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_text.h"
@@ -90,8 +91,11 @@ void ScreenBinder::bind(QWidget* screen, std::string job_name, std::vector<Contr
         const Control& c = controls_[i];
         if (!c.tip.empty()) c.widget->setToolTip(qs(c.tip));
         if (!c.caption.empty()) {
-            // A label's mnemonic moves to its buddy; one without a buddy would show the mark.
+            // A label's mnemonic moves to its buddy (the box it captions); one without a buddy
+            // would show the mark.
             auto* label = qobject_cast<QLabel*>(c.widget);
+            if (label && !label->buddy())
+                if (QWidget* box = captioned_box(label)) label->setBuddy(box);
             const bool marks = !label || label->buddy();
             const QString text = marks ? with_mnemonic(c.caption, used) : qs(c.caption);
             if (auto* button = qobject_cast<QAbstractButton*>(c.widget))
