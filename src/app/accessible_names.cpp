@@ -88,9 +88,10 @@ void name_controls(QWidget* window) {
         if (caption.isEmpty() || label->textFormat() == Qt::RichText || !label->pixmap().isNull())
             continue;
         QWidget* box = label->buddy();
-        if (!box && label->parentWidget()) {
-            box = box_in(label->parentWidget()->layout(), label);
-            // Only a box no other caption has taken.
+        if (!box) {
+            // Only a box no other caption has taken: none is the buddy of another label (which
+            // may come later in the window), none has a name yet.
+            box = captioned_box(label);
             if (box && !box->accessibleName().isEmpty()) box = nullptr;
             if (box) label->setBuddy(box);
         }

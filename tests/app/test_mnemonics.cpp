@@ -14,12 +14,15 @@
 #include <QTest>
 #include <map>
 
+#include "accounts/settings.h"
 #include "app/accessible_names.h"
+#include "app/login_screen.h"
 #include "app/office_settings_screen.h"
 #include "app/working_month_screen.h"
 #include "app/year_end_screen.h"
 #include "qt_app.h"
 #include "tests/admin/admin_root.h"
+#include "ui_login_screen.h"
 #include "ui_year_end_screen.h"
 
 namespace kelvara::app {
@@ -116,6 +119,18 @@ TEST_F(Mnemonics, WorkingMonthAndOfficeScreens) {
     OfficeSettingsScreen screen(session, dialogs);
     ASSERT_TRUE(screen.opened());
     expect_mnemonics_work(&screen);
+}
+
+// The login screen binds through the binder of its own, with the box captions in Latin letters.
+TEST_F(Mnemonics, LoginScreen) {
+    accounts::set_admin_password("s3cret-pass");
+    LoginScreen login(dialogs, session);
+    ASSERT_TRUE(login.open_model());
+    expect_mnemonics_work(&login);
+    EXPECT_EQ(login.model().attempts(), 0) << "the test presses no button";
+    // The line above the boxes captions none of them: each box is named by its own caption.
+    EXPECT_EQ(login.form().user_name->accessibleName(), "User Name");
+    EXPECT_EQ(login.form().password->accessibleName(), "Password");
 }
 
 TEST_F(Mnemonics, YearEndScreenWithTabsAndChoices) {
