@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "app/screen_binder.h"
 #include "screens/shell.h"
 
 namespace Ui {
@@ -28,6 +29,7 @@ class AboutBox : public QDialog {
   private:
     std::unique_ptr<Ui::AboutBox> ui_;
     screens::About model_;
+    ScreenBinder binder_;
 };
 
 }  // namespace kelvara::app

@@ -58,15 +58,28 @@ QWidget* box_in(QLayout* layout, QLabel* label) {
     return nullptr;
 }
 
+// A caption without its mnemonic's mark ("&&" is an ampersand of the caption).
 QString caption_of(const QString& text) {
     QString out = text;
+    out.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     out.remove(QLatin1Char('&'));
+    out.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     out = out.trimmed();
     while (out.endsWith(QLatin1Char(':'))) out.chop(1);
     return out.trimmed();
 }
 
 }  // namespace
+
+QWidget* captioned_box(QLabel* label) {
+    if (label->buddy()) return label->buddy();
+    if (!label->parentWidget()) return nullptr;
+    QWidget* box = box_in(label->parentWidget()->layout(), label);
+    if (!box) return nullptr;
+    for (QLabel* other : label->window()->findChildren<QLabel*>())
+        if (other != label && other->buddy() == box) return nullptr;
+    return box;
+}
 
 void name_controls(QWidget* window) {
     if (!window) return;
@@ -75,9 +88,10 @@ void name_controls(QWidget* window) {
         if (caption.isEmpty() || label->textFormat() == Qt::RichText || !label->pixmap().isNull())
             continue;
         QWidget* box = label->buddy();
-        if (!box && label->parentWidget()) {
-            box = box_in(label->parentWidget()->layout(), label);
-            // Only a box no other caption has taken.
+        if (!box) {
+            // Only a box no other caption has taken: none is the buddy of another label (which
+            // may come later in the window), none has a name yet.
+            box = captioned_box(label);
             if (box && !box->accessibleName().isEmpty()) box = nullptr;
             if (box) label->setBuddy(box);
         }

@@ -5,10 +5,15 @@
 // a screen set itself are kept.
 #pragma once
 
+class QLabel;
 class QWidget;
 
 namespace kelvara::app {
 
 void name_controls(QWidget* window);
+
+// The box a caption label stands for: its buddy, else the box beside it (or under it) in its
+// layout that no other label of its window has for its buddy yet; null for none.
+QWidget* captioned_box(QLabel* label);
 
 }  // namespace kelvara::app

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "app/screen_binder.h"
 #include "screens/dialogs.h"
 #include "screens/first_start.h"
 #include "screens/session.h"
@@ -26,6 +27,7 @@ class AdminPasswordScreen : public QDialog {
   private:
     void save();
     screens::FirstStart& model_;
+    ScreenBinder binder_;
     QLineEdit* password_ = nullptr;
     QLineEdit* repeat_ = nullptr;
     QPushButton* save_ = nullptr;
@@ -48,6 +50,7 @@ class StartChoiceScreen : public QDialog {
   private:
     void refresh();
     void started(bool ok);
+    void start_demo();
     screens::FirstStart& model_;
     screens::Session& session_;
     screens::Dialogs& dialogs_;
@@ -55,6 +58,7 @@ class StartChoiceScreen : public QDialog {
     QPushButton* from_archive_ = nullptr;
     QPushButton* demo_ = nullptr;
     QPushButton* close_ = nullptr;
+    ScreenBinder binder_;
 };
 
 // Leads through the first start as far as needed: the password when none is set, the way the

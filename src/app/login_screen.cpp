@@ -5,12 +5,16 @@
 
 #include "app/password_echo.h"
 #include "app/qt_text.h"
+#include "app/reported.h"
 #include "app/window_placement.h"
-#include "base/error.h"
+#include "screens/captions.h"
 #include "screens/shell.h"
 #include "ui_login_screen.h"
 
 namespace kelvara::app {
+
+using screens::Login;
+namespace captions = screens::captions;
 
 LoginScreen::LoginScreen(screens::Dialogs& dialogs, screens::Session& session, QWidget* parent)
     : QDialog(parent),
@@ -19,8 +23,6 @@ LoginScreen::LoginScreen(screens::Dialogs& dialogs, screens::Session& session, Q
       model_(dialogs, session) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    ui_->ok_button->setText(QStringLiteral("ตกลง"));
-    ui_->close_button->setText(QStringLiteral("ปิด"));
     set_password_mask(ui_->password, QLatin1Char('*'));
 
     QPixmap picture(qpath(screens::default_background()));
@@ -39,8 +41,16 @@ LoginScreen::LoginScreen(screens::Dialogs& dialogs, screens::Session& session, Q
             [this](const QString& t) { model_.user_name = utf8(t); });
     connect(ui_->password, &QLineEdit::textEdited, this,
             [this](const QString& t) { model_.password = utf8(t); });
-    connect(ui_->ok_button, &QPushButton::clicked, this, &LoginScreen::ok);
-    connect(ui_->close_button, &QPushButton::clicked, this, [this] { dispatch(model_.close()); });
+    binder_.bind(this, captions::kOk,
+                 {{.widget = ui_->user_name_label, .caption = Login::kUserNameCaption},
+                  {.widget = ui_->password_label, .caption = Login::kPasswordCaption},
+                  {.widget = ui_->ok_button,
+                   .caption = captions::kOk,
+                   .action = [this] { outcome_ = model_.ok(); }},
+                  {.widget = ui_->close_button,
+                   .caption = captions::kClose,
+                   .action = [this] { outcome_ = model_.close(); }}},
+                 [this](const std::function<void()>& press) { step(press); });
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -66,27 +76,19 @@ bool LoginScreen::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void LoginScreen::ok() {
-    screens::Login::Outcome outcome = screens::Login::Outcome::Stay;
-    try {
-        outcome = model_.ok();
-    } catch (const Error& e) {
-        dialogs_.notice(e.message());
-    }
+void LoginScreen::step(const std::function<void()>& press) {
+    outcome_ = Login::Outcome::Stay;
+    reported(dialogs_, press);
     // The model wipes the password after each attempt; the box shows what the model holds.
     if (ui_->password->text() != qs(model_.password)) ui_->password->setText(qs(model_.password));
-    dispatch(outcome);
-}
-
-void LoginScreen::dispatch(screens::Login::Outcome outcome) {
-    switch (outcome) {
-        case screens::Login::Outcome::Stay:
+    switch (outcome_) {
+        case Login::Outcome::Stay:
             break;
-        case screens::Login::Outcome::LoggedIn:
+        case Login::Outcome::LoggedIn:
             hide();
             emit logged_in();
             break;
-        case screens::Login::Outcome::EndProgram:
+        case Login::Outcome::EndProgram:
             emit end_program();
             break;
     }

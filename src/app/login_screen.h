@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "app/screen_binder.h"
 #include "screens/login.h"
 
 namespace Ui {
@@ -39,12 +40,16 @@ class LoginScreen : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void ok();
-    void dispatch(screens::Login::Outcome outcome);
+    // One press of a button: the model's step (an error told), the password box as the model
+    // holds it, then what comes next. The notices of the step are shown before the program
+    // ends or the main window comes.
+    void step(const std::function<void()>& press);
 
     std::unique_ptr<Ui::LoginScreen> ui_;
     screens::Dialogs& dialogs_;
     screens::Login model_;
+    screens::Login::Outcome outcome_ = screens::Login::Outcome::Stay;
+    ScreenBinder binder_;
 };
 
 }  // namespace kelvara::app

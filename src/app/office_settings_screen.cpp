@@ -1,11 +1,9 @@
 #include "app/office_settings_screen.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 
-#include "app/qt_text.h"
-#include "app/reported.h"
-#include "app/window_placement.h"
+#include "screens/captions.h"
+#include "store/fields.h"
 #include "ui_office_settings_screen.h"
 
 namespace kelvara::app {
@@ -14,27 +12,22 @@ using screens::OfficeSettings;
 
 OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                            QWidget* parent)
-    : ScreenDialog(parent),
-      ui_(std::make_unique<Ui::OfficeSettingsScreen>()),
-      dialogs_(dialogs),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(OfficeSettings::kCaption));
-    ui_->save_button->setText(QStringLiteral("บันทึก"));
-    ui_->close_button->setText(QStringLiteral("ปิด"));
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-
+    : ModelScreen(session, dialogs, parent) {
+    std::vector<Control> controls;
     for (std::size_t i = 0; i < OfficeSettings::boxes().size(); ++i) {
         const OfficeSettings::Box& b = OfficeSettings::boxes()[i];
         const QString field = QString::fromLatin1(b.field);
         QLineEdit* box = findChild<QLineEdit*>(field + "_box");
         QLabel* label = findChild<QLabel*>(field + "_label");
-        // The second address line stands under the first without a caption of its own.
-        label->setText(field == "address2" ? QString() : qs(b.caption));
         label->setBuddy(box);
-        box->setAccessibleName(field == "address2" ? qs(std::string(b.caption) + " บรรทัดที่ 2")
-                                                   : qs(b.caption));
+        // The second address line stands under the first without a caption of its own.
+        const bool second_line = b.field == store::fields::organize::address2;
+        box->setAccessibleName(
+            second_line ? qs(std::string(b.caption) + OfficeSettings::kSecondLine) : qs(b.caption));
+        if (!second_line) controls.push_back({.widget = label, .caption = b.caption});
+        controls.push_back({.widget = box,
+                            .enabled = [this, i] { return model_.box_enabled(i); },
+                            .why_not = [this, i] { return model_.box_disabled_reason(i); }});
         boxes_.push_back(box);
         connect(box, &QLineEdit::editingFinished, this, [this, i, box] {
             if (!box->isModified()) return;
@@ -47,44 +40,50 @@ OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::D
             box->setText(qs(model_.value(i)));
         });
     }
-    connect(ui_->save_button, &QPushButton::clicked, this, [this] {
-        for (std::size_t i = 0; i < boxes_.size(); ++i)
-            if (boxes_[i]->isModified()) {
-                boxes_[i]->setModified(false);
-                if (!model_.set_value(i, utf8(boxes_[i]->text()))) {
-                    boxes_[i]->setModified(true);
-                    boxes_[i]->setFocus();
-                    return;
-                }
-            }
-        std::optional<std::size_t> refused;
-        reported(dialogs_, [&] { refused = model_.refusal_before_save(); });
-        if (refused) {
-            boxes_[*refused]->setFocus();
-            return;
-        }
-        if (reported(dialogs_, [&] { model_.save(); }) && !model_.is_open()) QDialog::accept();
-    });
+    controls.push_back({.widget = ui_->save_button,
+                        .caption = screens::captions::kSave,
+                        .action = [this] { save(); },
+                        .job = Job::Changes});
+    controls.push_back({.widget = ui_->close_button, .caption = screens::captions::kClose});
+    bind(OfficeSettings::kCaption, std::move(controls));
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     connect(ui_->close_button, &QPushButton::clicked, this, &OfficeSettingsScreen::reject);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_model(parent);
 }
 
 OfficeSettingsScreen::~OfficeSettingsScreen() = default;
 
+void OfficeSettingsScreen::save() {
+    // A box typed in and not yet left counts as left; a refusal goes back to it.
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+        if (boxes_[i]->isModified()) {
+            boxes_[i]->setModified(false);
+            if (!model_.set_value(i, utf8(boxes_[i]->text()))) {
+                boxes_[i]->setModified(true);
+                boxes_[i]->setFocus();
+                return;
+            }
+        }
+    if (const std::optional<std::size_t> refused = model_.refusal_before_save()) {
+        boxes_[*refused]->setFocus();
+        return;
+    }
+    model_.save();
+    ended_ = !model_.is_open();
+}
+
 void OfficeSettingsScreen::refresh() {
-    if (!model_.is_open()) return;
+    if (ended() || !model_.is_open()) return;
+    refreshing_ = true;
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         QLineEdit* box = boxes_[i];
-        box->setEnabled(model_.box_enabled(i));
-        box->setToolTip(qs(model_.box_disabled_reason(i)));
+        if (box->isModified()) continue;  // a refused text stays as typed
         box->setText(qs(model_.value(i)));
         box->setModified(false);
     }
+    apply_bindings();
+    refreshing_ = false;
 }
-
-void OfficeSettingsScreen::leave() { model_.close(); }
 
 }  // namespace kelvara::app

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <QLineEdit>
-#include <memory>
 #include <vector>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/office_settings.h"
 
 namespace Ui {
@@ -14,26 +13,22 @@ class OfficeSettingsScreen;
 
 namespace kelvara::app {
 
-class OfficeSettingsScreen : public ScreenDialog {
+class OfficeSettingsScreen : public ModelScreen<screens::OfficeSettings, Ui::OfficeSettingsScreen> {
     Q_OBJECT
   public:
     OfficeSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                          QWidget* parent = nullptr);
     ~OfficeSettingsScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::OfficeSettings& model() { return model_; }
-    Ui::OfficeSettingsScreen& form() { return *ui_; }
     // The text box of the model's box `i` (screen order).
     QLineEdit* box(std::size_t i) const { return boxes_.at(i); }
-    void refresh();
+    // The model as it stands; a box the user changed keeps what was typed. Once "บันทึก" has
+    // stored the office, the screen goes.
+    void refresh() override;
 
   private:
-    void leave() override;
+    void save();
 
-    std::unique_ptr<Ui::OfficeSettingsScreen> ui_;
-    screens::Dialogs& dialogs_;
-    screens::OfficeSettings model_;
     std::vector<QLineEdit*> boxes_;
 };
 

@@ -38,12 +38,14 @@ struct Control {
     // The action leaves the rows of the screen's list as they are: the screen shows its model
     // again without reading the list anew (StepScreen::refresh_keeping_rows).
     bool keeps_rows = false;
+    std::string tip;  // the tooltip while enabled (and while disabled when why_not is empty)
 };
 
-// `caption` with an accelerator: the first Latin letter or digit that no other control of the
-// screen uses yet (recorded in `used`), or the caption unchanged when it has none free. Thai
-// letters are never marked: Alt with a Thai letter needs the Thai keyboard layout switched on,
-// and a mark in brackets would widen every button.
+// `caption` with a keyboard mnemonic on a key that no other control of the window uses yet
+// (recorded in `used`): its first free Latin letter, else its first free Thai consonant or leading
+// vowel (Alt with the letter, the Thai layout switched on, presses the button or goes to the box).
+// A Thai letter on the key of a Latin letter on the Thai keyboard takes that key too. Digits,
+// Thai vowel signs and tone marks are never marked. The caption is unchanged when nothing is free.
 QString with_mnemonic(const std::string& caption, QString& used);
 
 class ScreenBinder {

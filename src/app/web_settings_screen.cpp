@@ -1,13 +1,12 @@
 #include "app/web_settings_screen.h"
 
-#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
 #include "app/browser_window.h"
 #include "app/qt_text.h"
 #include "app/reported.h"
-#include "app/window_placement.h"
+#include "screens/captions.h"
 #include "ui_web_settings_screen.h"
 
 namespace kelvara::app {
@@ -16,20 +15,16 @@ using screens::WebSettings;
 
 WebSettingsScreen::WebSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
-    : ScreenDialog(parent),
-      ui_(std::make_unique<Ui::WebSettingsScreen>()),
-      dialogs_(dialogs),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(WebSettings::kCaption));
-
-    QString notice = qs(WebSettings::kNotice);
-    for (const char* reason : WebSettings::kReasons) notice += QStringLiteral("\n") + qs(reason);
-    ui_->notice->setText(notice);
-    ui_->address_label->setText(qs(WebSettings::kAddressLabel));
-    ui_->send_button->setText(qs(WebSettings::kSendButton));
-    ui_->close_button->setText(qs(WebSettings::kCloseButton));
+    : ModelScreen(session, dialogs, parent) {
+    // Opening the browser is a window over this one, no job: the address is written as the box
+    // is left.
+    bind(WebSettings::kCaption,
+         {{.widget = ui_->notice, .caption = WebSettings::notice_text()},
+          {.widget = ui_->address_label, .caption = WebSettings::kAddressLabel},
+          {.widget = ui_->send_button,
+           .caption = WebSettings::kSendButton,
+           .action = [this] { model_.send(utf8(ui_->address_box->text())); }},
+          {.widget = ui_->close_button, .caption = screens::captions::kClose}});
     ui_->address_box->setMaxLength(100);
     ui_->address_box->installEventFilter(this);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
@@ -38,15 +33,13 @@ WebSettingsScreen::WebSettingsScreen(screens::Session& session, screens::Dialogs
     model_.on_send = [this] {
         if (open_browser) open_browser();
     };
-    connect(ui_->send_button, &QPushButton::clicked, this,
-            [this] { reported(dialogs_, [&] { model_.send(utf8(ui_->address_box->text())); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &WebSettingsScreen::reject);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    ui_->address_box->setText(qs(model_.address()));
-    ui_->address_box->setMinimumWidth(ui_->address_box->fontMetrics().averageCharWidth() * 50);
-    adjustSize();
-    centre_over(this, parent);
+    open_model(parent, [this] {
+        ui_->address_box->setText(qs(model_.address()));
+        ui_->address_box->setMinimumWidth(ui_->address_box->fontMetrics().averageCharWidth() * 50);
+        adjustSize();
+    });
 }
 
 WebSettingsScreen::~WebSettingsScreen() = default;

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/web_settings.h"
 
 namespace Ui {
@@ -14,29 +13,23 @@ class WebSettingsScreen;
 
 namespace kelvara::app {
 
-class WebSettingsScreen : public ScreenDialog {
+class WebSettingsScreen : public ModelScreen<screens::WebSettings, Ui::WebSettingsScreen> {
     Q_OBJECT
   public:
     WebSettingsScreen(screens::Session& session, screens::Dialogs& dialogs,
                       QWidget* parent = nullptr);
     ~WebSettingsScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::WebSettings& model() { return model_; }
-    Ui::WebSettingsScreen& form() { return *ui_; }
-
     // What "ส่งโดยอ้อม" opens; tests put their own in place.
     std::function<void()> open_browser;
+
+    void refresh() override { apply_bindings(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void leave() override;
-
-    std::unique_ptr<Ui::WebSettingsScreen> ui_;
-    screens::Dialogs& dialogs_;
-    screens::WebSettings model_;
 };
 
 }  // namespace kelvara::app

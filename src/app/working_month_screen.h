@@ -2,9 +2,7 @@
 // model.
 #pragma once
 
-#include <memory>
-
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/working_month.h"
 
 namespace Ui {
@@ -13,7 +11,7 @@ class WorkingMonthScreen;
 
 namespace kelvara::app {
 
-class WorkingMonthScreen : public ScreenDialog {
+class WorkingMonthScreen : public ModelScreen<screens::WorkingMonth, Ui::WorkingMonthScreen> {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -22,18 +20,8 @@ class WorkingMonthScreen : public ScreenDialog {
                        QWidget* parent = nullptr);
     ~WorkingMonthScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::WorkingMonth& model() { return model_; }
-    Ui::WorkingMonthScreen& form() { return *ui_; }
-    void refresh();
-
-  private:
-    void leave() override;
-
-    std::unique_ptr<Ui::WorkingMonthScreen> ui_;
-    screens::Dialogs& dialogs_;
-    screens::WorkingMonth model_;
-    bool refreshing_ = false;
+    // The model as it stands; once "ตกลง" has stored the month, the screen goes.
+    void refresh() override;
 };
 
 }  // namespace kelvara::app

@@ -9,6 +9,7 @@
 #include "app/rows_model.h"
 #include "app/window_placement.h"
 #include "base/money.h"
+#include "screens/captions.h"
 #include "ui_year_end_screen.h"
 
 namespace kelvara::app {
@@ -16,9 +17,10 @@ namespace kelvara::app {
 namespace {
 
 using screens::YearEnd;
+namespace captions = screens::captions;
 using Kind = yearend::Selection::Kind;
 
-QStringList captions(const std::vector<std::string>& columns) {
+QStringList headers(const std::vector<std::string>& columns) {
     QStringList out;
     for (const std::string& c : columns) out << qs(c);
     return out;
@@ -34,7 +36,7 @@ QString cell_text(const reports::Value& v) {
 RowsModel* rows_model(const std::vector<std::string>& columns, const reports::Rows& rows,
                       std::size_t skip, std::set<int> right, QObject* parent) {
     return new RowsModel(
-        captions(columns), [&rows] { return static_cast<int>(rows.rows.size()); },
+        headers(columns), [&rows] { return static_cast<int>(rows.rows.size()); },
         [&rows, skip](int r, int c) {
             const auto& row = rows.rows[static_cast<std::size_t>(r)];
             const std::size_t f = static_cast<std::size_t>(c) + skip;
@@ -52,34 +54,14 @@ YearEndScreen::YearEndScreen(screens::Dialogs& dialogs, QWidget* parent)
     setMinimumSize(1040, 660);
     setWindowTitle(qs(YearEnd::kCaption));
 
-    ui_->year_label->setText(qs("ปี พ.ศ."));
-    ui_->year_box->setToolTip(qs("ปีภาษี พ.ศ. 4 หลัก (มกราคม ถึง ธันวาคม) เช่น 2569"));
-    ui_->income_label->setText(qs("รายการเงินได้"));
-    ui_->income_box->setToolTip(
-        qs("รหัสรายการที่นับเป็นเงินได้ที่ต้องเสียภาษี คั่นด้วยเครื่องหมายจุลภาค เช่น D01,D02 "
-           "เว้นว่างไว้ = ทุกรายการรับ (D)"));
-    ui_->income_box->setPlaceholderText(qs("ทุกรายการรับ (D)"));
-    ui_->tax_label->setText(qs("รายการภาษี"));
-    ui_->tax_box->setToolTip(qs("รหัสรายการภาษีหัก ณ ที่จ่าย (ปกติ P01)"));
-    ui_->save_choice_button->setText(qs("บันทึกการตั้งค่า"));
-    ui_->save_choice_button->setToolTip(qs("จำรายการเงินได้และรายการภาษีไว้ใช้ครั้งต่อไป"));
-    ui_->total_button->setText(qs("รวมยอด"));
-    ui_->tabs->setTabText(0, qs("รายบุคคลทั้งปี"));
-    ui_->tabs->setTabText(1, qs("รายการของบุคคลตลอดปี"));
-    ui_->pcode_label->setText(qs("เลขประจำตัว"));
-    ui_->pcode_box->setToolTip(qs("เลขประจำตัวของบุคคล 13 หลัก"));
-    ui_->show_person_button->setText(qs("แสดง"));
-    ui_->print_person_button->setText(qs("พิมพ์"));
-    ui_->documents_box->setTitle(qs("หนังสือรับรองการหักภาษี ณ ที่จ่าย (50 ทวิ) และ ภ.ง.ด.1ก"));
-    ui_->all_choice->setText(qs("ทั้งสำนักงาน"));
-    ui_->person_choice->setText(qs("เฉพาะบุคคล"));
-    ui_->unit_choice->setText(qs("เฉพาะหน่วยงาน"));
-    ui_->code_box->setToolTip(qs("เลขประจำตัวของบุคคล หรือรหัสหน่วยงาน"));
-    ui_->certificates_button->setText(qs("พิมพ์หนังสือรับรอง"));
-    ui_->listing_button->setText(qs("พิมพ์ ภ.ง.ด.1ก"));
-    ui_->excel_button->setText(qs("บันทึก ภ.ง.ด.1ก เป็น Excel"));
-    ui_->close_button->setText(qs("ปิด"));
-
+    ui_->tabs->setTabText(0, qs(YearEnd::kPersonsTab));
+    ui_->tabs->setTabText(1, qs(YearEnd::kPersonTab));
+    ui_->documents_box->setTitle(qs(YearEnd::kDocumentsTitle));
+    ui_->income_box->setPlaceholderText(qs(YearEnd::kIncomeBlank));
+    ui_->year_label->setBuddy(ui_->year_box);
+    ui_->income_label->setBuddy(ui_->income_box);
+    ui_->tax_label->setBuddy(ui_->tax_box);
+    ui_->pcode_label->setBuddy(ui_->pcode_box);
     persons_model_ = rows_model(YearEnd::persons_columns(), persons_, 0, {3, 4, 5}, this);
     ui_->persons_grid->setModel(persons_model_);
     std::set<int> months;
@@ -95,27 +77,81 @@ YearEndScreen::YearEndScreen(screens::Dialogs& dialogs, QWidget* parent)
             [this](const QString& t) { model_.set_income_items(utf8(t)); });
     connect(ui_->tax_box, &QLineEdit::textEdited, this,
             [this](const QString& t) { model_.set_tax_item(utf8(t)); });
-    connect(ui_->save_choice_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.save_choice(); }); });
-    connect(ui_->total_button, &QPushButton::clicked, this, &YearEndScreen::total);
+    const YearEnd& m = model_;
+    auto documents = [&m] { return m.documents_tip().empty(); };
+    auto documents_tip = [&m] { return m.documents_tip(); };
+    // Keeping the tax choice is the one job here: the totals and a person's year only read the
+    // backups, the printing shows a preview, and the workbook is saved where the user chooses.
+    bind(YearEnd::kCaption,
+         {{.widget = ui_->year_label, .caption = YearEnd::kYearCaption},
+          {.widget = ui_->year_box, .tip = YearEnd::kYearTip},
+          {.widget = ui_->total_button,
+           .caption = YearEnd::kTotalCaption,
+           .enabled = [&m] { return m.total_tip().empty(); },
+           .why_not = [&m] { return m.total_tip(); },
+           .action =
+               [this] {
+                   grids_changed_ = true;
+                   model_.total();
+               },
+           .busy = YearEnd::kTotalBusy,
+           .tip = YearEnd::kTotalTip},
+          {.widget = ui_->income_label, .caption = YearEnd::kIncomeCaption},
+          {.widget = ui_->income_box, .tip = YearEnd::kIncomeTip},
+          {.widget = ui_->tax_label, .caption = YearEnd::kTaxCaption},
+          {.widget = ui_->tax_box, .tip = YearEnd::kTaxTip},
+          {.widget = ui_->save_choice_button,
+           .caption = YearEnd::kSaveChoiceCaption,
+           .action = [this] { model_.save_choice(); },
+           .job = Job::Changes,
+           .tip = YearEnd::kSaveChoiceTip},
+          {.widget = ui_->notice_label, .visible = [&m] { return !m.notice().empty(); }},
+          {.widget = ui_->persons_grid, .tip = YearEnd::kPersonsGridTip},
+          {.widget = ui_->pcode_label, .caption = YearEnd::kPcodeCaption},
+          {.widget = ui_->pcode_box, .tip = YearEnd::kPcodeTip},
+          {.widget = ui_->show_person_button,
+           .caption = captions::kShow,
+           .enabled = [&m] { return m.person_tip().empty(); },
+           .why_not = [&m] { return m.person_tip(); },
+           .action = [this] { show_person(); },
+           .busy = YearEnd::kShowBusy},
+          {.widget = ui_->print_person_button,
+           .caption = captions::kPrint,
+           .enabled = [&m] { return m.person().has_value(); },
+           .why_not = [] { return YearEnd::kShowFirst; },
+           .action = [this] { model_.print_person(screens::ReportOutput::Screen); }},
+          {.widget = ui_->all_choice, .caption = YearEnd::kAllCaption},
+          {.widget = ui_->person_choice, .caption = YearEnd::kPersonCaption},
+          {.widget = ui_->unit_choice, .caption = YearEnd::kUnitCaption},
+          {.widget = ui_->code_box,
+           .enabled = [&m] { return m.selection().kind != Kind::All; },
+           .why_not = [] { return YearEnd::kCodeChoiceFirst; },
+           .tip = YearEnd::kCodeTip},
+          {.widget = ui_->certificates_button,
+           .caption = YearEnd::kCertificatesCaption,
+           .enabled = documents,
+           .why_not = documents_tip,
+           .action = [this] { model_.print_certificates(screens::ReportOutput::Screen); }},
+          {.widget = ui_->listing_button,
+           .caption = YearEnd::kListingCaption,
+           .enabled = documents,
+           .why_not = documents_tip,
+           .action = [this] { model_.print_listing(screens::ReportOutput::Screen); }},
+          {.widget = ui_->excel_button,
+           .caption = YearEnd::kExcelCaption,
+           .enabled = documents,
+           .why_not = documents_tip,
+           .action = [this] { model_.save_listing(); }},
+          {.widget = ui_->close_button, .caption = captions::kClose}});
     connect(ui_->pcode_box, &QLineEdit::textEdited, this, [this](const QString& t) {
         model_.set_person(utf8(t));
         refresh();
     });
-    connect(ui_->show_person_button, &QPushButton::clicked, this, &YearEndScreen::show_person);
-    connect(ui_->print_person_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.print_person(screens::ReportOutput::Screen); }); });
     for (QRadioButton* b : {ui_->all_choice, ui_->person_choice, ui_->unit_choice})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on) selection_chosen();
         });
     connect(ui_->code_box, &QLineEdit::textEdited, this, [this] { selection_chosen(); });
-    connect(ui_->certificates_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.print_certificates(screens::ReportOutput::Screen); }); });
-    connect(ui_->listing_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.print_listing(screens::ReportOutput::Screen); }); });
-    connect(ui_->excel_button, &QPushButton::clicked, this,
-            [this] { act([&] { model_.save_listing(); }); });
     connect(ui_->close_button, &QPushButton::clicked, this, &YearEndScreen::reject);
     // A person of the year's grid, double-clicked: the person's twelve months.
     connect(ui_->persons_grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -125,9 +161,11 @@ YearEndScreen::YearEndScreen(screens::Dialogs& dialogs, QWidget* parent)
         ui_->pcode_box->setText(qs(*pcode));
         model_.set_person(*pcode);
         ui_->tabs->setCurrentWidget(ui_->person_page);
-        show_person();
+        act([this] {
+            Busy busy(this, qs(YearEnd::kShowBusy));
+            show_person();
+        });
     });
-    ui_->persons_grid->setToolTip(qs("ดับเบิลคลิกเพื่อดูรายการของบุคคลตลอดปี"));
     // Enter in a box moves on as Tab does: from the year to "รวมยอด", from the person's code to
     // "แสดง"; Enter on a button presses it.
     enter_moves_on(this);
@@ -144,16 +182,9 @@ YearEndScreen::YearEndScreen(screens::Dialogs& dialogs, QWidget* parent)
 
 YearEndScreen::~YearEndScreen() = default;
 
-void YearEndScreen::total() {
-    Busy busy(this, qs("กำลังรวมยอดจากข้อมูลสำรองรายเดือน 12 เดือน..."));
-    grids_changed_ = true;
-    act([&] { model_.total(); });
-}
-
 void YearEndScreen::show_person() {
-    Busy busy(this, qs("กำลังอ่านข้อมูลสำรองรายเดือน..."));
     grids_changed_ = true;
-    act([&] { model_.show_person(); });
+    model_.show_person();
 }
 
 void YearEndScreen::selection_chosen() {
@@ -167,29 +198,9 @@ void YearEndScreen::selection_chosen() {
 void YearEndScreen::refresh() {
     refreshing_ = true;
     const YearEnd& m = model_;
-    ui_->summary_label->setText(
-        m.totals() ? qs(m.summary()) : qs("ใส่ปี พ.ศ. แล้วกด รวมยอด เพื่อรวมยอดเงินได้และภาษีของทั้งปี"));
+    ui_->summary_label->setText(qs(m.totals() ? m.summary() : YearEnd::kTotalFirst));
     ui_->notice_label->setText(qs(m.notice()));
-    ui_->notice_label->setVisible(!m.notice().empty());
-
-    const std::string total_tip = m.total_tip();
-    ui_->total_button->setEnabled(total_tip.empty());
-    ui_->total_button->setToolTip(
-        qs(total_tip.empty() ? "รวมยอดของปีจากข้อมูลสำรองรายเดือน" : total_tip));
-    const std::string docs_tip = m.documents_tip();
-    for (QPushButton* b : {ui_->certificates_button, ui_->listing_button, ui_->excel_button}) {
-        b->setEnabled(docs_tip.empty());
-        b->setToolTip(qs(docs_tip));
-    }
-    ui_->code_box->setEnabled(m.selection().kind != Kind::All);
-    ui_->code_box->setToolTip(m.selection().kind == Kind::All
-                                  ? qs("เลือก เฉพาะบุคคล หรือ เฉพาะหน่วยงาน ก่อนใส่รหัส")
-                                  : qs("เลขประจำตัวของบุคคล หรือรหัสหน่วยงาน"));
-    const std::string person_tip = m.person_tip();
-    ui_->show_person_button->setEnabled(person_tip.empty());
-    ui_->show_person_button->setToolTip(qs(person_tip));
-    ui_->print_person_button->setEnabled(m.person().has_value());
-    ui_->print_person_button->setToolTip(m.person() ? QString() : qs("กดปุ่ม แสดง ก่อนพิมพ์"));
+    apply_bindings();
     ui_->person_name->setText(m.person() ? qs(m.person()->pcode + "  " + m.person()->name)
                                          : QString());
 

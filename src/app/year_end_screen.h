@@ -28,8 +28,7 @@ class YearEndScreen : public StepScreen {
 
   private:
     void leave() override {}
-    void total();
-    void show_person();
+    void show_person();  // the grids read again after it
     void selection_chosen();
 
     std::unique_ptr<Ui::YearEndScreen> ui_;

@@ -38,6 +38,14 @@ bool FirstStart::needs_password() {
     return table::Table::open(users, table::OpenMode::Shared).rows().empty();
 }
 
+std::string FirstStart::password_intro() {
+    return std::string(kPasswordIntro) + " (อย่างน้อย " + std::to_string(kLeastPassword) + " ตัวอักษร)";
+}
+
+std::string FirstStart::demo_folder_taken(const std::filesystem::path& dat) {
+    return "มีโฟลเดอร์ " + dat.string() + " อยู่แล้ว ไม่ได้เขียนข้อมูลตัวอย่างทับ";
+}
+
 bool FirstStart::set_password(std::string& first, std::string& second) {
     std::string refusal;
     if (blank(first))

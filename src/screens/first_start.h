@@ -23,15 +23,20 @@ class FirstStart {
         "ซึ่งใช้เข้าสู่ระบบครั้งแรก แล้วเปลี่ยนหรือเพิ่มผู้ใช้ได้ที่เมนู \"กำหนดผู้ใช้ระบบ\"";
     static constexpr const char* kPasswordBox = "รหัสผ่าน";
     static constexpr const char* kRepeatBox = "พิมพ์รหัสผ่านอีกครั้ง";
-    static constexpr const char* kSave = "บันทึก";
-    static constexpr const char* kClose = "ปิด";
     static constexpr int kLeastPassword = 8;
+    // kPasswordIntro with the least length of a password.
+    static std::string password_intro();
 
     static constexpr const char* kStartCaption = "เริ่มต้นระบบ";
     static constexpr const char* kStartIntro = "ยังไม่มีข้อมูลกำหนดเดือนในเครื่องนี้ เลือกวิธีเริ่มต้นระบบ";
     static constexpr const char* kFromDat = "เริ่มจากแฟ้มอ้างอิงของระบบ Velmira";
     static constexpr const char* kFromArchive = "นำข้อมูลจากแฟ้มสำรอง SD ของระบบ Velmira";
     static constexpr const char* kFromDemo = "เริ่มด้วยสำนักงานตัวอย่าง";
+    static constexpr const char* kFromArchiveLine = "แฟ้ม SDxxxxxx.ZIP ที่สำรองจากระบบ Velmira";
+    static constexpr const char* kFromDemoLine =
+        "ข้อมูลสมมติของสำนักงานตัวอย่าง สำหรับทดลองใช้โปรแกรม (ไม่ใช่ข้อมูลจริงของผู้ใด)";
+    // The demo office was not written: its folder `dat` is there already.
+    static std::string demo_folder_taken(const std::filesystem::path& dat);
 
     FirstStart(Dialogs& dialogs, Session& session, store::StartupResult& start);
 

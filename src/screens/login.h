@@ -13,6 +13,11 @@ namespace kelvara::screens {
 
 class Login {
   public:
+    // The box captions are the system's own, in English; the buttons are captions::kOk and
+    // captions::kClose.
+    static constexpr const char* kUserNameCaption = "User Name";
+    static constexpr const char* kPasswordCaption = "Password";
+
     // What the caller does after a button.
     enum class Outcome {
         Stay,        // the screen stays open (a failed attempt, the boxes keep their text)

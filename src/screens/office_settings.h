@@ -23,6 +23,9 @@ namespace kelvara::screens {
 class OfficeSettings {
   public:
     static constexpr const char* kCaption = "กำหนดค่าเริ่มต้นสำนักงาน";
+    // The second address line has no caption of its own; its box is named by the first line's
+    // caption and this.
+    static constexpr const char* kSecondLine = " บรรทัดที่ 2";
 
     struct Box {
         const char* caption;     // UTF-8

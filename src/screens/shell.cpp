@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/thaidate.h"
+#include "base/version.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
@@ -164,6 +165,8 @@ About::~About() {
 }
 
 std::string About::update_line() const { return "อัพเดท ล่าสุดเมื่อวันที่  " + session_.xverdate; }
+
+std::string About::version_line() { return std::string("รุ่น ") + kVersion; }
 
 void About::open() {
     if (open_) return;

@@ -107,9 +107,10 @@ class About {
 
     static constexpr const char* kCaption = "เกี่ยวกับโปรแกรม";
     static constexpr const char* kTitle = "Kelvara";
-    static constexpr const char* kCloseButton = "ปิด";
     // "อัพเดท ล่าสุดเมื่อวันที่  " followed by xverdate.
     std::string update_line() const;
+    // "รุ่น " followed by the build's version.
+    static std::string version_line();
 
     void open();   // takes the menu lock
     void close();  // releases it

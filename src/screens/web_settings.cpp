@@ -9,6 +9,12 @@
 
 namespace kelvara::screens {
 
+std::string WebSettings::notice_text() {
+    std::string text = kNotice;
+    for (const char* reason : kReasons) text += std::string("\n") + reason;
+    return text;
+}
+
 namespace {
 
 std::string trimmed(std::string_view s) { return std::string(text::trim_space(s)); }

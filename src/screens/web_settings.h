@@ -25,8 +25,9 @@ class WebSettings {
         "4 ยุ่งยากกว่าการนำขึ้นโดยอ้อม",
     };
     static constexpr const char* kAddressLabel = "ชื่อเว็บติดต่อโปรแกรมเมอร์";
-    static constexpr const char* kSendButton = "ส่งโดยอ้อม";
-    static constexpr const char* kCloseButton = "ปิด";
+    static constexpr const char* kSendButton = "ส่งโดยอ้อม";  // beside captions::kClose
+    // kNotice and the reasons under it, one a line.
+    static std::string notice_text();
 
     WebSettings(Dialogs& dialogs, Session& session) : dialogs_(dialogs), session_(session) {}
     ~WebSettings();  // closes when still open

@@ -26,6 +26,11 @@ namespace kelvara::screens {
 class WorkingMonth {
   public:
     static constexpr const char* kCaption = "กำหนดเดือนในการทำงาน";
+    static constexpr const char* kMonthCaption = "ประจำเดือน";
+    static constexpr const char* kYearCaption = "พ.ศ.";
+    static constexpr const char* kDateCaption = "วันสิ้นเดือน";
+    // Why "ตกลง" (captions::kOk) is disabled.
+    static constexpr const char* kDateFirst = "วันสิ้นเดือนไม่ถูกต้อง กรุณาพิมพ์วันที่ให้ถูกต้องก่อน";
 
     struct MonthName {
         std::string text;  // ctmonth, UTF-8

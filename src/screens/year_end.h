@@ -20,6 +20,38 @@ namespace kelvara::screens {
 class YearEnd {
   public:
     static constexpr const char* kCaption = "เอกสารสิ้นปี";
+    // The captions of the screen, and the tooltips of its boxes and buttons.
+    static constexpr const char* kYearCaption = "ปี พ.ศ.";
+    static constexpr const char* kYearTip = "ปีภาษี พ.ศ. 4 หลัก (มกราคม ถึง ธันวาคม) เช่น 2569";
+    static constexpr const char* kIncomeCaption = "รายการเงินได้";
+    static constexpr const char* kIncomeTip =
+        "รหัสรายการที่นับเป็นเงินได้ที่ต้องเสียภาษี คั่นด้วยเครื่องหมายจุลภาค เช่น D01,D02 "
+        "เว้นว่างไว้ = ทุกรายการรับ (D)";
+    static constexpr const char* kIncomeBlank = "ทุกรายการรับ (D)";
+    static constexpr const char* kTaxCaption = "รายการภาษี";
+    static constexpr const char* kTaxTip = "รหัสรายการภาษีหัก ณ ที่จ่าย (ปกติ P01)";
+    static constexpr const char* kSaveChoiceCaption = "บันทึกการตั้งค่า";
+    static constexpr const char* kSaveChoiceTip = "จำรายการเงินได้และรายการภาษีไว้ใช้ครั้งต่อไป";
+    static constexpr const char* kTotalCaption = "รวมยอด";
+    static constexpr const char* kTotalTip = "รวมยอดของปีจากข้อมูลสำรองรายเดือน";
+    static constexpr const char* kTotalBusy = "กำลังรวมยอดจากข้อมูลสำรองรายเดือน 12 เดือน...";
+    static constexpr const char* kTotalFirst = "ใส่ปี พ.ศ. แล้วกด รวมยอด เพื่อรวมยอดเงินได้และภาษีของทั้งปี";
+    static constexpr const char* kPersonsTab = "รายบุคคลทั้งปี";
+    static constexpr const char* kPersonsGridTip = "ดับเบิลคลิกเพื่อดูรายการของบุคคลตลอดปี";
+    static constexpr const char* kPersonTab = "รายการของบุคคลตลอดปี";
+    static constexpr const char* kPcodeCaption = "เลขประจำตัว";
+    static constexpr const char* kPcodeTip = "เลขประจำตัวของบุคคล 13 หลัก";
+    static constexpr const char* kShowBusy = "กำลังอ่านข้อมูลสำรองรายเดือน...";
+    static constexpr const char* kShowFirst = "กดปุ่ม แสดง ก่อนพิมพ์";
+    static constexpr const char* kDocumentsTitle = "หนังสือรับรองการหักภาษี ณ ที่จ่าย (50 ทวิ) และ ภ.ง.ด.1ก";
+    static constexpr const char* kAllCaption = "ทั้งสำนักงาน";
+    static constexpr const char* kPersonCaption = "เฉพาะบุคคล";
+    static constexpr const char* kUnitCaption = "เฉพาะหน่วยงาน";
+    static constexpr const char* kCodeTip = "เลขประจำตัวของบุคคล หรือรหัสหน่วยงาน";
+    static constexpr const char* kCodeChoiceFirst = "เลือก เฉพาะบุคคล หรือ เฉพาะหน่วยงาน ก่อนใส่รหัส";
+    static constexpr const char* kCertificatesCaption = "พิมพ์หนังสือรับรอง";
+    static constexpr const char* kListingCaption = "พิมพ์ ภ.ง.ด.1ก";
+    static constexpr const char* kExcelCaption = "บันทึก ภ.ง.ด.1ก เป็น Excel";
 
     // Reads the tax choice kept in the settings and proposes the year of the latest month
     // backup (else the working month's year).

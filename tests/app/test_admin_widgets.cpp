@@ -40,12 +40,12 @@ TEST_F(AdminWidgets, WorkingMonthScreen) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     Ui::WorkingMonthScreen& f = screen.form();
     EXPECT_EQ(screen.windowTitle(), "กำหนดเดือนในการทำงาน");
-    EXPECT_EQ(f.month_label->text(), "ประจำเดือน");
+    EXPECT_EQ(testing::without_mnemonic(f.month_label->text()), "ประจำเดือน");
     EXPECT_EQ(f.month_list->currentText(), "กุมภาพันธ์");
     EXPECT_EQ(f.year_list->count(), 2);
     EXPECT_EQ(f.year_list->currentText(), "2559");
     EXPECT_EQ(f.date_box->text(), "26/02/2559");
-    EXPECT_EQ(f.ok_button->text(), "ตกลง");
+    EXPECT_EQ(testing::without_mnemonic(f.ok_button->text()), "ตกลง");
 
     // A date that is no date stays as typed and disables "ตกลง", saying why at once and in the
     // button's tooltip.
@@ -81,7 +81,7 @@ TEST_F(AdminWidgets, OfficeSettingsScreen) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     Ui::OfficeSettingsScreen& f = screen.form();
     EXPECT_EQ(screen.windowTitle(), "กำหนดค่าเริ่มต้นสำนักงาน");
-    EXPECT_EQ(f.name_label->text(), "ชื่อองค์กร");
+    EXPECT_EQ(testing::without_mnemonic(f.name_label->text()), "ชื่อองค์กร");
     EXPECT_EQ(f.address2_label->text(), "");
     EXPECT_EQ(f.tax_no_box->text(), "0994000000001");
     EXPECT_EQ(f.name_label->buddy(), f.name_box);

@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, AboutBoxHoldsTheLockUntilClosed) {
 
     QPushButton* close = about->findChild<QPushButton*>("close_button");
     ASSERT_NE(close, nullptr);
-    EXPECT_EQ(close->text(), "ปิด");
+    EXPECT_EQ(testing::without_mnemonic(close->text()), "ปิด");
     QTest::mouseClick(close, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->open_screen(), nullptr);
@@ -270,8 +270,8 @@ TEST_F(LoginScreenTest, LooksAsTheSystemShowsIt) {
     EXPECT_TRUE(login->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(login->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(f.update_line->text(), qs("อัพเดทวันที่ ") + qs(session.xverdate));
-    EXPECT_EQ(f.ok_button->text(), "ตกลง");
-    EXPECT_EQ(f.close_button->text(), "ปิด");
+    EXPECT_EQ(testing::without_mnemonic(f.ok_button->text()), "ตกลง");
+    EXPECT_EQ(testing::without_mnemonic(f.close_button->text()), "ปิด");
     EXPECT_TRUE(f.user_name->text().isEmpty());
     QTest::keyClicks(f.password, "abc12");
     EXPECT_EQ(f.password->displayText(), "*****");

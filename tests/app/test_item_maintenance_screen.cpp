@@ -48,8 +48,8 @@ TEST_F(ItemScreenBinding, ListsButtonsAndBoxesFollowTheModel) {
     EXPECT_FALSE(f.cancel_button->isVisible());
     EXPECT_EQ(f.bank_list->count(), 7);
     EXPECT_EQ(f.bank_list->currentIndex(), -1);
-    EXPECT_EQ(f.add_button->text(), "เพิ่ม");
-    EXPECT_EQ(f.close_button->text(), "ปิด");
+    EXPECT_EQ(testing::without_mnemonic(f.add_button->text()), "เพิ่ม");
+    EXPECT_EQ(testing::without_mnemonic(f.close_button->text()), "ปิด");
 
     // Choosing a row, typing a name and a rate.
     f.item_list->setCurrentItem(f.item_list->topLevelItem(2));

@@ -158,7 +158,7 @@ TEST_F(AmountWindowTest, AddLeadsToTheInsertWindowAndShowsTheNewRow) {
         insert.show();
         Ui::ItemPersonInsertScreen& i = insert.form();
         EXPECT_EQ(insert.windowTitle(), "แก้ไขรายการ P03=หนี้");
-        EXPECT_EQ(i.code_label->text(), "รหัส");
+        EXPECT_EQ(testing::without_mnemonic(i.code_label->text()), "รหัส");
         EXPECT_EQ(i.surname_box->text(), "ศรีสม");  // the last search, run at once
         EXPECT_EQ(i.list_caption->text(), "ค้นตาม  นามสกุล  =  ศรีสม");
         EXPECT_EQ(view_column(i.result_list, 0), (QStringList{qs(kBoonmee)}));

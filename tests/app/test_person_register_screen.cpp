@@ -78,7 +78,7 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
     EXPECT_EQ(f.detail_surname->accessibleName(), qs(screens::PersonRegister::kDetailSurname));
     EXPECT_NE(f.given_box->accessibleName(), f.surname_box->accessibleName());
     EXPECT_FALSE(f.given_box->accessibleName().isEmpty());
-    EXPECT_EQ(f.save_button->accessibleName(), f.save_button->text());
+    EXPECT_EQ(f.save_button->accessibleName(), testing::without_mnemonic(f.save_button->text()));
     EXPECT_FALSE(f.edit_button->isEnabled());
     EXPECT_FALSE(f.edit_button->toolTip().isEmpty());
 

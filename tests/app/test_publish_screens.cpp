@@ -104,7 +104,7 @@ TEST_F(PublishWindows, WebSettingsSaveTheTypedAddressBeforeTheBrowserOpens) {
     screen.show();
     Ui::WebSettingsScreen& f = screen.form();
     EXPECT_TRUE(f.notice->text().contains("4 ยุ่งยากกว่าการนำขึ้นโดยอ้อม"));
-    EXPECT_EQ(f.address_label->text(), "ชื่อเว็บติดต่อโปรแกรมเมอร์");
+    EXPECT_EQ(testing::without_mnemonic(f.address_label->text()), "ชื่อเว็บติดต่อโปรแกรมเมอร์");
     std::optional<std::string> seen;
     screen.open_browser = [&] { seen = publish::read_address(); };
     f.address_box->setFocus();

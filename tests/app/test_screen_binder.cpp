@@ -27,7 +27,10 @@ namespace stdfs = std::filesystem;
 using app::Control;
 using app::Job;
 
-TEST(ScreenBinder, MnemonicsTakeTheFirstFreeLatinLetterAndLeaveThaiAlone) {
+// A Latin letter where the caption has one, else the first free Thai consonant or leading vowel;
+// never a digit, a vowel sign or a tone mark; a Thai letter on a Latin letter's key of the Thai
+// keyboard takes that key.
+TEST(ScreenBinder, MnemonicsTakeTheFirstFreeLetterOfTheCaption) {
     struct Case {
         const char* used;
         const char* caption;
@@ -37,8 +40,15 @@ TEST(ScreenBinder, MnemonicsTakeTheFirstFreeLatinLetterAndLeaveThaiAlone) {
     const Case cases[] = {
         {"", "ส่งออกไฟล์ Excel", "ส่งออกไฟล์ &Excel", "E"},
         {"E", "ส่งออกไฟล์ Excel", "ส่งออกไฟล์ E&xcel", "EX"},
-        {"", "บันทึก", "บันทึก", ""},                    // Thai letters are never marked
-        {"", "แสดงแบบ สรจ.6", "แสดงแบบ สรจ.6", ""},  // nor digits
+        {"", "บันทึก", "&บันทึก", "บ"},
+        {"บ", "บันทึก", "บั&นทึก", "บO"},      // the mark stays with its consonant; no nu on O
+        {"บOM", "บันทึก", "บันทึ&ก", "บOMD"},  // tho thahan on M is taken, ko kai lies on D
+        {"D", "ยกเลิก", "&ยกเลิก", "DP"},    // yo yak on P
+        {"DP", "ยกเลิก", "ยก&เลิก", "DPG"},  // a leading vowel (sara e, on G) takes one too
+        {"DPG", "ยกเลิก", "ยกเ&ลิก", "DPGล"},
+        {"", "แสดง", "&แสดง", "C"},
+        {"", "ำ่ 6", "ำ่ 6", ""},  // a following vowel, a tone mark, a digit: nothing
+        {"", "ยอด A&B", "ยอด &A&&B", "A"},
         {"", "...", "...", ""},
         {"E", "e", "e", "E"},  // a letter in either case counts once
     };

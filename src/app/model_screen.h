@@ -1,0 +1,57 @@
+// A step screen over one model that opens with the session and the dialogs (the settings screens
+// of the office, the working month, the web address): it holds the form of its .ui and the model,
+// frames the window with a close box, on top, captioned as the model says, and opens the model.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "app/qt_text.h"
+#include "app/reported.h"
+#include "app/screen_dialog.h"
+#include "app/window_placement.h"
+#include "screens/session.h"
+
+namespace kelvara::app {
+
+template <typename Model, typename Form>
+class ModelScreen : public StepScreen {
+  public:
+    bool opened() const { return model_.is_open(); }
+    Model& model() { return model_; }
+    Form& form() { return *ui_; }
+
+  protected:
+    ModelScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
+        : StepScreen(dialogs, parent), ui_(std::make_unique<Form>()), model_(dialogs, session) {
+        ui_->setupUi(this);
+        frame_screen(this, false, true);
+        setWindowTitle(qs(Model::kCaption));
+    }
+
+    // Opens the model (a failure told, opened() then false), lets `fill` put in what the model
+    // read, shows the model and centres the screen over `parent`.
+    void open_model(QWidget* parent, const std::function<void()>& fill = {}) {
+        if (!reported(dialogs_, [this] { model_.open(); })) return;
+        if (fill) fill();
+        refresh();
+        centre_over(this, parent);
+    }
+
+    // For refresh(): true when a step said the screen is done (its model stored what it had and
+    // closed), and then the screen ends as accepted; no later step can end it so.
+    bool ended() {
+        if (!std::exchange(ended_, false)) return false;
+        QDialog::accept();
+        return true;
+    }
+
+    void leave() override { model_.close(); }
+
+    std::unique_ptr<Form> ui_;
+    Model model_;
+    bool ended_ = false;  // set by the step that closed the model
+};
+
+}  // namespace kelvara::app
