@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kelvara::platform {
 
@@ -60,6 +62,19 @@ bool running_as_superuser();
 // Makes a console show the program's UTF-8 output as text (the console's code page on Windows;
 // nothing elsewhere, nor where the output is a file or a pipe, which get the bytes as they are).
 void use_utf8_console();
+
+// The program's arguments after its own name, in UTF-8. On POSIX they are argv as given. On
+// Windows argv holds the command line in the ANSI code page, which turns a Thai file name into
+// question marks wherever that page lacks its letters: the arguments are taken again from
+// Windows as UTF-16 (GetCommandLineW, CommandLineToArgvW) and converted.
+std::vector<std::string> arguments(int argc, char** argv);
+
+#ifdef _WIN32
+// UTF-16 from Windows as UTF-8 (an unpaired surrogate becomes U+FFFD), and back (bytes that are
+// not UTF-8 become U+FFFD).
+std::string utf8_of_utf16(std::wstring_view text);
+std::wstring utf16_of_utf8(std::string_view text);
+#endif
 
 // Sets the environment variable `name` to `value` unless it is set already.
 void set_env_default(const char* name, const char* value);
