@@ -2,8 +2,9 @@
 # The window program for Windows, for a release (too long for every CI run): Qt's own source
 # package (qt6-base, the host Qt's 6.4) cross-built with MinGW-w64 against the host Qt's tools
 # (moc, rcc, uic from qt6-base-dev-tools), QtCore, QtGui, QtWidgets and QtPrintSupport only; then
-# kelvara.exe against it, and an NSIS installer (makensis).
-#   bash scripts/windows_qt.sh BUILD_DIR      (after scripts/windows.sh BUILD_DIR; JOBS=N, 4)
+# HarfBuzz's subsetter for the PDF writer; kelvara.exe against them, and a 64-bit NSIS installer
+# (makensis), which scripts/windows_screenshots.sh tries out under Wine.
+#   bash scripts/windows_qt.sh BUILD_DIR      (JOBS=N, 4)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
@@ -52,6 +53,35 @@ if [ ! -f "$qt_build/.done" ]; then
 fi
 echo "windows_qt: Qt for Windows in $qt_prefix ($((SECONDS - start)) s)"
 
+# HarfBuzz's subsetter for the PDF writer's embedded fonts (the report painter links it; Qt's
+# own HarfBuzz stays inside Qt6Gui.dll): Debian's harfbuzz source, static, into the prefix.
+hb_build=$build/deps-build/harfbuzz
+if [ ! -f "$hb_build.done" ]; then
+    hb_src=$(compgen -G "$qt_src_parent/harfbuzz-[0-9]*/" | head -1 | sed 's:/$::' || true)
+    if [ -z "$hb_src" ]; then
+        (cd "$qt_src_parent" && apt-get source -q harfbuzz >/dev/null)
+        hb_src=$(compgen -G "$qt_src_parent/harfbuzz-[0-9]*/" | head -1 | sed 's:/$::')
+    fi
+    cmake -S "$hb_src" -B "$hb_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKELVARA_WINDOWS_PREFIX="$build/prefix" \
+        -DCMAKE_INSTALL_PREFIX="$build/prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
+        -DHB_BUILD_SUBSET=ON -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+        -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_UTILS=OFF -DBUILD_TESTING=OFF \
+        >"$build/harfbuzz.log" 2>&1 || { tail -30 "$build/harfbuzz.log"; exit 1; }
+    { cmake --build "$hb_build" -j "$jobs" && cmake --install "$hb_build"; } >>"$build/harfbuzz.log" 2>&1 ||
+        { grep -E "error|FAILED" "$build/harfbuzz.log" | head -30; exit 1; }
+    # CMake's subset library repeats part of libharfbuzz.a (hb-static.cc and others), which a
+    # static link refuses: the subset library is made again from HarfBuzz's amalgamation of both
+    # (harfbuzz-subset.cc), standing alone.
+    x86_64-w64-mingw32-g++-posix -O2 -fno-rtti -fno-exceptions -fno-threadsafe-statics \
+        -c "$hb_src/src/harfbuzz-subset.cc" -o "$hb_build/harfbuzz-subset-all.o" >>"$build/harfbuzz.log" 2>&1 ||
+        { tail -20 "$build/harfbuzz.log"; exit 1; }
+    rm -f "$build/prefix/lib/libharfbuzz-subset.a"
+    x86_64-w64-mingw32-ar rcs "$build/prefix/lib/libharfbuzz-subset.a" "$hb_build/harfbuzz-subset-all.o"
+    sed -i '/^Requires:/d' "$build/prefix/lib/pkgconfig/harfbuzz-subset.pc"
+    touch "$hb_build.done"
+fi
+
 # kelvara.exe against it.
 app=$build/app
 cmake -S "$here" -B "$app" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -81,8 +111,12 @@ cp "$qt_prefix"/plugins/styles/*.dll "$stage/styles/" 2>/dev/null || true
 cp "$qt_prefix"/plugins/imageformats/*.dll "$stage/imageformats/" 2>/dev/null || true
 cp "$here/resources/pic/Salary.ICO" "$stage/kelvara.ico"
 x86_64-w64-mingw32-strip "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
+# A 64-bit installer (NSIS's amd64-unicode stubs): it installs into the 64-bit Program Files and
+# writes the uninstaller's entry into the 64-bit view of the registry, where Windows' list of
+# programs reads it, for all users.
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvara'
 cat >"$build/kelvara.nsi" <<NSI
-Unicode true
+Target amd64-unicode
 !define VERSION "$version"
 Name "Kelvara \${VERSION}"
 OutFile "$build/kelvara-\${VERSION}-windows-x64-setup.exe"
@@ -95,19 +129,29 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 Section "Kelvara"
+  SetRegView 64
+  SetShellVarContext all
   SetOutPath "\$INSTDIR"
   File /r "$stage/*"
   WriteUninstaller "\$INSTDIR\\uninstall.exe"
   CreateDirectory "\$SMPROGRAMS\\Kelvara"
   CreateShortcut "\$SMPROGRAMS\\Kelvara\\Kelvara.lnk" "\$INSTDIR\\kelvara.exe" "" "\$INSTDIR\\kelvara.ico"
   CreateShortcut "\$SMPROGRAMS\\Kelvara\\Uninstall.lnk" "\$INSTDIR\\uninstall.exe"
-  WriteRegStr HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvara" "DisplayName" "Kelvara"
-  WriteRegStr HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvara" "UninstallString" "\$INSTDIR\\uninstall.exe"
+  WriteRegStr HKLM "$uninstall_key" "DisplayName" "Kelvara"
+  WriteRegStr HKLM "$uninstall_key" "DisplayVersion" "\${VERSION}"
+  WriteRegStr HKLM "$uninstall_key" "DisplayIcon" "\$INSTDIR\\kelvara.ico"
+  WriteRegStr HKLM "$uninstall_key" "InstallLocation" "\$INSTDIR"
+  WriteRegStr HKLM "$uninstall_key" "UninstallString" '"\$INSTDIR\\uninstall.exe"'
+  WriteRegStr HKLM "$uninstall_key" "QuietUninstallString" '"\$INSTDIR\\uninstall.exe" /S'
+  WriteRegDWORD HKLM "$uninstall_key" "NoModify" 1
+  WriteRegDWORD HKLM "$uninstall_key" "NoRepair" 1
 SectionEnd
 Section "Uninstall"
+  SetRegView 64
+  SetShellVarContext all
   RMDir /r "\$INSTDIR"
   RMDir /r "\$SMPROGRAMS\\Kelvara"
-  DeleteRegKey HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvara"
+  DeleteRegKey HKLM "$uninstall_key"
 SectionEnd
 NSI
 makensis -V2 "$build/kelvara.nsi"
