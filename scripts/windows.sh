@@ -26,6 +26,9 @@ bash "$here/scripts/windows_deps.sh" "$build"
 # The prefix is made once, before anything runs in it: Wine programs started while a new prefix
 # is still being set up wait minutes for it. One wineserver stays up for the many short test
 # programs (each would otherwise start its own) and goes when the script ends.
+# A wineserver left running for this prefix (a persistent one from an interrupted run) would
+# make the wait below last forever: it is ended first.
+wineserver -k 2>/dev/null || true
 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p

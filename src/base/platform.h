@@ -76,6 +76,11 @@ std::string utf8_of_utf16(std::wstring_view text);
 std::wstring utf16_of_utf8(std::string_view text);
 #endif
 
+// For a window program that prints (--help, --version): on Windows, where such a program starts
+// with no console, its output goes to the console of the command prompt that started it, unless
+// the output is redirected to a file or a pipe already. Nothing elsewhere.
+void use_parent_console();
+
 // Sets the environment variable `name` to `value` unless it is set already.
 void set_env_default(const char* name, const char* value);
 

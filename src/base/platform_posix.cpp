@@ -265,6 +265,8 @@ bool running_as_superuser() { return ::geteuid() == 0; }
 
 void use_utf8_console() {}
 
+void use_parent_console() {}
+
 std::vector<std::string> arguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }

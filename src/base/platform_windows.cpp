@@ -319,6 +319,14 @@ std::vector<std::string> arguments(int argc, char** argv) {
     return out;
 }
 
+void use_parent_console() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE) return;  // redirected: the output goes there
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!std::freopen("CONOUT$", "w", stdout) || !std::freopen("CONOUT$", "w", stderr)) return;
+    use_utf8_console();
+}
+
 void set_env_default(const char* name, const char* value) {
     if (const char* v = std::getenv(name); v && *v) return;
     _putenv_s(name, value);
