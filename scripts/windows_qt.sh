@@ -11,6 +11,7 @@ mkdir -p "$1"
 build=$(cd "$1" && pwd)
 jobs=${JOBS:-4}
 toolchain=$here/cmake/mingw-w64.cmake
+triple=x86_64-w64-mingw32
 qt_src_parent=$build/qt-src
 qt_build=$build/qt-build
 qt_prefix=$build/qt
@@ -82,6 +83,44 @@ if [ ! -f "$hb_build.done" ]; then
     touch "$hb_build.done"
 fi
 
+# Thai word breaking: Qt loads libthai (thai.dll) at run time for it, and libthai reads the
+# dictionary thbrk.tri. Both from Debian's sources (libdatrie, libthai; their upstream tarballs):
+# the libraries only (the tools need iconv, which MinGW lacks), libthai as one DLL with libdatrie
+# inside. The dictionary is the host's own (libthai-data), the same file on every system.
+thai_build=$build/deps-build/thai
+if [ ! -f "$thai_build.done" ]; then
+    [ -f /usr/share/libthai/thbrk.tri ] ||
+        { echo "windows_qt: /usr/share/libthai/thbrk.tri is missing (libthai-data)"; exit 1; }
+    thai_src=$build/thai-src
+    mkdir -p "$thai_src" "$thai_build"
+    for p in libdatrie libthai; do
+        if ! compgen -G "$thai_src/$p-[0-9]*/" >/dev/null; then
+            (cd "$thai_src" && apt-get source -q --tar-only "$p" >/dev/null &&
+                tar xJf "$(compgen -G "${p}_*.orig.tar.xz" | head -1)")
+        fi
+    done
+    datrie=$(compgen -G "$thai_src/libdatrie-[0-9]*/" | head -1)
+    libthai=$(compgen -G "$thai_src/libthai-[0-9]*/" | head -1)
+    {
+        # configure asks for iconv for trietool alone: the library is built without it.
+        (cd "$datrie" && ./configure --host=$triple --prefix="$thai_build" --disable-shared \
+            --enable-static --disable-doxygen-doc CC=$triple-gcc-posix \
+            ac_cv_func_iconv_open=yes ac_cv_lib_iconv_locale_charset=yes &&
+            make -C datrie -j "$jobs" && make -C datrie install && make install-pkgconfigDATA)
+        # libtool will not put a static library into a DLL: the DLL is linked here instead.
+        (cd "$libthai" && PKG_CONFIG_LIBDIR="$thai_build/lib/pkgconfig" PKG_CONFIG_PATH= \
+            ./configure --host=$triple --prefix="$thai_build" --disable-static --disable-dict \
+            --disable-doxygen-doc CC=$triple-gcc-posix && { make -C src -j "$jobs" || true; })
+        $triple-gcc-posix -shared -static-libgcc -o "$thai_build/thai.dll" -Wl,--whole-archive \
+            "$libthai"src/th*/.libs/libth*.a -Wl,--no-whole-archive \
+            "$thai_build/lib/libdatrie.a"
+    } >"$build/thai.log" 2>&1 || { tail -30 "$build/thai.log"; exit 1; }
+    exports=$($triple-objdump -p "$thai_build/thai.dll")
+    grep -q " th_brk$" <<<"$exports" ||
+        { echo "windows_qt: thai.dll has no th_brk"; exit 1; }
+    touch "$thai_build.done"
+fi
+
 # kelvara.exe against it.
 app=$build/app
 cmake -S "$here" -B "$app" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -109,6 +148,7 @@ cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt_prefix"/plugins/styles/*.dll "$stage/styles/" 2>/dev/null || true
 # The login screen's picture is a JPEG, the backgrounds BMP (built into QtGui).
 cp "$qt_prefix"/plugins/imageformats/*.dll "$stage/imageformats/" 2>/dev/null || true
+cp "$thai_build/thai.dll" /usr/share/libthai/thbrk.tri "$stage/"
 cp "$here/resources/pic/Salary.ICO" "$stage/kelvara.ico"
 x86_64-w64-mingw32-strip "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
 # A 64-bit installer (NSIS's amd64-unicode stubs): it installs into the 64-bit Program Files and

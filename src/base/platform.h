@@ -81,6 +81,12 @@ std::wstring utf16_of_utf8(std::string_view text);
 // the output is redirected to a file or a pipe already. Nothing elsewhere.
 void use_parent_console();
 
+// Qt breaks Thai text into words (report lines, wrapped labels) through libthai and its
+// dictionary. On Windows both are installed beside the program (thai.dll, thbrk.tri): this
+// points libthai at that folder (LIBTHAI_DICTDIR) unless the setting says otherwise. Nothing
+// elsewhere, where the system's libthai finds its own dictionary. Called before Qt starts.
+void use_thai_dictionary();
+
 // Sets the environment variable `name` to `value` unless it is set already.
 void set_env_default(const char* name, const char* value);
 

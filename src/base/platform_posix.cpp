@@ -267,6 +267,8 @@ void use_utf8_console() {}
 
 void use_parent_console() {}
 
+void use_thai_dictionary() {}
+
 std::vector<std::string> arguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }

@@ -327,6 +327,20 @@ void use_parent_console() {
     use_utf8_console();
 }
 
+void use_thai_dictionary() {
+    if (const wchar_t* set = _wgetenv(L"LIBTHAI_DICTDIR"); set && *set) return;
+    std::wstring exe(MAX_PATH, L'\0');
+    DWORD n;
+    while ((n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()))) ==
+           exe.size())
+        exe.resize(exe.size() * 2);
+    if (n == 0) return;
+    exe.resize(n);
+    const stdfs::path folder = stdfs::path(exe).parent_path();
+    std::error_code ec;
+    if (stdfs::exists(folder / L"thbrk.tri", ec)) _wputenv_s(L"LIBTHAI_DICTDIR", folder.c_str());
+}
+
 void set_env_default(const char* name, const char* value) {
     if (const char* v = std::getenv(name); v && *v) return;
     _putenv_s(name, value);
