@@ -26,6 +26,9 @@ bash "$here/scripts/windows_deps.sh" "$build"
 # The prefix is made once, before anything runs in it: Wine programs started while a new prefix
 # is still being set up wait minutes for it. One wineserver stays up for the many short test
 # programs (each would otherwise start its own) and goes when the script ends.
+# A wineserver left running for this prefix (a persistent one from an interrupted run) would
+# make the wait below last forever: it is ended first.
+wineserver -k 2>/dev/null || true
 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p
@@ -95,6 +98,36 @@ demo_month() {  # NAME RUN...: the demo month in BUILD_DIR/demo-NAME through the
 }
 demo_month windows wine "$win_cli"
 demo_month linux "$linux_cli"
+
+# Names in Thai on the command line, which the program takes from Windows as UTF-16: a data
+# folder, a register, a table and a backup folder named in Thai. (Wine turns the Linux argv into
+# the Windows command line through the locale: a UTF-8 one.)
+thai_names() {
+    local root=$build/ข้อมูล_ไทย log=$build/thai-names.log
+    rm -rf "$root" && mkdir -p "$root/สำรองข้อมูล"
+    : >"$log"
+    runw() {
+        LC_ALL=C.UTF-8 wine "$win_cli" --root "Z:$root" "$@" >>"$log" 2>&1 ||
+            { echo "windows: Thai names: $* failed"; cat "$log"; exit 1; }
+    }
+    runw demo
+    runw start
+    cp "$root/Salary/Download/PNSR_demo.txt" "$root/Salary/Download/ทะเบียนบำนาญ.txt"
+    runw convert "Z:$root/Salary/Download/ทะเบียนบำนาญ.txt"
+    grep -q "นำข้อมูลเข้าสู่ระบบเรียบร้อยแล้ว" "$log" ||
+        { echo "windows: Thai names: the register was not imported"; cat "$log"; exit 1; }
+    runw backup "Z:$root/สำรองข้อมูล"
+    find "$root/สำรองข้อมูล" -iname '*.zip' | grep -q . ||
+        { echo "windows: Thai names: no archive in the Thai backup folder"; ls -R "$root" | head; exit 1; }
+    # A table named in Thai, given as a path on drive C: (the root stands for it).
+    cp "$root/Salary/Bdat/BSala.dbf" "$root/ตารางบำนาญ.dbf"
+    LC_ALL=C.UTF-8 wine "$win_cli" --root "Z:$root" dump 'C:\ตารางบำนาญ.dbf' >"$build/thai-dump.csv" 2>>"$log" &&
+        LC_ALL=C.UTF-8 wine "$win_cli" --root "Z:$root" dump BSala >"$build/plain-dump.csv" 2>>"$log" &&
+        [ -s "$build/plain-dump.csv" ] && cmp -s "$build/thai-dump.csv" "$build/plain-dump.csv" ||
+        { echo "windows: Thai names: the table under a Thai name was not read as BSala"; cat "$log"; exit 1; }
+    echo "windows: Thai names on the command line: register, data folder, table, backup folder"
+}
+thai_names
 ls "$build/demo-windows/backup"/*.zip "$build/demo-windows/backup"/*.ZIP >/dev/null 2>&1 ||
     find "$build/demo-windows/backup" -iname '*.zip' | grep -q . ||
     { echo "windows: the backup wrote no archive"; exit 1; }

@@ -16,6 +16,7 @@
 #include "app/qt_dialogs.h"
 #include "backup/backup.h"
 #include "base/error.h"
+#include "base/platform.h"
 #include "cli/usage.h"
 #include "screens/session.h"
 #include "screens/shell.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     if (const int status = kelvara::cli::window_program_options(argc, argv); status >= 0)
         return status;
     kelvara::app::prepare_browser_engine();
+    kelvara::platform::use_thai_dictionary();
     QApplication app(argc, argv);
     // Only pidcom ends the program; hiding the login screen must not.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -248,7 +248,7 @@ Plan plan_restore(const ZipReader& reader) {
         if (parts.size() != 3) refuse(e.name, not_held);
         const std::string& file = parts[2];
         if (file.front() == '.' && ends_with_ci(file, ".lck")) continue;
-        const std::string stem = stdfs::path(file).stem().string();
+        const std::string stem = paths::utf8_of(paths::path_of_utf8(file).stem());
         if (ends_with_ci(file, ".dbf")) {
             if (*kind == Kind::BB &&
                 !(file.size() == 12 && (file.rfind("besc", 0) == 0 || file.rfind("bala", 0) == 0) &&
@@ -264,7 +264,7 @@ Plan plan_restore(const ZipReader& reader) {
     }
     for (const Entry* m : memos)
         if (!tables.count(lower(m->parts[1]) + "/" +
-                          stdfs::path(lower(m->parts[2])).stem().string()))
+                          paths::utf8_of(paths::path_of_utf8(lower(m->parts[2])).stem())))
             refuse(m->name, not_held);
     return plan;
 }
@@ -497,9 +497,9 @@ std::size_t restore(const stdfs::path& zip, const Progress& progress) {
     StagingFolder staging;
     std::uint64_t done = 0;
     for (Move& m : moves) {
-        const stdfs::path dir = staging.dir() / lower(m.entry->parts[1]);
+        const stdfs::path dir = staging.dir() / paths::path_of_utf8(lower(m.entry->parts[1]));
         if (!present(dir)) fs::current().create_dirs(dir);
-        m.staged = dir / m.entry->parts.back();
+        m.staged = dir / paths::path_of_utf8(m.entry->parts.back());
         reader.extract(*m.entry, m.staged, [&](std::uint64_t n) {
             done += n;
             if (progress) progress(done, total);

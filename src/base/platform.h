@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kelvara::platform {
 
@@ -60,6 +62,30 @@ bool running_as_superuser();
 // Makes a console show the program's UTF-8 output as text (the console's code page on Windows;
 // nothing elsewhere, nor where the output is a file or a pipe, which get the bytes as they are).
 void use_utf8_console();
+
+// The program's arguments after its own name, in UTF-8. On POSIX they are argv as given. On
+// Windows argv holds the command line in the ANSI code page, which turns a Thai file name into
+// question marks wherever that page lacks its letters: the arguments are taken again from
+// Windows as UTF-16 (GetCommandLineW, CommandLineToArgvW) and converted.
+std::vector<std::string> arguments(int argc, char** argv);
+
+#ifdef _WIN32
+// UTF-16 from Windows as UTF-8 (an unpaired surrogate becomes U+FFFD), and back (bytes that are
+// not UTF-8 become U+FFFD).
+std::string utf8_of_utf16(std::wstring_view text);
+std::wstring utf16_of_utf8(std::string_view text);
+#endif
+
+// For a window program that prints (--help, --version): on Windows, where such a program starts
+// with no console, its output goes to the console of the command prompt that started it, unless
+// the output is redirected to a file or a pipe already. Nothing elsewhere.
+void use_parent_console();
+
+// Qt breaks Thai text into words (report lines, wrapped labels) through libthai and its
+// dictionary. On Windows both are installed beside the program (thai.dll, thbrk.tri): this
+// points libthai at that folder (LIBTHAI_DICTDIR) unless the setting says otherwise. Nothing
+// elsewhere, where the system's libthai finds its own dictionary. Called before Qt starts.
+void use_thai_dictionary();
 
 // Sets the environment variable `name` to `value` unless it is set already.
 void set_env_default(const char* name, const char* value);

@@ -265,6 +265,14 @@ bool running_as_superuser() { return ::geteuid() == 0; }
 
 void use_utf8_console() {}
 
+void use_parent_console() {}
+
+void use_thai_dictionary() {}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 void set_env_default(const char* name, const char* value) { ::setenv(name, value, 0); }
 
 std::FILE* open_for_reading(const stdfs::path& file) { return std::fopen(file.c_str(), "rb"); }

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -267,10 +269,11 @@ std::optional<stdfs::path> system_folder() {
     return stdfs::path(std::wstring(buf, n));
 }
 
+// The wide environment: the narrow one is in the ANSI code page, not UTF-8.
 std::string machine_user() {
-    const char* user = std::getenv("USER");
-    if (!user || !*user) user = std::getenv("USERNAME");
-    return user ? user : "";
+    const wchar_t* user = _wgetenv(L"USER");
+    if (!user || !*user) user = _wgetenv(L"USERNAME");
+    return user ? utf8_of_utf16(user) : "";
 }
 
 bool running_as_superuser() { return false; }
@@ -284,6 +287,58 @@ bool open_to_others(const stdfs::path&) { return false; }
 void use_utf8_console() {
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
+}
+
+std::string utf8_of_utf16(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int wide = static_cast<int>(text.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring utf16_of_utf8(std::string_view text) {
+    if (text.empty()) return {};
+    const int bytes = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, out.data(), n);
+    return out;
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    int n = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!wide)
+        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
+                        : std::vector<std::string>();
+    std::vector<std::string> out;
+    for (int i = 1; i < n; ++i) out.push_back(utf8_of_utf16(wide[i]));
+    LocalFree(wide);
+    return out;
+}
+
+void use_parent_console() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE) return;  // redirected: the output goes there
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!std::freopen("CONOUT$", "w", stdout) || !std::freopen("CONOUT$", "w", stderr)) return;
+    use_utf8_console();
+}
+
+void use_thai_dictionary() {
+    if (const wchar_t* set = _wgetenv(L"LIBTHAI_DICTDIR"); set && *set) return;
+    std::wstring exe(MAX_PATH, L'\0');
+    DWORD n;
+    while ((n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()))) ==
+           exe.size())
+        exe.resize(exe.size() * 2);
+    if (n == 0) return;
+    exe.resize(n);
+    const stdfs::path folder = stdfs::path(exe).parent_path();
+    std::error_code ec;
+    if (stdfs::exists(folder / L"thbrk.tri", ec)) _wputenv_s(L"LIBTHAI_DICTDIR", folder.c_str());
 }
 
 void set_env_default(const char* name, const char* value) {

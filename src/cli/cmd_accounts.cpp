@@ -64,7 +64,8 @@ void print_messages(const screens::ScriptedDialogs& dialogs) {
 // The password of a password file, wiped when it goes out of scope.
 struct FilePassword {
     std::string text;
-    explicit FilePassword(const std::string& file) : text(accounts::read_password_file(file)) {}
+    explicit FilePassword(const std::string& file)
+        : text(accounts::read_password_file(paths::path_of_utf8(file))) {}
     ~FilePassword() { accounts::wipe(text); }
 };
 

@@ -7,6 +7,7 @@
 
 #include "backup/backup.h"
 #include "base/csv.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "screens/backup.h"
@@ -39,7 +40,7 @@ int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
     }
     screens::RestoreScreen screen(dialogs, session, kind);
     screen.open();
-    screen.set_archive(zip);
+    screen.set_archive(paths::path_of_utf8(zip));
     TerminalProgress progress("นำข้อมูลสำรองกลับ");
     if (progress.active())
         screen.progress = [&](std::uint64_t done, std::uint64_t total) {
@@ -58,12 +59,13 @@ int run_backup(const Args& args) {
     const Command& cmd = find_command("backup");
     if (args.size() == 2 && args[0] == "--list") {
         std::error_code ec;
-        if (!std::filesystem::is_directory(args[1], ec)) {
+        const std::filesystem::path folder = paths::path_of_utf8(args[1]);
+        if (!std::filesystem::is_directory(folder, ec)) {
             std::cout << "ไม่พบโฟลเดอร์ " << args[1] << "\n";
             return 1;
         }
         std::cout << "name,date,size\n";
-        for (const backup::ListedArchive& a : backup::list_archives(args[1]))
+        for (const backup::ListedArchive& a : backup::list_archives(folder))
             std::cout << csv_field(a.name) << "," << backup::when_text(a.mtime) << "," << a.size
                       << "\n";
         return 0;
@@ -75,7 +77,7 @@ int run_backup(const Args& args) {
     screens::Session session = working_session();
     screens::BackupScreen screen(dialogs, session);
     screen.open();
-    screen.set_folder(args[0]);
+    screen.set_folder(paths::path_of_utf8(args[0]));
     TerminalProgress progress("สำรองข้อมูล");
     if (progress.active())
         screen.progress = [&](std::uint64_t done, std::uint64_t total) {

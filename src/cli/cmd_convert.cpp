@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
@@ -52,7 +53,7 @@ int run_convert(const Args& args) {
     if (preview && export_instead)
         return usage_error(cmd, "--preview and --export exclude each other");
     if (!share.empty() && !preview) return usage_error(cmd, "--share goes with --preview");
-    const std::filesystem::path path(*file);
+    const std::filesystem::path path = paths::path_of_utf8(*file);
     const std::string ext = text::lower(path.extension().string());
     if (ext != ".txt" && ext != ".xls") return usage_error(cmd, "FILE must end in .txt or .xls");
     // A preview only reads: the start-up's cleaning, which may rewrite the ledger, is not run.

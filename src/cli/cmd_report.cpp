@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "screens/detail_listing.h"
@@ -167,20 +168,21 @@ constexpr Kind kKinds[] = {
 bool write_shown_report(const screens::ScriptedDialogs& dialogs, const std::string& file) {
     if (dialogs.reports.empty()) return false;
 #ifdef KELVARA_HAVE_REPORTPAINT
+    const std::filesystem::path path = paths::path_of_utf8(file);
     TerminalProgress progress("บันทึกรายงาน PDF");
     progress.step("จัดหน้า");
     reports::Document doc = reportpaint::lay_out(dialogs.reports.back().report);
     progress.step("เขียนแฟ้ม");
     try {
-        reportpaint::write_pdf(doc, file, [&](std::size_t done, std::size_t total) {
+        reportpaint::write_pdf(doc, path, [&](std::size_t done, std::size_t total) {
             progress.fraction(done, total);
             return true;
         });
     } catch (const Error& e) {
         // The file is written beside its place first and renamed over it: the user is told about
         // the file asked for, never the temporary one.
-        if (e.file().empty() || e.file() == file) throw;
-        throw Error(e.kind(), e.message(), file);
+        if (e.file().empty() || e.file() == path) throw;
+        throw Error(e.kind(), e.message(), path);
     }
     progress.done();
     std::cout << "บันทึกรายงานไว้ที่  " << file << "  เรียบร้อยแล้ว (" << doc.pages.size() << " หน้า)\n";

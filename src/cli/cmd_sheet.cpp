@@ -15,6 +15,7 @@
 #include "base/cp874.h"
 #include "base/csv.h"
 #include "base/error.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
@@ -132,7 +133,7 @@ int run_sheet(const Args& args) {
         if (file) {
             TerminalProgress progress("นำเข้ารายการ " + *item);
             if (keep_zero) screen.set_drop_zero(false);
-            screen.choose_file(*file);
+            screen.choose_file(paths::path_of_utf8(*file));
             progress.step("อ่านแฟ้ม");
             ok = screen.receive();
             if (ok) {

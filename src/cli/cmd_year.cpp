@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/money.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "screens/dialogs.h"
 #include "screens/year_end.h"
@@ -119,7 +120,7 @@ int run_year(const Args& args) {
             screen.print_listing(screens::ReportOutput::Screen);
             done = write_shown_report(dialogs, *o.listing);
         } else {
-            done = screen.save_listing(std::filesystem::path(*o.listing));
+            done = screen.save_listing(paths::path_of_utf8(*o.listing));
         }
     } else if (done) {
         print_persons(screen);

@@ -25,7 +25,7 @@ std::filesystem::path table_path(const std::string& arg) {
     bool has_sep = arg.find_first_of("/\\") != std::string::npos;
     if (!has_sep && !ends_with_dbf(arg)) return paths::map("\\Salary\\Bdat\\" + arg + ".dbf");
     if ((arg.size() >= 2 && arg[1] == ':') || arg[0] == '\\') return paths::map(arg);
-    return std::filesystem::path(arg);
+    return paths::path_of_utf8(arg);
 }
 
 std::string trim_both(const std::string& s) {

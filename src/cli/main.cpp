@@ -45,7 +45,9 @@ void say_unfinished_rollback() {
 int main(int argc, char** argv) {
     silence_qt_messages();
     platform::use_utf8_console();
-    Args args(argv + 1, argv + argc);
+    // In UTF-8 on every system (on Windows from the UTF-16 command line), as paths and texts
+    // are throughout the program.
+    const Args args = platform::arguments(argc, argv);
     size_t i = 0;
     while (i < args.size() && args[i].rfind("-", 0) == 0) {
         if (args[i] == "--help" || args[i] == "-h") {
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
                 std::cerr << "kelvara-cli: --root needs a folder\n";
                 return 2;
             }
-            paths::set_root(args[i + 1]);
+            paths::set_root(paths::path_of_utf8(args[i + 1]));
             i += 2;
             continue;
         }

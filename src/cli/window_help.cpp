@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/platform.h"
 #include "base/version.h"
 #include "cli/usage.h"
 
@@ -59,10 +60,12 @@ const char* window_program_help() {
 int window_program_options(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            platform::use_parent_console();
             std::cout << window_program_help();
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
+            platform::use_parent_console();
             print_version(std::cout, "kelvara");
             return 0;
         }

@@ -411,8 +411,8 @@ Preview of_sheet_file(const std::string& code, const std::string& file, bool kee
     }
     Preview out;
     try {
-        table::Table excel =
-            sheetimport::read_sheet(file, !keep_zero && !item.has_rate(), item.prate);
+        table::Table excel = sheetimport::read_sheet(paths::path_of_utf8(file),
+                                                     !keep_zero && !item.has_rate(), item.prate);
         table::Table fox;
         sheetimport::check(excel, fox, 1);
         out = of_sheet(fox, item, xmonth, share_tenths);

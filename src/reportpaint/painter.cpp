@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/platform.h"
 
 namespace kelvara::reportpaint {
 
@@ -61,6 +62,7 @@ Qt::Alignment qt_align(reports::Align a) {
 
 void ensure_gui() {
     if (QCoreApplication::instance()) return;
+    platform::use_thai_dictionary();
     static int argc = 3;
     static char name[] = "kelvara-cli", opt[] = "-platform", platform[] = "offscreen";
     static char* argv[] = {name, opt, platform, nullptr};

@@ -11,6 +11,7 @@
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/platform.h"
+#include "screens/report_data.h"
 #include "support/temp_folder.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -182,6 +183,49 @@ TEST_F(WindowsFiles, ThaiPathsAndPathsLongerThan260Characters) {
     for (const auto& e : listing)
         found = found || e.path().filename().wstring() == L"D01\u0E1A\u0E33\u0E19\u0E32\u0E0D.dbf";
     EXPECT_TRUE(found);
+}
+
+// The program's texts are UTF-8; Windows names files in UTF-16. The standard library's narrow
+// path constructor reads bytes in the C library's code page instead, so every name the user
+// gives or the program makes goes through path_of_utf8 and back through utf8_of.
+TEST(WindowsNames, Utf8TextsAreTheUtf16NamesWindowsShows) {
+    const struct {
+        std::string utf8;
+        std::wstring windows;
+    } cases[] = {
+        {"ทะเบียน.txt", L"\u0E17\u0E30\u0E40\u0E1A\u0E35\u0E22\u0E19.txt"},
+        {"รายละเอียด_D01_มีนาคม2569.pdf",
+         L"\u0E23\u0E32\u0E22\u0E25\u0E30\u0E40\u0E2D\u0E35\u0E22\u0E14_D01_"
+         L"\u0E21\u0E35\u0E19\u0E32\u0E04\u0E21"
+         L"2569.pdf"},
+        {"C:\\Salary\\ข้อมูลสำรอง\\BD690301.ZIP",
+         L"C:\\Salary\\\u0E02\u0E49\u0E2D\u0E21\u0E39\u0E25\u0E2A\u0E33\u0E23\u0E2D\u0E07"
+         L"\\BD690301.ZIP"},
+        {"\xF0\x9F\x98\x80.xls", L"\U0001F600.xls"},  // beyond 16 bits: a surrogate pair
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_of_utf8(c.utf8).native(), c.windows) << c.utf8;
+        EXPECT_EQ(paths::utf8_of(stdfs::path(c.windows)), c.utf8);
+        EXPECT_EQ(platform::utf16_of_utf8(c.utf8), c.windows) << c.utf8;
+        EXPECT_EQ(platform::utf8_of_utf16(c.windows), c.utf8);
+    }
+    // Bytes that are not UTF-8 and a lone surrogate become U+FFFD, never a shortened name.
+    const std::string bad_byte = std::string("a") + '\xFF' + "b";
+    const std::wstring lone_surrogate = std::wstring(L"a") + wchar_t(0xD800) + L"b";
+    EXPECT_EQ(platform::utf16_of_utf8(bad_byte), L"a\uFFFDb");
+    EXPECT_EQ(platform::utf8_of_utf16(lone_surrogate), "a\uFFFDb");
+}
+
+TEST_F(WindowsFiles, AReportNameTheProgramMakesInThaiIsTheFilesNameOnTheDisk) {
+    const std::string name = screens::pdf_file_name("babbp1", "D01", {"6903"});
+    ASSERT_EQ(name, "รายละเอียด_D01_มีนาคม2569.pdf");
+    fs::write_atomic(dir_ / path_of_utf8(name), "%PDF");
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = (dir_.path() / L"*.pdf").native();
+    HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    EXPECT_EQ(platform::utf8_of_utf16(found.cFileName), name);
 }
 
 TEST_F(WindowsFiles, NamesThatDifferInLetterCaseOnlyAreOneFile) {
