@@ -328,8 +328,8 @@ const std::vector<Command>& commands() {
         {"audit",
          "audit [--person PCODE] [--item CODE] [--month YYMM] [--account TEXT] [--pdf FILE]",
          "the audit trail of saved changes to amounts, persons and items, as CSV",
-         "Prints the records of the audit trail (the tables Bdat/AuditRun.dbf and AuditChg.dbf, "
-         "after\n"
+         "Prints the records of the audit trail (the tables Bdat/AuditRun.dbf, AuditChg.dbf and "
+         "AuditAmt.dbf, after\n"
          "those of Bdat/Audit.dbf where an older data folder has one), oldest first: when "
          "(Buddhist era),\n"
          "the working month, the account (the login, or \"command line\" and the machine user),\n"

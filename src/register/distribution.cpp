@@ -283,7 +283,8 @@ stdfs::path ledger_backup() { return paths::child(store::data_folder(), "BSala.b
 void keep_import_files(store::FileScope& scope, const stdfs::path& fox_path,
                        const stdfs::path& done_with, const stdfs::path& error_xls) {
     std::vector<stdfs::path> tables = {store::table_file("BDesc"), store::table_file("BSala"),
-                                       store::table_file("SalaCode"), fox_path};
+                                       store::table_file("SalaCode")};
+    if (!fox_path.empty()) tables.push_back(fox_path);
     for (const RegisterItem& item : register_items())
         tables.push_back(store::table_file(item.dcode));
     if (!done_with.empty()) tables.push_back(done_with);
@@ -512,7 +513,8 @@ void refill_item_tables(const Table& tmpfox, const FoxFields& f, const std::vect
 }  // namespace
 
 ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replace,
-                             std::string_view xmonth, const stdfs::path& done_with) {
+                             std::string_view xmonth, const stdfs::path& done_with,
+                             bool write_tmpfox) {
     ImportResult result;
     result.message = refusal(tmpfox, xztype, xmonth);
     if (!result.message.empty()) return result;
@@ -529,7 +531,8 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
     store::FileScope scope;
     scope.name("นำเข้าทะเบียนจ่าย");
     try {
-        keep_import_files(scope, fox_path, done_with, in.error_xls);
+        keep_import_files(scope, write_tmpfox ? fox_path : stdfs::path(), done_with,
+                          in.error_xls);
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
         using safety::audit::LedgerAmounts;
         // Both sets of amounts go once the audit has them: neither is held through the item pass.
@@ -559,7 +562,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
 
         // TmpFox keeps the ledger pass marks, and money the last item's amounts.
         for (RowId r : in.rows) tmpfox.set_money(r, f.money, tmpfox.money(r, f.item.back()));
-        tmpfox.save();
+        if (write_tmpfox) tmpfox.save();
 
         if (!in.incomplete.empty()) {
             store::ensure_month_folder(xmonth, {store::MonthPart::Convert});
@@ -571,7 +574,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
     } catch (const Error& e) {
         scope.rollback();  // closes every table of the process
         try {
-            tmpfox = Table::open(fox_path, fox_mode);
+            if (write_tmpfox) tmpfox = Table::open(fox_path, fox_mode);
         } catch (const Error&) {
             // The import's own error is the one to report.
         }

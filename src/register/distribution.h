@@ -93,8 +93,13 @@ struct ImportResult {
 // `done_with`, when given, is a working table that the import removes as its last change, in the
 // same scope (the conversion screen's TmpExcel): a crash leaves it only with the data as before.
 // Left to the caller: disabling its buttons afterwards, and closing its handle of `done_with`.
+//
+// With `write_tmpfox` false TmpFox is only read: its marks and money are set in memory and its
+// file is neither written nor put back (a TmpFox that the job holds in memory only and drops when
+// it ends, FoxSave::WithImport); after a failure `tmpfox` is closed.
 ImportResult import_register(table::Table& tmpfox, std::string_view xztype, bool replace,
-                             std::string_view xmonth, const std::filesystem::path& done_with = {});
+                             std::string_view xmonth, const std::filesystem::path& done_with = {},
+                             bool write_tmpfox = true);
 
 struct ExportResult {
     bool ok = false;

@@ -13,6 +13,7 @@
 #include "base/fs.h"
 #include "base/text.h"
 #include "register/name_splitting.h"
+#include "register/register_month.h"
 #include "sheet/xls_reader.h"
 #include "store/catalogue.h"
 #include "store/journal.h"
@@ -786,8 +787,10 @@ std::string register_text_to_cp874(std::string_view bytes) {
     return std::string(bytes);
 }
 
-table::Table receive_text(const stdfs::path& file, TextRows stored) {
+table::Table receive_text(const stdfs::path& file, TextRows stored,
+                          std::optional<std::string>* month) {
     std::string text = register_text_to_cp874(read_text_file(file));
+    if (month) *month = month_of_heading(text);
     // The lines as views into the text, each its first 180 characters (the rest is lost).
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
@@ -863,7 +866,7 @@ table::Table receive_text(const stdfs::path& file, TextRows stored) {
     }
 }
 
-table::Table receive_workbook(const stdfs::path& file) {
+table::Table receive_workbook(const stdfs::path& file, bool save) {
     sheet::FileKind kind = sheet::sniff(file);
     if (kind != sheet::FileKind::Workbook)
         throw Error(ErrorKind::Layout, sheet::not_a_workbook_message(kind, file), file);
@@ -885,7 +888,7 @@ table::Table receive_workbook(const stdfs::path& file) {
     sheet::read_into_table(file, t);
     t.restructure_pending(full);
     workbook_steps(t, file);
-    t.save();
+    if (save) t.save();
     scope.commit();
     return t;
 }
@@ -924,7 +927,7 @@ CheckResult check(table::Table& tmpexcel, FoxSave fox_save) {
                 PersonRows out(result.tmpfox);
                 single_line_persons(rows, [&out](const Person& p) { out.write(p); });
                 rows.clear();
-                tmpexcel.save();
+                if (fox_save == FoxSave::Now) tmpexcel.save();
             } else {
                 const std::vector<Numbered> numbers = number_rows(rows);
                 const std::vector<Person> persons = multi_line_persons(rows, numbers);
@@ -939,7 +942,7 @@ CheckResult check(table::Table& tmpexcel, FoxSave fox_save) {
                     tmpexcel.set_text(ids[i], f_id, digits(numbers[i].person, 5));
                     if (numbers[i].no > 15) tmpexcel.delete_row(ids[i]);
                 }
-                tmpexcel.save();
+                if (fox_save == FoxSave::Now) tmpexcel.save();
                 make_tmpfox();
                 write_persons(result.tmpfox, persons);
             }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/money.h"
@@ -61,8 +62,11 @@ std::string register_text_to_cp874(std::string_view bytes);
 // TextRows::AsChecked stores every row already trimmed at both ends, as Check keeps them (see
 // check()), and leaves TmpExcel unsaved (its file not yet written), for a caller that checks
 // right after: Check's save writes it, once, with the bytes it holds after Check either way.
+// `month`, when given, receives the register's month as register_month() finds it, from the text
+// already read (the file is read once).
 enum class TextRows { AsRead, AsChecked };
-table::Table receive_text(const stdfs::path& file, TextRows rows = TextRows::AsRead);
+table::Table receive_text(const stdfs::path& file, TextRows rows = TextRows::AsRead,
+                          std::optional<std::string>* month = nullptr);
 
 // Receive, workbook: TmpExcel created anew in the workbook layout from the first worksheet of
 // `file`, columns A to AE into b_no .. balb (further columns are not read); then
@@ -83,11 +87,13 @@ table::Table receive_text(const stdfs::path& file, TextRows rows = TextRows::AsR
 // one without any row holding a 13-digit identification number in column B and an amount other
 // than 0 (Layout); a cell too wide for its field (TooWide); a register that disagrees with its
 // totals row (Invalid).
-table::Table receive_workbook(const stdfs::path& file);
+// With `save` false TmpExcel is left unsaved, its file not written (for the job of
+// FoxSave::WithImport below).
+table::Table receive_workbook(const stdfs::path& file, bool save = true);
 
 struct CheckResult {
     table::Table tmpfox;         // open exclusively, in register order, no filter; saved unless
-                                 // left to the import (FoxSave::WithImport)
+                                 // kept in memory (FoxSave::WithImport)
     std::size_t incomplete = 0;  // rows whose balance differs from debit - credit (to the satang)
     bool text_reading = false;   // the count label is set only after a text reading
 };
@@ -141,10 +147,12 @@ struct CheckResult {
 // not a single person with an identification number (Layout) - importing such a table would empty
 // the ledger; a missing titles table (from bsettitle2).
 //
-// FoxSave::WithImport is for a job that imports right after the check, in one durable scope (the
-// command line's conversion): TmpFox's rows are left pending, its file not written, and the
-// import's one write of TmpFox (with its marks) is the only one. A job that ends without the
-// import must not commit.
+// FoxSave::WithImport is for a job that goes from Receive to Import and closes in one process (the
+// command line's conversion): neither working table is written - TmpExcel is left as the receive
+// left it, TmpFox's rows pending - and the import is told not to write TmpFox either. The working
+// tables are the screen's scratch, deleted when it closes, and nothing outside the job can read
+// them meanwhile, so they live in memory only; an earlier TmpExcel or TmpFox on disk stays until
+// the closing deletes it.
 enum class FoxSave { Now, WithImport };
 CheckResult check(table::Table& tmpexcel, FoxSave fox_save = FoxSave::Now);
 

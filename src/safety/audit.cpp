@@ -64,12 +64,15 @@ using text::upper;
 stdfs::path audit_file() { return store::table_file("Audit"); }
 stdfs::path run_file() { return store::table_file("AuditRun"); }
 stdfs::path change_file() { return store::table_file("AuditChg"); }
+stdfs::path amount_file() { return store::table_file("AuditAmt"); }
 
-std::vector<stdfs::path> trail_files() { return {audit_file(), run_file(), change_file()}; }
+std::vector<stdfs::path> trail_files() {
+    return {audit_file(), run_file(), change_file(), amount_file()};
+}
 
 bool trail_exists() {
     return store::table_exists("Audit") || store::table_exists("AuditRun") ||
-           store::table_exists("AuditChg");
+           store::table_exists("AuditChg") || store::table_exists("AuditAmt");
 }
 
 table::Layout audit_layout() {
@@ -91,9 +94,11 @@ namespace {
 // The width of `before` and `after` in AuditChg: every amount below a million million baht
 // ("-999,999,999,999.99") fits; a larger one, or a longer text, goes into a full row of AuditRun.
 constexpr std::size_t kChangeText = 20;
-constexpr money::Satang kChangeAmountLimit = 100'000'000'000'000;  // satang
-
-bool fits_change_row(money::Satang a) { return a < kChangeAmountLimit && a > -kChangeAmountLimit; }
+// The amounts of AuditAmt, N(15,2): -99,999,999,999.99 .. 999,999,999,999.99.
+constexpr std::size_t kAmountWidth = 15;
+bool fits_amount_row(money::Satang a) {
+    return a < 100'000'000'000'000 && a > -10'000'000'000'000;
+}
 
 }  // namespace
 
@@ -101,6 +106,12 @@ table::Layout change_layout() {
     using table::Field;
     return {Field::C("pcode", 13), Field::C("item", 8), Field::C("before", kChangeText),
             Field::C("after", kChangeText)};
+}
+
+table::Layout amount_layout() {
+    using table::Field;
+    return {Field::C("pcode", 13), Field::N("before", kAmountWidth, 2),
+            Field::N("after", kAmountWidth, 2)};
 }
 
 std::string amount_text(money::Satang amount) { return money::format(amount); }
@@ -129,7 +140,8 @@ table::TableAppender& open_for_append(std::optional<table::TableAppender>& out,
 // with the values every row of one append shares.
 class Appender {
   public:
-    Appender(store::FileScope& scope, std::size_t runs, std::size_t changes) {
+    Appender(store::FileScope& scope, std::size_t runs, std::size_t changes,
+             std::size_t amounts = 0) {
         if (runs > 0) {
             table::TableAppender& t =
                 open_for_append(runs_, scope, run_file(), "AuditRun", run_layout(), runs);
@@ -153,6 +165,13 @@ class Appender {
             c_before_ = t.field("before");
             c_after_ = t.field("after");
         }
+        if (amounts > 0) {
+            table::TableAppender& t = open_for_append(amounts_, scope, amount_file(), "AuditAmt",
+                                                      amount_layout(), amounts);
+            a_person_ = t.field("pcode");
+            a_before_ = t.field("before");
+            a_after_ = t.field("after");
+        }
         month_ = store::read_xmonth().value_or("");
         today_ = clock::today();
         now_ = clock::time_of_day();
@@ -163,7 +182,7 @@ class Appender {
     // otherwise that many change() follow.
     void run(std::string_view operation, std::string_view table, std::string_view person,
              std::string_view item, std::string_view before, std::string_view after,
-             std::size_t changes = 0) {
+             std::int64_t changes = 0) {
         table::TableAppender& t = *runs_;
         t.add_row();
         t.set_date(f_date_, today_);
@@ -176,7 +195,7 @@ class Appender {
         t.set_text(f_item_, item);
         t.set_text(f_before_, before);
         t.set_text(f_after_, after);
-        t.set_scaled(f_changes_, static_cast<std::int64_t>(changes), 0);
+        t.set_scaled(f_changes_, changes, 0);
     }
 
     // A row of AuditChg for the run last written.
@@ -190,18 +209,29 @@ class Appender {
         t.set_text(c_after_, after);
     }
 
+    // A row of AuditAmt for the run last written (one of amounts, its item the run's).
+    void amount(std::string_view person, money::Satang before, money::Satang after) {
+        table::TableAppender& t = *amounts_;
+        t.add_row();
+        t.set_text(a_person_, person);
+        t.set_scaled(a_before_, before, 2);
+        t.set_scaled(a_after_, after, 2);
+    }
+
     void finish() {
         if (runs_) runs_->finish();
         if (changes_) changes_->finish();
+        if (amounts_) amounts_->finish();
     }
 
   private:
-    std::optional<table::TableAppender> runs_, changes_;
+    std::optional<table::TableAppender> runs_, changes_, amounts_;
     std::string month_, now_, account_;
     Date today_;
     std::size_t f_date_ = 0, f_time_ = 0, f_month_ = 0, f_account_ = 0, f_op_ = 0, f_table_ = 0,
                 f_person_ = 0, f_item_ = 0, f_before_ = 0, f_after_ = 0, f_changes_ = 0;
     std::size_t c_person_ = 0, c_item_ = 0, c_before_ = 0, c_after_ = 0;
+    std::size_t a_person_ = 0, a_before_ = 0, a_after_ = 0;
 };
 
 bool is_ascii(std::string_view s) {
@@ -260,7 +290,7 @@ void append(store::FileScope& scope, const std::vector<Change>& changes) {
             out.run(c.operation, c.table, c.person, c.item, c.before, c.after);
             continue;
         }
-        out.run(c.operation, c.table, "", "", "", "", count);
+        out.run(c.operation, c.table, "", "", "", "", static_cast<std::int64_t>(count));
         for (std::size_t k = first; k < first + count; ++k)
             out.change(texts[k].person, texts[k].item, texts[k].before, texts[k].after);
     }
@@ -368,10 +398,46 @@ std::vector<Record> read(const Filter& filter) {
         c_before = changes->field("before");
         c_after = changes->field("after");
     }
-    std::size_t next = 0;  // the next row of AuditChg
+    std::optional<Table> amounts;
+    if (store::table_exists("AuditAmt"))
+        amounts.emplace(Table::open(amount_file(), OpenMode::Shared));
+    std::vector<RowId> amount_rows;
+    std::size_t a_person = 0, a_before = 0, a_after = 0;
+    if (amounts) {
+        amount_rows = amounts->rows();
+        a_person = amounts->field("pcode");
+        a_before = amounts->field("before");
+        a_after = amounts->field("after");
+    }
+    std::size_t next = 0;         // the next row of AuditChg
+    std::size_t next_amount = 0;  // the next row of AuditAmt
     for (RowId r : runs.rows()) {
         const std::int64_t count = runs.scaled(r, f_count, 0);
-        if (count <= 0) {
+        if (count < 0) {
+            // The changes of one item, in AuditAmt: the person and both amounts.
+            const std::uint64_t n = static_cast<std::uint64_t>(-count);
+            if (n > amount_rows.size() - next_amount)
+                throw Error(ErrorKind::Corrupt,
+                            "ตาราง AuditRun แถวที่ " + std::to_string(r + 1) + " ระบุรายการ " +
+                                std::to_string(n) + " รายการ แต่ตาราง AuditAmt มีไม่ครบ",
+                            amount_file());
+            const std::size_t first = next_amount;
+            next_amount += static_cast<std::size_t>(n);
+            Record run = Reader::run_of(runs, r, f);
+            run.item = utf8_of(runs.text(r, f.item));
+            if (!reader.run_passes(run)) continue;
+            for (std::size_t k = first; k < next_amount; ++k) {
+                const RowId c = amount_rows[k];
+                Record rec = run;
+                rec.person = utf8_of(amounts->text(c, a_person));
+                if (!reader.change_passes(rec)) continue;
+                rec.before = amount_text(amounts->scaled(c, a_before, 2));
+                rec.after = amount_text(amounts->scaled(c, a_after, 2));
+                out.push_back(std::move(rec));
+            }
+            continue;
+        }
+        if (count == 0) {
             reader.full_row(runs, r, f);
             continue;
         }
@@ -556,44 +622,42 @@ std::vector<Change> LedgerAmounts::changes(const LedgerAmounts& before, const Le
 
 void LedgerAmounts::append_changes(store::FileScope& scope, const LedgerAmounts& before,
                                    const LedgerAmounts& after, const std::string& operation) {
+    // The changes of each item, the item's total first (each_change's order): a run of AuditRun
+    // naming the item, and a row of AuditAmt per change (the person and both amounts as
+    // numbers), where every amount fits; otherwise a full row of AuditRun per change.
+    std::vector<std::pair<std::string, std::size_t>> items;  // code, changes
     std::size_t count = 0;
     bool fit = true;
     each_change(before, after,
-                [&](std::string_view, const std::string&, money::Satang w, money::Satang n) {
+                [&](std::string_view, const std::string& code, money::Satang w, money::Satang n) {
+                    if (items.empty() || items.back().first != code) items.emplace_back(code, 0);
+                    ++items.back().second;
                     ++count;
-                    fit = fit && fits_change_row(w) && fits_change_row(n);
+                    fit = fit && fits_amount_row(w) && fits_amount_row(n) &&
+                          cp874_of(code).size() <= 8;
                 });
     if (count == 0) return;
     const std::string op = cp874_of(operation);
-    // One run of AuditRun and a row of AuditChg per change; full rows where a run of one is
-    // smaller, or where an amount would not fit AuditChg.
-    const bool as_run = count >= 2 && fit;
-    Appender out(scope, as_run ? 1 : count, as_run ? count : 0);
-    if (as_run) out.run(op, "BSala", "", "", "", "", count);
+    const bool as_runs = fit;
+    Appender out(scope, as_runs ? items.size() : count, 0, as_runs ? count : 0);
     std::string person_buffer, item_buffer;
-    // The text of the amount last written on each side, made again only when the amount differs:
-    // the changes of one item mostly repeat one (0 before a person the ledger lacked, the same
-    // pension for many persons).
-    struct LastText {
-        money::Satang amount = 0;
-        std::string text = amount_text(0);
-        std::string_view of(money::Satang a) {
-            if (a != amount) {
-                text = amount_text(a);
-                amount = a;
-            }
-            return text;
-        }
-    } was_text, now_text;
+    std::size_t next_item = 0;
     each_change(
         before, after,
         [&](std::string_view person, const std::string& code, money::Satang w, money::Satang n) {
             const std::string_view p = cp874_view(person, person_buffer);
             const std::string_view i = cp874_view(code, item_buffer);
-            if (as_run)
-                out.change(p, i, was_text.of(w), now_text.of(n));
-            else
-                out.run(op, "BSala", p, i, was_text.of(w), now_text.of(n));
+            if (!as_runs) {
+                out.run(op, "BSala", p, i, amount_text(w), amount_text(n));
+                return;
+            }
+            if (next_item < items.size() && items[next_item].first == code && person.empty()) {
+                // A negative count: the run's changes are rows of AuditAmt.
+                out.run(op, "BSala", "", i, "", "",
+                        -static_cast<std::int64_t>(items[next_item].second));
+                ++next_item;
+            }
+            out.amount(p, w, n);
         });
     out.finish();
 }

@@ -7,7 +7,11 @@
 // month, the account, the operation and the table; its field `changes` says how many rows of
 // AuditChg follow for it (who, which item, from what, to what), in the order of the runs. A run of
 // one change, or a change whose texts are too long for AuditChg (an item's name), is a row of
-// AuditRun alone with `changes` 0, holding everything. Data folders kept before this layout hold
+// AuditRun alone with `changes` 0, holding everything. The changes of the ledger's amounts that an
+// operation records at once (an import changes several amounts of every person) go by item: a row
+// of AuditRun naming the item, its `changes` the negative count of the rows of AuditAmt that
+// follow for it (who, from what, to what, the amounts as numbers), the item's total first.
+// Data folders kept before this layout hold
 // the table Audit, one full row per change: it is read as the older part of the trail and no
 // longer written to.
 //
@@ -54,7 +58,9 @@ stdfs::path run_file();
 table::Layout run_layout();
 stdfs::path change_file();
 table::Layout change_layout();
-// The tables of the trail: Audit, AuditRun, AuditChg (those that exist or not).
+stdfs::path amount_file();  // \Salary\Bdat\AuditAmt.dbf
+table::Layout amount_layout();
+// The tables of the trail: Audit, AuditRun, AuditChg, AuditAmt (those that exist or not).
 std::vector<stdfs::path> trail_files();
 // Whether any table of the trail exists.
 bool trail_exists();
@@ -74,7 +80,7 @@ struct Filter {
 
 // The records that pass the filter, oldest first (those of the table Audit before those of
 // AuditRun). None when the trail does not exist yet. ErrorKind::Corrupt when AuditRun announces
-// more rows than AuditChg holds.
+// more rows than AuditChg or AuditAmt holds.
 std::vector<Record> read(const Filter& filter = {});
 
 // The CSV of records (a header line, then one line per record, fields quoted where they need it).

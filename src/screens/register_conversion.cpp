@@ -143,8 +143,9 @@ bool RegisterConversion::unchanged_since_check() const {
     // Show all and Export only read the working tables; anything else that may have written them
     // (an import, a failure that closed every table) clears checked_ or leaves a handle closed.
     // TmpFox's rows stay pending when the check left them to the import.
-    return checked_ && tmpexcel_.valid() && tmpfox_.valid() && !tmpexcel_.has_pending() &&
-           (import_follows_ || !tmpfox_.has_pending());
+    // A job whose import follows keeps both in memory only: their rows stay pending.
+    return checked_ && tmpexcel_.valid() && tmpfox_.valid() &&
+           (import_follows_ || (!tmpexcel_.has_pending() && !tmpfox_.has_pending()));
 }
 
 bool RegisterConversion::receive() {
@@ -153,15 +154,17 @@ bool RegisterConversion::receive() {
     checked_ = false;
     register_month_.reset();
     try {
-        // The month is read first: the file's text is then not held beside the working tables.
-        std::optional<std::string> month =
-            registers::register_month(azfile_, format_ == Format::Workbook);
+        // A workbook's month is read first: the sheet is then not held beside the working
+        // tables. A text register's is found in the text the receive reads anyway.
+        std::optional<std::string> month;
+        if (format_ == Format::Workbook) month = registers::register_month(azfile_, true);
         tmpfox_.close();
         tmpexcel_.close();
         // The check follows at once: the rows are stored as it keeps them.
-        tmpexcel_ = format_ == Format::Text
-                        ? registers::receive_text(azfile_, registers::TextRows::AsChecked)
-                        : registers::receive_workbook(azfile_);
+        tmpexcel_ =
+            format_ == Format::Text
+                ? registers::receive_text(azfile_, registers::TextRows::AsChecked, &month)
+                : registers::receive_workbook(azfile_, !import_follows_);
         run_check();
         check_ = true;
         register_month_ = std::move(month);
@@ -186,7 +189,9 @@ bool RegisterConversion::receive() {
 }
 
 void RegisterConversion::reopen_after_failure() {
-    // A failed operation closed every table while it put the files back.
+    // A failed operation closed every table while it put the files back. Tables held in memory
+    // only are gone with it; a file left by an earlier screen is not theirs.
+    if (import_follows_) return;
     if (!tmpexcel_.valid() && stdfs::exists(registers::tmpexcel_file()))
         tmpexcel_ = Table::open(registers::tmpexcel_file());
     if (!tmpfox_.valid() && stdfs::exists(registers::tmpfox_file()))
@@ -266,9 +271,10 @@ bool RegisterConversion::import() {
     // The import reads TmpFox alone and removes TmpExcel's file; its rows need not stay in
     // memory meanwhile (a failed import opens it again).
     tmpexcel_.close();
-    registers::ImportResult result =
-        registers::import_register(tmpfox_, registers::payment_kind_code(kind_), replace_, month(),
-                                   registers::tmpexcel_file());
+    // Working tables held in memory only have no file for the import to write or remove.
+    registers::ImportResult result = registers::import_register(
+        tmpfox_, registers::payment_kind_code(kind_), replace_, month(),
+        import_follows_ ? stdfs::path() : registers::tmpexcel_file(), !import_follows_);
     if (!result.ok) {
         reopen_after_failure();
         import_ = true;

@@ -161,10 +161,11 @@ class RegisterConversion {
     // TmpExcel and TmpFox.
     void close();
 
-    // For a job that goes from Receive to Import without a stop, in one durable scope (the
-    // command line): the check leaves TmpFox's rows to the import, which writes TmpFox once with
-    // its marks, instead of the check writing it and the import writing it again. A screen whose
-    // user may stop after Check writes it at the check (the default). Set before receive().
+    // For a job that goes from Receive to Import without a stop and then closes (the command
+    // line): TmpExcel and TmpFox are held in memory only and never written - nothing outside the
+    // job could read them before the closing deletes them. A screen whose user may stop after
+    // any step writes each working table at the step that makes it (the default). Set before
+    // receive().
     void set_import_follows(bool follows) { import_follows_ = follows; }
 
     // The working tables while the screen holds them (tests and the command line read them).

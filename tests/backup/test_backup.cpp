@@ -57,7 +57,7 @@ std::map<std::string, std::pair<std::size_t, std::size_t>> snapshot(const stdfs:
 std::map<std::string, std::pair<std::size_t, std::size_t>> without_trail(
     std::map<std::string, std::pair<std::size_t, std::size_t>> files) {
     std::erase_if(files, [](const auto& f) {
-        for (const char* trail : {"Audit.dbf", "AuditRun.dbf", "AuditChg.dbf"})
+        for (const char* trail : {"Audit.dbf", "AuditRun.dbf", "AuditChg.dbf", "AuditAmt.dbf"})
             if (f.first == trail || f.first.ends_with(std::string("/") + trail)) return true;
         return false;
     });

@@ -104,9 +104,12 @@ TEST_F(CliTest, TheConversionWritesEveryTableOnce) {
             if (*keep) args.push_back(keep);
             ASSERT_EQ(run(run_convert, args).status, 0);
         }
-        // The second run finds every person registered: SalaCode stays as it is.
-        for (const char* table : {"TmpExcel.dbf", "TmpFox.dbf", "BSala.dbf", "D01.dbf", "P01.dbf"})
+        // The second run finds every person registered: SalaCode stays as it is. The working
+        // tables live in memory only: the command closes the screen, which would delete them.
+        for (const char* table : {"BSala.dbf", "D01.dbf", "P01.dbf"})
             EXPECT_EQ(count.tables[table], 1) << table;
+        for (const char* table : {"TmpExcel.dbf", "TmpFox.dbf"})
+            EXPECT_EQ(count.tables[table], 0) << table;
         EXPECT_EQ(count.tables["SalaCode.dbf"], *keep ? 0 : 1);
         for (const auto& [table, times] : count.tables) EXPECT_LE(times, 1) << table;
     }

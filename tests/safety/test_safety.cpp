@@ -2,6 +2,8 @@
 // commands, on a first-run data folder holding the demo register's persons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +48,8 @@ std::string line(const safety::audit::Change& c) {
 
 // A table of the audit trail, by its name in the data folder.
 bool is_trail(const std::string& name) {
-    return name == "Audit.dbf" || name == "AuditRun.dbf" || name == "AuditChg.dbf";
+    return name == "Audit.dbf" || name == "AuditRun.dbf" || name == "AuditChg.dbf" ||
+           name == "AuditAmt.dbf";
 }
 
 class SafetyTest : public SheetRoot {
@@ -331,6 +334,91 @@ TEST_F(SafetyTest, ATrailOfTheEarlierLayoutIsListedAndAppendedTo) {
     }
 }
 
+// The ledger's amounts recorded at once (as an import records them) go by item into AuditAmt, a
+// run row naming the item and a short row of numbers per change, and read back as the records of
+// changes(): filtered by person and item, after the records of the earlier layouts, in order. An
+// amount too large for AuditAmt sends the whole append to full rows; a run announcing more rows
+// than AuditAmt holds is said.
+TEST_F(SafetyTest, TheLedgerAmountsOfAnImportAreShortRowsByItem) {
+    using safety::audit::LedgerAmounts;
+    auto ledger = [&](const char* name, const std::vector<std::array<money::Satang, 2>>& amounts) {
+        table::Table t = table::Table::create(
+            root_ / name, {table::Field::C("pcode", 13), table::Field::N("d01", 18, 2),
+                           table::Field::N("p01", 18, 2)});
+        for (std::size_t k = 0; k < amounts.size(); ++k) {
+            const table::RowId r = t.append_blank();
+            t.set_text(r, "pcode", std::to_string(3100100000100 + k));
+            t.set_money(r, t.field("d01"), amounts[k][0]);
+            t.set_money(r, t.field("p01"), amounts[k][1]);
+        }
+        t.save();
+        return LedgerAmounts::of(t);
+    };
+    const LedgerAmounts before = ledger("before.dbf", {{1000000, 5000}, {2000000, 0}, {0, 0}});
+    const LedgerAmounts after =
+        ledger("after.dbf", {{1500000, 5000}, {2000000, -2500}, {1, 0}, {-300, 7}});
+    const std::string op = "นำเข้าทะเบียนจ่าย";
+    std::vector<std::string> expected;
+    for (const safety::audit::Change& c : LedgerAmounts::changes(before, after, op))
+        expected.push_back(line(c));
+    ASSERT_EQ(expected.size(), 1u + 3 + 1 + 2);  // per item: its total and the persons changed
+
+    const std::vector<std::string> earlier = audit_lines();
+    const std::uintmax_t amount_bytes = stdfs::exists(safety::audit::amount_file())
+                                            ? stdfs::file_size(safety::audit::amount_file())
+                                            : 0;
+    {
+        store::FileScope scope;
+        LedgerAmounts::append_changes(scope, before, after, op);
+        scope.commit();
+    }
+    std::vector<std::string> all = audit_lines();
+    ASSERT_EQ(all.size(), earlier.size() + expected.size());
+    EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), all.begin()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all.begin() + earlier.size()));
+    // 32 bytes of header per field and 32 more, the end mark, and 44 bytes per change.
+    EXPECT_EQ(stdfs::file_size(safety::audit::amount_file()),
+              (amount_bytes ? amount_bytes : 4 * 32 + 1 + 1) + expected.size() * 44);
+    const std::string second = "3100100000101";
+    EXPECT_EQ(audit_lines({second, "p01", "", ""}),
+              (std::vector<std::string>{op + "|BSala|" + second + "|P01|0.00|-25.00"}));
+
+    const LedgerAmounts huge = ledger("huge.dbf", {{1000000, 5000}, {2000000, 0}, {0, 0},
+                                                   {-300, 100'000'000'000'000}});
+    expected.clear();
+    for (const safety::audit::Change& c : LedgerAmounts::changes(after, huge, op))
+        expected.push_back(line(c));
+    const std::uintmax_t amounts_then = stdfs::file_size(safety::audit::amount_file());
+    {
+        store::FileScope scope;
+        LedgerAmounts::append_changes(scope, after, huge, op);
+        scope.commit();
+    }
+    const std::vector<std::string> again = audit_lines();
+    ASSERT_EQ(again.size(), all.size() + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), again.begin() + all.size()));
+    EXPECT_EQ(stdfs::file_size(safety::audit::amount_file()), amounts_then);
+
+    // The first run of AuditAmt announcing more rows than there are.
+    {
+        table::Table runs = store::open_table("AuditRun");
+        for (table::RowId r : runs.rows())
+            if (runs.scaled(r, runs.field("changes"), 0) < 0) {
+                runs.set_scaled(r, runs.field("changes"), -999, 0);
+                break;
+            }
+        runs.save();
+    }
+    table::Table::close_all();
+    try {
+        safety::audit::read();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+        EXPECT_NE(e.message().find("AuditAmt"), std::string::npos) << e.message();
+    }
+}
+
 // Every file of the root (data folder, working files, month folders, month backups, report
 // layouts) but the journal's own, the lock files, the audit table (which only grows) and the
 // item sheet screen's scratch tables (the sheet as read, rebuilt whenever the screen reads one).
@@ -430,7 +518,7 @@ TEST_F(SafetyTest, TheRecordOnlyNamesTheAuditTrailAndTheUndoLeavesIt) {
         if (line.rfind("F 1 ", 0) == 0) ++originals;
     }
     EXPECT_EQ(audit_lines_named,
-              2);  // the item's total and the person's amount: AuditRun, AuditChg
+              2);  // the item's total and the person's amount: AuditRun, AuditAmt
     std::size_t kept = 0;
     for (const auto& e : stdfs::directory_iterator(store::undo_folder()))
         if (e.path().filename() != "manifest") ++kept;
