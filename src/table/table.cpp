@@ -181,6 +181,11 @@ struct Table::Impl {
     // every changed table twice): they are the file's, which this process wrote or read last and
     // holds locked, and revert() reads them back from it.
     bool pending = false;
+    // The handle the pending changes were made through (nullptr when that handle is gone: then
+    // the next handle to change, save or revert the table takes them on), and the handle of the
+    // change under way.
+    const Mark* writer = nullptr;
+    const Mark* claimant = nullptr;
 
     using Registry = std::unordered_map<std::string, std::weak_ptr<Impl>>;
     static Registry& registry() {
@@ -202,7 +207,7 @@ struct Table::Impl {
         closed = true;
         lock.release();
         data.release();
-        pending = false;
+        settle();
     }
 
     std::string_view rows_bytes() const { return data.view().substr(at); }
@@ -235,7 +240,28 @@ struct Table::Impl {
         const Structure::Spot& c = spot(f);
         return {data.data() + r + c.offset, c.width};
     }
-    void touch() { pending = true; }
+    // A change through handle `by` may begin: nothing is pending, or what is pending is its own.
+    void claim(const Mark* by) {
+        if (pending && writer && writer != by) [[unlikely]]
+            changes_of_another();
+        claimant = by;
+    }
+    [[noreturn]] void changes_of_another() const {
+        throw Error(
+            ErrorKind::InUse,
+            "ตาราง " + name + " มีการแก้ไขที่ยังไม่ได้บันทึกค้างอยู่ในหน้าจออื่น กรุณาบันทึกหรือยกเลิกที่หน้าจอนั้นก่อน",
+            path);
+    }
+    // True when `by` holds the pending changes, or when they belong to no handle any more.
+    bool pending_for(const Mark* by) const { return pending && (writer == by || !writer); }
+    void touch() {
+        if (!pending || !writer) writer = claimant;
+        pending = true;
+    }
+    void settle() {
+        pending = false;
+        writer = nullptr;
+    }
     char* mutable_cell(RowId row, std::size_t f) {
         const std::size_t r = row_at(row);
         const Structure::Spot& c = spot(f);
@@ -327,7 +353,7 @@ struct Table::Impl {
         s = std::move(ns);
         bytes.pop_back();  // the end-of-file mark
         data = std::move(bytes);
-        pending = false;
+        settle();
     }
 
     // Writes the working rows as they stand in `data`: only the header is filled in before, and
@@ -351,7 +377,7 @@ struct Table::Impl {
             data.pop_back();
         });
         put(s.head, header::kRecordCount, static_cast<std::uint32_t>(n));
-        pending = false;
+        settle();
     }
 
     // Takes the table on as its file holds it (what open() reads): the pending changes go.
@@ -369,7 +395,7 @@ struct Table::Impl {
         s = std::move(read);
         data = std::move(bytes);
         at = header_length;
-        pending = false;
+        settle();
     }
 
     std::vector<RowId> select(const Table& self, const RowPredicate& pred) const {
@@ -422,7 +448,23 @@ Table::Table(const Table&) = default;
 Table& Table::operator=(const Table&) = default;
 Table::Table(Table&&) noexcept = default;
 Table& Table::operator=(Table&&) noexcept = default;
-Table::Table(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+struct Table::Mark {
+    std::weak_ptr<Impl> table;
+    ~Mark();
+};
+
+// The last copy of a handle is gone while other handles keep the table open: its pending changes
+// stay (a job may make them through a handle of its own for its caller to save) and are nobody's,
+// for the next handle that changes, saves or reverts the table to take on. Nothing is read here,
+// so that no other handle's rows move under it.
+Table::Mark::~Mark() {
+    const std::shared_ptr<Impl> t = table.lock();
+    if (t && t->writer == this) t->writer = nullptr;
+}
+
+Table::Table(std::shared_ptr<Impl> impl) : mark_(std::make_shared<Mark>()), impl_(std::move(impl)) {
+    mark_->table = impl_;
+}
 
 namespace {
 [[noreturn]] void closed_table() { throw std::logic_error("operation on a closed table"); }
@@ -434,6 +476,12 @@ inline T& live(const std::shared_ptr<T>& impl) {
     return *impl;
 }
 }  // namespace
+
+Table::Impl& Table::changing() const {
+    Impl& t = live(impl_);
+    t.claim(mark_.get());
+    return t;
+}
 
 Table Table::create(const stdfs::path& path, const Layout& layout) {
     return make_new(path, layout, true);
@@ -468,7 +516,9 @@ Table Table::make_new(const stdfs::path& path, const Layout& layout, bool write_
     impl->mode = OpenMode::Exclusive;
     impl->pending = !write_now;
     Impl::registry()[impl->key] = impl;
-    return Table(impl);
+    Table made(impl);
+    if (!write_now) impl->writer = made.mark_.get();
+    return made;
 }
 
 Table Table::open(const stdfs::path& path, OpenMode mode) {
@@ -528,7 +578,10 @@ void Table::close_all() {
     r.clear();
 }
 
-void Table::close() { impl_.reset(); }
+void Table::close() {
+    impl_.reset();
+    mark_.reset();
+}
 
 bool Table::valid() const { return impl_ && !impl_->closed; }
 
@@ -649,7 +702,7 @@ bool Table::logical(RowId row, std::size_t f) const {
 }
 
 void Table::set_text(RowId row, std::size_t f, std::string_view cp874) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     const Structure::Spot& spot = t.spot_of_kind(f, Kind::Text, "ข้อความ");
     const std::size_t at = t.row_at(row);
     t.touch();
@@ -666,7 +719,7 @@ void Table::set_text(RowId row, std::size_t f, std::string_view cp874) {
 }
 
 void Table::set_scaled(RowId row, std::size_t f, std::int64_t value, int scale) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     const Structure::Spot& spot = t.spot_of_kind(f, Kind::Number, "ตัวเลข");
     const std::size_t at = t.row_at(row);
     const Field& fd = t.s.layout[f];
@@ -685,27 +738,25 @@ void Table::set_scaled(RowId row, std::size_t f, std::int64_t value, int scale) 
                         (w == NumberWrite::TooPrecise ? " เก็บได้" : ""),
                     t.path);
     }
-    if (!direct) {
-        t.touch();
-        copy_bytes(t.data.data() + at + spot.offset, buf, spot.width);
-    }
+    t.touch();  // with changes pending already, for the handle that takes on a let-go one's
+    if (!direct) copy_bytes(t.data.data() + at + spot.offset, buf, spot.width);
 }
 
 void Table::set_date(RowId row, std::size_t f, const Date& date) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     t.require_kind(f, Kind::Date, "วันที่");
     std::string v = date.to_dbf();  // blanks for an invalid date
     std::memcpy(t.mutable_cell(row, f), v.data(), 8);
 }
 
 void Table::set_logical(RowId row, std::size_t f, bool value) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     t.require_kind(f, Kind::Logical, "ตรรกะ");
     *t.mutable_cell(row, f) = value ? 'T' : 'F';
 }
 
 RowId Table::append_blank() {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     t.touch();
     RowId row = t.count();
     t.data.append(t.s.blank);
@@ -721,7 +772,7 @@ void Table::reserve(std::size_t more_rows) {
 }
 
 void Table::delete_row(RowId row) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     t.check_row(row);
     if (t.deleted(row)) return;
     t.touch();
@@ -729,24 +780,24 @@ void Table::delete_row(RowId row) {
 }
 
 void Table::recall_row(RowId row) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     t.check_row(row);
     if (!t.deleted(row)) return;
     t.touch();
     t.data[t.row_at(row)] = kLive;
 }
 
-bool Table::has_pending() const { return live(impl_).pending; }
+bool Table::has_pending() const { return live(impl_).pending_for(mark_.get()); }
 
 void Table::save() {
     Impl& t = live(impl_);
-    if (!t.pending) return;
+    if (!t.pending_for(mark_.get())) return;
     t.save();
 }
 
 void Table::revert() {
     Impl& t = live(impl_);
-    if (!t.pending) return;
+    if (!t.pending_for(mark_.get())) return;
     t.reload();
 }
 
@@ -755,7 +806,7 @@ void Table::restructure(const Layout& layout) { reshape(layout, true); }
 void Table::restructure_pending(const Layout& layout) { reshape(layout, false); }
 
 void Table::reshape(const Layout& layout, bool write_now) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     check_layout(layout, t.name, t.path, &t.s.layout);
 
     Structure ns;
@@ -837,11 +888,11 @@ void Table::reshape(const Layout& layout, bool write_now) {
     t.s = std::move(ns);
     bytes.pop_back();  // the end-of-file mark
     t.data = std::move(bytes);
-    t.pending = true;
+    t.touch();
 }
 
 void Table::pack() {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     std::string rows;
     for (RowId r = 0, n = t.count(); r < n; ++r)
         if (!t.deleted(r)) rows.append(t.record(r), t.s.record_length);
@@ -849,15 +900,15 @@ void Table::pack() {
 }
 
 void Table::empty() {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     t.rewrite(t.s, {});
 }
 
 void Table::clear_rows() {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     if (t.count() == 0) return;
     t.data.truncate(t.at);
-    t.pending = true;
+    t.touch();
 }
 
 void Table::sort_into(const stdfs::path& target, const std::vector<SortKey>& keys,
@@ -955,7 +1006,7 @@ void Table::copy_to(const stdfs::path& target, const std::vector<std::string>& f
 }
 
 std::size_t Table::append_from(const Table& source, const RowPredicate& pred) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     const Impl& src = live(source.impl_);
     const Layout& l = t.s.layout;
     std::vector<std::optional<std::size_t>> from(l.size());
@@ -1003,7 +1054,7 @@ std::size_t Table::append_from(const Table& source, const RowPredicate& pred) {
 }
 
 std::size_t Table::append_from_text(const stdfs::path& text_file) {
-    Impl& t = live(impl_);
+    Impl& t = changing();
     std::string data;
     try {
         data = fs::current().read_file(text_file);

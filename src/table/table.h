@@ -3,12 +3,23 @@
 // A Table is a handle to an open table. Inside one process a table file is open at most once:
 // opening a path that is already open gives a handle to the same open table (its rows, pending
 // changes and lock), so a shared look-up beside an exclusive screen sees what the screen sees. The
-// table closes when its last handle is closed or destroyed.
+// table closes when its last handle is closed or destroyed. A copy of a Table is the same handle;
+// every open() gives a new one.
 //
 // Rows are held in memory. Changes to values, appended rows and deletions are pending in a
 // table-wide buffer until save(); revert() discards them. Structural operations (restructure, pack,
 // empty) save pending changes together with the new structure at once. Every write replaces the
 // file atomically (fs::write_atomic): a crash leaves the old table or the new one.
+//
+// Pending changes belong to the handle they were made through. Every handle reads them (the rows
+// are shared), but only that handle saves or reverts them: another handle's change, save, pack or
+// other structural operation is refused with ErrorKind::InUse and nothing changed while they are
+// pending, its has_pending() is false and its revert() and save() do nothing. So a screen's
+// deletion that the user has not saved (or has refused) is never written by someone else's save or
+// closing pack, and its revert takes it back for every handle. When the handle is let go with its
+// changes unsaved while other handles stay open, the changes stay pending and belong to no handle:
+// the next one that changes, saves or reverts the table takes them on (a job's own handle may make
+// changes for its caller's handle to save).
 //
 // Deleted rows are hidden from every operation (rows(), count, sum, locate, copies, appends) until
 // pack() removes them; only all_row_count()/is_deleted() see them.
@@ -170,6 +181,7 @@ class Table {
     void delete_row(RowId row);
     void recall_row(RowId row);
 
+    // True when changes made through this handle are pending.
     bool has_pending() const;
     // Writes the pending changes (atomically). On failure the file and the pending changes are
     // as before the call.
@@ -219,10 +231,17 @@ class Table {
 
   private:
     struct Impl;
+    // What tells this handle (and its copies) from the table's other handles.
+    struct Mark;
     friend class FieldReader;
     explicit Table(std::shared_ptr<Impl> impl);
     static Table make_new(const stdfs::path& path, const Layout& layout, bool write_now);
     void reshape(const Layout& layout, bool write_now);
+    // The open table, for a change through this handle (refused while another's are pending).
+    Impl& changing() const;
+    // Declared before impl_, so that it goes after it: the mark's end finds the table still open
+    // only when other handles hold it.
+    std::shared_ptr<Mark> mark_;
     std::shared_ptr<Impl> impl_;
 };
 

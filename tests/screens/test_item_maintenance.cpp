@@ -11,6 +11,7 @@
 #include "screens/dialogs.h"
 #include "screens/item_maintenance.h"
 #include "store/catalogue.h"
+#include "support/error_of.h"
 #include "support/fault_fs.h"
 
 namespace kelvara::screens {
@@ -293,10 +294,18 @@ TEST_F(ItemScreen, DeletingAnItemAsksWithItsTotalAndRowsAndNoKeepsIt) {
     EXPECT_NE(question.find("17,323,500.00 บาท"), std::string::npos) << question;
     EXPECT_NE(question.find(" 2 ราย"), std::string::npos) << question;
     EXPECT_NE(question.find("ย้อนการทำงานล่าสุด"), std::string::npos) << question;
+    {
+        // Another handle's pack would write the refused deletion: it is refused itself.
+        Table other = store::open_table("BDesc", table::OpenMode::Shared);
+        EXPECT_EQ(testing::error_of([&] { other.pack(); }).kind(), ErrorKind::InUse);
+    }
     EXPECT_TRUE(m->cancel());
     EXPECT_EQ(m->selected_code(), "P03");
     EXPECT_EQ(catalogue_value("P03", "dcode"), "P03");
     EXPECT_TRUE(has_table("P03"));
+    m->close();  // with its closing pack
+    EXPECT_EQ(catalogue_value("P03", "dcode"), "P03");
+    EXPECT_EQ(catalogue_value("P03", "money"), "17323500.00");
 }
 
 TEST_F(ItemScreen, D01AndP01StayFixedWhateverLedToTheSelection) {

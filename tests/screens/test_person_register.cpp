@@ -11,6 +11,7 @@
 #include "person_root.h"
 #include "screens/person_adding.h"
 #include "screens/person_register.h"
+#include "support/error_of.h"
 
 namespace kelvara::screens {
 namespace {
@@ -232,6 +233,36 @@ TEST_F(RegisterTest, AFailedDeletionLeavesEveryTableAndKeepsItPending) {
     ASSERT_TRUE(s.cancel());
     s.close();
     EXPECT_EQ(ledger_value(kSomchai, "pcode"), kSomchai);
+}
+
+// A deletion answered No and then cancelled never happens, whatever else reads or packs the ledger
+// through a handle of its own meanwhile: the look-up sees the screen's pending deletion, but no
+// save or closing pack but the screen's own writes it, and "ยกเลิก" takes it back for every reader.
+TEST_F(RegisterTest, ARefusedDeletionStaysUnwrittenWhileOthersReadTheLedger) {
+    make_item("P03", {{{"pcode", kSomchai}, {"money", "100.00"}}});
+    const std::string saved = testing::slurp(store::table_file("BSala"));
+    PersonRegister s(dialogs, session);
+    s.open();
+    search(s, Field::Code, kSomchai);
+    ASSERT_TRUE(s.remove());
+    EXPECT_EQ(ledger_value(kSomchai, "pcode"), "");  // one ledger in memory: the screen's view
+    {
+        Table other = store::open_table("BSala", table::OpenMode::Shared);
+        EXPECT_FALSE(other.has_pending());
+        other.save();
+        EXPECT_EQ(testing::error_of([&] { ledger::pack_persons(other); }).kind(), ErrorKind::InUse);
+    }
+    EXPECT_EQ(testing::slurp(store::table_file("BSala")), saved);
+    dialogs.confirm_answers = {false};
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(ledger_value(kSomchai, "pcode"), "");
+    EXPECT_EQ(testing::slurp(store::table_file("BSala")), saved);
+    ASSERT_TRUE(s.cancel());
+    EXPECT_EQ(ledger_value(kSomchai, "pcode"), kSomchai);
+    ASSERT_TRUE(s.close_button());
+    EXPECT_EQ(testing::slurp(store::table_file("BSala")), saved);
+    EXPECT_EQ(ledger_value(kSomchai, "pcode"), kSomchai);
+    EXPECT_EQ(table_column("P03", "pcode"), (std::vector<std::string>{kSomchai}));
 }
 
 TEST_F(RegisterTest, TwoPassAddGivesTheLedgerRowAndOneRowPerItem) {

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/cp874.h"
 #include "base/error.h"
+#include "support/error_of.h"
 #include "table/table.h"
 #include "table_test_support.h"
 
@@ -158,7 +161,8 @@ TEST_F(TableTest, OneOpenTablePerProcess) {
     EXPECT_EQ(lookup.mode(), OpenMode::Exclusive);  // the screen's open, not a second one
     screen.set_text(0, "name", "X");
     EXPECT_EQ(lookup.text(0, "name"), "X");
-    EXPECT_TRUE(lookup.has_pending());
+    EXPECT_TRUE(screen.has_pending());
+    EXPECT_FALSE(lookup.has_pending());  // the screen's change, not the look-up's
     screen.close();
     EXPECT_TRUE(Table::is_open(p));
     lookup.close();
@@ -170,6 +174,62 @@ TEST_F(TableTest, OneOpenTablePerProcess) {
     Table::close_all();
     EXPECT_FALSE(again.valid());
     EXPECT_FALSE(Table::is_open(p));
+}
+
+// A change pending through one handle is read through every handle, but only its own handle
+// writes or discards it: a look-up's save or pack never writes a deletion the user has not saved.
+TEST_F(TableTest, PendingChangesAreWrittenOnlyThroughTheirOwnHandle) {
+    auto p = dir / "BSala.dbf";
+    Table screen = make_ledger(p);
+    const std::string saved = read_bytes(p);
+    screen.delete_row(0);
+    Table lookup = Table::open(p, OpenMode::Shared);
+    EXPECT_TRUE(lookup.is_deleted(0));  // one table in memory
+    EXPECT_FALSE(lookup.has_pending());
+    lookup.save();  // nothing of its own to write
+    lookup.revert();
+    EXPECT_TRUE(screen.has_pending());
+    const std::pair<const char*, std::function<void()>> refused[] = {
+        {"pack", [&] { lookup.pack(); }},
+        {"empty", [&] { lookup.empty(); }},
+        {"restructure", [&] { lookup.restructure(kLedger); }},
+        {"set", [&] { lookup.set_money(2, "money", 5); }},
+        {"delete", [&] { lookup.delete_row(2); }},
+        {"append", [&] { lookup.append_blank(); }},
+    };
+    for (const auto& [what, change] : refused) {
+        EXPECT_EQ(testing::error_of(change).kind(), ErrorKind::InUse) << what;
+        EXPECT_EQ(read_bytes(p), saved) << what;
+    }
+    EXPECT_EQ(lookup.all_row_count(), 3u);
+    EXPECT_EQ(lookup.money(2, "money"), 0);
+
+    // The screen's revert takes the deletion back for every handle; then the look-up may write.
+    screen.revert();
+    EXPECT_FALSE(lookup.is_deleted(0));
+    lookup.pack();
+    EXPECT_EQ(screen.all_row_count(), 2u);
+    EXPECT_EQ(screen.text(0, "pcode"), "3100100123456");
+
+    // The changes of a handle let go unsaved are taken on by the next handle that writes.
+    {
+        Table job = Table::open(p);
+        job.delete_row(0);
+        job.set_money(1, "money", 7);
+    }
+    EXPECT_TRUE(screen.has_pending());
+    EXPECT_TRUE(lookup.has_pending());
+    screen.set_money(1, "money", 8);
+    EXPECT_FALSE(lookup.has_pending());
+    screen.revert();
+    EXPECT_FALSE(screen.is_deleted(0));
+    EXPECT_EQ(lookup.money(1, "money"), 0);
+    screen.pack();
+    lookup.close();
+    screen.close();
+    Table reopened = Table::open(p);
+    EXPECT_EQ(reopened.rows().size(), 2u);
+    EXPECT_EQ(reopened.text(0, "pcode"), "3100100123456");
 }
 
 TEST_F(TableTest, FieldNamesAreComparedWithoutCase) {
