@@ -39,6 +39,7 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
             [this](int index) { act([&] { model_.select(static_cast<std::size_t>(index)); }); });
     const A& m = model_;
     auto boxes = [&m] { return m.boxes_enabled(); };
+    auto boxes_why_not = [&m] { return m.boxes_why_not(); };
     // "บันทึก" and "ลบ" write the accounts table: each is one job.
     bind(A::kCaption, {{.widget = ui_->user_name_label, .caption = A::kUserNameBox},
                        {.widget = ui_->password_label, .caption = A::kPasswordBox},
@@ -46,39 +47,47 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
                        {.widget = ui_->first_name_label, .caption = A::kFirstNameBox},
                        {.widget = ui_->last_name_label, .caption = A::kLastNameBox},
                        {.widget = ui_->picture_label, .caption = A::kPictureBox},
-                       {.widget = ui_->user_name, .enabled = boxes},
-                       {.widget = ui_->password, .enabled = boxes},
-                       {.widget = ui_->first_name, .enabled = boxes},
-                       {.widget = ui_->last_name, .enabled = boxes},
-                       {.widget = ui_->level, .enabled = [&m] { return m.level_enabled(); }},
+                       {.widget = ui_->user_name, .enabled = boxes, .why_not = boxes_why_not},
+                       {.widget = ui_->password, .enabled = boxes, .why_not = boxes_why_not},
+                       {.widget = ui_->first_name, .enabled = boxes, .why_not = boxes_why_not},
+                       {.widget = ui_->last_name, .enabled = boxes, .why_not = boxes_why_not},
+                       {.widget = ui_->level,
+                        .enabled = [&m] { return m.level_enabled(); },
+                        .why_not = [&m] { return m.level_why_not(); }},
                        {.widget = ui_->picture_button,
                         .enabled = [&m] { return m.picture_button_enabled(); },
+                        .why_not = boxes_why_not,
                         .action = [this] { model_.choose_picture(); }},
                        {.widget = ui_->edit_button,
                         .caption = A::kEdit,
                         .enabled = [&m] { return m.edit_enabled(); },
+                        .why_not = [&m] { return m.edit_why_not(); },
                         .visible = [&m] { return m.edit_visible(); },
                         .action = [this] { model_.edit(); }},
                        {.widget = ui_->add_button,
                         .caption = A::kAdd,
                         .enabled = [&m] { return m.add_enabled(); },
+                        .why_not = [&m] { return m.add_why_not(); },
                         .visible = [&m] { return m.add_visible(); },
                         .action = [this] { model_.add(); }},
                        {.widget = ui_->delete_button,
                         .caption = A::kDelete,
                         .enabled = [&m] { return m.delete_enabled(); },
+                        .why_not = [&m] { return m.delete_why_not(); },
                         .action = [this] { model_.remove(); },
                         .job = Job::Changes},
                        {.widget = ui_->close_button, .caption = A::kClose},
                        {.widget = ui_->save_button,
                         .caption = A::kSave,
                         .enabled = [&m] { return m.save_enabled(); },
+                        .why_not = [&m] { return m.save_why_not(); },
                         .visible = [&m] { return m.save_visible(); },
                         .action = [this] { model_.save(); },
                         .job = Job::Changes},
                        {.widget = ui_->cancel_button,
                         .caption = A::kCancel,
                         .enabled = [&m] { return m.cancel_enabled(); },
+                        .why_not = [&m] { return m.cancel_why_not(); },
                         .visible = [&m] { return m.cancel_visible(); },
                         .action = [this] { model_.cancel(); }}});
     // A new account's user name is typed first.
@@ -135,9 +144,15 @@ void AccountScreen::refresh() {
     ui_->preview->setVisible(m.preview_visible() && !preview.isNull());
 
     apply_bindings();
-    // The list's tooltip is the whole of the account shown, which the list may show cut.
-    ui_->account_list->setEnabled(m.navigation_enabled());
-    ui_->account_list->setToolTip(ui_->account_list->currentText());
+    // The list's tooltip is the whole of the account shown, which the list may show cut, and
+    // while the list is disabled also why.
+    const bool moves = m.navigation_enabled();
+    ui_->account_list->setEnabled(moves);
+    QString list_tip = ui_->account_list->currentText();
+    if (!moves)
+        list_tip = (list_tip.isEmpty() ? QString() : list_tip + QLatin1Char('\n')) +
+                   qs(m.navigation_why_not());
+    ui_->account_list->setToolTip(list_tip);
     refreshing_ = false;
 }
 

@@ -18,6 +18,11 @@ inline constexpr const char* kItemName = "ชื่อรายการ";
 inline constexpr const char* kAmount = "จำนวนเงิน";
 inline constexpr const char* kMonth = "เดือน";
 
+// Why a control of an editing screen waits: a screen that is browsing, or one in edit mode.
+inline constexpr const char* kBrowseOnly = "กด แก้ไข หรือ เพิ่ม ก่อนจึงจะแก้ข้อมูลได้";
+inline constexpr const char* kInBrowse = "ใช้ได้เมื่อกำลังแก้ไขหรือเพิ่มข้อมูล";
+inline constexpr const char* kInEdit = "กำลังแก้ไขข้อมูล กด บันทึก หรือ ยกเลิก ก่อน";
+
 // The person screens: the code box, the search button and why it or a button waits.
 inline constexpr const char* kPersonCode = "เลขประจำตัวประชาชน";
 inline constexpr const char* kGivenName = "ชื่อตัว";

@@ -169,20 +169,21 @@ std::optional<std::string> typed_cell(Dialogs& dialogs, const std::string& utf8,
     return value;
 }
 
-bool ItemSheetImport::set_code(std::size_t index, const std::string& text) {
+bool ItemSheetImport::set_cell(std::size_t index, const std::string& text, std::size_t width,
+                               const char* what, std::string_view field) {
     if (!grid_editable() || index >= grid_rows_.size()) return false;
-    std::optional<std::string> v = typed_cell(dialogs_, text, kCodeCellWidth, "รหัส");
+    std::optional<std::string> v = typed_cell(dialogs_, text, width, what);
     if (!v) return false;
-    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], store::fields::tmpfox::pcode, *v);
+    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], field, *v);
     return true;
 }
 
+bool ItemSheetImport::set_code(std::size_t index, const std::string& text) {
+    return set_cell(index, text, kCodeCellWidth, "รหัส", store::fields::tmpfox::pcode);
+}
+
 bool ItemSheetImport::set_name(std::size_t index, const std::string& text) {
-    if (!grid_editable() || index >= grid_rows_.size()) return false;
-    std::optional<std::string> v = typed_cell(dialogs_, text, kNameCellWidth, "ชื่อ");
-    if (!v) return false;
-    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], store::fields::tmpfox::name, *v);
-    return true;
+    return set_cell(index, text, kNameCellWidth, "ชื่อ", store::fields::tmpfox::name);
 }
 
 bool ItemSheetImport::set_drop_zero(bool ticked) {

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/money.h"
@@ -211,6 +212,9 @@ class ItemSheetImport {
     void run_check();
     void reopen();
     std::string month();
+    // A cell of the grid typed by the user: checked as typed_cell does, then written to TmpFox.
+    bool set_cell(std::size_t index, const std::string& text, std::size_t width, const char* what,
+                  std::string_view field);
 
     Dialogs& dialogs_;
     Session& session_;
