@@ -92,8 +92,7 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
                         .action = [this] { model_.cancel(); }}});
     // A new account's user name is typed first.
     connect(ui_->add_button, &QPushButton::clicked, this, [this] { ui_->user_name->setFocus(); });
-    connect(ui_->close_button, &QPushButton::clicked, this, &AccountScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
     // The window keeps its size as the picture's preview and the buttons of edit mode come and
     // go: the preview keeps its place while hidden, and the accounts list shows a long name cut
     // with "..." (the whole of it in its tooltip) instead of widening the window.
@@ -103,9 +102,7 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
     ui_->account_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui_->account_list->setMinimumContentsLength(30);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    if (!open_over(parent, [this] { model_.open(); })) return;
     // Sized once, on opening: a size given explicitly is one the layout no longer adjusts to
     // whatever the buttons of the moment would prefer.
     resize(size());

@@ -54,12 +54,9 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
         [&m] { return m.search_boxes_why_not(); }, [&m] { return m.search_why_not(); });
     add_compute_and_close(controls, model_, ui_->compute_button, why, ui_->close_button);
     bind(CodeCheck::kCaption, std::move(controls));
-    connect(ui_->close_button, &QPushButton::clicked, this, &CodeCheckScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_over(parent, [this] { model_.open(); });
 }
 
 CodeCheckScreen::~CodeCheckScreen() = default;

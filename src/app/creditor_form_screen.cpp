@@ -88,12 +88,9 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
            .why_not = [] { return F::kPrepareFirst; },
            .action = [this] { model_.show_form(); }},
           {.widget = ui_->close_button, .caption = captions::kClose}});
-    connect(ui_->close_button, &QPushButton::clicked, this, &CreditorFormScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_over(parent, [this] { model_.open(); });
 }
 
 CreditorFormScreen::~CreditorFormScreen() = default;

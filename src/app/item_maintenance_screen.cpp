@@ -99,16 +99,16 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
     connect(ui_->add_button, &QPushButton::clicked, this, [this] {
         if (ui_->new_name->isEnabled()) ui_->new_name->setFocus();
     });
-    connect(ui_->close_button, &QPushButton::clicked, this, &ItemMaintenanceScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const ItemMaintenance::Choice& bank : model_.bank_list())
-        ui_->bank_list->addItem(qs(bank.text));
-    for (const ItemMaintenance::Choice& unit : model_.unit_list())
-        ui_->unit_list->addItem(qs(unit.text));
-    refresh();
-    centre_over(this, parent);
+    open_over(
+        parent, [this] { model_.open(); },
+        [this] {
+            for (const ItemMaintenance::Choice& bank : model_.bank_list())
+                ui_->bank_list->addItem(qs(bank.text));
+            for (const ItemMaintenance::Choice& unit : model_.unit_list())
+                ui_->unit_list->addItem(qs(unit.text));
+        });
 }
 
 ItemMaintenanceScreen::~ItemMaintenanceScreen() = default;

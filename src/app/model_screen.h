@@ -33,10 +33,8 @@ class ModelScreen : public StepScreen {
     // Opens the model (a failure told, opened() then false), lets `fill` put in what the model
     // read, shows the model and centres the screen over `parent`.
     void open_model(QWidget* parent, const std::function<void()>& fill = {}) {
-        if (!reported(dialogs_, [this] { model_.open(); })) return;
-        if (fill) fill();
-        refresh();
-        centre_over(this, parent);
+        open_over(
+            parent, [this] { model_.open(); }, fill);
     }
 
     // For refresh(): true when a step said the screen is done (its model stored what it had and

@@ -103,14 +103,11 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
                           }},
                      {.widget = ui_->close_button, .caption = A::kClose}});
     bind(model_.title(), std::move(controls));
-    connect(ui_->close_button, &QPushButton::clicked, this, &PersonAmountsScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
     enter_moves_on(this);
     ui_->save_button->setAutoDefault(true);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_over(parent, [this] { model_.open(); });
 }
 
 PersonAmountsScreen::~PersonAmountsScreen() = default;

@@ -132,14 +132,15 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
     connect(ui_->edit_button, &QPushButton::clicked, this, [this] {
         if (ui_->detail_title->isEnabled()) ui_->detail_title->setFocus();
     });
-    connect(ui_->close_button, &QPushButton::clicked, this, &PersonRegisterScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
     enter_moves_on(this);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const screens::TitleChoice& t : model_.titles()) ui_->detail_title->addItem(qs(t.text));
-    refresh();
-    centre_over(this, parent);
+    open_over(
+        parent, [this] { model_.open(); },
+        [this] {
+            for (const screens::TitleChoice& t : model_.titles())
+                ui_->detail_title->addItem(qs(t.text));
+        });
 }
 
 PersonRegisterScreen::~PersonRegisterScreen() = default;

@@ -115,8 +115,7 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     connect(ui_->web_settings_button, &QPushButton::clicked, this, [this] {
         if (open_web_settings) open_web_settings();
     });
-    connect(ui_->close_button, &QPushButton::clicked, this, &PublicationScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
     open_browser = [this] { show_browser(dialogs_, this); };
     open_web_settings = [this] {
@@ -128,11 +127,13 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     };
     model_.on_progress = [this] { show_progress(); };
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const Publication::Choice& m : model_.month_list()) ui_->month_list->addItem(qs(m.text));
-    refresh();
-    adjustSize();
-    centre_over(this, parent);
+    open_over(
+        parent, [this] { model_.open(); },
+        [this] {
+            for (const Publication::Choice& m : model_.month_list())
+                ui_->month_list->addItem(qs(m.text));
+        },
+        [this] { adjustSize(); });
 }
 
 PublicationScreen::~PublicationScreen() = default;

@@ -92,12 +92,9 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
            .job = Job::Changes},
           {.widget = ui_->replace_box, .caption = R::kReplaceCaption},
           {.widget = ui_->close_button, .caption = R::kCloseCaption}});
-    connect(ui_->close_button, &QPushButton::clicked, this, &RegisterConversionScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_over(parent, [this] { model_.open(); });
 }
 
 RegisterConversionScreen::~RegisterConversionScreen() = default;

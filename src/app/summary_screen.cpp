@@ -80,14 +80,12 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
                         .caption = S::kPrintList,
                         .action = [this] { model_.print_list(); }},
                        {.widget = ui_->cancel_button, .caption = S::kCancel}});
-    connect(ui_->cancel_button, &QPushButton::clicked, this, &SummaryScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->cancel_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
     // The column list (at most eighteen rows) is the screen's content: all of it shows at once.
-    show_rows_whole(ui_->column_grid, ui_->column_grid->rowCount(), 260);
-    centre_over(this, parent);
+    open_over(
+        parent, [this] { model_.open(); }, {},
+        [this] { show_rows_whole(ui_->column_grid, ui_->column_grid->rowCount(), 260); });
 }
 
 SummaryScreen::~SummaryScreen() = default;

@@ -51,8 +51,7 @@ class Accounts {
     static constexpr const char* kBrowseOnly = captions::kBrowseOnly;
     static constexpr const char* kNoAccount = "ไม่มีผู้ใช้ระบบให้แก้ไข";
     static constexpr const char* kLastAccount = "ลบผู้ใช้ระบบคนสุดท้ายไม่ได้";
-    static constexpr const char* kLevelFixed =
-        "ประเภทเปลี่ยนไม่ได้: ผู้ใช้ที่เพิ่มใหม่เป็นผู้ใช้งานเสมอ";
+    static constexpr const char* kLevelFixed = "ประเภทเปลี่ยนไม่ได้: ผู้ใช้ที่เพิ่มใหม่เป็นผู้ใช้งานเสมอ";
     static constexpr const char* kFillFirst = "กรอกก่อนบันทึก: ";
 
     // Takes the menu lock, opens `user` shared and shows the logged-in account (ecode == xecode;

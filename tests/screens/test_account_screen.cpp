@@ -251,9 +251,9 @@ TEST_F(AccountScreen, DisabledControlsSayWhy) {
     {
         Accounts user(dialogs, session);
         user.open();
-        for (const std::string& why : {user.edit_why_not(), user.add_why_not(),
-                                       user.delete_why_not(), user.navigation_why_not(),
-                                       user.boxes_why_not()})
+        for (const std::string& why :
+             {user.edit_why_not(), user.add_why_not(), user.delete_why_not(),
+              user.navigation_why_not(), user.boxes_why_not()})
             EXPECT_EQ(why, Accounts::kAdminOnly);
         EXPECT_EQ(user.level_why_not(), Accounts::kLevelFixed);
     }
