@@ -14,12 +14,7 @@ namespace kelvara::app {
 using A = screens::Accounts;
 
 AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::AccountScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(A::kCaption));
+    : ModelScreen(session, dialogs, parent) {
     for (const char* level : A::kLevelNames) ui_->level->addItem(qs(level));
     set_password_mask(ui_->password, QLatin1Char('#'));
 
@@ -102,7 +97,7 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
     ui_->account_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui_->account_list->setMinimumContentsLength(30);
 
-    if (!open_over(parent, [this] { model_.open(); })) return;
+    if (!open_model(parent)) return;
     // Sized once, on opening: a size given explicitly is one the layout no longer adjusts to
     // whatever the buttons of the moment would prefer.
     resize(size());

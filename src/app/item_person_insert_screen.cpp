@@ -25,8 +25,7 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
     ui_->setupUi(this);
     frame_screen(this, true, false);
 
-    QStringList headers;
-    for (const char* h : I::kColumns) headers << qs(h);
+    const QStringList headers = qs_list(I::kColumns);
     rows_ = new RowsModel(
         headers, [this] { return static_cast<int>(model_.row_count()); },
         [this](int row, int column) {

@@ -30,11 +30,12 @@ class ModelScreen : public StepScreen {
         setWindowTitle(qs(Model::kCaption));
     }
 
-    // Opens the model (a failure told, opened() then false), lets `fill` put in what the model
-    // read, shows the model and centres the screen over `parent`.
-    void open_model(QWidget* parent, const std::function<void()>& fill = {}) {
-        open_over(
-            parent, [this] { model_.open(); }, fill);
+    // Opens the model (a failure told, opened() then false: false) and shows it as open_over()
+    // does, `fill` and `fit` as there.
+    bool open_model(QWidget* parent, const std::function<void()>& fill = {},
+                    const std::function<void()>& fit = {}) {
+        return open_over(
+            parent, [this] { model_.open(); }, fill, fit);
     }
 
     // For refresh(): true when a step said the screen is done (its model stored what it had and

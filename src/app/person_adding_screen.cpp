@@ -24,8 +24,7 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
     ui_->setupUi(this);
     frame_screen(this, true, false);
     setWindowTitle(qs(PersonAdding::kCaption));
-    QStringList headers;
-    for (const char* h : PersonAdding::kColumns) headers << qs(h);
+    const QStringList headers = qs_list(PersonAdding::kColumns);
     ui_->amount_list->setHorizontalHeaderLabels(headers);
     ui_->amount_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui_->amount_list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);

@@ -28,8 +28,7 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
     ui_->setupUi(this);
     frame_screen(this, true, false);
 
-    QStringList headers;
-    for (const char* h : A::kColumns) headers << qs(h);
+    const QStringList headers = qs_list(A::kColumns);
     rows_ = new RowsModel(
         headers, [this] { return static_cast<int>(model_.row_count()); },
         [this](int row, int column) {

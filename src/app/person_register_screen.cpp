@@ -21,16 +21,8 @@ namespace captions = screens::captions;
 
 PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::Dialogs& dialogs,
                                            QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::PersonRegisterScreen>()),
-      session_(session),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(P::kCaption));
-
-    QStringList headers;
-    for (const char* h : P::kColumns) headers << qs(h);
+    : ModelScreen(session, dialogs, parent), session_(session) {
+    const QStringList headers = qs_list(P::kColumns);
     rows_ = new RowsModel(
         headers, [this] { return static_cast<int>(model_.row_count()); },
         [this](int row, int column) {
@@ -135,12 +127,10 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
     close_with(ui_->close_button);
     enter_moves_on(this);
 
-    open_over(
-        parent, [this] { model_.open(); },
-        [this] {
-            for (const screens::TitleChoice& t : model_.titles())
-                ui_->detail_title->addItem(qs(t.text));
-        });
+    open_model(parent, [this] {
+        for (const screens::TitleChoice& t : model_.titles())
+            ui_->detail_title->addItem(qs(t.text));
+    });
 }
 
 PersonRegisterScreen::~PersonRegisterScreen() = default;

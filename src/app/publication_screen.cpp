@@ -22,14 +22,7 @@ namespace captions = screens::captions;
 
 PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::PublicationScreen>()),
-      session_(session),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(Publication::kCaption));
-
+    : ModelScreen(session, dialogs, parent), session_(session) {
     ui_->year_box->setToolTip(qs(P::kYearTip));
     for (const Publication::Choice& c : Publication::charset_list())
         ui_->charset_list->addItem(qs(c.text));
@@ -127,8 +120,8 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     };
     model_.on_progress = [this] { show_progress(); };
 
-    open_over(
-        parent, [this] { model_.open(); },
+    open_model(
+        parent,
         [this] {
             for (const Publication::Choice& m : model_.month_list())
                 ui_->month_list->addItem(qs(m.text));
