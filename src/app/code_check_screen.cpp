@@ -17,13 +17,7 @@ using screens::SheetTexts;
 
 CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
                                  QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::CodeCheckScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, true, true);
-    setWindowTitle(qs(CodeCheck::kCaption));
-
+    : ModelScreen(session, dialogs, parent, true) {
     grids_.set_up(
         this, *ui_, model_, dialogs_, [this](const std::function<void()>& step) { act(step); },
         [this] { focusNextChild(); });
@@ -56,7 +50,7 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
     bind(CodeCheck::kCaption, std::move(controls));
     close_with(ui_->close_button);
 
-    open_over(parent, [this] { model_.open(); });
+    open_model(parent);
 }
 
 CodeCheckScreen::~CodeCheckScreen() = default;

@@ -28,13 +28,7 @@ void paint(QWidget* w, std::uint32_t colour) {
 
 CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::CreditorFormScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, true, true);
-    setWindowTitle(qs(CreditorForm::kCaption));
-
+    : ModelScreen(session, dialogs, parent, true) {
     ui_->item_grid->horizontalHeader()->setStretchLastSection(false);
     ui_->item_grid->setHorizontalHeaderLabels(
         {qs(captions::kCode), qs(captions::kItemName), qs(captions::kAmount)});
@@ -90,7 +84,7 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
           {.widget = ui_->close_button, .caption = captions::kClose}});
     close_with(ui_->close_button);
 
-    open_over(parent, [this] { model_.open(); });
+    open_model(parent);
 }
 
 CreditorFormScreen::~CreditorFormScreen() = default;

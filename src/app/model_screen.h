@@ -23,10 +23,12 @@ class ModelScreen : public StepScreen {
     Form& form() { return *ui_; }
 
   protected:
-    ModelScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
+    // `close_box`: the title bar has a close box too.
+    ModelScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent,
+                bool close_box = false)
         : StepScreen(dialogs, parent), ui_(std::make_unique<Form>()), model_(dialogs, session) {
         ui_->setupUi(this);
-        frame_screen(this, false, true);
+        frame_screen(this, close_box, true);
         setWindowTitle(qs(Model::kCaption));
     }
 

@@ -17,13 +17,7 @@ namespace kelvara::app {
 using S = screens::IncomeExpenseSummary;
 
 SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::SummaryScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, true, true);
-    setWindowTitle(qs(S::kCaption));
-
+    : ModelScreen(session, dialogs, parent, true) {
     QFont bold = ui_->heading->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.25);
@@ -83,9 +77,8 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
     close_with(ui_->cancel_button);
 
     // The column list (at most eighteen rows) is the screen's content: all of it shows at once.
-    open_over(
-        parent, [this] { model_.open(); }, {},
-        [this] { show_rows_whole(ui_->column_grid, ui_->column_grid->rowCount(), 260); });
+    open_model(parent, {},
+               [this] { show_rows_whole(ui_->column_grid, ui_->column_grid->rowCount(), 260); });
 }
 
 SummaryScreen::~SummaryScreen() = default;
