@@ -14,12 +14,7 @@ namespace kelvara::app {
 using A = screens::Accounts;
 
 AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::AccountScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(A::kCaption));
+    : ModelScreen(session, dialogs, parent) {
     for (const char* level : A::kLevelNames) ui_->level->addItem(qs(level));
     set_password_mask(ui_->password, QLatin1Char('#'));
 
@@ -39,6 +34,7 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
             [this](int index) { act([&] { model_.select(static_cast<std::size_t>(index)); }); });
     const A& m = model_;
     auto boxes = [&m] { return m.boxes_enabled(); };
+    auto boxes_why_not = [&m] { return m.boxes_why_not(); };
     // "บันทึก" and "ลบ" write the accounts table: each is one job.
     bind(A::kCaption, {{.widget = ui_->user_name_label, .caption = A::kUserNameBox},
                        {.widget = ui_->password_label, .caption = A::kPasswordBox},
@@ -46,45 +42,52 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
                        {.widget = ui_->first_name_label, .caption = A::kFirstNameBox},
                        {.widget = ui_->last_name_label, .caption = A::kLastNameBox},
                        {.widget = ui_->picture_label, .caption = A::kPictureBox},
-                       {.widget = ui_->user_name, .enabled = boxes},
-                       {.widget = ui_->password, .enabled = boxes},
-                       {.widget = ui_->first_name, .enabled = boxes},
-                       {.widget = ui_->last_name, .enabled = boxes},
-                       {.widget = ui_->level, .enabled = [&m] { return m.level_enabled(); }},
+                       {.widget = ui_->user_name, .enabled = boxes, .why_not = boxes_why_not},
+                       {.widget = ui_->password, .enabled = boxes, .why_not = boxes_why_not},
+                       {.widget = ui_->first_name, .enabled = boxes, .why_not = boxes_why_not},
+                       {.widget = ui_->last_name, .enabled = boxes, .why_not = boxes_why_not},
+                       {.widget = ui_->level,
+                        .enabled = [&m] { return m.level_enabled(); },
+                        .why_not = [&m] { return m.level_why_not(); }},
                        {.widget = ui_->picture_button,
                         .enabled = [&m] { return m.picture_button_enabled(); },
+                        .why_not = boxes_why_not,
                         .action = [this] { model_.choose_picture(); }},
                        {.widget = ui_->edit_button,
                         .caption = A::kEdit,
                         .enabled = [&m] { return m.edit_enabled(); },
+                        .why_not = [&m] { return m.edit_why_not(); },
                         .visible = [&m] { return m.edit_visible(); },
                         .action = [this] { model_.edit(); }},
                        {.widget = ui_->add_button,
                         .caption = A::kAdd,
                         .enabled = [&m] { return m.add_enabled(); },
+                        .why_not = [&m] { return m.add_why_not(); },
                         .visible = [&m] { return m.add_visible(); },
                         .action = [this] { model_.add(); }},
                        {.widget = ui_->delete_button,
                         .caption = A::kDelete,
                         .enabled = [&m] { return m.delete_enabled(); },
+                        .why_not = [&m] { return m.delete_why_not(); },
                         .action = [this] { model_.remove(); },
                         .job = Job::Changes},
                        {.widget = ui_->close_button, .caption = A::kClose},
                        {.widget = ui_->save_button,
                         .caption = A::kSave,
                         .enabled = [&m] { return m.save_enabled(); },
+                        .why_not = [&m] { return m.save_why_not(); },
                         .visible = [&m] { return m.save_visible(); },
                         .action = [this] { model_.save(); },
                         .job = Job::Changes},
                        {.widget = ui_->cancel_button,
                         .caption = A::kCancel,
                         .enabled = [&m] { return m.cancel_enabled(); },
+                        .why_not = [&m] { return m.cancel_why_not(); },
                         .visible = [&m] { return m.cancel_visible(); },
                         .action = [this] { model_.cancel(); }}});
     // A new account's user name is typed first.
     connect(ui_->add_button, &QPushButton::clicked, this, [this] { ui_->user_name->setFocus(); });
-    connect(ui_->close_button, &QPushButton::clicked, this, &AccountScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
     // The window keeps its size as the picture's preview and the buttons of edit mode come and
     // go: the preview keeps its place while hidden, and the accounts list shows a long name cut
     // with "..." (the whole of it in its tooltip) instead of widening the window.
@@ -94,9 +97,7 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
     ui_->account_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui_->account_list->setMinimumContentsLength(30);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    if (!open_model(parent)) return;
     // Sized once, on opening: a size given explicitly is one the layout no longer adjusts to
     // whatever the buttons of the moment would prefer.
     resize(size());
@@ -135,9 +136,15 @@ void AccountScreen::refresh() {
     ui_->preview->setVisible(m.preview_visible() && !preview.isNull());
 
     apply_bindings();
-    // The list's tooltip is the whole of the account shown, which the list may show cut.
-    ui_->account_list->setEnabled(m.navigation_enabled());
-    ui_->account_list->setToolTip(ui_->account_list->currentText());
+    // The list's tooltip is the whole of the account shown, which the list may show cut, and
+    // while the list is disabled also why.
+    const bool moves = m.navigation_enabled();
+    ui_->account_list->setEnabled(moves);
+    QString list_tip = ui_->account_list->currentText();
+    if (!moves)
+        list_tip = (list_tip.isEmpty() ? QString() : list_tip + QLatin1Char('\n')) +
+                   qs(m.navigation_why_not());
+    ui_->account_list->setToolTip(list_tip);
     refreshing_ = false;
 }
 

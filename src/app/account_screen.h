@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/accounts.h"
 
 namespace Ui {
@@ -14,7 +14,7 @@ class AccountScreen;
 
 namespace kelvara::app {
 
-class AccountScreen : public StepScreen {
+class AccountScreen : public ModelScreen<screens::Accounts, Ui::AccountScreen> {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -22,19 +22,10 @@ class AccountScreen : public StepScreen {
     AccountScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
     ~AccountScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::Accounts& model() { return model_; }
-    Ui::AccountScreen& form() { return *ui_; }
-
     // Copies the model's state to the widgets.
     void refresh() override;
 
-  private:
-    // "ปิด" (and Escape): pending changes are discarded and the lock released.
-    void leave() override { model_.close(); }
-
-    std::unique_ptr<Ui::AccountScreen> ui_;
-    screens::Accounts model_;
+    // "ปิด" (and Escape) discards pending changes and releases the lock (ModelScreen::leave).
 };
 
 }  // namespace kelvara::app

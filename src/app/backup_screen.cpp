@@ -163,10 +163,8 @@ BackupScreen::BackupScreen(screens::Session& session, screens::Dialogs& dialogs,
                });
     connect(ui_->close_button, &QPushButton::clicked, this, &BackupScreen::reject);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    adjustSize();
-    centre_over(this, parent);
+    open_over(
+        parent, [this] { model_.open(); }, {}, [this] { adjustSize(); });
 }
 
 BackupScreen::~BackupScreen() = default;
@@ -229,10 +227,8 @@ RestoreScreen::RestoreScreen(screens::Session& session, screens::Dialogs& dialog
         QDialog::accept();
     });
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    adjustSize();
-    centre_over(this, parent);
+    open_over(
+        parent, [this] { model_.open(); }, {}, [this] { adjustSize(); });
 }
 
 RestoreScreen::~RestoreScreen() = default;

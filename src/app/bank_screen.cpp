@@ -19,13 +19,7 @@ namespace captions = screens::captions;
 
 BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
                                    QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::BankScreenForm>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(BankScreen::kCaption));
-
+    : ModelScreen(session, dialogs, parent) {
     ui_->grid->setHeaderLabels({qs(B::kNumberColumn), qs(B::kNameColumn), qs(B::kPrefixCaption)});
     ui_->grid->header()->setStretchLastSection(true);
     ui_->prefix_hint->setText(qs(B::kPrefixHint));
@@ -106,19 +100,17 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
     connect(ui_->save_button, &QPushButton::clicked, this, [this] {
         if (closed_by_save_) QDialog::accept();
     });
-    connect(ui_->close_button, &QPushButton::clicked, this, &BankScreenDialog::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const BankScreen::Choice& c : model_.kinds()) ui_->kind_list->addItem(qs(c.text));
-    for (const BankScreen::Choice& c : BankScreen::roles()) ui_->role_list->addItem(qs(c.text));
-    for (const BankScreen::Choice& c : model_.main_banks())
-        ui_->from_list->addItem(qs(c.text + " (" + c.value + ")"));
-    ui_->name_box->setMaxLength(model_.name_width());
-    ui_->prefix_box->setMaxLength(model_.prefix_width());
-    ui_->fee_box->setMaxLength(6);
-    refresh();
-    centre_over(this, parent);
+    open_model(parent, [this] {
+        for (const BankScreen::Choice& c : model_.kinds()) ui_->kind_list->addItem(qs(c.text));
+        for (const BankScreen::Choice& c : BankScreen::roles()) ui_->role_list->addItem(qs(c.text));
+        for (const BankScreen::Choice& c : model_.main_banks())
+            ui_->from_list->addItem(qs(c.text + " (" + c.value + ")"));
+        ui_->name_box->setMaxLength(model_.name_width());
+        ui_->prefix_box->setMaxLength(model_.prefix_width());
+        ui_->fee_box->setMaxLength(6);
+    });
 }
 
 BankScreenDialog::~BankScreenDialog() = default;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/bank_screen.h"
 
 namespace Ui {
@@ -13,16 +13,13 @@ class BankScreenForm;
 
 namespace kelvara::app {
 
-class BankScreenDialog : public StepScreen {
+class BankScreenDialog : public ModelScreen<screens::BankScreen, Ui::BankScreenForm> {
     Q_OBJECT
   public:
     BankScreenDialog(screens::Session& session, screens::Dialogs& dialogs,
                      QWidget* parent = nullptr);
     ~BankScreenDialog() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::BankScreen& model() { return model_; }
-    Ui::BankScreenForm& form() { return *ui_; }
     void refresh() override;
 
   private:
@@ -30,8 +27,6 @@ class BankScreenDialog : public StepScreen {
     void leave() override;
     bool may_leave() const override;
 
-    std::unique_ptr<Ui::BankScreenForm> ui_;
-    screens::BankScreen model_;
     bool closed_by_save_ = false;  // the last "บันทึก" changed a role and closed the model
 };
 

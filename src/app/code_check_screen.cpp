@@ -17,13 +17,7 @@ using screens::SheetTexts;
 
 CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
                                  QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::CodeCheckScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, true, true);
-    setWindowTitle(qs(CodeCheck::kCaption));
-
+    : ModelScreen(session, dialogs, parent, true) {
     grids_.set_up(
         this, *ui_, model_, dialogs_, [this](const std::function<void()>& step) { act(step); },
         [this] { focusNextChild(); });
@@ -54,12 +48,9 @@ CodeCheckScreen::CodeCheckScreen(screens::Session& session, screens::Dialogs& di
         [&m] { return m.search_boxes_why_not(); }, [&m] { return m.search_why_not(); });
     add_compute_and_close(controls, model_, ui_->compute_button, why, ui_->close_button);
     bind(CodeCheck::kCaption, std::move(controls));
-    connect(ui_->close_button, &QPushButton::clicked, this, &CodeCheckScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_model(parent);
 }
 
 CodeCheckScreen::~CodeCheckScreen() = default;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "app/sheet_screen_support.h"
 #include "screens/code_check.h"
 
@@ -14,16 +14,13 @@ class CodeCheckScreen;
 
 namespace kelvara::app {
 
-class CodeCheckScreen : public StepScreen {
+class CodeCheckScreen : public ModelScreen<screens::CodeCheck, Ui::CodeCheckScreen> {
     Q_OBJECT
   public:
     CodeCheckScreen(screens::Session& session, screens::Dialogs& dialogs,
                     QWidget* parent = nullptr);
     ~CodeCheckScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::CodeCheck& model() { return model_; }
-    Ui::CodeCheckScreen& form() { return *ui_; }
     CodeGridModel& grid_one() { return *grids_.one; }
 
     void refresh() override;
@@ -31,8 +28,6 @@ class CodeCheckScreen : public StepScreen {
   private:
     void leave() override;
 
-    std::unique_ptr<Ui::CodeCheckScreen> ui_;
-    screens::CodeCheck model_;
     SheetGrids grids_;
 };
 

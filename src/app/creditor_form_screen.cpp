@@ -28,13 +28,7 @@ void paint(QWidget* w, std::uint32_t colour) {
 
 CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialogs& dialogs,
                                        QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::CreditorFormScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, true, true);
-    setWindowTitle(qs(CreditorForm::kCaption));
-
+    : ModelScreen(session, dialogs, parent, true) {
     ui_->item_grid->horizontalHeader()->setStretchLastSection(false);
     ui_->item_grid->setHorizontalHeaderLabels(
         {qs(captions::kCode), qs(captions::kItemName), qs(captions::kAmount)});
@@ -88,12 +82,9 @@ CreditorFormScreen::CreditorFormScreen(screens::Session& session, screens::Dialo
            .why_not = [] { return F::kPrepareFirst; },
            .action = [this] { model_.show_form(); }},
           {.widget = ui_->close_button, .caption = captions::kClose}});
-    connect(ui_->close_button, &QPushButton::clicked, this, &CreditorFormScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_model(parent);
 }
 
 CreditorFormScreen::~CreditorFormScreen() = default;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/creditor_form.h"
 
 namespace Ui {
@@ -14,7 +14,7 @@ class CreditorFormScreen;
 
 namespace kelvara::app {
 
-class CreditorFormScreen : public StepScreen {
+class CreditorFormScreen : public ModelScreen<screens::CreditorForm, Ui::CreditorFormScreen> {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -23,17 +23,10 @@ class CreditorFormScreen : public StepScreen {
                        QWidget* parent = nullptr);
     ~CreditorFormScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::CreditorForm& model() { return model_; }
-    Ui::CreditorFormScreen& form() { return *ui_; }
-
     void refresh() override;
 
   private:
     void leave() override;
-
-    std::unique_ptr<Ui::CreditorFormScreen> ui_;
-    screens::CreditorForm model_;
 };
 
 }  // namespace kelvara::app

@@ -26,26 +26,13 @@ DetailListingScreen::DetailListingScreen(screens::Session& session, screens::Dia
     ui_->setupUi(this);
     frame_screen(this, true, true);
 
-    ui_->income_box->setTitle(qs(DetailListing::kIncomeTitle));
-    ui_->deduction_box->setTitle(qs(DetailListing::kDeductionTitle));
+    set_up_month_lists(ui_->income_box, ui_->deduction_box, ui_->income_list, ui_->deduction_list);
     ui_->output_box->setTitle(qs(DetailListing::kOutputTitle));
-    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list}) {
-        list->setHorizontalHeaderLabels(
-            {qs(DetailListing::kItemColumn), qs(DetailListing::kAmountColumn)});
-        list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-        list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    }
-
-    auto bind_list = [this](QTableWidget* list, DetailListing::List which) {
-        auto pick = [this, which](int row) {
-            if (row >= 0) act([&] { model_.select(which, static_cast<std::size_t>(row)); });
-        };
-        connect(list, &QTableWidget::currentCellChanged, this,
-                [pick](int row, int, int, int) { pick(row); });
-        connect(list, &QTableWidget::cellClicked, this, [pick](int row, int) { pick(row); });
-    };
-    bind_list(ui_->income_list, DetailListing::List::Income);
-    bind_list(ui_->deduction_list, DetailListing::List::Deductions);
+    for (auto [list, which] : {std::pair{ui_->income_list, DetailListing::List::Income},
+                               std::pair{ui_->deduction_list, DetailListing::List::Deductions}})
+        on_row_picked(list, this, [this, which = which](std::size_t row) {
+            act([&] { model_.select(which, row); });
+        });
     using O = DetailListing::Output;
     const std::vector<std::string>& choices = DetailListing::output_choices();
     const DetailListing& m = model_;
@@ -70,16 +57,16 @@ DetailListingScreen::DetailListingScreen(screens::Session& session, screens::Dia
            .why_not = [] { return DetailListing::kChooseFirst; },
            .action = [this] { model_.print(); }},
           {.widget = ui_->close_button, .caption = DetailListing::kClose}});
-    connect(ui_->close_button, &QPushButton::clicked, this, &DetailListingScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
     // Both lists as tall as the longer one: every item with money shows without scrolling.
-    const int rows = static_cast<int>(std::max(model_.income().size(), model_.deductions().size()));
-    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list})
-        show_rows_whole(list, std::max(rows, 4), 300);
-    centre_over(this, parent);
+    if (!open_over(
+            parent, [this] { model_.open(); }, {},
+            [this] {
+                show_month_lists_whole(ui_->income_list, ui_->deduction_list, model_.income(),
+                                       model_.deductions(), 4);
+            }))
+        return;
     // Focus starts on the output choice: a list taking it would choose its first row, and no row
     // is chosen until the user picks one.
     ui_->screen_choice->setFocus();

@@ -20,13 +20,7 @@ namespace captions = screens::captions;
 
 ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens::Dialogs& dialogs,
                                              QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::ItemMaintenanceScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(ItemMaintenance::kCaption));
-
+    : ModelScreen(session, dialogs, parent) {
     ui_->item_list->setHeaderLabels({qs(captions::kCode), qs(captions::kItemName)});
     ui_->item_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     // No maximum length on the boxes: Qt would cut a pasted text silently (and count a Thai mark
@@ -99,16 +93,14 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
     connect(ui_->add_button, &QPushButton::clicked, this, [this] {
         if (ui_->new_name->isEnabled()) ui_->new_name->setFocus();
     });
-    connect(ui_->close_button, &QPushButton::clicked, this, &ItemMaintenanceScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const ItemMaintenance::Choice& bank : model_.bank_list())
-        ui_->bank_list->addItem(qs(bank.text));
-    for (const ItemMaintenance::Choice& unit : model_.unit_list())
-        ui_->unit_list->addItem(qs(unit.text));
-    refresh();
-    centre_over(this, parent);
+    open_model(parent, [this] {
+        for (const ItemMaintenance::Choice& bank : model_.bank_list())
+            ui_->bank_list->addItem(qs(bank.text));
+        for (const ItemMaintenance::Choice& unit : model_.unit_list())
+            ui_->unit_list->addItem(qs(unit.text));
+    });
 }
 
 ItemMaintenanceScreen::~ItemMaintenanceScreen() = default;

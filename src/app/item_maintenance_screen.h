@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/item_maintenance.h"
 
 namespace Ui {
@@ -14,7 +14,8 @@ class ItemMaintenanceScreen;
 
 namespace kelvara::app {
 
-class ItemMaintenanceScreen : public StepScreen {
+class ItemMaintenanceScreen
+    : public ModelScreen<screens::ItemMaintenance, Ui::ItemMaintenanceScreen> {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -23,19 +24,12 @@ class ItemMaintenanceScreen : public StepScreen {
                           QWidget* parent = nullptr);
     ~ItemMaintenanceScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::ItemMaintenance& model() { return model_; }
-    Ui::ItemMaintenanceScreen& form() { return *ui_; }
-
     // Copies the model's state to the widgets.
     void refresh() override;
 
   private:
     void leave() override;
     bool may_leave() const override;
-
-    std::unique_ptr<Ui::ItemMaintenanceScreen> ui_;
-    screens::ItemMaintenance model_;
 };
 
 }  // namespace kelvara::app

@@ -25,8 +25,7 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
     ui_->setupUi(this);
     frame_screen(this, true, false);
 
-    QStringList headers;
-    for (const char* h : I::kColumns) headers << qs(h);
+    const QStringList headers = qs_list(I::kColumns);
     rows_ = new RowsModel(
         headers, [this] { return static_cast<int>(model_.row_count()); },
         [this](int row, int column) {
@@ -59,16 +58,13 @@ ItemPersonInsertScreen::ItemPersonInsertScreen(screens::Session& session, screen
     connect(ui_->add_button, &QPushButton::clicked, this, [this] {
         if (added_) QDialog::accept();
     });
-    connect(ui_->close_button, &QPushButton::clicked, this, &ItemPersonInsertScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
     enter_moves_on(this);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
+    if (!open_over(parent, [this] { model_.open(); })) return;
     // The box the last search was copied into is the one being typed in.
     QLineEdit* boxes[] = {ui_->code_box, ui_->given_box, ui_->surname_box};
     boxes[static_cast<int>(model_.boxes().active())]->setFocus();
-    centre_over(this, parent);
 }
 
 ItemPersonInsertScreen::~ItemPersonInsertScreen() = default;

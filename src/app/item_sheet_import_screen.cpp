@@ -85,12 +85,9 @@ ItemSheetImportScreen::ItemSheetImportScreen(screens::Session& session, screens:
         [] { return I::kSearchWhyNot; }, why(RegisterSearchBoxes::kSearchCaption));
     add_compute_and_close(controls, model_, ui_->compute_button, {}, ui_->close_button);
     bind(I::kCaption, std::move(controls));
-    connect(ui_->close_button, &QPushButton::clicked, this, &ItemSheetImportScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_over(parent, [this] { model_.open(); });
 }
 
 ItemSheetImportScreen::~ItemSheetImportScreen() = default;

@@ -23,20 +23,21 @@ class ModelScreen : public StepScreen {
     Form& form() { return *ui_; }
 
   protected:
-    ModelScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
+    // `close_box`: the title bar has a close box too.
+    ModelScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent,
+                bool close_box = false)
         : StepScreen(dialogs, parent), ui_(std::make_unique<Form>()), model_(dialogs, session) {
         ui_->setupUi(this);
-        frame_screen(this, false, true);
+        frame_screen(this, close_box, true);
         setWindowTitle(qs(Model::kCaption));
     }
 
-    // Opens the model (a failure told, opened() then false), lets `fill` put in what the model
-    // read, shows the model and centres the screen over `parent`.
-    void open_model(QWidget* parent, const std::function<void()>& fill = {}) {
-        if (!reported(dialogs_, [this] { model_.open(); })) return;
-        if (fill) fill();
-        refresh();
-        centre_over(this, parent);
+    // Opens the model (a failure told, opened() then false: false) and shows it as open_over()
+    // does, `fill` and `fit` as there.
+    bool open_model(QWidget* parent, const std::function<void()>& fill = {},
+                    const std::function<void()>& fit = {}) {
+        return open_over(
+            parent, [this] { model_.open(); }, fill, fit);
     }
 
     // For refresh(): true when a step said the screen is done (its model stored what it had and

@@ -46,8 +46,7 @@ OfficeSettingsScreen::OfficeSettingsScreen(screens::Session& session, screens::D
                         .job = Job::Changes});
     controls.push_back({.widget = ui_->close_button, .caption = screens::captions::kClose});
     bind(OfficeSettings::kCaption, std::move(controls));
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-    connect(ui_->close_button, &QPushButton::clicked, this, &OfficeSettingsScreen::reject);
+    close_with(ui_->close_button);
 
     open_model(parent);
 }

@@ -24,8 +24,7 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
     ui_->setupUi(this);
     frame_screen(this, true, false);
     setWindowTitle(qs(PersonAdding::kCaption));
-    QStringList headers;
-    for (const char* h : PersonAdding::kColumns) headers << qs(h);
+    const QStringList headers = qs_list(PersonAdding::kColumns);
     ui_->amount_list->setHorizontalHeaderLabels(headers);
     ui_->amount_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui_->amount_list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -68,16 +67,17 @@ PersonAddingScreen::PersonAddingScreen(screens::Session& session, screens::Dialo
                         .action = [this] { model_.save(); },
                         .job = Job::Changes},
                        {.widget = ui_->close_button, .caption = P::kClose}});
-    connect(ui_->close_button, &QPushButton::clicked, this, &PersonAddingScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
     enter_moves_on(this);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const screens::TitleChoice& t : model_.titles()) ui_->title_list->addItem(qs(t.text));
-    ui_->code_box->setText(qs(model_.code()));
-    refresh();
-    if (model_.names_editable()) ui_->title_list->setFocus();
-    centre_over(this, parent);
+    const bool opened = open_over(
+        parent, [this] { model_.open(); },
+        [this] {
+            for (const screens::TitleChoice& t : model_.titles())
+                ui_->title_list->addItem(qs(t.text));
+            ui_->code_box->setText(qs(model_.code()));
+        });
+    if (opened && model_.names_editable()) ui_->title_list->setFocus();
 }
 
 PersonAddingScreen::~PersonAddingScreen() = default;

@@ -28,8 +28,7 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
     ui_->setupUi(this);
     frame_screen(this, true, false);
 
-    QStringList headers;
-    for (const char* h : A::kColumns) headers << qs(h);
+    const QStringList headers = qs_list(A::kColumns);
     rows_ = new RowsModel(
         headers, [this] { return static_cast<int>(model_.row_count()); },
         [this](int row, int column) {
@@ -103,14 +102,11 @@ PersonAmountsScreen::PersonAmountsScreen(screens::Session& session, screens::Dia
                           }},
                      {.widget = ui_->close_button, .caption = A::kClose}});
     bind(model_.title(), std::move(controls));
-    connect(ui_->close_button, &QPushButton::clicked, this, &PersonAmountsScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
     enter_moves_on(this);
     ui_->save_button->setAutoDefault(true);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_over(parent, [this] { model_.open(); });
 }
 
 PersonAmountsScreen::~PersonAmountsScreen() = default;

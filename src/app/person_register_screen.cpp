@@ -21,16 +21,8 @@ namespace captions = screens::captions;
 
 PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::Dialogs& dialogs,
                                            QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::PersonRegisterScreen>()),
-      session_(session),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(P::kCaption));
-
-    QStringList headers;
-    for (const char* h : P::kColumns) headers << qs(h);
+    : ModelScreen(session, dialogs, parent), session_(session) {
+    const QStringList headers = qs_list(P::kColumns);
     rows_ = new RowsModel(
         headers, [this] { return static_cast<int>(model_.row_count()); },
         [this](int row, int column) {
@@ -132,14 +124,13 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
     connect(ui_->edit_button, &QPushButton::clicked, this, [this] {
         if (ui_->detail_title->isEnabled()) ui_->detail_title->setFocus();
     });
-    connect(ui_->close_button, &QPushButton::clicked, this, &PersonRegisterScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
     enter_moves_on(this);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const screens::TitleChoice& t : model_.titles()) ui_->detail_title->addItem(qs(t.text));
-    refresh();
-    centre_over(this, parent);
+    open_model(parent, [this] {
+        for (const screens::TitleChoice& t : model_.titles())
+            ui_->detail_title->addItem(qs(t.text));
+    });
 }
 
 PersonRegisterScreen::~PersonRegisterScreen() = default;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/person_register.h"
 
 namespace Ui {
@@ -18,7 +18,7 @@ namespace kelvara::app {
 class RowsModel;
 class SearchBinding;
 
-class PersonRegisterScreen : public StepScreen {
+class PersonRegisterScreen : public ModelScreen<screens::PersonRegister, Ui::PersonRegisterScreen> {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A failure is reported through `dialogs` and
@@ -27,9 +27,6 @@ class PersonRegisterScreen : public StepScreen {
                          QWidget* parent = nullptr);
     ~PersonRegisterScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::PersonRegister& model() { return model_; }
-    Ui::PersonRegisterScreen& form() { return *ui_; }
     // Copies the model's state to the widgets, the list read again.
     void refresh() override { show_model(true); }
 
@@ -42,9 +39,7 @@ class PersonRegisterScreen : public StepScreen {
     void leave() override;
     bool may_leave() const override;
 
-    std::unique_ptr<Ui::PersonRegisterScreen> ui_;
     screens::Session& session_;
-    screens::PersonRegister model_;
     RowsModel* rows_ = nullptr;
     SearchBinding* search_ = nullptr;
 };

@@ -22,14 +22,7 @@ namespace captions = screens::captions;
 
 PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs& dialogs,
                                      QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::PublicationScreen>()),
-      session_(session),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(Publication::kCaption));
-
+    : ModelScreen(session, dialogs, parent), session_(session) {
     ui_->year_box->setToolTip(qs(P::kYearTip));
     for (const Publication::Choice& c : Publication::charset_list())
         ui_->charset_list->addItem(qs(c.text));
@@ -115,8 +108,7 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     connect(ui_->web_settings_button, &QPushButton::clicked, this, [this] {
         if (open_web_settings) open_web_settings();
     });
-    connect(ui_->close_button, &QPushButton::clicked, this, &PublicationScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
     open_browser = [this] { show_browser(dialogs_, this); };
     open_web_settings = [this] {
@@ -128,11 +120,13 @@ PublicationScreen::PublicationScreen(screens::Session& session, screens::Dialogs
     };
     model_.on_progress = [this] { show_progress(); };
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    for (const Publication::Choice& m : model_.month_list()) ui_->month_list->addItem(qs(m.text));
-    refresh();
-    adjustSize();
-    centre_over(this, parent);
+    open_model(
+        parent,
+        [this] {
+            for (const Publication::Choice& m : model_.month_list())
+                ui_->month_list->addItem(qs(m.text));
+        },
+        [this] { adjustSize(); });
 }
 
 PublicationScreen::~PublicationScreen() = default;

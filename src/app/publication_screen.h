@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/publication.h"
 
 namespace Ui {
@@ -14,7 +14,7 @@ class PublicationScreen;
 
 namespace kelvara::app {
 
-class PublicationScreen : public StepScreen {
+class PublicationScreen : public ModelScreen<screens::Publication, Ui::PublicationScreen> {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock). A table that cannot be opened is reported
@@ -23,9 +23,6 @@ class PublicationScreen : public StepScreen {
                       QWidget* parent = nullptr);
     ~PublicationScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::Publication& model() { return model_; }
-    Ui::PublicationScreen& form() { return *ui_; }
     void refresh() override;
 
     // What the send and web settings buttons open; tests put their own in place.
@@ -39,9 +36,7 @@ class PublicationScreen : public StepScreen {
     void leave() override;
     void show_progress();
 
-    std::unique_ptr<Ui::PublicationScreen> ui_;
     screens::Session& session_;
-    screens::Publication model_;
     bool prepared_ = false;  // the last preparation wrote its files
 };
 

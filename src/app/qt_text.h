@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,13 @@ namespace kelvara::app {
 inline QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 inline QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
 inline std::string utf8(const QString& text) { return text.toStdString(); }
+// Each of `texts` (UTF-8) as a widget's text: a grid's headings, for one.
+template <typename Texts>
+QStringList qs_list(const Texts& texts) {
+    QStringList out;
+    for (const auto& t : texts) out << qs(t);
+    return out;
+}
 
 inline QString qpath(const std::filesystem::path& p) {
 #ifdef _WIN32

@@ -20,13 +20,7 @@ using R = screens::RegisterConversion;
 
 RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
                                                    screens::Dialogs& dialogs, QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::RegisterConversionScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, false, true);
-    setWindowTitle(qs(RegisterConversion::kCaption));
-
+    : ModelScreen(session, dialogs, parent) {
     QLabel* steps[] = {ui_->step1_label, ui_->step2_label, ui_->step3_label, ui_->step4_label,
                        ui_->step5_label};
     for (int i = 0; i < 5; ++i) steps[i]->setText(QString::number(i + 1));
@@ -92,12 +86,9 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
            .job = Job::Changes},
           {.widget = ui_->replace_box, .caption = R::kReplaceCaption},
           {.widget = ui_->close_button, .caption = R::kCloseCaption}});
-    connect(ui_->close_button, &QPushButton::clicked, this, &RegisterConversionScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
-    centre_over(this, parent);
+    open_model(parent);
 }
 
 RegisterConversionScreen::~RegisterConversionScreen() = default;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/register_conversion.h"
 
 namespace Ui {
@@ -14,7 +14,8 @@ class RegisterConversionScreen;
 
 namespace kelvara::app {
 
-class RegisterConversionScreen : public StepScreen {
+class RegisterConversionScreen
+    : public ModelScreen<screens::RegisterConversion, Ui::RegisterConversionScreen> {
     Q_OBJECT
   public:
     // Opens the model (which takes the menu lock).
@@ -22,17 +23,10 @@ class RegisterConversionScreen : public StepScreen {
                              QWidget* parent = nullptr);
     ~RegisterConversionScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::RegisterConversion& model() { return model_; }
-    Ui::RegisterConversionScreen& form() { return *ui_; }
-
     void refresh() override;
 
   private:
     void leave() override;
-
-    std::unique_ptr<Ui::RegisterConversionScreen> ui_;
-    screens::RegisterConversion model_;
 };
 
 }  // namespace kelvara::app

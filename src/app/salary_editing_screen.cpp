@@ -49,17 +49,11 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     ui_->setupUi(this);
     frame_screen(this, true, true);
 
-    ui_->income_box->setTitle(qs(SalaryEditing::kIncomeTitle));
-    ui_->deduction_box->setTitle(qs(SalaryEditing::kDeductionTitle));
-    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list}) {
-        list->setHorizontalHeaderLabels(
-            {qs(SalaryEditing::kItemColumn), qs(SalaryEditing::kAmountColumn)});
-        list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-        list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-        // Tab leaves the list for the next control (the arrows move between its rows), so the
-        // keyboard reaches the deductions and the buttons.
+    set_up_month_lists(ui_->income_box, ui_->deduction_box, ui_->income_list, ui_->deduction_list);
+    // Tab leaves a list for the next control (the arrows move between its rows), so the keyboard
+    // reaches the deductions and the buttons.
+    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list})
         list->setTabKeyNavigation(false);
-    }
     // The progress keeps its room while hidden: the window does not grow when the work starts,
     // and the buttons stay where the mouse is.
     for (QWidget* part :
@@ -73,16 +67,11 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
     ui_->income_total_label->setText(qs(SalaryEditing::kIncomeTotal));
     ui_->deduction_total_label->setText(qs(SalaryEditing::kDeductionTotal));
     ui_->balance_total_label->setText(qs(SalaryEditing::kBalanceTotal));
-    auto bind_list = [this](QTableWidget* list, SalaryEditing::List which) {
-        auto select = [this, which](int row) {
-            if (row >= 0) act([&] { model_.select(which, static_cast<std::size_t>(row)); });
-        };
-        connect(list, &QTableWidget::currentCellChanged, this,
-                [select](int row, int, int, int) { select(row); });
-        connect(list, &QTableWidget::cellClicked, this, [select](int row, int) { select(row); });
-    };
-    bind_list(ui_->income_list, SalaryEditing::List::Income);
-    bind_list(ui_->deduction_list, SalaryEditing::List::Deductions);
+    for (auto [list, which] : {std::pair{ui_->income_list, SalaryEditing::List::Income},
+                               std::pair{ui_->deduction_list, SalaryEditing::List::Deductions}})
+        on_row_picked(list, this, [this, which = which](std::size_t row) {
+            act([&] { model_.select(which, row); });
+        });
     using Child = SalaryEditing::Child;
     const SalaryEditing& m = model_;
     // A button whose screen is not part of this build stays disabled and says so, whatever the
@@ -142,16 +131,15 @@ SalaryEditingScreen::SalaryEditingScreen(screens::Session& session, screens::Dia
           {.widget = ui_->close_button, .caption = SalaryEditing::kClose, .enabled = [&m] {
                return m.close_enabled();
            }}});
-    connect(ui_->close_button, &QPushButton::clicked, this, &SalaryEditingScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->close_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
     // Both lists show all their rows (as many as the screen holds, the totals and buttons below).
-    const int rows = static_cast<int>(std::max(model_.income().size(), model_.deductions().size()));
-    for (QTableWidget* list : {ui_->income_list, ui_->deduction_list})
-        show_rows_whole(list, rows, 300);
-    centre_over(this, parent);
+    open_over(
+        parent, [this] { model_.open(); }, {},
+        [this] {
+            show_month_lists_whole(ui_->income_list, ui_->deduction_list, model_.income(),
+                                   model_.deductions());
+        });
 }
 
 SalaryEditingScreen::~SalaryEditingScreen() = default;

@@ -5,9 +5,12 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QPushButton>
+#include <functional>
 
 #include "app/reported.h"
 #include "app/screen_binder.h"
+#include "app/window_placement.h"
 #include "screens/dialogs.h"
 
 namespace kelvara::app {
@@ -85,6 +88,26 @@ class StepScreen : public ScreenDialog {
         refresh_keeping_rows();
     }
     void apply_bindings() const { binder_.apply(); }
+
+    // `close` ("ปิด", or the screen's "ยกเลิก") leaves the screen as Escape does, and no button of
+    // the screen is pressed by Enter unless the screen says so afterwards.
+    void close_with(QPushButton* close) {
+        connect(close, &QPushButton::clicked, this, &StepScreen::reject);
+        for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    }
+
+    // Opens the model through `open` (a failure told: false, and the screen is not to be shown),
+    // lets `fill` put in what the model read, shows the model, lets `fit` size the window to it
+    // and centres the screen over `parent`.
+    bool open_over(QWidget* parent, const std::function<void()>& open,
+                   const std::function<void()>& fill = {}, const std::function<void()>& fit = {}) {
+        if (!reported(dialogs_, open)) return false;
+        if (fill) fill();
+        refresh();
+        if (fit) fit();
+        centre_over(this, parent);
+        return true;
+    }
 
     screens::Dialogs& dialogs_;
     bool refreshing_ = false;

@@ -17,13 +17,7 @@ namespace kelvara::app {
 using S = screens::IncomeExpenseSummary;
 
 SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent)
-    : StepScreen(dialogs, parent),
-      ui_(std::make_unique<Ui::SummaryScreen>()),
-      model_(dialogs, session) {
-    ui_->setupUi(this);
-    frame_screen(this, true, true);
-    setWindowTitle(qs(S::kCaption));
-
+    : ModelScreen(session, dialogs, parent, true) {
     QFont bold = ui_->heading->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.25);
@@ -80,14 +74,11 @@ SummaryScreen::SummaryScreen(screens::Session& session, screens::Dialogs& dialog
                         .caption = S::kPrintList,
                         .action = [this] { model_.print_list(); }},
                        {.widget = ui_->cancel_button, .caption = S::kCancel}});
-    connect(ui_->cancel_button, &QPushButton::clicked, this, &SummaryScreen::reject);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    close_with(ui_->cancel_button);
 
-    if (!reported(dialogs_, [&] { model_.open(); })) return;
-    refresh();
     // The column list (at most eighteen rows) is the screen's content: all of it shows at once.
-    show_rows_whole(ui_->column_grid, ui_->column_grid->rowCount(), 260);
-    centre_over(this, parent);
+    open_model(parent, {},
+               [this] { show_rows_whole(ui_->column_grid, ui_->column_grid->rowCount(), 260); });
 }
 
 SummaryScreen::~SummaryScreen() = default;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/screen_dialog.h"
+#include "app/model_screen.h"
 #include "screens/income_expense_summary.h"
 
 namespace Ui {
@@ -14,22 +14,16 @@ class SummaryScreen;
 
 namespace kelvara::app {
 
-class SummaryScreen : public StepScreen {
+class SummaryScreen : public ModelScreen<screens::IncomeExpenseSummary, Ui::SummaryScreen> {
     Q_OBJECT
   public:
     SummaryScreen(screens::Session& session, screens::Dialogs& dialogs, QWidget* parent = nullptr);
     ~SummaryScreen() override;
 
-    bool opened() const { return model_.is_open(); }
-    screens::IncomeExpenseSummary& model() { return model_; }
-    Ui::SummaryScreen& form() { return *ui_; }
     void refresh() override;
 
   private:
     void leave() override;
-
-    std::unique_ptr<Ui::SummaryScreen> ui_;
-    screens::IncomeExpenseSummary model_;
 };
 
 }  // namespace kelvara::app

@@ -20,12 +20,6 @@ using screens::YearEnd;
 namespace captions = screens::captions;
 using Kind = yearend::Selection::Kind;
 
-QStringList headers(const std::vector<std::string>& columns) {
-    QStringList out;
-    for (const std::string& c : columns) out << qs(c);
-    return out;
-}
-
 QString cell_text(const reports::Value& v) {
     if (const money::Satang* a = std::get_if<money::Satang>(&v)) return qs(money::format(*a));
     if (const std::string* s = std::get_if<std::string>(&v)) return qs(*s);
@@ -36,7 +30,7 @@ QString cell_text(const reports::Value& v) {
 RowsModel* rows_model(const std::vector<std::string>& columns, const reports::Rows& rows,
                       std::size_t skip, std::set<int> right, QObject* parent) {
     return new RowsModel(
-        headers(columns), [&rows] { return static_cast<int>(rows.rows.size()); },
+        qs_list(columns), [&rows] { return static_cast<int>(rows.rows.size()); },
         [&rows, skip](int r, int c) {
             const auto& row = rows.rows[static_cast<std::size_t>(r)];
             const std::size_t f = static_cast<std::size_t>(c) + skip;

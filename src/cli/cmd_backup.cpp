@@ -24,6 +24,22 @@ void print_messages(const screens::ScriptedDialogs& dialogs) {
     for (const std::string& text : dialogs.texts()) std::cout << text << "\n";
 }
 
+// "ตกลง" on the backup or restore screen with the archive's progress on the terminal, then the
+// screen closed. True when the work was done.
+template <class Screen>
+bool ok_with_progress(Screen& screen, const char* what) {
+    TerminalProgress progress(what);
+    if (progress.active())
+        screen.progress = [&](std::uint64_t done, std::uint64_t total) {
+            progress.fraction(done, total);
+        };
+    const bool done = screen.ok();
+    if (done) progress.done();
+    screen.close();
+    screen.progress = {};  // it spoke to this function's progress line
+    return done;
+}
+
 int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
     screens::ScriptedDialogs dialogs;
     screens::Session session;
@@ -41,14 +57,7 @@ int restore_with(screens::RestoreScreen::Kind kind, const std::string& zip) {
     screens::RestoreScreen screen(dialogs, session, kind);
     screen.open();
     screen.set_archive(paths::path_of_utf8(zip));
-    TerminalProgress progress("นำข้อมูลสำรองกลับ");
-    if (progress.active())
-        screen.progress = [&](std::uint64_t done, std::uint64_t total) {
-            progress.fraction(done, total);
-        };
-    bool done = screen.ok();
-    if (done) progress.done();
-    screen.close();
+    const bool done = ok_with_progress(screen, "นำข้อมูลสำรองกลับ");
     print_messages(dialogs);
     return done ? 0 : 1;
 }
@@ -78,14 +87,7 @@ int run_backup(const Args& args) {
     screens::BackupScreen screen(dialogs, session);
     screen.open();
     screen.set_folder(paths::path_of_utf8(args[0]));
-    TerminalProgress progress("สำรองข้อมูล");
-    if (progress.active())
-        screen.progress = [&](std::uint64_t done, std::uint64_t total) {
-            progress.fraction(done, total);
-        };
-    bool done = screen.ok();
-    if (done) progress.done();
-    screen.close();
+    const bool done = ok_with_progress(screen, "สำรองข้อมูล");
     print_messages(dialogs);
     if (!done) return 1;
     for (const std::string& line : screen.result_lines()) std::cout << line << "\n";

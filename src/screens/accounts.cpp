@@ -104,6 +104,33 @@ bool Accounts::save_enabled() const {
            !trim_blanks(last_name).empty() && (!adding_ || !trim_blanks(password).empty());
 }
 
+std::string Accounts::browse_why_not() const { return edit_mode_ ? kInEdit : kAdminOnly; }
+
+std::string Accounts::edit_why_not() const {
+    if (edit_mode_ || !is_admin()) return browse_why_not();
+    return kNoAccount;
+}
+
+std::string Accounts::delete_why_not() const {
+    if (edit_mode_ || !is_admin()) return browse_why_not();
+    return visible_.empty() ? kNoAccount : kLastAccount;
+}
+
+std::string Accounts::save_why_not() const {
+    if (!edit_mode_) return kInBrowse;
+    std::string blank;
+    auto wanted = [&blank](const std::string& box, const char* caption) {
+        if (!trim_blanks(box).empty()) return;
+        if (!blank.empty()) blank += ", ";
+        blank += caption;
+    };
+    wanted(user_name, kUserNameBox);
+    if (adding_) wanted(password, kPasswordBox);
+    wanted(first_name, kFirstNameBox);
+    wanted(last_name, kLastNameBox);
+    return kFillFirst + blank;
+}
+
 std::vector<std::string> Accounts::account_list() const {
     std::vector<std::string> out;
     for (RowId r : visible_) {

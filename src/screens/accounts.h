@@ -44,6 +44,15 @@ class Accounts {
     static constexpr const char* kSave = captions::kSave;
     static constexpr const char* kCancel = captions::kCancel;
     static constexpr const char* kClose = captions::kClose;
+    // Why a control is disabled, for its tooltip.
+    static constexpr const char* kAdminOnly = "เฉพาะผู้ดูแลระบบจึงจะแก้ไขผู้ใช้ระบบได้";
+    static constexpr const char* kInEdit = captions::kInEdit;
+    static constexpr const char* kInBrowse = captions::kInBrowse;
+    static constexpr const char* kBrowseOnly = captions::kBrowseOnly;
+    static constexpr const char* kNoAccount = "ไม่มีผู้ใช้ระบบให้แก้ไข";
+    static constexpr const char* kLastAccount = "ลบผู้ใช้ระบบคนสุดท้ายไม่ได้";
+    static constexpr const char* kLevelFixed = "ประเภทเปลี่ยนไม่ได้: ผู้ใช้ที่เพิ่มใหม่เป็นผู้ใช้งานเสมอ";
+    static constexpr const char* kFillFirst = "กรอกก่อนบันทึก: ";
 
     // Takes the menu lock, opens `user` shared and shows the logged-in account (ecode == xecode;
     // the first visible account when there is none). A table that cannot be opened throws
@@ -81,6 +90,15 @@ class Accounts {
     bool cancel_enabled() const { return edit_mode_; }
     bool boxes_enabled() const { return edit_mode_; }           // the four boxes
     bool picture_button_enabled() const { return edit_mode_; }  // "..."
+    // Why each of them is disabled (the text is meant for the tooltip while it is).
+    std::string edit_why_not() const;
+    std::string add_why_not() const { return browse_why_not(); }
+    std::string delete_why_not() const;
+    // The boxes left blank that "บันทึก" waits for.
+    std::string save_why_not() const;
+    std::string cancel_why_not() const { return kInBrowse; }
+    std::string boxes_why_not() const { return is_admin() ? kBrowseOnly : kAdminOnly; }
+    std::string level_why_not() const { return kLevelFixed; }
 
     // --- Moving between accounts (administrators, outside edit mode) ---
     // The accounts this login may see ("00001" is hidden from every other account), in stored
@@ -89,6 +107,7 @@ class Accounts {
     std::size_t account_count() const { return visible_.size(); }
     std::size_t current_index() const { return current_; }
     bool navigation_enabled() const;
+    std::string navigation_why_not() const { return browse_why_not(); }
     bool select(std::size_t index);
     bool next();
     bool previous();
@@ -114,6 +133,8 @@ class Accounts {
 
   private:
     bool is_admin() const;
+    // Why a control of browsing (not edit mode, administrators only) is disabled.
+    std::string browse_why_not() const;
     void refresh_visible();
     void show_row(table::RowId row);
     void show_current();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -41,9 +42,9 @@ class BankScreen {
     static constexpr const char* kFromCaption = "เตรียมข้อมูลจาก";
     // Why a control is disabled: in browse mode the boxes, "บันทึก" and "ยกเลิก"; in edit mode the
     // grid's buttons and "ปิด".
-    static constexpr const char* kBrowseOnly = "กด แก้ไข หรือ เพิ่ม ก่อนจึงจะแก้ข้อมูลได้";
-    static constexpr const char* kInBrowse = "ใช้ได้เมื่อกำลังแก้ไขหรือเพิ่มข้อมูล";
-    static constexpr const char* kInEdit = "กำลังแก้ไขข้อมูล กด บันทึก หรือ ยกเลิก ก่อน";
+    static constexpr const char* kBrowseOnly = captions::kBrowseOnly;
+    static constexpr const char* kInBrowse = captions::kInBrowse;
+    static constexpr const char* kInEdit = captions::kInEdit;
     // fee is N 6,2.
     static constexpr std::int64_t kMaxFee = 99999;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/money.h"
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 
@@ -28,7 +29,8 @@ struct ListingItemRow {
     std::uint32_t colour() const;
 };
 
-class DetailListing {
+// The lists' captions and colours are those of captions::MonthItemLists.
+class DetailListing : public captions::MonthItemLists {
   public:
     enum class Opener { Menu, SalaryEditing };
     enum class Output { Screen, Printer, Excel };
@@ -40,19 +42,10 @@ class DetailListing {
     DetailListing& operator=(const DetailListing&) = delete;
 
     static constexpr const char* kCaptionPrefix = "พิมพ์รายละเอียดข้อมูลเดือน ";
-    static constexpr const char* kIncomeTitle = "รายรับ";
-    static constexpr const char* kDeductionTitle = "รายจ่าย";
-    static constexpr const char* kItemColumn = "รายการ";
-    static constexpr const char* kAmountColumn = "จำนวนเงิน";
-    static constexpr const char* kIncomeTotal = "รายรับ";
-    static constexpr const char* kDeductionTotal = "รายจ่าย";
-    static constexpr const char* kBalanceTotal = "คงเหลือ";
     static constexpr const char* kOutputTitle = "แสดงข้อมูลทาง";
     static constexpr const char* kPrint = "พิมพ์";
     static constexpr const char* kClose = "ออก";
     static constexpr const char* kChooseFirst = "เลือกรายการที่มียอดเงินจากรายการด้านบนก่อน";
-    static constexpr std::uint32_t kHighlightColour = 0x00FF00;
-    static constexpr std::uint32_t kPlainColour = 0xFFFF80;
     // "จอภาพ", "เครื่องพิมพ์", "ไฟล์ Excel", in the order of Output.
     static const std::vector<std::string>& output_choices();
 

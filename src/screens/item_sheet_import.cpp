@@ -169,20 +169,21 @@ std::optional<std::string> typed_cell(Dialogs& dialogs, const std::string& utf8,
     return value;
 }
 
-bool ItemSheetImport::set_code(std::size_t index, const std::string& text) {
+bool ItemSheetImport::set_cell(std::size_t index, const std::string& text, std::size_t width,
+                               const char* what, std::string_view field) {
     if (!grid_editable() || index >= grid_rows_.size()) return false;
-    std::optional<std::string> v = typed_cell(dialogs_, text, kCodeCellWidth, "รหัส");
+    std::optional<std::string> v = typed_cell(dialogs_, text, width, what);
     if (!v) return false;
-    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], store::fields::tmpfox::pcode, *v);
+    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], field, *v);
     return true;
 }
 
+bool ItemSheetImport::set_code(std::size_t index, const std::string& text) {
+    return set_cell(index, text, kCodeCellWidth, "รหัส", store::fields::tmpfox::pcode);
+}
+
 bool ItemSheetImport::set_name(std::size_t index, const std::string& text) {
-    if (!grid_editable() || index >= grid_rows_.size()) return false;
-    std::optional<std::string> v = typed_cell(dialogs_, text, kNameCellWidth, "ชื่อ");
-    if (!v) return false;
-    sheetimport::edit_tmpfox_cell(tmpfox_, grid_rows_[index], store::fields::tmpfox::name, *v);
-    return true;
+    return set_cell(index, text, kNameCellWidth, "ชื่อ", store::fields::tmpfox::name);
 }
 
 bool ItemSheetImport::set_drop_zero(bool ticked) {
@@ -318,18 +319,16 @@ std::string ItemSheetImport::preview_what() const {
     return "รายการ " + item_.code + " " + cp874::to_utf8(item_.name);
 }
 
-bool ItemSheetImport::import() {
-    if (!import_enabled()) return false;
-    if (!preview_before_import(
-            dialogs_, [&] { return *import_preview(preview_share()); }, preview_what()))
-        return false;
-    sheetimport::ImportResult result;
+bool ItemSheetImport::on_month_tables(
+    const std::function<void(Table& ledger, Table& bdesc, const std::string& yymm)>& work,
+    bool release_sheet) {
     try {
         const std::string yymm = month();
-        tmpexcel_.close();
+        if (release_sheet) tmpexcel_.close();
         Table ledger = store::open_table("BSala", OpenMode::Shared);
         Table bdesc = store::open_table("BDesc", OpenMode::Shared);
-        result = sheetimport::import_rows(item_, tmpfox_, item_table_, ledger, bdesc, yymm);
+        work(ledger, bdesc, yymm);
+        return true;
     } catch (const Error& e) {
         try {
             reopen();
@@ -338,6 +337,20 @@ bool ItemSheetImport::import() {
         dialogs_.notice(e.message());
         return false;
     }
+}
+
+bool ItemSheetImport::import() {
+    if (!import_enabled()) return false;
+    if (!preview_before_import(
+            dialogs_, [&] { return *import_preview(preview_share()); }, preview_what()))
+        return false;
+    sheetimport::ImportResult result;
+    const bool done = on_month_tables(
+        [&](Table& ledger, Table& bdesc, const std::string& yymm) {
+            result = sheetimport::import_rows(item_, tmpfox_, item_table_, ledger, bdesc, yymm);
+        },
+        true);
+    if (!done) return false;
     check_ = show_all_ = import_ = false;
     imported_ = true;
     grid_rows_.clear();
@@ -352,20 +365,11 @@ bool ItemSheetImport::import() {
 bool ItemSheetImport::compute() {
     if (!compute_enabled()) return false;
     stdfs::path month_sheet;
-    try {
-        const std::string yymm = month();
-        Table ledger = store::open_table("BSala", OpenMode::Shared);
-        Table bdesc = store::open_table("BDesc", OpenMode::Shared);
+    const bool done = on_month_tables([&](Table& ledger, Table& bdesc, const std::string& yymm) {
         new_total_ = sheetimport::compute(item_, item_table_, ledger, bdesc, yymm,
                                           sheetimport::ComputeForm::ItemImport, &month_sheet);
-    } catch (const Error& e) {
-        try {
-            reopen();
-        } catch (const Error&) {
-        }
-        dialogs_.notice(e.message());
-        return false;
-    }
+    });
+    if (!done) return false;
     notice_if_large(month_sheet, [&](const std::string& n) { dialogs_.notice(n); });
     dialogs_.notice(SheetTexts::kComputed);
     return true;
@@ -376,19 +380,10 @@ bool ItemSheetImport::clear() {
     const bool for_good = for_good_;
     for_good_ = false;  // unticked whatever the answer
     if (!dialogs_.confirm(for_good ? kClearForGoodQuestion : kClearQuestion)) return true;
-    try {
-        const std::string yymm = month();
-        Table ledger = store::open_table("BSala", OpenMode::Shared);
-        Table bdesc = store::open_table("BDesc", OpenMode::Shared);
+    const bool done = on_month_tables([&](Table& ledger, Table& bdesc, const std::string& yymm) {
         sheetimport::clear_item(item_, item_table_, ledger, bdesc, yymm, for_good);
-    } catch (const Error& e) {
-        try {
-            reopen();
-        } catch (const Error&) {
-        }
-        dialogs_.notice(e.message());
-        return false;
-    }
+    });
+    if (!done) return false;
     new_total_ = 0;
     dialogs_.notice(kClearedMessage);
     return true;

@@ -20,8 +20,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/money.h"
@@ -211,6 +213,15 @@ class ItemSheetImport {
     void run_check();
     void reopen();
     std::string month();
+    // Runs `work` with the working month (yymm) and the ledger and the catalogue opened shared,
+    // TmpExcel let go of first where `release_sheet` says so. A failure (every file as it was)
+    // takes the item's tables back where it can, is said, and gives false.
+    bool on_month_tables(const std::function<void(table::Table& ledger, table::Table& bdesc,
+                                                  const std::string& yymm)>& work,
+                         bool release_sheet = false);
+    // A cell of the grid typed by the user: checked as typed_cell does, then written to TmpFox.
+    bool set_cell(std::size_t index, const std::string& text, std::size_t width, const char* what,
+                  std::string_view field);
 
     Dialogs& dialogs_;
     Session& session_;

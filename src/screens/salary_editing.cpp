@@ -1,35 +1,23 @@
 #include "screens/salary_editing.h"
 
-#include <algorithm>
-#include <set>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "base/cp874.h"
 #include "base/error.h"
-#include "base/fs.h"
-#include "base/paths.h"
 #include "base/text.h"
-#include "ledger/ledger.h"
 #include "ledger/month_close.h"
 #include "ledger/month_open.h"
 #include "screens/report_data.h"
 #include "screens/shell.h"
-#include "sheet/workbook.h"
-#include "sheet/xls_writer.h"
 #include "store/catalogue.h"
 #include "store/fields.h"
-#include "store/journal.h"
-#include "store/lookups.h"
 #include "store/store.h"
 
 namespace kelvara::screens {
 
 namespace fb = store::fields::bdesc;
-
 namespace stdfs = std::filesystem;
-using store::MonthPart;
 using table::OpenMode;
 using table::RowId;
 using table::Table;
@@ -246,8 +234,7 @@ CriticalListing SalaryEditing::close() {
     const CriticalListing& listing = closed.listing;
     const stdfs::path& listing_written = closed.listing_written;
     release();
-    if (listing_written.extension() == ".xlsx")
-        dialogs_.notice(large_workbook_notice(listing_written));
+    notice_if_large(listing_written, [this](const std::string& text) { dialogs_.notice(text); });
     listing_ = listing;
     if (!listing.rows.empty()) {
         // The preview comes once every closing step stands; a report that cannot be shown is

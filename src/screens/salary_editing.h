@@ -31,6 +31,7 @@
 
 #include "base/money.h"
 #include "ledger/month_close.h"
+#include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
 #include "table/table.h"
@@ -52,7 +53,8 @@ struct SalaryItemRow {
 using ledger::CriticalListing;
 using ledger::NegativeBalanceRow;
 
-class SalaryEditing {
+// The lists' captions and colours are those of captions::MonthItemLists.
+class SalaryEditing : public captions::MonthItemLists {
   public:
     // `dialogs` and `session` must outlive the model. Nothing is opened until open().
     SalaryEditing(Dialogs& dialogs, Session& session);
@@ -63,13 +65,6 @@ class SalaryEditing {
     SalaryEditing& operator=(const SalaryEditing&) = delete;
 
     static constexpr const char* kTitlePrefix = "แก้ไขจำนวนเงิน ";
-    static constexpr const char* kIncomeTitle = "รายรับ";
-    static constexpr const char* kDeductionTitle = "รายจ่าย";
-    static constexpr const char* kItemColumn = "รายการ";
-    static constexpr const char* kAmountColumn = "จำนวนเงิน";
-    static constexpr const char* kIncomeTotal = "รายรับ";
-    static constexpr const char* kDeductionTotal = "รายจ่าย";
-    static constexpr const char* kBalanceTotal = "คงเหลือ";
     static constexpr const char* kEditAmounts = "แก้ไขจำนวนเงิน";
     static constexpr const char* kCalculate = "คำนวณ/รับไฟล์ Excel";
     static constexpr const char* kCheckCodes = "ตรวจรหัส";
@@ -81,9 +76,6 @@ class SalaryEditing {
     static constexpr const char* kChooseItem = "เลือกรายการรับหรือรายการจ่ายก่อน";
     static constexpr const char* kNothingToPrint = "รายการที่เลือกมียอดเงินเป็นศูนย์";
     static constexpr const char* kSavingMonth = "กำลังบันทึกข้อมูลเดือนนี้...";
-
-    static constexpr std::uint32_t kHighlightColour = 0x00FF00;
-    static constexpr std::uint32_t kPlainColour = 0xFFFF80;
 
     // Opening: takes the menu lock and closes every open table; rebuilds the ledger layout
     // (salary editing form, with every person's totals); makes sure of the month work folder

@@ -396,6 +396,32 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     EXPECT_FALSE(session.menu_locked);
 }
 
+// The account screen's disabled controls say why in their tooltips, as the model gives it.
+TEST_F(LoginScreenTest, AccountScreenSaysWhyAControlIsDisabled) {
+    type("administrator", "s3cret-pass");
+    QTest::mouseClick(login->form().ok_button, Qt::LeftButton);
+    AccountScreen screen(session, dialogs);
+    ASSERT_TRUE(screen.opened());
+    Ui::AccountScreen& f = screen.form();
+    using A = screens::Accounts;
+    ASSERT_FALSE(f.delete_button->isEnabled()) << "the only account";
+    EXPECT_EQ(f.delete_button->toolTip(), A::kLastAccount);
+    for (QWidget* box : {static_cast<QWidget*>(f.user_name), static_cast<QWidget*>(f.last_name),
+                         static_cast<QWidget*>(f.picture_button)})
+        EXPECT_EQ(box->toolTip(), A::kBrowseOnly);
+    EXPECT_EQ(f.level->toolTip(), A::kLevelFixed);
+    EXPECT_EQ(f.account_list->toolTip(), f.account_list->currentText());
+
+    QTest::mouseClick(f.add_button, Qt::LeftButton);
+    EXPECT_TRUE(f.user_name->toolTip().isEmpty());
+    EXPECT_EQ(f.delete_button->toolTip(), A::kInEdit);
+    EXPECT_TRUE(f.account_list->toolTip().endsWith(A::kInEdit));
+    QTest::keyClicks(f.user_name, "somchai");
+    EXPECT_EQ(f.save_button->toolTip(), "กรอกก่อนบันทึก: รหัสผ่าน, ชื่อ, นามสกุล");
+    QTest::mouseClick(f.cancel_button, Qt::LeftButton);
+    EXPECT_EQ(f.user_name->toolTip(), A::kBrowseOnly);
+}
+
 // Deleting an account asks first, naming it, with No as the default: Enter on the question
 // deletes nothing.
 TEST_F(LoginScreenTest, EnterOnTheAccountDeletionQuestionDeletesNothing) {

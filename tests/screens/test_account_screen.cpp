@@ -243,6 +243,56 @@ TEST_F(AccountScreen, DeleteDisabledWithOneAccount) {
     EXPECT_FALSE(s.remove());
 }
 
+// Each disabled control says why, as the state that disables it: a user may change nothing, an
+// administrator browsing must press "แก้ไข" or "เพิ่ม" first, one in edit mode must save or cancel
+// first, and "บันทึก" names the boxes still blank.
+TEST_F(AccountScreen, DisabledControlsSayWhy) {
+    log_in_as("00004", "2");
+    {
+        Accounts user(dialogs, session);
+        user.open();
+        for (const std::string& why :
+             {user.edit_why_not(), user.add_why_not(), user.delete_why_not(),
+              user.navigation_why_not(), user.boxes_why_not()})
+            EXPECT_EQ(why, Accounts::kAdminOnly);
+        EXPECT_EQ(user.level_why_not(), Accounts::kLevelFixed);
+    }
+    log_in_as("00001", "1");
+    Accounts s(dialogs, session);
+    s.open();
+    EXPECT_EQ(s.boxes_why_not(), Accounts::kBrowseOnly);
+    EXPECT_EQ(s.save_why_not(), Accounts::kInBrowse);
+    EXPECT_EQ(s.cancel_why_not(), Accounts::kInBrowse);
+
+    ASSERT_TRUE(s.add());
+    for (const std::string& why : {s.delete_why_not(), s.navigation_why_not()})
+        EXPECT_EQ(why, Accounts::kInEdit);
+    EXPECT_EQ(s.save_why_not(), "กรอกก่อนบันทึก: ชื่อผู้ใช้, รหัสผ่าน, ชื่อ, นามสกุล");
+    s.user_name = "somsri";
+    s.last_name = "ใจดี";
+    EXPECT_EQ(s.save_why_not(), "กรอกก่อนบันทึก: รหัสผ่าน, ชื่อ");
+    ASSERT_TRUE(s.cancel());
+    // An edited account keeps its password when the box is left empty.
+    ASSERT_TRUE(s.edit());
+    s.first_name = " ";
+    EXPECT_FALSE(s.save_enabled());
+    EXPECT_EQ(s.save_why_not(), "กรอกก่อนบันทึก: ชื่อ");
+    ASSERT_TRUE(s.cancel());
+    s.close();
+
+    // The last account cannot go.
+    {
+        Table t = Table::open(accounts::user_table_path(), OpenMode::Shared);
+        t.delete_row(1);
+        t.delete_row(2);
+        t.pack();
+    }
+    Accounts alone(dialogs, session);
+    alone.open();
+    ASSERT_FALSE(alone.delete_enabled());
+    EXPECT_EQ(alone.delete_why_not(), Accounts::kLastAccount);
+}
+
 TEST_F(AccountScreen, PictureChosenOrMissing) {
 #ifdef _WIN32
     GTEST_SKIP() << "a stored C:\\ path stands for the root, which is C:\\ itself on Windows "
