@@ -226,8 +226,15 @@ bool BankScreen::add() {
     return true;
 }
 
+std::string BankScreen::deletion_question() const {
+    return "ลบสาขาธนาคาร " + field(fk::bcode) + " " + branch_name() + " (เลขบัญชีขึ้นต้นด้วย " +
+           prefix() +
+           ") ข้อมูลของสาขานี้จะถูกลบ (ย้อนคืนได้ด้วยเมนู \"ย้อนการทำงานล่าสุด\") ต้องการลบหรือไม่";
+}
+
 bool BankScreen::remove() {
     if (!delete_enabled()) return false;
+    if (!dialogs_.confirm(deletion_question())) return false;
     admin::delete_branch(bank_, *current_);
     first_row();
     dialogs_.notice(kDeleted);

@@ -117,8 +117,12 @@ class BankScreen {
     // Buttons.
     bool edit();
     bool add();
-    // "ลบ": deletes the current row, writes and packs bank, shows the first row, reports.
+    // "ลบ": asks first (deletion_question(), No the default), then deletes the current row,
+    // writes and packs bank, shows the first row, reports.
     bool remove();
+    // The question before "ลบ": the branch's code, name and account prefix, and that the undo of
+    // the last operation can take it back.
+    std::string deletion_question() const;
     // "บันทึก": the main bank's mdisk becomes its own prefix; writes; back to browse mode. When the
     // row's role changed to or from main bank, the screen tells so and closes: true then.
     bool save();

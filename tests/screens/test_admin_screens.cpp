@@ -539,7 +539,14 @@ TEST_F(BankScreenTest, BrowseAndEditModesAddAndDelete) {
     ASSERT_TRUE(s.cancel());
     EXPECT_EQ(s.branch_name(), "กรุงไทย ข");
 
-    // Delete at zero balance.
+    // Delete at zero balance: asked first, naming the branch; No deletes nothing.
+    dialogs.confirm_answers = {false};
+    EXPECT_FALSE(s.remove());
+    EXPECT_EQ(dialogs.last(),
+              "ลบสาขาธนาคาร 002 กรุงไทย ข (เลขบัญชีขึ้นต้นด้วย 124) ข้อมูลของสาขานี้จะถูกลบ "
+              "(ย้อนคืนได้ด้วยเมนู \"ย้อนการทำงานล่าสุด\") ต้องการลบหรือไม่");
+    EXPECT_EQ(codes(s), (std::vector<std::string>{"001", "002", "010", "02"}));
+    EXPECT_EQ(store::open_table("bank", table::OpenMode::Shared).all_row_count(), 4u);
     ASSERT_TRUE(s.remove());
     EXPECT_EQ(dialogs.last(), BankScreen::kDeleted);
     EXPECT_EQ(codes(s), (std::vector<std::string>{"001", "010", "02"}));
@@ -740,8 +747,11 @@ TEST_F(AdminCommands, MonthOfficeAndBank) {
     EXPECT_EQ(
         rows_of("bank", {"bcode", "bank", "btype", "fee"}),
         (std::vector<std::string>{"001|777|BKB|12.50", "002|020012|GSB|0.00", "003|123|KTB|0.00"}));
-    EXPECT_EQ(run(cli::run_bank, {"delete", "002"}), 0);
-    EXPECT_EQ(out, "ลบข้อมูลเรียบร้อยแล้ว\n");
+    EXPECT_EQ(run(cli::run_bank, {"delete", "002"}), 0);  // the command answers its question yes
+    EXPECT_EQ(out,
+              "ลบสาขาธนาคาร 002 ธนาคารออมสิน สาขาเมืองตัวอย่าง (เลขบัญชีขึ้นต้นด้วย 020012) "
+              "ข้อมูลของสาขานี้จะถูกลบ (ย้อนคืนได้ด้วยเมนู \"ย้อนการทำงานล่าสุด\") ต้องการลบหรือไม่\n"
+              "ลบข้อมูลเรียบร้อยแล้ว\n");
     EXPECT_EQ(run(cli::run_bank, {"add", "--kind", "XYZ", "--prefix", "888"}), 1);
     EXPECT_EQ(rows_of("bank", {"bank"}).size(), 2u);
 }
