@@ -883,16 +883,9 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
     std::vector<table::FieldReader> values;  // of every column: any kind of field has a reader
     for (std::size_t f : columns) values.push_back(item_table.reader(f));
 
-    // The whole sheet is built before any file is written.
-    sheet::Workbook w(code);
-    std::size_t text_width = 0;  // at most this many text bytes a row
-    for (std::size_t f : columns)
-        if (layout[f].type != 'N' && layout[f].type != 'F') text_width += layout[f].width + 8;
-    w.reserve((rows.size() + 1) * columns.size(), (rows.size() + 1) * text_width);
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        w.set_text(0, static_cast<std::uint32_t>(k), layout[columns[k]].name);
-    std::uint32_t out = 1;
-    for (RowId r : rows) {
+    // One row's cells, into a Workbook's row or a streamed sheet's row (both take the cells of a
+    // row in column order).
+    auto row_cells = [&](auto& out, RowId r) {
         const std::string_view mark = marks.text(r);
         const bool unposted = zero_unposted && (mark == "C" || mark == "N");
         for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -902,25 +895,54 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
             switch (field.type) {
                 case 'N':
                 case 'F':
-                    w.set_scaled(out, col,
-                                 f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
-                                 field.decimals);
+                    out.set_scaled(col,
+                                   f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
+                                   field.decimals);
                     break;
                 case 'D':
-                    w.set_text(out, col, thaidate(item_table.date(r, f)));
+                    out.set_text(col, thaidate(item_table.date(r, f)));
                     break;
                 case 'L':
-                    w.set_text(out, col, item_table.logical(r, f) ? "T" : "F");
+                    out.set_text(col, item_table.logical(r, f) ? "T" : "F");
                     break;
                 default:
-                    w.set_text(out, col, values[k].text(r));
+                    out.set_text(col, values[k].text(r));
                     break;
             }
         }
-        ++out;
-    }
+    };
+    auto header_cells = [&](auto& out) {
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            out.set_text(static_cast<std::uint32_t>(k), layout[columns[k]].name);
+    };
 
     const std::string base = code + std::string(yymm);
+    const stdfs::path xls = paths::child(month, base + ".xls");
+    std::optional<sheet::Workbook> w;
+    if (rows.size() <= sheet::max_row) {
+        // The whole sheet is built before any file is written.
+        w.emplace(code);
+        struct RowOf {
+            sheet::Workbook& w;
+            std::uint32_t row;
+            void set_text(std::uint32_t col, std::string_view v) { w.set_text(row, col, v); }
+            void set_scaled(std::uint32_t col, std::int64_t v, int scale) {
+                w.set_scaled(row, col, v, scale);
+            }
+        };
+        std::size_t text_width = 0;  // at most this many text bytes a row
+        for (std::size_t f : columns)
+            if (layout[f].type != 'N' && layout[f].type != 'F') text_width += layout[f].width + 8;
+        w->reserve((rows.size() + 1) * columns.size(), (rows.size() + 1) * text_width);
+        RowOf header{*w, 0};
+        header_cells(header);
+        std::uint32_t out = 1;
+        for (RowId r : rows) {
+            RowOf row{*w, out++};
+            row_cells(row, r);
+        }
+    }
+
     if (caller != MonthFilesCaller::SalaryComputeAll) {
         store::ensure_month_folder(yymm, {store::MonthPart::BackUp});
         item_table.copy_to(
@@ -928,7 +950,17 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
     } else {
         store::ensure_month_folder(yymm, {});
     }
-    return w.save(paths::child(month, base + ".xls"));
+    if (w) return w->save(xls);
+    // Past the legacy format's rows: the .xlsx is written from the item table as it is made, row
+    // by row, since its cells held whole would take more memory than the table itself.
+    const auto last_col = static_cast<std::uint32_t>(columns.empty() ? 0 : columns.size() - 1);
+    return sheet::save_xlsx_rows(xls, code, static_cast<std::uint32_t>(rows.size()), last_col,
+                                 [&](std::uint32_t row, sheet::SheetRow& cells) {
+                                     if (row == 0)
+                                         header_cells(cells);
+                                     else
+                                         row_cells(cells, rows[row - 1]);
+                                 });
 }
 
 }  // namespace kelvara::ledger
