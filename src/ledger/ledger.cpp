@@ -346,23 +346,25 @@ class CodeIndex {
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     CodeIndex(const table::FieldReader& codes, const std::vector<RowId>& rows) : codes_(codes) {
+        // Rows and slots are held in 32 bits (a table's record count is), hashes in their low 32
+        // bits: 8 bytes a slot and 4 a row.
         std::size_t size = 16;
         while (size < rows.size() * 2) size *= 2;
         slots_.assign(size, Slot{kEmpty, 0});
         mask_ = size - 1;
-        slot_of_.assign(rows.size(), npos);
+        slot_of_.assign(rows.size(), kNone);
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const std::string_view key = trim(codes_.text(rows[k]));
             if (key.empty()) continue;
-            const std::size_t h = hash(key);
+            const std::uint32_t h = hash(key);
             for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
                 if (slots_[i].row == kEmpty) {
-                    slots_[i] = Slot{rows[k], h};
+                    slots_[i] = Slot{static_cast<std::uint32_t>(rows[k]), h};
                     ++count_;
                 } else if (!holds(slots_[i], key, h)) {
                     continue;
                 }
-                slot_of_[k] = i;  // a new code, or one an earlier row keeps
+                slot_of_[k] = static_cast<std::uint32_t>(i);  // a new code, or one kept
                 break;
             }
         }
@@ -371,11 +373,13 @@ class CodeIndex {
     std::size_t slot_count() const { return slots_.size(); }
     std::size_t code_count() const { return count_; }
     // The slot of the k-th of the rows indexed, npos for a row without a code.
-    std::size_t slot_of_row(std::size_t k) const { return slot_of_[k]; }
+    std::size_t slot_of_row(std::size_t k) const {
+        return slot_of_[k] == kNone ? npos : slot_of_[k];
+    }
 
     // The slot of `key`, npos when no row has it.
     std::size_t find(std::string_view key) const {
-        const std::size_t h = hash(key);
+        const std::uint32_t h = hash(key);
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             if (slots_[i].row == kEmpty) return npos;
             if (holds(slots_[i], key, h)) return i;
@@ -384,18 +388,21 @@ class CodeIndex {
 
   private:
     struct Slot {
-        RowId row;
-        std::size_t hash;
+        std::uint32_t row;
+        std::uint32_t hash;
     };
-    static constexpr RowId kEmpty = static_cast<RowId>(-1);
-    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
-    bool holds(const Slot& s, std::string_view key, std::size_t h) const {
+    static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+    static std::uint32_t hash(std::string_view key) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+    }
+    bool holds(const Slot& s, std::string_view key, std::uint32_t h) const {
         return s.hash == h && trim(codes_.text(s.row)) == key;
     }
 
     const table::FieldReader& codes_;
     std::vector<Slot> slots_;
-    std::vector<std::size_t> slot_of_;
+    std::vector<std::uint32_t> slot_of_;
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
 };
@@ -538,8 +545,8 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     // codes are indexed and the ledger read once, which costs next to nothing for an item
     // table of a few rows, or none, however large the ledger.
     const CodeIndex codes(item_pcode, item_rows);
-    constexpr RowId kNoPerson = static_cast<RowId>(-1);
-    std::vector<RowId> person(codes.slot_count(), kNoPerson);
+    constexpr std::uint32_t kNoPerson = static_cast<std::uint32_t>(-1);
+    std::vector<std::uint32_t> person(codes.slot_count(), kNoPerson);
     {
         const table::FieldReader pcodes = ledger.reader(l_pcode);
         std::size_t found = 0;
@@ -549,7 +556,7 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
             if (key.empty()) continue;
             const std::size_t slot = codes.find(key);
             if (slot != CodeIndex::npos && person[slot] == kNoPerson) {
-                person[slot] = r;
+                person[slot] = static_cast<std::uint32_t>(r);
                 ++found;
             }
         }
@@ -564,7 +571,7 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
         const std::size_t slot = codes.slot_of_row(k);
         char mark = 'N';
         if (slot != CodeIndex::npos) {
-            if (const RowId at = person[slot]; at != kNoPerson) {
+            if (const std::uint32_t at = person[slot]; at != kNoPerson) {
                 column_sum[at] = add(column_sum[at], amount, ledger, code);
                 mark = amount == item_full.money(r) ? 'Y' : 'D';
             }
@@ -895,9 +902,9 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
             switch (field.type) {
                 case 'N':
                 case 'F':
-                    out.set_scaled(col,
-                                   f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
-                                   field.decimals);
+                    out.set_scaled(
+                        col, f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
+                        field.decimals);
                     break;
                 case 'D':
                     out.set_text(col, thaidate(item_table.date(r, f)));
