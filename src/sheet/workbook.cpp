@@ -238,7 +238,8 @@ namespace {
 // Writes an .xlsx through `write` beside `target`, flushes it and renames it over `target`, as
 // write_atomic() does: the workbook is neither read back nor copied. Under a durable scope the
 // file and its folder are flushed at its commit.
-void save_xlsx_file(const stdfs::path& target, const std::function<void(const stdfs::path&)>& write) {
+void save_xlsx_file(const stdfs::path& target,
+                    const std::function<void(const stdfs::path&)>& write) {
     fs::FileSystem& f = fs::current();
     const stdfs::path tmp = fs::temp_beside(target);
     const bool deferred = fs::flushes_deferred();
@@ -306,8 +307,7 @@ void SheetRow::set_scaled(std::uint32_t col, std::int64_t value, int scale) {
 // The cells of the rows that `fill` makes, one row at a time, as the .xlsx writer takes them.
 class RowStream {
   public:
-    RowStream(std::uint32_t last_row,
-              const std::function<void(std::uint32_t, SheetRow&)>& fill)
+    RowStream(std::uint32_t last_row, const std::function<void(std::uint32_t, SheetRow&)>& fill)
         : last_row_(last_row), fill_(fill) {}
 
     bool next(XlsxCell& out) {
