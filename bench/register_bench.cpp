@@ -92,7 +92,7 @@ void restore_data_folder(const stdfs::path& root) {
 // The bytes of the audit trail's tables.
 std::uintmax_t trail_size() {
     std::uintmax_t out = 0;
-    for (const stdfs::path& f : audit::trail_files()) {
+    for (const stdfs::path& f : safety::audit::trail_files()) {
         std::error_code ec;
         const std::uintmax_t n = stdfs::file_size(f, ec);
         if (!ec) out += n;

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,6 +75,18 @@ class Bytes {
         p_[size_ - 1] = c;
     }
     void pop_back() { --size_; }
+    // Room for `n` bytes in all, exactly (nothing when there is room already). The buffer grows
+    // in place where the allocator can (realloc: a large buffer's pages are moved, not copied),
+    // so that a table made longer in memory is not held twice while it grows. Throws
+    // std::bad_alloc, the content as it was.
+    void reserve(std::size_t n) {
+        if (n <= cap_) return;
+        char* p = static_cast<char*>(std::realloc(p_.get(), n));  // not cleared
+        if (!p) throw std::bad_alloc();
+        (void)p_.release();
+        p_.reset(p);
+        cap_ = n;
+    }
     // Empties the buffer and gives its memory back.
     void release() {
         p_.reset();
@@ -80,15 +94,12 @@ class Bytes {
     }
 
   private:
-    void grow(std::size_t n) {
-        std::size_t cap = cap_ * 2 > n ? cap_ * 2 : n;
-        std::unique_ptr<char[]> p(new char[cap]);  // default-initialised: not cleared
-        if (size_ > 0) std::memcpy(p.get(), p_.get(), size_);
-        p_ = std::move(p);
-        cap_ = cap;
-    }
+    void grow(std::size_t n) { reserve(n > cap_ * 2 ? n : cap_ * 2); }
 
-    std::unique_ptr<char[]> p_;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char[], Free> p_;
     std::size_t size_ = 0;
     std::size_t cap_ = 0;
 };

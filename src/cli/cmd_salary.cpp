@@ -22,13 +22,15 @@ int run_salary(const Args& args) {
         else
             return usage_error(cmd, "unexpected argument " + a);
     }
-    if (!startup_checks()) return 1;
+    // The screen's opening repairs the ledger as the start-up would, on the one reading of it.
+    if (!startup_checks_ledger_by_caller()) return 1;
 
     screens::ScriptedDialogs dialogs;
     screens::Session session = working_session();
     screens::SalaryEditing screen(dialogs, session);
     // The command is one job (run_job's durable scope): the ledger is written once, on closing.
     screen.save_ledger_at_close();
+    screen.repair_ledger_on_open();
     screen.open();
     if (compute_all) {
         // A failed posting leaves every table as before; the screen is then left without its

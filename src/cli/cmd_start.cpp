@@ -28,13 +28,21 @@ void say_recovery(const store::StartupResult& result, std::ostream& out) {
 
 }  // namespace
 
-bool startup_checks() {
-    store::StartupResult result = store::run_startup();
+namespace {
+
+bool checks(store::LedgerRepair ledger) {
+    store::StartupResult result = store::run_startup(ledger);
     say_recovery(result, std::cerr);
     if (result.has_datecfg) return true;
     std::cout << kNoDateCfg << "\n";
     return false;
 }
+
+}  // namespace
+
+bool startup_checks() { return checks(store::LedgerRepair::Now); }
+
+bool startup_checks_ledger_by_caller() { return checks(store::LedgerRepair::ByCaller); }
 
 screens::Session working_session() {
     screens::Session session;

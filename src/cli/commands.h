@@ -45,6 +45,9 @@ int usage_error(const Command& command, const std::string& what);
 // (folders, tables, first-run take-over, cleaning). False, with the message printed, when there is
 // no working-month setting yet (the program would open the first-run restore screen).
 bool startup_checks();
+// The same for a command that opens the ledger next and repairs it there (the salary screen's
+// opening), so that the ledger is read once (store::LedgerRepair::ByCaller).
+bool startup_checks_ledger_by_caller();
 
 // A session as the window program holds it once the menu is open: the working month of DateCfg
 // (empty without one).

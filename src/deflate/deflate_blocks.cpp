@@ -48,6 +48,8 @@ std::string deflate_block(const std::vector<unsigned char>& in, std::size_t dict
         throw std::runtime_error("deflate");
     }
     out.resize(z.total_out);
+    // The block waits its turn in the queue: it keeps what it holds, not deflate's bound.
+    out.shrink_to_fit();
     return out;
 }
 

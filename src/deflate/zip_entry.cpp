@@ -10,12 +10,23 @@
 #ifdef KELVARA_THREADS
 #include <thread>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace kelvara::deflate {
 
 unsigned worker_threads() {
 #ifdef KELVARA_THREADS
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    // The cores this process may run on (a process held to a few cores gets no more threads
+    // than it can run: more would only take turns with the one making the stream).
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::clamp(cores, 1u, 8u);
 #else
     return 1;
 #endif

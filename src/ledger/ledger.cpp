@@ -346,23 +346,25 @@ class CodeIndex {
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     CodeIndex(const table::FieldReader& codes, const std::vector<RowId>& rows) : codes_(codes) {
+        // Rows and slots are held in 32 bits (a table's record count is), hashes in their low 32
+        // bits: 8 bytes a slot and 4 a row.
         std::size_t size = 16;
         while (size < rows.size() * 2) size *= 2;
         slots_.assign(size, Slot{kEmpty, 0});
         mask_ = size - 1;
-        slot_of_.assign(rows.size(), npos);
+        slot_of_.assign(rows.size(), kNone);
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const std::string_view key = trim(codes_.text(rows[k]));
             if (key.empty()) continue;
-            const std::size_t h = hash(key);
+            const std::uint32_t h = hash(key);
             for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
                 if (slots_[i].row == kEmpty) {
-                    slots_[i] = Slot{rows[k], h};
+                    slots_[i] = Slot{static_cast<std::uint32_t>(rows[k]), h};
                     ++count_;
                 } else if (!holds(slots_[i], key, h)) {
                     continue;
                 }
-                slot_of_[k] = i;  // a new code, or one an earlier row keeps
+                slot_of_[k] = static_cast<std::uint32_t>(i);  // a new code, or one kept
                 break;
             }
         }
@@ -371,11 +373,13 @@ class CodeIndex {
     std::size_t slot_count() const { return slots_.size(); }
     std::size_t code_count() const { return count_; }
     // The slot of the k-th of the rows indexed, npos for a row without a code.
-    std::size_t slot_of_row(std::size_t k) const { return slot_of_[k]; }
+    std::size_t slot_of_row(std::size_t k) const {
+        return slot_of_[k] == kNone ? npos : slot_of_[k];
+    }
 
     // The slot of `key`, npos when no row has it.
     std::size_t find(std::string_view key) const {
-        const std::size_t h = hash(key);
+        const std::uint32_t h = hash(key);
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             if (slots_[i].row == kEmpty) return npos;
             if (holds(slots_[i], key, h)) return i;
@@ -384,18 +388,21 @@ class CodeIndex {
 
   private:
     struct Slot {
-        RowId row;
-        std::size_t hash;
+        std::uint32_t row;
+        std::uint32_t hash;
     };
-    static constexpr RowId kEmpty = static_cast<RowId>(-1);
-    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
-    bool holds(const Slot& s, std::string_view key, std::size_t h) const {
+    static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+    static std::uint32_t hash(std::string_view key) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+    }
+    bool holds(const Slot& s, std::string_view key, std::uint32_t h) const {
         return s.hash == h && trim(codes_.text(s.row)) == key;
     }
 
     const table::FieldReader& codes_;
     std::vector<Slot> slots_;
-    std::vector<std::size_t> slot_of_;
+    std::vector<std::uint32_t> slot_of_;
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
 };
@@ -538,8 +545,8 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
     // codes are indexed and the ledger read once, which costs next to nothing for an item
     // table of a few rows, or none, however large the ledger.
     const CodeIndex codes(item_pcode, item_rows);
-    constexpr RowId kNoPerson = static_cast<RowId>(-1);
-    std::vector<RowId> person(codes.slot_count(), kNoPerson);
+    constexpr std::uint32_t kNoPerson = static_cast<std::uint32_t>(-1);
+    std::vector<std::uint32_t> person(codes.slot_count(), kNoPerson);
     {
         const table::FieldReader pcodes = ledger.reader(l_pcode);
         std::size_t found = 0;
@@ -549,7 +556,7 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
             if (key.empty()) continue;
             const std::size_t slot = codes.find(key);
             if (slot != CodeIndex::npos && person[slot] == kNoPerson) {
-                person[slot] = r;
+                person[slot] = static_cast<std::uint32_t>(r);
                 ++found;
             }
         }
@@ -564,7 +571,7 @@ PostSummary post_item(std::string_view code_in, Table& item_table, Table& ledger
         const std::size_t slot = codes.slot_of_row(k);
         char mark = 'N';
         if (slot != CodeIndex::npos) {
-            if (const RowId at = person[slot]; at != kNoPerson) {
+            if (const std::uint32_t at = person[slot]; at != kNoPerson) {
                 column_sum[at] = add(column_sum[at], amount, ledger, code);
                 mark = amount == item_full.money(r) ? 'Y' : 'D';
             }
@@ -883,16 +890,9 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
     std::vector<table::FieldReader> values;  // of every column: any kind of field has a reader
     for (std::size_t f : columns) values.push_back(item_table.reader(f));
 
-    // The whole sheet is built before any file is written.
-    sheet::Workbook w(code);
-    std::size_t text_width = 0;  // at most this many text bytes a row
-    for (std::size_t f : columns)
-        if (layout[f].type != 'N' && layout[f].type != 'F') text_width += layout[f].width + 8;
-    w.reserve((rows.size() + 1) * columns.size(), (rows.size() + 1) * text_width);
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        w.set_text(0, static_cast<std::uint32_t>(k), layout[columns[k]].name);
-    std::uint32_t out = 1;
-    for (RowId r : rows) {
+    // One row's cells, into a Workbook's row or a streamed sheet's row (both take the cells of a
+    // row in column order).
+    auto row_cells = [&](auto& out, RowId r) {
         const std::string_view mark = marks.text(r);
         const bool unposted = zero_unposted && (mark == "C" || mark == "N");
         for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -902,25 +902,54 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
             switch (field.type) {
                 case 'N':
                 case 'F':
-                    w.set_scaled(out, col,
-                                 f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
-                                 field.decimals);
+                    out.set_scaled(
+                        col, f == money_f && unposted ? 0 : values[k].scaled(r, field.decimals),
+                        field.decimals);
                     break;
                 case 'D':
-                    w.set_text(out, col, thaidate(item_table.date(r, f)));
+                    out.set_text(col, thaidate(item_table.date(r, f)));
                     break;
                 case 'L':
-                    w.set_text(out, col, item_table.logical(r, f) ? "T" : "F");
+                    out.set_text(col, item_table.logical(r, f) ? "T" : "F");
                     break;
                 default:
-                    w.set_text(out, col, values[k].text(r));
+                    out.set_text(col, values[k].text(r));
                     break;
             }
         }
-        ++out;
-    }
+    };
+    auto header_cells = [&](auto& out) {
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            out.set_text(static_cast<std::uint32_t>(k), layout[columns[k]].name);
+    };
 
     const std::string base = code + std::string(yymm);
+    const stdfs::path xls = paths::child(month, base + ".xls");
+    std::optional<sheet::Workbook> w;
+    if (rows.size() <= sheet::max_row) {
+        // The whole sheet is built before any file is written.
+        w.emplace(code);
+        struct RowOf {
+            sheet::Workbook& w;
+            std::uint32_t row;
+            void set_text(std::uint32_t col, std::string_view v) { w.set_text(row, col, v); }
+            void set_scaled(std::uint32_t col, std::int64_t v, int scale) {
+                w.set_scaled(row, col, v, scale);
+            }
+        };
+        std::size_t text_width = 0;  // at most this many text bytes a row
+        for (std::size_t f : columns)
+            if (layout[f].type != 'N' && layout[f].type != 'F') text_width += layout[f].width + 8;
+        w->reserve((rows.size() + 1) * columns.size(), (rows.size() + 1) * text_width);
+        RowOf header{*w, 0};
+        header_cells(header);
+        std::uint32_t out = 1;
+        for (RowId r : rows) {
+            RowOf row{*w, out++};
+            row_cells(row, r);
+        }
+    }
+
     if (caller != MonthFilesCaller::SalaryComputeAll) {
         store::ensure_month_folder(yymm, {store::MonthPart::BackUp});
         item_table.copy_to(
@@ -928,7 +957,17 @@ stdfs::path write_item_month_files(std::string_view code_in, const Table& item_t
     } else {
         store::ensure_month_folder(yymm, {});
     }
-    return w.save(paths::child(month, base + ".xls"));
+    if (w) return w->save(xls);
+    // Past the legacy format's rows: the .xlsx is written from the item table as it is made, row
+    // by row, since its cells held whole would take more memory than the table itself.
+    const auto last_col = static_cast<std::uint32_t>(columns.empty() ? 0 : columns.size() - 1);
+    return sheet::save_xlsx_rows(xls, code, static_cast<std::uint32_t>(rows.size()), last_col,
+                                 [&](std::uint32_t row, sheet::SheetRow& cells) {
+                                     if (row == 0)
+                                         header_cells(cells);
+                                     else
+                                         row_cells(cells, rows[row - 1]);
+                                 });
 }
 
 }  // namespace kelvara::ledger

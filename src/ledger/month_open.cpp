@@ -100,7 +100,8 @@ void rewrite_catalogue_in_code_order(Table& bdesc) {
 
 }  // namespace
 
-SalaryTables open_salary_editing(std::string_view yymm, LedgerSave save) {
+SalaryTables open_salary_editing(std::string_view yymm, LedgerSave save,
+                                 store::LedgerRepair repair) {
     // Opening rebuilds the ledger's layout and rewrites the catalogue: both or neither.
     store::FileScope scope;
     scope.keep_tables(
@@ -108,7 +109,11 @@ SalaryTables open_salary_editing(std::string_view yymm, LedgerSave save) {
     SalaryTables out;
     // The ledger is held open across the rebuild, which then changes this very table in
     // memory and on disk: the whole ledger is read once, not again once it is rebuilt.
-    if (store::table_exists("BSala")) out.ledger = store::open_table("BSala", OpenMode::Exclusive);
+    if (store::table_exists("BSala")) {
+        out.ledger = store::open_table("BSala", OpenMode::Exclusive);
+        // The start-up's repair of the persons' rows, on this one reading of the ledger.
+        if (repair == store::LedgerRepair::ByCaller) store::clean_person_rows(out.ledger, scope);
+    }
     rebuild_ledger_layout(LedgerVariant::SalaryEditing, save);
     out.bdesc = store::open_table("BDesc", OpenMode::Exclusive);
     out.ledger = store::open_table("BSala", OpenMode::Exclusive);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ledger/ledger.h"
+#include "store/startup.h"
 #include "table/table.h"
 
 namespace kelvara::ledger {
@@ -26,6 +27,11 @@ struct SalaryTables {
 //
 // With LedgerSave::InJob (a job of the caller's under way that saves the ledger later, as the
 // closing steps do) the rebuilt ledger is left pending in the returned handle.
-SalaryTables open_salary_editing(std::string_view yymm, LedgerSave save = LedgerSave::Now);
+//
+// With store::LedgerRepair::ByCaller (a start-up that left the ledger's repair to this opening)
+// the ledger's rows without a person are dropped first, as the start-up does
+// (store::clean_person_rows); its m01 column comes with the rebuild.
+SalaryTables open_salary_editing(std::string_view yymm, LedgerSave save = LedgerSave::Now,
+                                 store::LedgerRepair repair = store::LedgerRepair::Now);
 
 }  // namespace kelvara::ledger

@@ -86,7 +86,8 @@ void SalaryEditing::open() {
         if (!store::is_month(session_.xmonth))
             throw Error(ErrorKind::NotFound, "ยังไม่ได้กำหนดเดือนที่ทำงาน (DateCfg)");
 
-        ledger::SalaryTables tables = ledger::open_salary_editing(session_.xmonth, ledger_save_);
+        ledger::SalaryTables tables =
+            ledger::open_salary_editing(session_.xmonth, ledger_save_, ledger_repair_);
         ledger_ = std::move(tables.ledger);
         bdesc_ = std::move(tables.bdesc);
 

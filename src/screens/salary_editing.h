@@ -34,6 +34,7 @@
 #include "screens/captions.h"
 #include "screens/dialogs.h"
 #include "screens/session.h"
+#include "store/startup.h"
 #include "table/table.h"
 
 namespace kelvara::screens {
@@ -90,6 +91,9 @@ class SalaryEditing : public captions::MonthItemLists {
     // of "คำนวณทุกรายการ" are left pending for the closing, which writes the ledger once
     // (ledger::LedgerSave::InJob).
     void save_ledger_at_close() { ledger_save_ = ledger::LedgerSave::InJob; }
+    // For a caller whose start-up left the ledger's repair to the opening
+    // (store::LedgerRepair::ByCaller), before open().
+    void repair_ledger_on_open() { ledger_repair_ = store::LedgerRepair::ByCaller; }
 
     // --- What the screen shows ---
     // "แก้ไขจำนวนเงิน " followed by the month-end date text.
@@ -175,6 +179,7 @@ class SalaryEditing : public captions::MonthItemLists {
     int progress_percent_ = 0;
     CriticalListing listing_;
     ledger::LedgerSave ledger_save_ = ledger::LedgerSave::Now;
+    store::LedgerRepair ledger_repair_ = store::LedgerRepair::Now;
 };
 
 // The critical items, as the closing chooses them (ledger/month_close.h).

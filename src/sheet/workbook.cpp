@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -232,40 +233,148 @@ std::string Workbook::build_xlsx() const {
     return bytes;
 }
 
+namespace {
+
+// Writes an .xlsx through `write` beside `target`, flushes it and renames it over `target`, as
+// write_atomic() does: the workbook is neither read back nor copied. Under a durable scope the
+// file and its folder are flushed at its commit.
+void save_xlsx_file(const stdfs::path& target,
+                    const std::function<void(const stdfs::path&)>& write) {
+    fs::FileSystem& f = fs::current();
+    const stdfs::path tmp = fs::temp_beside(target);
+    const bool deferred = fs::flushes_deferred();
+    try {
+        write(tmp);
+        if (!deferred && !platform::sync_file(tmp))
+            throw Error(ErrorKind::Io, "บันทึกแฟ้ม Excel (.xlsx) ลงดิสก์ไม่สำเร็จ", tmp);
+        f.rename(tmp, target);
+    } catch (...) {
+        try {
+            f.remove(tmp);
+        } catch (...) {
+        }
+        throw;
+    }
+    if (deferred)
+        fs::flush_written(target);
+    else
+        f.sync_dir(target.parent_path());
+}
+
+void remove_if_there(const stdfs::path& p) {
+    std::error_code ec;
+    if (stdfs::exists(p, ec)) fs::current().remove(p);
+}
+
+}  // namespace
+
 stdfs::path Workbook::save(const stdfs::path& xls) const {
     const std::array<stdfs::path, 2> names = workbook_names(xls);
     const bool large = needs_xlsx();
     const stdfs::path& target = names[large ? 1 : 0];
     const stdfs::path& other = names[large ? 0 : 1];
-    if (large) {
-        // The .xlsx is written beside the target itself, then flushed and
-        // renamed over it as write_atomic() does: the workbook is neither read back nor copied.
-        // Under a durable scope the file and its folder are flushed at its commit.
-        fs::FileSystem& f = fs::current();
-        const stdfs::path tmp = fs::temp_beside(target);
-        const bool deferred = fs::flushes_deferred();
-        try {
-            write_xlsx(tmp);
-            if (!deferred && !platform::sync_file(tmp))
-                throw Error(ErrorKind::Io, "บันทึกแฟ้ม Excel (.xlsx) ลงดิสก์ไม่สำเร็จ", tmp);
-            f.rename(tmp, target);
-        } catch (...) {
-            try {
-                f.remove(tmp);
-            } catch (...) {
-            }
-            throw;
-        }
-        if (deferred)
-            fs::flush_written(target);
-        else
-            f.sync_dir(target.parent_path());
-    } else {
+    if (large)
+        save_xlsx_file(target, [this](const stdfs::path& out) { write_xlsx(out); });
+    else
         fs::write_atomic(target, build_xls());
-    }
-    std::error_code ec;
-    if (stdfs::exists(other, ec)) fs::current().remove(other);
+    remove_if_there(other);
     return target;
+}
+
+void SheetRow::set_text(std::uint32_t col, std::string_view cp874) {
+    Cell c{};
+    c.col = col;
+    // An empty text is a blank cell, as on a Workbook: the writer makes no cell of it, but its
+    // row is written.
+    c.kind = cp874.empty() ? Cell::Blank : Cell::Text;
+    c.at = arena_.size();
+    c.length = std::min<std::size_t>(cp874.size(), kLengthMask);
+    arena_.append(cp874.substr(0, c.length));
+    cells_.push_back(c);
+}
+
+void SheetRow::set_scaled(std::uint32_t col, std::int64_t value, int scale) {
+    double divisor = 1;
+    for (int i = 0; i < scale; ++i) divisor *= 10;
+    Cell c{};
+    c.col = col;
+    c.kind = Cell::Number;
+    c.decimals = static_cast<std::int8_t>(std::clamp(scale, -1, 10));
+    c.number = static_cast<double>(value) / divisor;
+    cells_.push_back(c);
+}
+
+// The cells of the rows that `fill` makes, one row at a time, as the .xlsx writer takes them.
+class RowStream {
+  public:
+    RowStream(std::uint32_t last_row, const std::function<void(std::uint32_t, SheetRow&)>& fill)
+        : last_row_(last_row), fill_(fill) {}
+
+    bool next(XlsxCell& out) {
+        while (at_ == row_.cells_.size()) {
+            if (done_) return false;
+            row_.cells_.clear();
+            row_.arena_.clear();
+            at_ = 0;
+            fill_(row_index_, row_);
+            current_ = row_index_;
+            if (row_index_ == last_row_)
+                done_ = true;
+            else
+                ++row_index_;
+        }
+        const SheetRow::Cell& c = row_.cells_[at_++];
+        out.row = current_;
+        out.col = c.col;
+        out.rgb = -1;
+        switch (c.kind) {
+            case SheetRow::Cell::Text:
+                out.kind = XlsxCell::Kind::Text;
+                out.text = std::string_view(row_.arena_).substr(c.at, c.length);
+                break;
+            case SheetRow::Cell::Number:
+                out.kind = XlsxCell::Kind::Number;
+                out.number = c.number;
+                out.decimals = c.decimals;
+                break;
+            case SheetRow::Cell::Blank:
+                out.kind = XlsxCell::Kind::Blank;
+                break;
+        }
+        return true;
+    }
+
+  private:
+    std::uint32_t last_row_;
+    const std::function<void(std::uint32_t, SheetRow&)>& fill_;
+    SheetRow row_;
+    std::size_t at_ = 0;
+    std::uint32_t row_index_ = 0;
+    std::uint32_t current_ = 0;
+    bool done_ = false;
+};
+
+stdfs::path save_xlsx_rows(const stdfs::path& xls, std::string_view sheet_name,
+                           std::uint32_t last_row, std::uint32_t last_col,
+                           const std::function<void(std::uint32_t row, SheetRow& cells)>& fill) {
+    XlsWriter check(sheet_name);  // the sheet name's rule, as a Workbook's
+    if (last_row > xlsx_max_row || last_col > xlsx_max_col)
+        throw Error(ErrorKind::Invalid,
+                    "ช่องแถว " + std::to_string(last_row + 1) + " คอลัมน์ " +
+                        std::to_string(last_col + 1) +
+                        " เกินกว่าที่แฟ้ม Excel จะเก็บได้ (ไม่เกิน 1,048,576 แถว 16,384 คอลัมน์)");
+    const std::array<stdfs::path, 2> names = workbook_names(xls);
+    save_xlsx_file(names[1], [&](const stdfs::path& out) {
+        RowStream rows(last_row, fill);
+        XlsxSheet sheet;
+        sheet.name = sheet_name;
+        sheet.last_row = last_row;
+        sheet.last_col = last_col;
+        sheet.next = [&rows](XlsxCell& cell) { return rows.next(cell); };
+        sheet::write_xlsx(out, sheet);
+    });
+    remove_if_there(names[0]);
+    return names[1];
 }
 
 }  // namespace kelvara::sheet

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,37 @@ std::array<stdfs::path, 2> workbook_names(const stdfs::path& xls);
 // The name a workbook whose highest row index is `last_row` is written under: `xls` itself (with
 // the extension .xls) while the legacy format holds it, else the .xlsx of the same stem.
 stdfs::path workbook_path(const stdfs::path& xls, std::uint32_t last_row);
+
+// One row of a sheet that is written as its rows are made (save_xlsx_rows): set its cells in
+// column order, as on a Workbook.
+class SheetRow {
+  public:
+    void set_text(std::uint32_t col, std::string_view cp874);
+    void set_scaled(std::uint32_t col, std::int64_t value, int scale);
+
+  private:
+    friend class RowStream;
+    struct Cell {
+        enum Kind : std::uint8_t { Text, Number, Blank };
+        std::uint32_t col;
+        Kind kind;
+        std::int8_t decimals;
+        double number;
+        std::size_t at, length;  // of a text in arena_
+    };
+    std::vector<Cell> cells_;
+    std::string arena_;
+};
+
+// Writes a sheet of rows 0 to `last_row` and columns 0 to `last_col` (both within the .xlsx
+// limits) as the .xlsx of the stem of `xls`, from `fill`, called once per row in row order to set
+// that row's cells; the sheet is never held whole. The file is the one a Workbook given the same
+// cells saves as .xlsx, written in the same way (beside, flushed, renamed; the .xls of the stem
+// removed). Returns the name written. For sheets past the legacy row limit, whose cells would
+// take more memory than the table they come from.
+stdfs::path save_xlsx_rows(const stdfs::path& xls, std::string_view sheet_name,
+                           std::uint32_t last_row, std::uint32_t last_col,
+                           const std::function<void(std::uint32_t row, SheetRow& cells)>& fill);
 
 class Workbook {
   public:

@@ -328,10 +328,12 @@ void apply_school_name_rule(FileScope& scope) {
     school.save();
 }
 
+}  // namespace
+
 // Steps 12 and 13: drop the rows that have neither a 13-character code nor a name, and pack.
 // A table without one of the fields the rule reads is left alone rather than guessed at. The table
 // is kept in `scope` before it is written, and only then.
-void clean_persons(Table& t, FileScope& scope) {
+void clean_person_rows(Table& t, FileScope& scope) {
     std::optional<std::size_t> pcode = t.find_field("pcode"), fname = t.find_field("fname"),
                                lname = t.find_field("lname");
     if (!pcode || !fname || !lname) return;
@@ -354,8 +356,6 @@ void clean_persons(Table& t, FileScope& scope) {
     }
 }
 
-}  // namespace
-
 void install_pictures() {
     stdfs::path dir = pic_folder();
     ensure_folder(dir);
@@ -365,7 +365,7 @@ void install_pictures() {
     }
 }
 
-StartupResult run_startup() {
+StartupResult run_startup(LedgerRepair ledger) {
     Table::close_all();
     paths::ensure_root();
 
@@ -409,9 +409,9 @@ StartupResult run_startup() {
         FileScope scope;
         if (table_exists("SalaCode")) {
             Table t = open_table("SalaCode", OpenMode::Exclusive);
-            clean_persons(t, scope);
+            clean_person_rows(t, scope);
         }
-        if (table_exists("BSala")) {
+        if (ledger == LedgerRepair::Now && table_exists("BSala")) {
             Table t = open_table("BSala", OpenMode::Exclusive);
             if (!t.has_field("m01")) {
                 scope.keep_table(t.path());
@@ -419,7 +419,7 @@ StartupResult run_startup() {
                 layout.push_back(Field::C("m01", 1));
                 t.restructure(layout);
             }
-            clean_persons(t, scope);
+            clean_person_rows(t, scope);
         }
         Table::close_all();
         scope.commit();

@@ -37,11 +37,22 @@ struct StartupResult {
 // and bank accounts.
 std::string open_root_notice(const StartupResult& result);
 
+// Whether run_startup() repairs the ledger BSala (the m01 column, the rows without a person):
+// LedgerRepair::ByCaller leaves it to a command that opens the ledger right after and repairs it
+// there (the salary screen's opening: clean_person_rows(), and its layout rebuild adds m01), so
+// that such a command reads the ledger once.
+enum class LedgerRepair { Now, ByCaller };
+
+// Drops the rows of a person table (SalaCode, BSala) that have neither a 13-character pcode nor
+// a name, and packs it (kept in `scope` first, and only when a row goes). A table without one of
+// pcode, fname and lname is left alone. Part of run_startup().
+void clean_person_rows(table::Table& t, FileScope& scope);
+
 // Runs start-up against the current root (paths::root()). It first rolls back what operations
 // of ended processes left half done (recover_interrupted()). Closes every open table first and
 // leaves every table closed. Throws kelvara::Error when a table cannot be read or written. The
 // program-wide values are the caller's: it puts the working month into its session.
-StartupResult run_startup();
+StartupResult run_startup(LedgerRepair ledger = LedgerRepair::Now);
 
 // The pictures the program brings along (window icon, default background, default account
 // picture), written into \Salary\Pic when missing. Part of run_startup().

@@ -857,9 +857,36 @@ void Table::reshape(const Layout& layout, bool write_now) {
             spans.push_back({t.s.offsets[i], ns.offsets[j], width});
     }
 
-    // The new file is made in one buffer: header, rows, end-of-file mark.
     const std::size_t n = t.count();
     const std::size_t header = ns.header_length(), length = ns.record_length;
+
+    // Kept in memory, with no field to convert (nothing can fail), the header and every record as
+    // long or longer: the rows are laid out anew in the table's own buffer, from the last to the
+    // first (each row's new place ends at or after where the rows before it end), so that a large
+    // table is not held twice while its layout changes.
+    if (!write_now && converted.empty() && header >= t.at && length >= t.s.record_length) {
+        const std::size_t old_length = t.s.record_length, old_at = t.at;
+        t.data.reserve(header + n * length);
+        t.data.resize_for_overwrite(std::max(t.data.size(), header + n * length));
+        char* base = t.data.data();
+        std::string record(old_length, '\0');
+        for (RowId r = n; r-- > 0;) {
+            std::memcpy(record.data(), base + old_at + r * old_length, old_length);
+            char* out = base + header + r * length;
+            std::memcpy(out, ns.blank.data(), length);
+            for (const Span& sp : spans)
+                std::memcpy(out + sp.to, record.data() + sp.from, sp.length);
+        }
+        write_header(ns, n, base);
+        t.data.truncate(header + n * length);
+        put(ns.head, header::kRecordCount, static_cast<std::uint32_t>(n));
+        t.at = header;
+        t.s = std::move(ns);
+        t.pending = true;
+        return;
+    }
+
+    // The new file is made in one buffer: header, rows, end-of-file mark.
     fs::Bytes bytes;
     bytes.resize_for_overwrite(header + n * length + 1);
     for (RowId r = 0; r < n; ++r) {

@@ -592,5 +592,40 @@ TEST_F(SalaryScreenTest, TheCommandWritesTheLedgerOnceWithTheOpeningsLayoutAndTh
     EXPECT_EQ(backup_copy.money(0, "balance"), -103000);
 }
 
+// Counts the whole readings of the ledger.
+class LedgerReads : public LedgerWrites {
+  public:
+    int reads = 0;
+    fs::Bytes read_bytes(const fs::stdfs::path& path) override {
+        if (path.filename() == "BSala.dbf") ++reads;
+        return LedgerWrites::read_bytes(path);
+    }
+    std::string read_file(const fs::stdfs::path& path) override {
+        if (path.filename() == "BSala.dbf") ++reads;
+        return LedgerWrites::read_file(path);
+    }
+};
+
+TEST_F(SalaryScreenTest, TheCommandReadsTheLedgerOnceAndDropsTheRowsWithoutAPersonAsTheStartUp) {
+    add_person({{"pcode", "1001"}, {"fname", "ก"}, {"d01", "1000.00"}});
+    add_person({{"pcode", "1002"}, {"d01", "7.00"}});  // no name, a short code: dropped
+    add_person({{"pcode", "1234567890123"}, {"d01", "5.00"}});
+    Table::close_all();
+    LedgerReads io;
+    ::testing::internal::CaptureStdout();
+    int status = 0;
+    {
+        fs::ScopedFileSystem use(io);
+        status = cli::run_job(cli::run_salary, {}, "kelvara-cli salary");
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(io.reads, 1);
+    EXPECT_EQ(table_column("BSala", "pcode"), (std::vector<std::string>{"1001", "1234567890123"}));
+    EXPECT_NE(out.find("รายรับ 1,005.00"), std::string::npos) << out;
+    Table ledger = store::open_table("BSala", OpenMode::Shared);
+    EXPECT_EQ(ledger.all_row_count(), 2u);  // packed
+}
+
 }  // namespace
 }  // namespace kelvara::screens

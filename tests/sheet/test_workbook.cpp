@@ -1,6 +1,7 @@
 // Workbooks of any size: a sheet within the legacy limits is the same .xls that XlsWriter makes;
 // past them it becomes an .xlsx of the same stem that openpyxl reads with the same values.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +101,70 @@ TEST_F(WorkbookTest, PastTheLimitItIsAnXlsxOfTheSameStemThatOpenpyxlReads) {
     EXPECT_TRUE(has(json, "\"C65537\": [66191.36, \"0.00\""));
     EXPECT_TRUE(has(json, "\"F3\": [null, \"General\", \"FFFF0000\"]"));
     EXPECT_TRUE(has(json, "\"widths\": {\"B\": 28"));
+}
+
+// An entry of a ZIP archive, whole ("" when it is not there).
+std::string zip_entry(const stdfs::path& archive, const char* name) {
+    int error = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (!za) return {};
+    std::string out;
+    zip_stat_t st;
+    if (zip_stat(za, name, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(za, name, 0)) {
+            out.resize(st.size);
+            if (zip_fread(f, out.data(), st.size) != static_cast<zip_int64_t>(st.size)) out.clear();
+            zip_fclose(f);
+        }
+    }
+    zip_close(za);
+    return out;
+}
+
+TEST_F(WorkbookTest, ASheetWrittenRowByRowIsTheXlsxOfAWorkbookOfTheSameCells) {
+    // Texts, amounts of several scales, an empty text (a blank: its row is still written, even
+    // when it is all the row holds), past the legacy row limit.
+    const std::uint32_t last = max_row + 2;
+    auto cells = [](std::uint32_t r, auto&& text, auto&& scaled) {
+        if (r == 0) {
+            text(0, "pcode");
+            text(1, "name");
+            text(2, "money");
+            return;
+        }
+        if (r == 5) {
+            text(1, "");
+            return;
+        }
+        text(0, std::to_string(r));
+        text(1, r % 7 == 0 ? std::string() : tis("นาย <ก&ข> ") + std::to_string(r));
+        scaled(2, std::int64_t{r} * 101 - 5000, r % 3 == 0 ? 0 : 2);
+    };
+    Workbook book(tis("หนี้"));
+    for (std::uint32_t r = 0; r <= last; ++r)
+        cells(
+            r, [&](std::uint32_t c, const std::string& v) { book.set_text(r, c, v); },
+            [&](std::uint32_t c, std::int64_t v, int s) { book.set_scaled(r, c, v, s); });
+    const stdfs::path whole = book.save(dir_ / "whole.xls");
+
+    std::ofstream(dir_ / "rows.xls") << "old";
+    const stdfs::path rows =
+        save_xlsx_rows(dir_ / "rows.xls", tis("หนี้"), last, 2, [&](std::uint32_t r, SheetRow& row) {
+            cells(
+                r, [&](std::uint32_t c, const std::string& v) { row.set_text(c, v); },
+                [&](std::uint32_t c, std::int64_t v, int s) { row.set_scaled(c, v, s); });
+        });
+    EXPECT_EQ(rows, dir_ / "rows.xlsx");
+    EXPECT_FALSE(stdfs::exists(dir_ / "rows.xls"));
+    for (const char* part :
+         {"xl/worksheets/sheet1.xml", "xl/styles.xml", "xl/workbook.xml", "[Content_Types].xml"}) {
+        SCOPED_TRACE(part);
+        const std::string a = zip_entry(whole, part);
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == zip_entry(rows, part));
+    }
+    EXPECT_THROW(save_xlsx_rows(dir_ / "x.xls", "a:b", 1, 0, [](std::uint32_t, SheetRow&) {}),
+                 Error);
 }
 
 TEST_F(WorkbookTest, XlsxTextsKeepTheirMarkupCharactersBlanksAndControlBytes) {

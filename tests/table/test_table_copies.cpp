@@ -104,6 +104,33 @@ TEST_F(TableTest, AnUnsavedRestructureIsWrittenByTheNextSaveOrReverted) {
     EXPECT_EQ(read_bytes(dir / "P06.dbf"), once);
 }
 
+TEST_F(TableTest, RestructurePendingThatOnlyAddsFieldsMatchesARestructure) {
+    // Fields added between and after the kept ones (the rows laid out anew in the table's own
+    // buffer), over a change not yet saved and a deleted row: the same file as a restructure.
+    const Layout grown = {Field::C("pcode", 13),    Field::C("scode", 3), Field::C("name", 20),
+                          Field::N("money", 10, 2), Field::C("gbk", 1),   Field::D("born"),
+                          Field::C("m01", 1)};
+    std::string files[2];
+    for (int pending = 0; pending < 2; ++pending) {
+        const stdfs::path p = dir / ("P07_" + std::to_string(pending) + ".dbf");
+        Table t = people(p);
+        t.set_money(3, "money", 777);
+        if (pending) {
+            t.restructure_pending(grown);
+            EXPECT_EQ(t.money(3, "money"), 777);
+            EXPECT_EQ(t.text(1, "name"), cp874::tis("ก"));
+            EXPECT_TRUE(t.is_deleted(2));
+            EXPECT_EQ(t.text(4, "scode"), "");
+        } else {
+            t.restructure(grown);
+        }
+        t.set_text(0, "gbk", "Y");
+        t.save();
+        files[pending] = read_bytes(p);
+    }
+    EXPECT_EQ(files[1], files[0]);
+}
+
 TEST_F(TableTest, SortIntoWritesTheChosenRowsInKeyOrder) {
     Table t = people(dir / "P05.dbf");
     t.sort_into(dir / "sorted.dbf", {{"money", true}, {"NAME", false}});
