@@ -2,8 +2,8 @@
 # Kelvara for Windows, from this Linux machine: cross-builds the libraries from Debian's sources
 # (scripts/windows_deps.sh), kelvara-cli.exe and the core's tests with MinGW-w64, runs the tests
 # under Wine, packs kelvara-cli-<version>-windows-x64.zip into BUILD_DIR, and runs the packed
-# program on the demo office under Wine, whose tables must equal those of the same run of the
-# Linux build (read back with dbfread).
+# program on the demo office under Wine, whose tables and workbooks must equal those of the same
+# run of the Linux build (read back with dbfread and xlrd).
 #   bash scripts/windows.sh BUILD_DIR
 # KELVARA_LINUX_CLI names the Linux kelvara-cli to compare with (default: build/release's; built
 # into BUILD_DIR/linux when missing). JOBS=N for the builds and the tests (4 by default).
@@ -95,6 +95,13 @@ demo_month() {  # NAME RUN...: the demo month in BUILD_DIR/demo-NAME through the
             { echo "windows: --pdf was expected to be refused"; exit 1; }
     fi
     run "$@" --root "$arg" backup "$arg/backup"
+    # Workbooks under Thai names: the creditor form's สรจ6_<yymm>.xls, which the program names,
+    # and the year's listing under a name given on the command line (read in the UTF-8 locale).
+    run "$@" --root "$arg" report creditor
+    local yy
+    yy=$(ls "$root/Salary" | sed -n 's/^BackB\([0-9][0-9]\)$/\1/p' | head -1)
+    LC_ALL=C.UTF-8 run "$@" --root "$arg" year "25$yy" --listing "$arg/ภงด1ก_25$yy.xls"
+    [ -f "$root/ภงด1ก_25$yy.xls" ] || { echo "windows: $name: no year listing under its Thai name"; exit 1; }
 }
 demo_month windows wine "$win_cli"
 demo_month linux "$linux_cli"

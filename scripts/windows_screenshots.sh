@@ -72,13 +72,20 @@ to_main
 # The income-expense summary, then its preview ("พิมพ์ข้อมูล").
 xdotool key --delay 400 ctrl+p Down Down Return
 shot summary 4
-# Two items chosen beside the code and the name, then "พิมพ์ข้อมูล" to the screen: the dialog
-# opens centred on the 1280x800 screen, its controls where the summary shot shows them.
-xdotool mousemove 408 377 click 1
-sleep 1
-xdotool mousemove 408 407 click 1
-sleep 1
-xdotool mousemove 678 588 click 1
+# Two items (D01, D02) chosen beside the code and the name, then "พิมพ์ข้อมูล" to the screen:
+# places within the dialog as the summary shot shows them, the items' boxes from its top left
+# corner, the button from its bottom right one (the dialog's size follows its content).
+summary=$(xdotool search --onlyvisible --name 'พิมพ์แบบสรุปรายรับ' 2>/dev/null | head -1)
+if [ -n "$summary" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$summary")"
+    xdotool mousemove --window "$summary" 21 150 click 1
+    sleep 1
+    xdotool mousemove --window "$summary" 21 180 click 1
+    sleep 1
+    xdotool mousemove --window "$summary" $((WIDTH - 215)) $((HEIGHT - 28)) click 1
+else
+    echo "windows_screenshots: no summary dialog to print from"
+fi
 shot summary-preview 8
 
 # The silent uninstall takes the program, its start-menu entry and its registry entry away.

@@ -109,10 +109,40 @@ OfficeRowResult write_office_row(std::string_view name, const stdfs::path& syste
     return result;
 }
 
+OfficeRowResult save_office_settings(Table& organize, const stdfs::path& system_folder) {
+    const std::string name = organize.text(organize.rows().front(), "name");
+    store::FileScope scope;
+    scope.name("บันทึกข้อมูลสำนักงาน");
+    OfficeRowResult result;
+    try {
+        if (system_folder.empty()) throw Error(ErrorKind::Io, "ระบบปฏิบัติการไม่แจ้งโฟลเดอร์ระบบ");
+        const stdfs::path file = paths::child(system_folder, "setsala.dbf");
+        // The journal names its files relative to the data folder: a system folder outside it
+        // (Windows on another drive than the one the data folder stands for) cannot be kept.
+        if (!paths::root_relative(file))
+            throw Error(ErrorKind::Io,
+                        "โฟลเดอร์ระบบอยู่นอกที่เก็บข้อมูล " + paths::utf8_of(paths::root()) +
+                            " จึงบันทึกแฟ้มนี้พร้อมกับข้อมูลสำนักงานไม่ได้",
+                        file);
+        result = write_office_row(name, system_folder);
+    } catch (const Error& e) {
+        if (system_folder.empty() || e.file().empty() || e.file().parent_path() == system_folder)
+            throw Error(e.kind(), system_folder_refused(system_folder, e.message()), e.file());
+        throw Error(e.kind(),
+                    "บันทึกข้อมูลสำนักงานไม่ได้ เพราะปรับแฟ้มเขต (ketcode) ไม่ได้ (" + e.message() +
+                        ") ยังไม่มีแฟ้มใดถูกเปลี่ยน ข้อมูลที่แก้ไขยังอยู่ในหน้าจอ",
+                    e.file());
+    }
+    organize.save();
+    scope.commit();
+    return result;
+}
+
 std::string system_folder_refused(const stdfs::path& folder, const std::string& reason) {
-    return "บันทึกข้อมูลสำนักงานเรียบร้อยแล้ว แต่เขียนแฟ้ม setsala.dbf ลงในโฟลเดอร์ระบบ " + folder.string() +
-           " ไม่ได้ (" + reason +
-           ") แฟ้มนี้บันทึกแยกจากข้อมูลสำนักงาน กรุณาให้ผู้มีสิทธิ์เขียนโฟลเดอร์นั้นเปิดหน้าจอนี้แล้วบันทึกอีกครั้ง";
+    return "บันทึกข้อมูลสำนักงานไม่ได้ เพราะเขียนแฟ้ม setsala.dbf ลงในโฟลเดอร์ระบบ " +
+           paths::utf8_of(folder) + " ไม่ได้ (" + reason +
+           ") ยังไม่มีแฟ้มใดถูกเปลี่ยน ข้อมูลที่แก้ไขยังอยู่ในหน้าจอ "
+           "กรุณาเปิดโปรแกรมด้วยสิทธิ์ผู้ดูแลระบบ (Run as administrator) แล้วบันทึกอีกครั้ง";
 }
 
 void set_office_field(table::Table& organize, table::RowId row, std::string_view field,

@@ -27,8 +27,8 @@ void set_office_field(table::Table& organize, table::RowId row, std::string_view
                       std::string_view cp874);
 
 // Saves the office record's pending changes. On failure the file is as before and the changes
-// stay pending. setsala.dbf and ketcode follow separately (write_office_row()): the office's own
-// record is saved even when the system folder refuses them.
+// stay pending. The screen saves through save_office_settings(), which writes setsala.dbf and
+// ketcode with it.
 void save_office(table::Table& organize);
 
 // The office name's first word: its characters up to and including the first blank (leading
@@ -51,8 +51,16 @@ struct OfficeRowResult {
 // `name` is organize.name. An empty `system_folder` is refused (ErrorKind::Io).
 OfficeRowResult write_office_row(std::string_view name, const std::filesystem::path& system_folder);
 
-// The message shown when setsala.dbf cannot be written into `folder` although the office's own
-// record was saved (UTF-8); `reason` is the system's own message.
+// The office screen's "บันทึก" as one operation: setsala.dbf and ketcode (write_office_row()) and
+// the pending changes of the office's record `organize` (open exclusively) in one durable scope,
+// all or nothing. setsala.dbf goes first: when the system folder refuses it (no right to write
+// there, or a folder outside the data folder, which the journal cannot keep), nothing is written,
+// organize's changes stay pending, and the Error's message (Thai) says so and names the folder.
+OfficeRowResult save_office_settings(table::Table& organize,
+                                     const std::filesystem::path& system_folder);
+
+// The message of a save refused because setsala.dbf cannot be written into `folder` (UTF-8);
+// `reason` is the system's own message. Nothing was written.
 std::string system_folder_refused(const std::filesystem::path& folder, const std::string& reason);
 
 }  // namespace kelvara::admin

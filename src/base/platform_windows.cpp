@@ -182,8 +182,36 @@ class WinFileSystem : public fs::detail::OsFileSystem<WinFileSystem> {
         win_error("เปลี่ยนชื่อแฟ้มไม่สำเร็จ", to, err);
     }
 
+    // A folder's entries (files created, linked or removed in it; renames are written through
+    // already) reach the disk through a handle of the folder itself: FILE_FLAG_BACKUP_SEMANTICS
+    // opens a folder, and FlushFileBuffers wants write access. A file system that has no flush
+    // for folders (FAT, some network shares) answers that the function is not supported: there
+    // is nothing more to ask of it. Anything else is reported.
     void sync_dir(const stdfs::path& dir) override {
-        (void)dir;  // NTFS commits the rename with MOVEFILE_WRITE_THROUGH
+        const stdfs::path folder = dir.empty() ? stdfs::path(".") : dir;
+        HANDLE h = CreateFileW(folder.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) win_error("เปิดโฟลเดอร์ไม่สำเร็จ", folder, GetLastError());
+        const bool ok = FlushFileBuffers(h) != 0;
+        const DWORD err = ok ? 0 : GetLastError();
+        CloseHandle(h);
+        if (!ok && err != ERROR_INVALID_FUNCTION && err != ERROR_NOT_SUPPORTED)
+            win_error("บันทึกโฟลเดอร์ลงดิสก์ไม่สำเร็จ", folder, err);
+    }
+
+    // FlushFileBuffers through a handle with write access, with Windows' own error number when
+    // the file cannot be opened so or the flush fails.
+    void sync_file(const stdfs::path& path) override {
+        HANDLE h = open_shared(path, GENERIC_WRITE, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD err = GetLastError();
+            if (not_found(err)) throw Error(ErrorKind::NotFound, "ไม่พบแฟ้ม", path);
+            win_error("บันทึกแฟ้มลงดิสก์ไม่สำเร็จ", path, err);
+        }
+        const bool ok = FlushFileBuffers(h) != 0;
+        const DWORD err = ok ? 0 : GetLastError();
+        CloseHandle(h);
+        if (!ok) win_error("บันทึกแฟ้มลงดิสก์ไม่สำเร็จ", path, err);
     }
 
     bool link(const stdfs::path& from, const stdfs::path& to) override {

@@ -140,12 +140,11 @@ const std::vector<Command>& commands() {
          "with \"คลัง\", the default name. Prints every box of the screen with its value. With\n"
          "options, sets those fields (a text longer than its field is refused, exit 1) and "
          "presses\n"
-         "\"บันทึก\": organize is written, then setsala.dbf in the system folder (scode 001, the\n"
-         "office's name and its row of ketcode), and ketcode is cut down to the office's row "
-         "(found\n"
-         "by the name's first word and area number). When the system folder refuses setsala.dbf,\n"
-         "the office's record is still saved and a message names the folder. Runs the start-up\n"
-         "checks first.",
+         "\"บันทึก\": setsala.dbf in the system folder (scode 001, the office's name and its\n"
+         "row of ketcode), ketcode cut down to the office's row (found by the name's first word\n"
+         "and area number) and organize, written together or not at all. When the system folder\n"
+         "refuses setsala.dbf, nothing is written and a message names the folder (exit 1). Runs\n"
+         "the start-up checks first.",
          run_office},
         {"bank",
          "bank list | bank add [--name T] [--prefix P] [--fee F] [--kind K] [--role 0|1] [--from "

@@ -120,21 +120,8 @@ std::optional<std::size_t> OfficeSettings::refusal_before_save() {
 void OfficeSettings::save() {
     if (!is_open()) return;
     if (refusal_before_save()) return;
-    admin::save_office(organize_);
-    const std::string name = organize_.text(row_, store::fields::organize::name);
-    const std::filesystem::path folder = store::GetSysDir();
-    organize_.close();
-    try {
-        admin::write_office_row(name, folder);
-    } catch (const Error& e) {
-        if (folder.empty() || e.file().empty() || e.file().parent_path() == folder)
-            dialogs_.notice(admin::system_folder_refused(folder, e.message()));
-        else
-            dialogs_.notice(
-                "บันทึกข้อมูลสำนักงานเรียบร้อยแล้ว แต่ปรับแฟ้ม setsala.dbf และแฟ้มเขต "
-                "(ketcode) ไม่ได้: " +
-                e.message());
-    }
+    // A refusal throws with nothing written: the screen stays open with the changes typed.
+    admin::save_office_settings(organize_, store::GetSysDir());
     close();
 }
 

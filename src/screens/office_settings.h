@@ -3,10 +3,10 @@
 // changes wait in the table's buffer until "บันทึก"; "ปิด" discards them. Opening widens budname to 50
 // characters and gives a blank work group, or one beginning with "คลัง", the default name at once.
 //
-// "บันทึก" writes the record, then writes setsala.dbf into the system folder (GetSysDir) and cuts
-// ketcode down to the office's row, and closes the screen. The office's record and the system
-// folder's file are separate writes: when the system folder refuses the file, the record stays
-// saved and a notice names the folder and says so.
+// "บันทึก" writes setsala.dbf into the system folder (GetSysDir), cuts ketcode down to the
+// office's row and writes the record, all in one durable scope, and closes the screen. When the
+// system folder refuses the file nothing is written: the Error names the folder, and the screen
+// stays open with its changes.
 #pragma once
 
 #include <optional>
@@ -65,8 +65,9 @@ class OfficeSettings {
     std::optional<std::size_t> refusal_before_save();
 
     // "บันทึก": refuses as refusal_before_save() says (the screen stays open, nothing written);
-    // else writes everything and closes the screen. A failure to write organize throws
-    // kelvara::Error with the screen still open and the changes pending.
+    // else writes everything and closes the screen. A failure to write any of it (the system
+    // folder refusing setsala.dbf too) throws kelvara::Error with nothing written, the screen
+    // still open and the changes pending.
     void save();
     // "ปิด": discards the changes and closes.
     void close();

@@ -130,10 +130,18 @@ MonthItems month_items() {
 }
 
 std::filesystem::path GetSysDir() {
-    if (std::optional<stdfs::path> dir = platform::system_folder()) return *dir;
-    // No system folder of its own: the one under the root, made on first use.
-    stdfs::path dir = paths::map("C:\\Windows\\System32");
-    ensure_folder(dir);
+    stdfs::path dir;
+    if (std::optional<stdfs::path> reported = platform::system_folder()) {
+        if (reported->empty()) return {};
+        // The system's folder on drive C: is where the root stands for drive C:, as every path
+        // on C: is: the folder itself with the root at C:\ (the default), the same folder under
+        // any other root. On another drive it stays as it is.
+        dir = paths::map_user_path(paths::utf8_of(*reported));
+    } else {
+        // No system folder of its own: the one under the root.
+        dir = paths::map("C:\\Windows\\System32");
+    }
+    ensure_folder(dir);  // made on first use
     return dir;
 }
 

@@ -90,8 +90,10 @@ struct MonthItems {
 MonthItems month_items();
 
 // The operating system's system directory (where setsala.dbf is written for other programs): on
-// Windows what GetSystemDirectory reports (empty when the call fails); elsewhere the folder that
-// C:\Windows\System32 maps to under the root, created when missing.
+// Windows what GetSystemDirectory reports (empty when the call fails), mapped as any path on drive
+// C: is (itself with the root at C:\, the default; the same folder under another root, created
+// when missing); elsewhere the folder that C:\Windows\System32 maps to under the root, created
+// when missing.
 std::filesystem::path GetSysDir();
 
 // The file part of the shutdown: closes every table (the look-ups' too) and erases C:\Tsort.dbf

@@ -5,6 +5,7 @@
 
 #include "admin/bank.h"
 #include "base/error.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "screens/bank_screen.h"
 #include "screens/dialogs.h"
@@ -298,10 +299,6 @@ TEST_F(OfficeScreen, OpeningWidensTheWorkGroupAndGivesItsDefault) {
 }
 
 TEST_F(OfficeScreen, SavingWritesSetsalaAndKeepsOnlyTheOfficesKetcodeRow) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the system folder is the machine's own on Windows, outside this test's root, "
-                    "and the journal keeps files inside the root only";
-#endif
     fill("ketcode", {{{"ketname", "สพป.ตัวอย่างใหม่"},
                       {"ket", "2"},
                       {"area_id", "8802"},
@@ -330,10 +327,6 @@ TEST_F(OfficeScreen, SavingWritesSetsalaAndKeepsOnlyTheOfficesKetcodeRow) {
 }
 
 TEST_F(OfficeScreen, ANameEndingInALetterFindsOnlyARowWithoutAreaNumber) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the system folder is the machine's own on Windows, outside this test's root, "
-                    "and the journal keeps files inside the root only";
-#endif
     fill("ketcode", {{{"ketname", "สพป.ตัวอย่าง"},
                       {"ket", "1"},
                       {"area_id", "9901"},
@@ -356,24 +349,36 @@ TEST_F(OfficeScreen, ANameEndingInALetterFindsOnlyARowWithoutAreaNumber) {
     EXPECT_EQ(ketcode().size(), 2u);
 }
 
-TEST_F(OfficeScreen, ARefusedSystemFolderStillSavesTheOfficesRecord) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the system folder is the machine's own on Windows, where the other tests of "
-                    "this screen leave setsala.dbf";
-#endif
+TEST_F(OfficeScreen, ARefusedSystemFolderWritesNothingAndKeepsTheChanges) {
+    fill("ketcode", {{{"ketname", "สพป.ตัวอย่าง"}, {"ket", "2"}, {"area_id", "9902"}},
+                     {{"ketname", "สพป.อื่น"}, {"ket", "1"}, {"area_id", "9801"}}});
     const std::vector<std::string> before = ketcode();
     const stdfs::path sysdir = store::GetSysDir();
     RefusingFolder refusing(sysdir);
-    {
+    OfficeSettings s(dialogs, session);
+    s.open();
+    const std::string organize_before = fs::real().read_file(store::table_file("organize"));
+    ASSERT_TRUE(s.set_value(box("name"), "สพป.ตัวอย่าง เขต 2"));
+    try {
         fs::ScopedFileSystem use(refusing);
-        save_name("สพป.ตัวอย่าง เขต 2");
+        s.save();
+        ADD_FAILURE() << "the save went through a refusing system folder";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find(paths::utf8_of(sysdir)), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find("ยังไม่มีแฟ้มใดถูกเปลี่ยน"), std::string::npos) << e.message();
     }
-    EXPECT_EQ(first("organize", "name"), "สพป.ตัวอย่าง เขต 2");
+    // Nothing of the save is on the disk; the screen is still open with what was typed.
+    EXPECT_EQ(fs::real().read_file(store::table_file("organize")), organize_before);
     EXPECT_FALSE(stdfs::exists(sysdir / "setsala.dbf"));
-    EXPECT_EQ(ketcode(), before) << "ketcode and setsala.dbf are written together or not at all";
-    ASSERT_EQ(dialogs.said.size(), 1u);
-    EXPECT_NE(dialogs.last().find(sysdir.string()), std::string::npos) << dialogs.last();
-    EXPECT_NE(dialogs.last().find("บันทึกข้อมูลสำนักงานเรียบร้อยแล้ว"), std::string::npos);
+    EXPECT_EQ(ketcode(), before);
+    ASSERT_TRUE(s.is_open());
+    EXPECT_EQ(s.value(box("name")), "สพป.ตัวอย่าง เขต 2");
+    // Once the folder takes the file, the same save writes all of it.
+    s.save();
+    EXPECT_FALSE(s.is_open());
+    EXPECT_EQ(first("organize", "name"), "สพป.ตัวอย่าง เขต 2");
+    EXPECT_EQ(ketcode(), (std::vector<std::string>{"สพป.ตัวอย่าง|2|9902"}));
+    EXPECT_EQ(setsala().size(), 1u);
 }
 
 TEST_F(OfficeScreen, TextLongerThanItsFieldIsRefused) {
@@ -713,10 +718,6 @@ class AdminCommands : public testing::AdminRoot {
 };
 
 TEST_F(AdminCommands, MonthOfficeAndBank) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the system folder is the machine's own on Windows, outside this test's root, "
-                    "and the journal keeps files inside the root only";
-#endif
     set_month("5810", "5902", "26/02/2016");
     EXPECT_EQ(run(cli::run_month, {"5809"}), 1);
     EXPECT_EQ(out, "ไม่มีข้อมูลเดือนที่เลือก\n");

@@ -106,11 +106,9 @@ TEST_F(Lookup, SeesTheTableAScreenHasOpenAndSurvivesCloseAll) {
 
 TEST_F(Lookup, SystemFolderAndShutdownCleanup) {
     stdfs::path sys = GetSysDir();
-#ifdef _WIN32
-    EXPECT_EQ(sys, *platform::system_folder());  // the machine's own, whatever the root
-#else
-    EXPECT_EQ(sys, root_ / "Windows" / "System32");
-#endif
+    // Drive C:'s system folder where the root stands for C: (on Windows, the one the system
+    // reports).
+    EXPECT_EQ(platform::path_key(sys), platform::path_key(root_ / "Windows" / "System32"));
     EXPECT_TRUE(stdfs::is_directory(sys));
 
     for (const char* f : {"Tsort.dbf", "Tsort.fpt", "Tsort.txt", "Tsort2.dbf"})

@@ -7,11 +7,16 @@
 #include <filesystem>
 #include <string>
 
+#include "admin/office.h"
+#include "base/cp874.h"
 #include "base/error.h"
 #include "base/fs.h"
 #include "base/paths.h"
 #include "base/platform.h"
 #include "screens/report_data.h"
+#include "store/lookups.h"
+#include "store/store.h"
+#include "support/data_folder.h"
 #include "support/temp_folder.h"
 #include "table/file_lock.h"
 #include "table/table.h"
@@ -258,6 +263,58 @@ TEST_F(WindowsFiles, FlushesReachTheDiskThroughFlushFileBuffers) {
     edit->sync();
     edit->close();
     EXPECT_EQ(read(file), "insert");
+    // The flushes the journal asks for by name: the file through a handle with write access, the
+    // folder through a folder handle. One that cannot be made is reported, never passed over.
+    EXPECT_NO_THROW(fs::real().sync_file(file));
+    EXPECT_NO_THROW(fs::real().sync_dir(dir_.path()));
+    EXPECT_THROW(fs::real().sync_dir(dir_ / "missing"), Error);
+    EXPECT_THROW(fs::real().sync_file(dir_ / "missing.sql"), Error);
+    {
+        ForeignHandle other(file);  // shares reading only: no handle may write the file now
+        ASSERT_NE(other.h, INVALID_HANDLE_VALUE);
+        EXPECT_THROW(fs::real().sync_file(file), Error);
+    }
+}
+
+// The office settings' setsala.dbf goes into the system folder for other programs of the office.
+using OfficeSystemFolder = testing::FirstRunFolder;
+
+TEST_F(OfficeSystemFolder, IsTheMachinesOwnWithTheRootAtDriveCAndTheSameFolderUnderAnother) {
+    const std::optional<stdfs::path> machine = platform::system_folder();
+    ASSERT_TRUE(machine && !machine->empty());
+    // Under this test's root the save finds C:\Windows\System32 where every path on C: is.
+    EXPECT_EQ(platform::path_key(store::GetSysDir()),
+              platform::path_key(root_ / machine->relative_path()));
+    paths::set_root(stdfs::path("C:\\"));
+    const stdfs::path real = store::GetSysDir();
+    paths::set_root(root_);
+    EXPECT_EQ(platform::path_key(real), platform::path_key(*machine));
+}
+
+TEST_F(OfficeSystemFolder, OneOutsideTheDataFolderRefusesTheSaveAndWritesNothing) {
+    testing::TempFolder elsewhere("system");  // beside the root, not in it
+    table::Table organize = store::open_table("organize", table::OpenMode::Exclusive);
+    admin::prepare_organize(organize);
+    const table::RowId row = organize.rows().front();
+    const std::string before = read(organize.path());
+    organize.set_text(row, "name", cp874::tis("สพป.ตัวอย่าง เขต 2"));
+    try {
+        admin::save_office_settings(organize, elsewhere.path());
+        ADD_FAILURE() << "setsala.dbf went outside the data folder";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find("ยังไม่มีแฟ้มใดถูกเปลี่ยน"), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find(paths::utf8_of(elsewhere.path())), std::string::npos)
+            << e.message();
+    }
+    EXPECT_FALSE(stdfs::exists(elsewhere / "setsala.dbf"));
+    EXPECT_EQ(read(organize.path()), before);
+    EXPECT_TRUE(organize.has_pending());
+    // In the system folder under the root the same changes go in, setsala.dbf with them.
+    admin::save_office_settings(organize, store::GetSysDir());
+    EXPECT_FALSE(organize.has_pending());
+    organize.close();
+    table::Table setsala = table::Table::open(store::GetSysDir() / "setsala.dbf");
+    EXPECT_EQ(cp874::to_utf8(setsala.text(setsala.rows().front(), "sname")), "สพป.ตัวอย่าง เขต 2");
 }
 
 }  // namespace
