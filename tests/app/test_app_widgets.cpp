@@ -338,6 +338,26 @@ TEST_F(LoginScreenTest, EnterMovesOnAndPressesOkOnlyWhereItHasTheFocus) {
     EXPECT_EQ(in.count(), 1);
 }
 
+// A try refused by keyboard leaves the focus in the emptied password box, so the password typed
+// again goes there and Enter, Enter logs in (the focus stayed on "ตกลง" and the typing was lost).
+TEST_F(LoginScreenTest, AfterARefusedTryThePasswordIsTypedAgainInItsBox) {
+    QSignalSpy in(login.get(), &LoginScreen::logged_in);
+    Ui::LoginScreen& f = login->form();
+    QApplication::setActiveWindow(login.get());
+    f.user_name->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(f.user_name, "administrator");
+    QTest::keyClick(f.user_name, Qt::Key_Return);
+    QTest::keyClicks(f.password, "wrong");
+    QTest::keyClick(f.password, Qt::Key_Return);
+    QTest::keyClick(f.ok_button, Qt::Key_Return);
+    ASSERT_EQ(login->model().attempts(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), f.password);
+    QTest::keyClicks(QApplication::focusWidget(), "s3cret-pass");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(in.count(), 1);
+}
+
 TEST_F(LoginScreenTest, TabFromPasswordGoesToOk) {
     QApplication::setActiveWindow(login.get());
     login->form().password->setFocus(Qt::OtherFocusReason);
