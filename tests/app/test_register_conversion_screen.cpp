@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "app/register_conversion_screen.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "register/reading.h"
 #include "screens/dialogs.h"
@@ -60,12 +61,14 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         ASSERT_TRUE(f.receive_button->isEnabled());
         EXPECT_TRUE(f.receive_button->toolTip().isEmpty());
         QTest::mouseClick(f.receive_button, Qt::LeftButton);
+        testing::expect_fits_window(&screen, "received");
         EXPECT_FALSE(f.browse_button->isEnabled());
         EXPECT_TRUE(f.check_button->isEnabled());
         EXPECT_EQ(f.count_label->text(), "ข้อมูลที่แปลงมีผลไม่สมบูรณ์ จำนวน 1 ราย");
         ASSERT_EQ(f.person_grid->topLevelItemCount(), 1);
         EXPECT_EQ(f.person_grid->topLevelItem(0)->text(0), "3100100000044");
         QTest::mouseClick(f.show_all_button, Qt::LeftButton);
+        testing::expect_fits_window(&screen, "all shown");
         EXPECT_EQ(f.person_grid->topLevelItemCount(), 3);
         EXPECT_TRUE(f.import_button->isEnabled());
         EXPECT_TRUE(f.export_button->isEnabled());
