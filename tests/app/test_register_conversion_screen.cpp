@@ -2,6 +2,7 @@
 // the model.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -28,7 +29,21 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         Ui::RegisterConversionScreen& f = screen.form();
         EXPECT_EQ(f.step1_label->text(), "1");
         EXPECT_EQ(f.step5_label->text(), "5");
-        EXPECT_EQ(f.format_txt->text(), "ไฟล์เท็กซ์ (txt)");
+        EXPECT_EQ(testing::without_mnemonic(f.format_txt->text()), "ไฟล์เท็กซ์ (txt)");
+        // The format's choices and the kind's box have keys of their own, as every other
+        // caption of the window has.
+        QStringList keys;
+        for (QString text : {f.format_txt->text(), f.format_xls->text(), f.kind_label->text(),
+                             f.receive_button->text(), f.check_button->text(),
+                             f.show_all_button->text(), f.import_button->text(),
+                             f.export_button->text(), f.replace_box->text(),
+                             f.close_button->text()}) {
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            EXPECT_FALSE(key.isEmpty()) << text.toStdString();
+            EXPECT_FALSE(keys.contains(key.toString())) << text.toStdString();
+            keys << key.toString();
+        }
+        EXPECT_EQ(f.kind_label->buddy(), f.kind_list);
         EXPECT_TRUE(f.format_xls->isChecked());
         EXPECT_EQ(f.kind_list->currentText(), "บำนาญ");
         EXPECT_TRUE(f.replace_box->isChecked());
