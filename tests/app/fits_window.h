@@ -1,6 +1,7 @@
 // A window keeps the size it opened with (the window manager draws no resize strip), so what an
 // action shows in it must find room there: every shown control lies wholly inside the window and
 // gets at least the room its contents need, and the window's layout needs no more than the window.
+// A control the action disabled says why in its tooltip.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ inline void expect_fits_window(QWidget* window, const char* when) {
         if (!control || w->parentWidget()->inherits("QAbstractScrollArea")) continue;
         if (qobject_cast<QAbstractItemView*>(w->parentWidget())) continue;  // an editor in a cell
         const QString name = w->objectName() + QStringLiteral(" ") + w->metaObject()->className();
+        if (!w->isEnabled() && w->toolTip().isEmpty() && !qobject_cast<QLabel*>(w) &&
+            (!w->parentWidget() || w->parentWidget()->isEnabled()))
+            ADD_FAILURE() << when << ": disabled without why: " << name.toStdString() << " "
+                          << w->property("text").toString().toStdString();
         const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
         EXPECT_TRUE(inside.contains(at)) << when << ": " << name.toStdString() << " at "
                                          << at.x() << "," << at.y() << " " << at.width() << "x"
