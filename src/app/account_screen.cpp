@@ -39,6 +39,9 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
             [this](int index) { act([&] { model_.select(static_cast<std::size_t>(index)); }); });
     const A& m = model_;
     auto boxes = [&m] { return m.boxes_enabled(); };
+    auto edit_first = [] { return A::kEditFirst; };
+    // Outside edit mode only an administrator edits, adds or deletes; in it, save or cancel.
+    auto why_not_button = [&m] { return m.cancel_enabled() ? A::kFinishFirst : A::kAdminOnly; };
     // "บันทึก" and "ลบ" write the accounts table: each is one job.
     bind(A::kCaption, {{.widget = ui_->user_name_label, .caption = A::kUserNameBox},
                        {.widget = ui_->password_label, .caption = A::kPasswordBox},
@@ -46,33 +49,44 @@ AccountScreen::AccountScreen(screens::Session& session, screens::Dialogs& dialog
                        {.widget = ui_->first_name_label, .caption = A::kFirstNameBox},
                        {.widget = ui_->last_name_label, .caption = A::kLastNameBox},
                        {.widget = ui_->picture_label, .caption = A::kPictureBox},
-                       {.widget = ui_->user_name, .enabled = boxes},
-                       {.widget = ui_->password, .enabled = boxes},
-                       {.widget = ui_->first_name, .enabled = boxes},
-                       {.widget = ui_->last_name, .enabled = boxes},
-                       {.widget = ui_->level, .enabled = [&m] { return m.level_enabled(); }},
+                       {.widget = ui_->user_name, .enabled = boxes, .why_not = edit_first},
+                       {.widget = ui_->password, .enabled = boxes, .why_not = edit_first},
+                       {.widget = ui_->first_name, .enabled = boxes, .why_not = edit_first},
+                       {.widget = ui_->last_name, .enabled = boxes, .why_not = edit_first},
+                       {.widget = ui_->level,
+                        .enabled = [&m] { return m.level_enabled(); },
+                        .why_not = [] { return A::kLevelFixed; }},
                        {.widget = ui_->picture_button,
                         .enabled = [&m] { return m.picture_button_enabled(); },
+                        .why_not = edit_first,
                         .action = [this] { model_.choose_picture(); }},
                        {.widget = ui_->edit_button,
                         .caption = A::kEdit,
                         .enabled = [&m] { return m.edit_enabled(); },
+                        .why_not = why_not_button,
                         .visible = [&m] { return m.edit_visible(); },
                         .action = [this] { model_.edit(); }},
                        {.widget = ui_->add_button,
                         .caption = A::kAdd,
                         .enabled = [&m] { return m.add_enabled(); },
+                        .why_not = why_not_button,
                         .visible = [&m] { return m.add_visible(); },
                         .action = [this] { model_.add(); }},
                        {.widget = ui_->delete_button,
                         .caption = A::kDelete,
                         .enabled = [&m] { return m.delete_enabled(); },
+                        .why_not =
+                            [&m] {
+                                if (m.cancel_enabled()) return A::kFinishFirst;
+                                return m.add_enabled() ? A::kLastAccount : A::kAdminOnly;
+                            },
                         .action = [this] { model_.remove(); },
                         .job = Job::Changes},
                        {.widget = ui_->close_button, .caption = A::kClose},
                        {.widget = ui_->save_button,
                         .caption = A::kSave,
                         .enabled = [&m] { return m.save_enabled(); },
+                        .why_not = [] { return A::kSaveNeeds; },
                         .visible = [&m] { return m.save_visible(); },
                         .action = [this] { model_.save(); },
                         .job = Job::Changes},

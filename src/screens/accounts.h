@@ -44,6 +44,13 @@ class Accounts {
     static constexpr const char* kSave = captions::kSave;
     static constexpr const char* kCancel = captions::kCancel;
     static constexpr const char* kClose = captions::kClose;
+    // Why a control is disabled (its tooltip meanwhile).
+    static constexpr const char* kEditFirst = "กด แก้ไข หรือ เพิ่ม ก่อน";
+    static constexpr const char* kFinishFirst = "กด บันทึก หรือ ยกเลิก ก่อน";
+    static constexpr const char* kLevelFixed = "ประเภทของผู้ใช้เปลี่ยนไม่ได้";
+    static constexpr const char* kSaveNeeds = "ใส่ชื่อผู้ใช้ ชื่อ และนามสกุล (ผู้ใช้ใหม่ใส่รหัสผ่านด้วย) ก่อน";
+    static constexpr const char* kAdminOnly = "เฉพาะผู้ดูแลระบบ";
+    static constexpr const char* kLastAccount = "ต้องเหลือผู้ใช้ระบบอย่างน้อยหนึ่งคน";
 
     // Takes the menu lock, opens `user` shared and shows the logged-in account (ecode == xecode;
     // the first visible account when there is none). A table that cannot be opened throws

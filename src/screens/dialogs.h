@@ -16,9 +16,9 @@
 namespace kelvara::screens {
 
 // Titles of the kinds of message box.
-inline constexpr std::string_view kNoticeTitle = "แจ้งให้ทราบ";     // one OK button
-inline constexpr std::string_view kConfirmTitle = "โปรดยืนยัน";     // Yes and No
-inline constexpr std::string_view kErrorTitle = "ข้อผิดพลาด";  // the error routine's box
+inline constexpr std::string_view kNoticeTitle = "แจ้งให้ทราบ";  // one OK button
+inline constexpr std::string_view kConfirmTitle = "โปรดยืนยัน";  // Yes and No
+inline constexpr std::string_view kErrorTitle = "ข้อผิดพลาด";    // the error routine's box
 
 // The text of a message box: the message with a run of blanks on both sides.
 std::string padded(std::string_view text);

@@ -10,16 +10,35 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QWidget>
+#include <map>
 
 namespace kelvara::testing {
 
+// No two captions of a window underline the same key.
+inline void expect_unique_mnemonics(QWidget* window, const char* when) {
+    std::map<QString, QString> owner;
+    auto take = [&](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty()) return;
+        const auto [at, fresh] = owner.emplace(key.toString(), text);
+        EXPECT_TRUE(fresh) << when << ": " << text.toStdString() << " and "
+                           << at->second.toStdString();
+    };
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->window() == window && b->isVisibleTo(window)) take(b->text());
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->window() == window && l->buddy() && l->isVisibleTo(window)) take(l->text());
+}
+
 inline void expect_fits_window(QWidget* window, const char* when) {
     QApplication::processEvents();
+    expect_unique_mnemonics(window, when);
     if (QLayout* layout = window->layout()) {
         layout->activate();
         const QSize need = layout->totalMinimumSize();
@@ -40,10 +59,9 @@ inline void expect_fits_window(QWidget* window, const char* when) {
             ADD_FAILURE() << when << ": disabled without why: " << name.toStdString() << " "
                           << w->property("text").toString().toStdString();
         const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(inside.contains(at)) << when << ": " << name.toStdString() << " at "
-                                         << at.x() << "," << at.y() << " " << at.width() << "x"
-                                         << at.height() << " outside " << inside.width() << "x"
-                                         << inside.height();
+        EXPECT_TRUE(inside.contains(at)) << when << ": " << name.toStdString() << " at " << at.x()
+                                         << "," << at.y() << " " << at.width() << "x" << at.height()
+                                         << " outside " << inside.width() << "x" << inside.height();
         // What the control needs: a wrapped label its height at its width, others their least
         // size (a button its caption, a box a few characters).
         QSize least = w->minimumSizeHint();

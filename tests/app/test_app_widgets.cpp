@@ -38,6 +38,7 @@
 #include "app/qt_text.h"
 #include "app_root.h"
 #include "enter_on_boxes.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "screens/first_start.h"
@@ -352,6 +353,7 @@ TEST_F(LoginScreenTest, AfterARefusedTryThePasswordIsTypedAgainInItsBox) {
     QTest::keyClick(f.ok_button, Qt::Key_Return);
     ASSERT_EQ(login->model().attempts(), 1);
     EXPECT_EQ(QApplication::focusWidget(), f.password);
+    testing::expect_fits_window(login.get(), "after a refused try");
     QTest::keyClicks(QApplication::focusWidget(), "s3cret-pass");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -393,6 +395,7 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     QTest::mouseClick(f.add_button, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(screen->size(), size);
+    testing::expect_fits_window(screen, "adding an account");
     EXPECT_TRUE(screen->model().edit_mode());
     EXPECT_TRUE(f.user_name->isEnabled());
     EXPECT_FALSE(f.save_button->isEnabled());
@@ -549,6 +552,7 @@ TEST(FirstStartTest, PasswordTwiceThenTheDemoOfficeThenTheLogin) {
         EXPECT_TRUE(password.password_box()->text().isEmpty());
         EXPECT_TRUE(password.isVisible());
         EXPECT_FALSE(accounts::admin_password_digest());
+        testing::expect_fits_window(&password, "a refused password");
     }
     QTest::keyClicks(password.password_box(), "new-pass-1");
     QTest::keyClicks(password.repeat_box(), "new-pass-1");
@@ -567,6 +571,7 @@ TEST(FirstStartTest, PasswordTwiceThenTheDemoOfficeThenTheLogin) {
     QTest::mouseClick(choice.from_archive_button(), Qt::LeftButton);
     EXPECT_EQ(restores, 1);
     EXPECT_TRUE(choice.isVisible());  // back at the choice, the program still there
+    testing::expect_fits_window(&choice, "back at the choice");
     QTest::mouseClick(choice.demo_button(), Qt::LeftButton);
     EXPECT_EQ(choice.result(), QDialog::Accepted) << dialogs.last();
     EXPECT_TRUE(start.has_datecfg);

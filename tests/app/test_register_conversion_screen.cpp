@@ -33,11 +33,11 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         // The format's choices and the kind's box have keys of their own, as every other
         // caption of the window has.
         QStringList keys;
-        for (QString text : {f.format_txt->text(), f.format_xls->text(), f.kind_label->text(),
-                             f.receive_button->text(), f.check_button->text(),
-                             f.show_all_button->text(), f.import_button->text(),
-                             f.export_button->text(), f.replace_box->text(),
-                             f.close_button->text()}) {
+        for (QString text :
+             {f.format_txt->text(), f.format_xls->text(), f.kind_label->text(),
+              f.receive_button->text(), f.check_button->text(), f.show_all_button->text(),
+              f.import_button->text(), f.export_button->text(), f.replace_box->text(),
+              f.close_button->text()}) {
             const QKeySequence key = QKeySequence::mnemonic(text);
             EXPECT_FALSE(key.isEmpty()) << text.toStdString();
             EXPECT_FALSE(keys.contains(key.toString())) << text.toStdString();
