@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "app/history_screen.h"
 #include "base/clock.h"
 #include "cli/commands.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "reports/report.h"
 #include "screens/dialogs.h"
@@ -44,6 +46,17 @@ TEST_F(SafetyScreenTest, TheListingFiltersAndSorts) {
     const int all = screen.grid()->rowCount();
     ASSERT_GT(all, 0);
     EXPECT_EQ(screen.grid()->horizontalHeaderItem(3)->text(), QString::fromUtf8("การทำงาน"));
+    // Each filter box's caption is its buddy and underlines a key of its own.
+    for (QLineEdit* box :
+         {screen.month_box(), screen.person_box(), screen.item_box(), screen.account_box()}) {
+        QLabel* caption = nullptr;
+        for (QLabel* l : screen.findChildren<QLabel*>())
+            if (l->buddy() == box) caption = l;
+        ASSERT_NE(caption, nullptr);
+        EXPECT_FALSE(QKeySequence::mnemonic(caption->text()).isEmpty())
+            << caption->text().toStdString();
+    }
+    testing::expect_unique_mnemonics(&screen, "the audit listing");
 
     screen.person_box()->setText(kSomchai);
     screen.item_box()->setText("d01");
