@@ -132,6 +132,15 @@ TEST_F(SafetyScreenTest, TheMonthHistoryComparesTwoMonthsAndShowsAPersonsYear) {
     EXPECT_EQ(screen.months_grid()->item(1, 0)->text(), QString("6903"));
     EXPECT_EQ(screen.earlier_box()->currentData().toString(), QString("6902"));
     EXPECT_EQ(screen.later_box()->currentData().toString(), QString("6903"));
+    // The months' boxes are reached by their captions' keys, each a key of its own.
+    int buddies = 0;
+    for (QLabel* l : screen.findChildren<QLabel*>())
+        if (l->buddy() == screen.earlier_box() || l->buddy() == screen.later_box()) {
+            ++buddies;
+            EXPECT_FALSE(QKeySequence::mnemonic(l->text()).isEmpty()) << l->text().toStdString();
+        }
+    EXPECT_EQ(buddies, 2);
+    testing::expect_unique_mnemonics(&screen, "the month history");
     // The last two months are compared as the screen shows.
     QTest::qWait(50);
     ASSERT_GT(screen.totals_grid()->rowCount(), 0);
