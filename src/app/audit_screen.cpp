@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "app/grid_columns.h"
 #include "app/qt_text.h"
@@ -20,12 +21,17 @@ AuditScreen::AuditScreen(screens::Dialogs& dialogs, QWidget* parent)
     : StepScreen(dialogs, parent), model_(dialogs) {
     setWindowTitle(qs(A::kCaption));
     auto* filters = new QHBoxLayout;
+    // Each box's caption is its buddy, so that Alt with the caption's key goes to the box.
+    std::vector<Control> captions;
     auto box = [&](const char* caption, int width, const char* tip) {
         auto* edit = new QLineEdit(this);
         edit->setMaximumWidth(width);
         edit->setToolTip(qs(tip));
-        filters->addWidget(new QLabel(qs(caption), this));
+        auto* label = new QLabel(this);
+        label->setBuddy(edit);
+        filters->addWidget(label);
         filters->addWidget(edit);
+        captions.push_back({.widget = label, .caption = caption});
         return edit;
     };
     month_ = box(A::kMonthCaption, 70, A::kMonthTip);
@@ -69,14 +75,16 @@ AuditScreen::AuditScreen(screens::Dialogs& dialogs, QWidget* parent)
     layout->addLayout(bottom);
 
     // The listing only reads the audit trail: no action of it is a job.
-    bind(A::kCaption,
-         {{.widget = show, .caption = A::kShowCaption, .action = [this] { show_records(); }},
-          {.widget = print_,
-           .caption = A::kPrintCaption,
-           .enabled = [this] { return !model_.records().empty(); },
-           .why_not = [] { return A::kNothingToPrint; },
-           .action = [this] { print(); }},
-          {.widget = close, .caption = A::kCloseCaption}});
+    std::vector<Control> controls = {
+        {.widget = show, .caption = A::kShowCaption, .action = [this] { show_records(); }},
+        {.widget = print_,
+         .caption = A::kPrintCaption,
+         .enabled = [this] { return !model_.records().empty(); },
+         .why_not = [] { return A::kNothingToPrint; },
+         .action = [this] { print(); }},
+        {.widget = close, .caption = A::kCloseCaption}};
+    controls.insert(controls.end(), captions.begin(), captions.end());
+    bind(A::kCaption, std::move(controls));
     connect(close, &QPushButton::clicked, this, &AuditScreen::reject);
     show_records();
 }

@@ -43,7 +43,9 @@ BankScreenDialog::BankScreenDialog(screens::Session& session, screens::Dialogs& 
     // "บันทึก" and "ลบ" write bank, each as one job ("บันทึก" with the closing steps when the
     // branch's role changed and the screen closes); the other buttons only move within it.
     std::vector<Control> controls = {
-        {.widget = ui_->grid, .enabled = [&m] { return m.grid_enabled(); }},
+        {.widget = ui_->grid,
+         .enabled = [&m] { return m.grid_enabled(); },
+         .why_not = because(B::kInEdit)},
         {.widget = ui_->ktb_only, .caption = B::kKtbOnlyCaption},
         {.widget = ui_->edit_button,
          .caption = captions::kEdit,

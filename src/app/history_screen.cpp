@@ -96,10 +96,18 @@ HistoryScreen::HistoryScreen(screens::Dialogs& dialogs, QWidget* parent)
     compare_ = new QPushButton(this);
     print_ = new QPushButton(this);
     print_->setAutoDefault(false);
+    // Each box's caption is its buddy, bound below, so that Alt with its key goes to the box.
+    auto caption_of = [](QWidget* box, QWidget* parent) {
+        auto* label = new QLabel(parent);
+        label->setBuddy(box);
+        return label;
+    };
+    QLabel* earlier_label = caption_of(earlier_, this);
+    QLabel* later_label = caption_of(later_, this);
     auto* choose = new QHBoxLayout;
-    choose->addWidget(new QLabel(qs(H::kEarlierCaption), this));
+    choose->addWidget(earlier_label);
     choose->addWidget(earlier_);
-    choose->addWidget(new QLabel(qs(H::kLaterCaption), this));
+    choose->addWidget(later_label);
     choose->addWidget(later_);
     choose->addWidget(compare_);
     choose->addWidget(print_);
@@ -129,10 +137,12 @@ HistoryScreen::HistoryScreen(screens::Dialogs& dialogs, QWidget* parent)
     show_person_ = new QPushButton(year_page);
     person_name_ = new QLabel(year_page);
     person_grid_ = make_grid(year_page);
+    QLabel* pcode_label = caption_of(pcode_, year_page);
+    QLabel* year_label = caption_of(year_, year_page);
     auto* person_row = new QHBoxLayout;
-    person_row->addWidget(new QLabel(qs(H::kPcodeCaption), year_page));
+    person_row->addWidget(pcode_label);
     person_row->addWidget(pcode_);
-    person_row->addWidget(new QLabel(qs(H::kYearCaption), year_page));
+    person_row->addWidget(year_label);
     person_row->addWidget(year_);
     person_row->addWidget(show_person_);
     person_row->addWidget(person_name_);
@@ -176,7 +186,11 @@ HistoryScreen::HistoryScreen(screens::Dialogs& dialogs, QWidget* parent)
                         .enabled = [this] { return model_.person_tip().empty(); },
                         .why_not = [this] { return model_.person_tip(); },
                         .action = [this] { show_person(); }},
-                       {.widget = close, .caption = H::kCloseCaption}});
+                       {.widget = close, .caption = H::kCloseCaption},
+                       {.widget = earlier_label, .caption = H::kEarlierCaption},
+                       {.widget = later_label, .caption = H::kLaterCaption},
+                       {.widget = pcode_label, .caption = H::kPcodeCaption},
+                       {.widget = year_label, .caption = H::kYearCaption}});
     connect(close, &QPushButton::clicked, this, &HistoryScreen::reject);
     auto months_chosen = [this] {
         model_.set_months(utf8(earlier_->currentData().toString()),

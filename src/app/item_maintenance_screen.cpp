@@ -43,15 +43,29 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
     on_index_chosen(ui_->unit_list, [this](std::size_t i) { act([&] { model_.set_unit(i); }); });
     const ItemMaintenance& m = model_;
     auto deduction = [&m] { return m.deduction_controls_visible(); };
+    // While an item is added, changed or deleted the list and the other buttons wait for
+    // "บันทึก" or "ยกเลิก"; D01 and P01 are never deleted nor renamed.
+    auto finish_first = [] { return M::kFinishFirst; };
+    auto why_fixed = [&m] {
+        if (!m.add_enabled()) return M::kFinishFirst;
+        const std::string code = m.selected_code();
+        return code == "D01" || code == "P01" ? M::kFixedItem : M::kPickFirst;
+    };
     // Only "บันทึก" writes the catalogue (an addition, a change or a deletion waits in the
     // buffer until then): it is the one job.
     bind(M::kCaption,
          {{.widget = ui_->side_label, .caption = M::kSideCaption},
-          {.widget = ui_->side_list, .enabled = [&m] { return m.side_list_enabled(); }},
-          {.widget = ui_->item_list, .enabled = [&m] { return m.item_list_enabled(); }},
+          {.widget = ui_->side_list,
+           .enabled = [&m] { return m.side_list_enabled(); },
+           .why_not = finish_first},
+          {.widget = ui_->item_list,
+           .enabled = [&m] { return m.item_list_enabled(); },
+           .why_not = finish_first},
           {.widget = ui_->old_name_label, .caption = M::kOldNameCaption},
           {.widget = ui_->new_name_label, .caption = M::kNewNameCaption},
-          {.widget = ui_->new_name, .enabled = [&m] { return m.new_name_enabled(); }},
+          {.widget = ui_->new_name,
+           .enabled = [&m] { return m.new_name_enabled(); },
+           .why_not = why_fixed},
           {.widget = ui_->bank_label, .caption = M::kBankCaption, .visible = deduction},
           {.widget = ui_->bank_list,
            .enabled = [&m] { return m.bank_enabled(); },
@@ -61,18 +75,24 @@ ItemMaintenanceScreen::ItemMaintenanceScreen(screens::Session& session, screens:
            .enabled = [&m] { return m.account_enabled(); },
            .visible = deduction},
           {.widget = ui_->rate_label, .caption = M::kRateCaption, .visible = deduction},
-          {.widget = ui_->rate, .enabled = [&m] { return m.rate_enabled(); }, .visible = deduction},
+          {.widget = ui_->rate,
+           .enabled = [&m] { return m.rate_enabled(); },
+           .why_not = finish_first,
+           .visible = deduction},
           {.widget = ui_->unit_list,
            .enabled = [&m] { return m.unit_enabled(); },
+           .why_not = finish_first,
            .visible = deduction},
           {.widget = ui_->unit_label, .caption = M::kUnitCaption, .visible = deduction},
           {.widget = ui_->add_button,
            .caption = captions::kAdd,
            .enabled = [&m] { return m.add_enabled(); },
+           .why_not = finish_first,
            .action = [this] { model_.add(); }},
           {.widget = ui_->delete_button,
            .caption = captions::kDelete,
            .enabled = [&m] { return m.delete_enabled(); },
+           .why_not = why_fixed,
            .action = [this] { model_.remove(); }},
           {.widget = ui_->save_button,
            .caption = captions::kSave,

@@ -83,6 +83,9 @@ void LoginScreen::step(const std::function<void()>& press) {
     if (ui_->password->text() != qs(model_.password)) ui_->password->setText(qs(model_.password));
     switch (outcome_) {
         case Login::Outcome::Stay:
+            // After a refused try the password is typed again: the focus waits in its box,
+            // not on "ตกลง", where the clerk's typing would go nowhere.
+            if (model_.attempts() > 0) ui_->password->setFocus(Qt::OtherFocusReason);
             break;
         case Login::Outcome::LoggedIn:
             hide();

@@ -72,7 +72,9 @@ PersonRegisterScreen::PersonRegisterScreen(screens::Session& session, screens::D
     // by the offer runs its own.
     controls.insert(
         controls.end(),
-        {{.widget = ui_->result_list, .enabled = [&m] { return m.list_enabled(); }},
+        {{.widget = ui_->result_list,
+          .enabled = [&m] { return m.list_enabled(); },
+          .why_not = [] { return P::kFinishFirst; }},
          {.widget = ui_->detail_code_label, .caption = P::kDetailCode},
          {.widget = ui_->detail_title_label, .caption = P::kDetailTitle},
          {.widget = ui_->detail_given_label, .caption = P::kDetailGiven},

@@ -25,9 +25,7 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
                        ui_->step5_label};
     for (int i = 0; i < 5; ++i) steps[i]->setText(QString::number(i + 1));
     ui_->format_label->setText(qs(RegisterConversion::kFormatCaption));
-    ui_->format_txt->setText(qs(RegisterConversion::format_list()[0].text));
-    ui_->format_xls->setText(qs(RegisterConversion::format_list()[1].text));
-    ui_->kind_label->setText(qs(RegisterConversion::kKindCaption));
+    ui_->kind_label->setBuddy(ui_->kind_list);
     for (const RegisterConversion::Choice& kind : RegisterConversion::kind_list())
         ui_->kind_list->addItem(qs(kind.text));
     ui_->file_label->setText(qs(RegisterConversion::kFileCaption));
@@ -85,7 +83,11 @@ RegisterConversionScreen::RegisterConversionScreen(screens::Session& session,
            .busy = R::kExportBusy,
            .job = Job::Changes},
           {.widget = ui_->replace_box, .caption = R::kReplaceCaption},
-          {.widget = ui_->close_button, .caption = R::kCloseCaption}});
+          {.widget = ui_->close_button, .caption = R::kCloseCaption},
+          // The register's format and kind are chosen by keyboard as well.
+          {.widget = ui_->format_txt, .caption = R::format_list()[0].text},
+          {.widget = ui_->format_xls, .caption = R::format_list()[1].text},
+          {.widget = ui_->kind_label, .caption = R::kKindCaption}});
     close_with(ui_->close_button);
 
     open_model(parent);

@@ -5,7 +5,7 @@
 // The catalogue and the ledger are held exclusively while the screen is open. Changes of mcode
 // wait in the catalogue's buffer until "บันทึก" keeps them; "ยกเลิก" and "ปิด" discard them, and
 // "จัดทำข้อมูล" keeps them first, so that a form never mixes stored and pending assignments. Once
-// the screen is open, every failure is reported in the "Error Message" box (number, dash, text)
+// the screen is open, every failure is reported in the error box (number, dash, text)
 // and the work goes on with its next step, as the office is used to; the two lists are written
 // together (one scope), the form after them.
 //
@@ -143,7 +143,7 @@ class CreditorForm {
     creditor::Listing listing_;
 };
 
-// The text of the "Error Message" box: the error's number, " - ", and its message.
+// The text of the error box: the error's number, " - ", and its message.
 std::string error_handler_text(const std::exception& e);
 
 }  // namespace kelvara::screens

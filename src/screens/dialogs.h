@@ -15,10 +15,10 @@
 
 namespace kelvara::screens {
 
-// Titles of the two kinds of message box.
-inline constexpr std::string_view kNoticeTitle = "แจ้งให้ทราบ";     // one OK button
-inline constexpr std::string_view kConfirmTitle = "โปรดยืนยัน";     // Yes and No
-inline constexpr std::string_view kErrorTitle = "Error Message";  // errHandler's box
+// Titles of the kinds of message box.
+inline constexpr std::string_view kNoticeTitle = "แจ้งให้ทราบ";  // one OK button
+inline constexpr std::string_view kConfirmTitle = "โปรดยืนยัน";  // Yes and No
+inline constexpr std::string_view kErrorTitle = "ข้อผิดพลาด";    // the error routine's box
 
 // The text of a message box: the message with a run of blanks on both sides.
 std::string padded(std::string_view text);
@@ -36,7 +36,7 @@ class Dialogs {
     virtual void notice(const std::string& text) = 0;
     // A confirmation ("โปรดยืนยัน", Yes/No); true for Yes.
     virtual bool confirm(const std::string& text) = 0;
-    // The box titled "Error Message" with one OK button.
+    // The error box ("ข้อผิดพลาด", OK).
     virtual void error_box(const std::string& text) = 0;
     // A file to open; `extensions` without dots ("xls", "txt"); std::nullopt when cancelled.
     // `start_folder` is where the file is expected (the register's download folder, the month

@@ -35,6 +35,10 @@ class ItemMaintenance {
     static constexpr const char* kAccountCaption = "เลขที่บัญชี";
     static constexpr const char* kRateCaption = "หักรายละ ";
     static constexpr const char* kUnitCaption = "( % ของ )";
+    // Why a control is disabled (its tooltip meanwhile).
+    static constexpr const char* kFinishFirst = "กด บันทึก หรือ ยกเลิก ก่อน";
+    static constexpr const char* kFixedItem = "รายการ D01 และ P01 เป็นรายการหลัก ลบหรือเปลี่ยนชื่อไม่ได้";
+    static constexpr const char* kPickFirst = "เลือกรายการในรายชื่อก่อน";
     // Widths as typed on this screen (CP874 characters).
     static constexpr int kNameWidth = 35;
     static constexpr int kAccountWidth = 15;

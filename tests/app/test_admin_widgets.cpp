@@ -10,6 +10,7 @@
 #include "app/bank_screen.h"
 #include "app/office_settings_screen.h"
 #include "app/working_month_screen.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "tests/admin/admin_root.h"
@@ -153,6 +154,7 @@ TEST_F(AdminWidgets, BankScreen) {
     QTest::mouseClick(f.edit_button, Qt::LeftButton);
     EXPECT_TRUE(f.name_box->isEnabled());
     EXPECT_FALSE(f.grid->isEnabled());
+    testing::expect_fits_window(&screen, "editing a bank");
     EXPECT_FALSE(f.close_button->isEnabled());
     f.name_box->selectAll();
     type(f.name_box, "ออมสิน สาขาตลาด");

@@ -38,6 +38,7 @@
 #include "app/qt_text.h"
 #include "app_root.h"
 #include "enter_on_boxes.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "screens/first_start.h"
@@ -338,6 +339,27 @@ TEST_F(LoginScreenTest, EnterMovesOnAndPressesOkOnlyWhereItHasTheFocus) {
     EXPECT_EQ(in.count(), 1);
 }
 
+// A try refused by keyboard leaves the focus in the emptied password box, so the password typed
+// again goes there and Enter, Enter logs in (the focus stayed on "ตกลง" and the typing was lost).
+TEST_F(LoginScreenTest, AfterARefusedTryThePasswordIsTypedAgainInItsBox) {
+    QSignalSpy in(login.get(), &LoginScreen::logged_in);
+    Ui::LoginScreen& f = login->form();
+    QApplication::setActiveWindow(login.get());
+    f.user_name->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(f.user_name, "administrator");
+    QTest::keyClick(f.user_name, Qt::Key_Return);
+    QTest::keyClicks(f.password, "wrong");
+    QTest::keyClick(f.password, Qt::Key_Return);
+    QTest::keyClick(f.ok_button, Qt::Key_Return);
+    ASSERT_EQ(login->model().attempts(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), f.password);
+    testing::expect_fits_window(login.get(), "after a refused try");
+    QTest::keyClicks(QApplication::focusWidget(), "s3cret-pass");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(in.count(), 1);
+}
+
 TEST_F(LoginScreenTest, TabFromPasswordGoesToOk) {
     QApplication::setActiveWindow(login.get());
     login->form().password->setFocus(Qt::OtherFocusReason);
@@ -373,6 +395,7 @@ TEST_F(LoginScreenTest, AccountScreenFromTheMenu) {
     QTest::mouseClick(f.add_button, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(screen->size(), size);
+    testing::expect_fits_window(screen, "adding an account");
     EXPECT_TRUE(screen->model().edit_mode());
     EXPECT_TRUE(f.user_name->isEnabled());
     EXPECT_FALSE(f.save_button->isEnabled());
@@ -555,6 +578,7 @@ TEST(FirstStartTest, PasswordTwiceThenTheDemoOfficeThenTheLogin) {
         EXPECT_TRUE(password.password_box()->text().isEmpty());
         EXPECT_TRUE(password.isVisible());
         EXPECT_FALSE(accounts::admin_password_digest());
+        testing::expect_fits_window(&password, "a refused password");
     }
     QTest::keyClicks(password.password_box(), "new-pass-1");
     QTest::keyClicks(password.repeat_box(), "new-pass-1");
@@ -573,6 +597,7 @@ TEST(FirstStartTest, PasswordTwiceThenTheDemoOfficeThenTheLogin) {
     QTest::mouseClick(choice.from_archive_button(), Qt::LeftButton);
     EXPECT_EQ(restores, 1);
     EXPECT_TRUE(choice.isVisible());  // back at the choice, the program still there
+    testing::expect_fits_window(&choice, "back at the choice");
     QTest::mouseClick(choice.demo_button(), Qt::LeftButton);
     EXPECT_EQ(choice.result(), QDialog::Accepted) << dialogs.last();
     EXPECT_TRUE(start.has_datecfg);

@@ -12,6 +12,7 @@
 
 #include "app/backup_screen.h"
 #include "backup/backup.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "support/data_folder.h"
@@ -70,6 +71,7 @@ TEST_F(BackupScreens, BackupScreenChoosesAFolderBacksUpAndListsTheArchives) {
     QTest::mouseClick(f.folder_button, Qt::LeftButton);
     EXPECT_EQ(f.folder->text(), "C:\\out\\");
     QTest::mouseClick(f.ok_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "after the backup");
     EXPECT_EQ(f.result_line1->text(), "สำรองข้อมูลไว้ที่");
     EXPECT_EQ(f.result_line3->text(), "C:\\out\\BD691220.ZIP");
     EXPECT_TRUE(stdfs::exists(out / "BD691220.ZIP"));
@@ -99,6 +101,7 @@ TEST_F(BackupScreens, RestoreScreenShowsWhatTheArchiveHoldsBeforeOk) {
     const QSize opened = screen.size();
     dialogs.file_answers.push_back(bd);
     QTest::mouseClick(f.archive_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "archive chosen");
     EXPECT_EQ(f.archive->text().toStdString(), bd.string());
     EXPECT_TRUE(f.ok_button->isEnabled());
     ASSERT_GT(f.contents->topLevelItemCount(), 20);
@@ -115,6 +118,7 @@ TEST_F(BackupScreens, RestoreScreenShowsWhatTheArchiveHoldsBeforeOk) {
     EXPECT_TRUE(f.ok_button->isEnabled());
 
     QTest::mouseClick(f.ok_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "after the restore");
     EXPECT_NE(dialogs.last().find("เรียบร้อยแล้ว"), std::string::npos) << dialogs.last();
     EXPECT_FALSE(f.ok_button->isEnabled());
     EXPECT_EQ(f.archive->text(), "");

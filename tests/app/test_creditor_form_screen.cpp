@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/creditor_form_screen.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "tests/creditor/creditor_root.h"
 #include "ui_creditor_form_screen.h"
@@ -43,6 +44,9 @@ TEST_F(CreditorScreenBinding, GridJoinListAndPreparingThroughTheWidgets) {
     EXPECT_EQ(f.main_count->text(), "1");
 
     QTest::mouseClick(f.prepare_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "prepared");
+    EXPECT_EQ(f.item_grid->rowCount(), 2) << "the items stay listed after preparing";
+    EXPECT_EQ(f.main_count->text(), "1");
     EXPECT_TRUE(f.file_display->toPlainText().contains("ไฟล์ สรจ.6=  "));
     EXPECT_TRUE(std::filesystem::exists(store::month_folder("6903") / "สรจ6_6903.xls"));
     QTest::mouseClick(f.close_button, Qt::LeftButton);

@@ -17,6 +17,7 @@
 #include "app/detail_listing_screen.h"
 #include "app/report_preview.h"
 #include "app/salary_editing_screen.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "reportpaint/painter.h"
 #include "support/report_month.h"
@@ -59,6 +60,7 @@ TEST_F(DetailWindowTest, ShowsTheModelAndPrintsThroughIt) {
     EXPECT_EQ(dialogs.last(), screens::export_message(month("P036903.xls")));
     ui.printer_choice->click();
     QTest::mouseClick(ui.print_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "printed");
     ASSERT_EQ(dialogs.reports.size(), 1u);
     EXPECT_EQ(dialogs.reports[0].output, screens::ReportOutput::Printer);
 

@@ -13,6 +13,7 @@
 
 #include "app/item_maintenance_screen.h"
 #include "app/qt_dialogs.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "store/store.h"
@@ -78,6 +79,7 @@ TEST_F(ItemScreenBinding, ListsButtonsAndBoxesFollowTheModel) {
 
     // Add state, then save.
     QTest::mouseClick(f.add_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "adding an item");
     EXPECT_EQ(column(f.item_list, 0).back(), "P05");
     EXPECT_FALSE(f.close_button->isVisible());
     EXPECT_TRUE(f.cancel_button->isVisible());

@@ -16,6 +16,7 @@
 #include "app/qt_dialogs.h"
 #include "app/qt_text.h"
 #include "enter_on_boxes.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "store/store.h"
 #include "tests/screens/person_root.h"
@@ -85,6 +86,7 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
     // A given-name fragment.
     type_into(f.given_box, "ชาย");
     QTest::mouseClick(f.search_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "after a search");
     EXPECT_EQ(f.search_caption->text(), "ค้นตาม  ชื่อตัว  =  ชาย");
     EXPECT_EQ(view_column(f.result_list, 0), (QStringList{qs(kSomchai)}));
     EXPECT_EQ(view_column(f.result_list, 1), (QStringList{"นาย"}));
@@ -94,6 +96,7 @@ TEST_F(RegisterWindowTest, SearchEditDeleteAndAddThroughTheWidgets) {
 
     // Edit: the boxes open, the rest closes until Save.
     QTest::mouseClick(f.edit_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "editing");
     EXPECT_TRUE(f.detail_given->isEnabled());
     EXPECT_FALSE(f.search_button->isEnabled());
     EXPECT_FALSE(f.close_button->isEnabled());

@@ -2,10 +2,12 @@
 // the model.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "app/register_conversion_screen.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "register/reading.h"
 #include "screens/dialogs.h"
@@ -27,7 +29,21 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         Ui::RegisterConversionScreen& f = screen.form();
         EXPECT_EQ(f.step1_label->text(), "1");
         EXPECT_EQ(f.step5_label->text(), "5");
-        EXPECT_EQ(f.format_txt->text(), "ไฟล์เท็กซ์ (txt)");
+        EXPECT_EQ(testing::without_mnemonic(f.format_txt->text()), "ไฟล์เท็กซ์ (txt)");
+        // The format's choices and the kind's box have keys of their own, as every other
+        // caption of the window has.
+        QStringList keys;
+        for (QString text :
+             {f.format_txt->text(), f.format_xls->text(), f.kind_label->text(),
+              f.receive_button->text(), f.check_button->text(), f.show_all_button->text(),
+              f.import_button->text(), f.export_button->text(), f.replace_box->text(),
+              f.close_button->text()}) {
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            EXPECT_FALSE(key.isEmpty()) << text.toStdString();
+            EXPECT_FALSE(keys.contains(key.toString())) << text.toStdString();
+            keys << key.toString();
+        }
+        EXPECT_EQ(f.kind_label->buddy(), f.kind_list);
         EXPECT_TRUE(f.format_xls->isChecked());
         EXPECT_EQ(f.kind_list->currentText(), "บำนาญ");
         EXPECT_TRUE(f.replace_box->isChecked());
@@ -60,12 +76,14 @@ TEST_F(ConversionBinding, CaptionsStepsAndButtonsFollowTheModel) {
         ASSERT_TRUE(f.receive_button->isEnabled());
         EXPECT_TRUE(f.receive_button->toolTip().isEmpty());
         QTest::mouseClick(f.receive_button, Qt::LeftButton);
+        testing::expect_fits_window(&screen, "received");
         EXPECT_FALSE(f.browse_button->isEnabled());
         EXPECT_TRUE(f.check_button->isEnabled());
         EXPECT_EQ(f.count_label->text(), "ข้อมูลที่แปลงมีผลไม่สมบูรณ์ จำนวน 1 ราย");
         ASSERT_EQ(f.person_grid->topLevelItemCount(), 1);
         EXPECT_EQ(f.person_grid->topLevelItem(0)->text(0), "3100100000044");
         QTest::mouseClick(f.show_all_button, Qt::LeftButton);
+        testing::expect_fits_window(&screen, "all shown");
         EXPECT_EQ(f.person_grid->topLevelItemCount(), 3);
         EXPECT_TRUE(f.import_button->isEnabled());
         EXPECT_TRUE(f.export_button->isEnabled());

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "app/history_screen.h"
 #include "base/clock.h"
 #include "cli/commands.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "reports/report.h"
 #include "screens/dialogs.h"
@@ -44,6 +46,17 @@ TEST_F(SafetyScreenTest, TheListingFiltersAndSorts) {
     const int all = screen.grid()->rowCount();
     ASSERT_GT(all, 0);
     EXPECT_EQ(screen.grid()->horizontalHeaderItem(3)->text(), QString::fromUtf8("การทำงาน"));
+    // Each filter box's caption is its buddy and underlines a key of its own.
+    for (QLineEdit* box :
+         {screen.month_box(), screen.person_box(), screen.item_box(), screen.account_box()}) {
+        QLabel* caption = nullptr;
+        for (QLabel* l : screen.findChildren<QLabel*>())
+            if (l->buddy() == box) caption = l;
+        ASSERT_NE(caption, nullptr);
+        EXPECT_FALSE(QKeySequence::mnemonic(caption->text()).isEmpty())
+            << caption->text().toStdString();
+    }
+    testing::expect_unique_mnemonics(&screen, "the audit listing");
 
     screen.person_box()->setText(kSomchai);
     screen.item_box()->setText("d01");
@@ -119,6 +132,15 @@ TEST_F(SafetyScreenTest, TheMonthHistoryComparesTwoMonthsAndShowsAPersonsYear) {
     EXPECT_EQ(screen.months_grid()->item(1, 0)->text(), QString("6903"));
     EXPECT_EQ(screen.earlier_box()->currentData().toString(), QString("6902"));
     EXPECT_EQ(screen.later_box()->currentData().toString(), QString("6903"));
+    // The months' boxes are reached by their captions' keys, each a key of its own.
+    int buddies = 0;
+    for (QLabel* l : screen.findChildren<QLabel*>())
+        if (l->buddy() == screen.earlier_box() || l->buddy() == screen.later_box()) {
+            ++buddies;
+            EXPECT_FALSE(QKeySequence::mnemonic(l->text()).isEmpty()) << l->text().toStdString();
+        }
+    EXPECT_EQ(buddies, 2);
+    testing::expect_unique_mnemonics(&screen, "the month history");
     // The last two months are compared as the screen shows.
     QTest::qWait(50);
     ASSERT_GT(screen.totals_grid()->rowCount(), 0);

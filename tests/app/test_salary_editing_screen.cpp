@@ -18,6 +18,7 @@
 #include "base/money.h"
 #include "base/paths.h"
 #include "demo/office.h"
+#include "fits_window.h"
 #include "ledger/ledger.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
@@ -88,9 +89,11 @@ TEST_F(SalaryWindowTest, ShowsTheModelAndActsThroughIt) {
 
     // Compute all: P02's empty table leaves the column at 0.
     QTest::mouseClick(ui.compute_all_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "opened");
     EXPECT_EQ(ui.deduction_list->item(1, 1)->text(), "0.00");
     EXPECT_EQ(ui.balance_total->text(), "12,345.67");
     EXPECT_EQ(ui.progress_text->text(), "99 %");
+    testing::expect_fits_window(&screen, "after compute all");
     EXPECT_FALSE(ui.progress_bar->isVisibleTo(&screen));
 
     EXPECT_TRUE(session.menu_locked);

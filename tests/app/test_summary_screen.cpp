@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "app/summary_screen.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "support/report_month.h"
 #include "ui_summary_screen.h"
@@ -83,6 +84,7 @@ TEST_F(SummaryWindowTest, ShowsTheModelAndActsThroughIt) {
     EXPECT_NE(dialogs.last().find("ส่งออกไฟล์ไว้ที่โฟล์เดอร์"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(month("School/S6903_101.xls")));
     QTest::mouseClick(ui.print_list_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "listed");
     EXPECT_TRUE(std::filesystem::exists(root_ / "Dunafel_Desc6903.xls"));
 
     EXPECT_TRUE(session.menu_locked);

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/year_end_screen.h"
+#include "fits_window.h"
 #include "qt_app.h"
 #include "screens/dialogs.h"
 #include "tests/yearend/year_fixture.h"
@@ -43,6 +44,7 @@ TEST_F(YearScreenTest, TotalsTheYearAndHandsOverTheDocuments) {
     EXPECT_EQ(QApplication::focusWidget(), ui.total_button);
 
     QTest::mouseClick(ui.total_button, Qt::LeftButton);
+    testing::expect_fits_window(&screen, "totalled");
     ASSERT_TRUE(screen.model().totals().has_value()) << dialogs_.last();
     EXPECT_NE(dialogs_.last().find("มิถุนายน 2569"), std::string::npos) << dialogs_.last();
     EXPECT_TRUE(ui.notice_label->text().contains(QString::fromUtf8("มิถุนายน 2569")));

@@ -12,6 +12,7 @@
 
 #include "base/cp874.h"
 #include "base/error.h"
+#include "base/paths.h"
 #include "sheet/workbook.h"
 #include "sheet/xls_writer.h"
 #include "support/outside.h"
@@ -106,7 +107,7 @@ TEST_F(WorkbookTest, PastTheLimitItIsAnXlsxOfTheSameStemThatOpenpyxlReads) {
 // An entry of a ZIP archive, whole ("" when it is not there).
 std::string zip_entry(const stdfs::path& archive, const char* name) {
     int error = 0;
-    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    zip_t* za = zip_open(paths::utf8_of(archive).c_str(), ZIP_RDONLY, &error);
     if (!za) return {};
     std::string out;
     zip_stat_t st;
