@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QProgressDialog>
 
+#include "app/qt_text.h"
+#include "screens/captions.h"
+
 namespace kelvara::app {
 
 namespace {
@@ -12,7 +15,7 @@ Busy* showing = nullptr;
 Busy::Busy(QWidget* over, const QString& text) {
     focus_before_ = QApplication::focusWidget();
     dialog_ = new QProgressDialog(text, QString(), 0, 0, over);
-    dialog_->setWindowTitle(QStringLiteral("กรุณารอสักครู่"));
+    dialog_->setWindowTitle(qs(screens::captions::kPleaseWait));
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setCancelButton(nullptr);
     dialog_->setMinimumDuration(0);

@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/platform.h"
+#include "screens/shell.h"
 
 namespace kelvara::app {
 
@@ -31,10 +32,6 @@ std::unique_ptr<DataFolderHold> DataFolderHold::take() {
     return std::unique_ptr<DataFolderHold>(new DataFolderHold(h));
 }
 
-std::string data_in_use_message() {
-    return "ข้อมูลในโฟลเดอร์ " + paths::root().string() +
-           " กำลังใช้งานอยู่ในโปรแกรม Kelvara อีกหน้าต่างหนึ่ง กรุณาใช้งานต่อในหน้าต่างนั้น "
-           "หรือปิดหน้าต่างนั้นก่อนแล้วเปิดโปรแกรมใหม่";
-}
+std::string data_in_use_message() { return screens::data_in_use_text(paths::root()); }
 
 }  // namespace kelvara::app

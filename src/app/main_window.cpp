@@ -97,8 +97,8 @@ MainWindow::MainWindow(screens::Session& session, screens::Dialogs& dialogs, QWi
 void MainWindow::refresh_status() {
     screens::StatusLine line = screens::status_line(session_);
     status_month_->setText(qs(line.month));
-    status_user_->setText(QStringLiteral("ผู้ใช้: ") + qs(line.user));
-    status_folder_->setText(QStringLiteral("ข้อมูล: ") + qs(line.data_folder));
+    status_user_->setText(qs(screens::kUserPrefix + line.user));
+    status_folder_->setText(qs(screens::kDataFolderPrefix + line.data_folder));
     status_folder_->setToolTip(qs(line.data_folder));
 }
 
@@ -258,8 +258,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (session_.menu_locked) {
         event->ignore();
         const QString open = open_screen_ ? open_screen_->windowTitle() : QString();
-        dialogs_.notice(open.isEmpty() ? std::string("ปิดหน้าจอที่เปิดอยู่ก่อนออกจากโปรแกรม")
-                                       : "ปิดหน้าจอ \"" + utf8(open) + "\" ก่อนออกจากโปรแกรม");
+        dialogs_.notice(screens::close_screens_first(utf8(open)));
         return;
     }
     event->accept();

@@ -26,22 +26,22 @@
 #include "reportpaint/painter.h"
 #include "reportpaint/pdf_file.h"
 #include "screens/dialogs.h"
+#include "screens/report_viewer.h"
 
 namespace kelvara::app {
 
 namespace {
 
-constexpr double kScreenDpi = 96;
-const int kZooms[] = {0, 50, 75, 100, 125, 150, 200};
+using screens::ReportViewer;
 
-QString zoom_text(int z) { return z == 0 ? QStringLiteral("พอดีความกว้าง") : QString("%1 %").arg(z); }
+constexpr double kScreenDpi = 96;
 
 // A progress box for drawing many pages; cancelling stops the drawing.
 class PageProgressBox {
   public:
     PageProgressBox(const QString& text, QWidget* parent)
-        : box_(text, QStringLiteral("ยกเลิก"), 0, 100, parent) {
-        box_.setWindowTitle(QStringLiteral("แจ้งให้ทราบ"));
+        : box_(text, qs(ReportViewer::kProgressCancel), 0, 100, parent) {
+        box_.setWindowTitle(qs(std::string(screens::kNoticeTitle)));
         box_.setWindowModality(Qt::WindowModal);
         box_.setMinimumDuration(500);
         box_.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -50,7 +50,7 @@ class PageProgressBox {
         return [this](std::size_t done, std::size_t total) {
             box_.setMaximum(static_cast<int>(total));
             box_.setValue(static_cast<int>(done));
-            box_.setLabelText(QStringLiteral("หน้า %1 จาก %2").arg(done).arg(total));
+            box_.setLabelText(qs(ReportViewer::progress_text(done, total)));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             return !box_.wasCanceled();
         };
@@ -67,26 +67,28 @@ ReportPreview::ReportPreview(reports::Document doc, std::filesystem::path folder
     : QDialog(parent),
       doc_(std::move(doc)),
       folder_(std::move(folder)),
-      file_name_(std::move(file_name)) {
-    setWindowTitle(QStringLiteral("ดูรายงาน - ") + qs(doc_.title));
+      file_name_(std::move(file_name)),
+      model_(doc_.title, doc_.pages.size()) {
+    setWindowTitle(qs(model_.title()));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::ApplicationModal);
 
     auto* bar = new QHBoxLayout;
-    first_ = new QPushButton(QStringLiteral("|< หน้าแรก"));
-    previous_ = new QPushButton(QStringLiteral("< ก่อนหน้า"));
+    first_ = new QPushButton;
+    previous_ = new QPushButton;
     page_label_ = new QLabel;
     page_label_->setAlignment(Qt::AlignCenter);
     page_label_->setMinimumWidth(110);
-    next_ = new QPushButton(QStringLiteral("ถัดไป >"));
-    last_ = new QPushButton(QStringLiteral("หน้าสุดท้าย >|"));
+    next_ = new QPushButton;
+    last_ = new QPushButton;
     zoom_list_ = new QComboBox;
-    for (int z : kZooms) zoom_list_->addItem(zoom_text(z), z);
-    auto* zoom_label = new QLabel(QStringLiteral("ขนาด"));
-    auto* print_button = new QPushButton(QStringLiteral("พิมพ์..."));
-    auto* pdf_button = new QPushButton(QStringLiteral("บันทึกเป็น PDF..."));
-    auto* close_button = new QPushButton(QStringLiteral("ปิด"));
+    for (int z : ReportViewer::zooms()) zoom_list_->addItem(qs(ReportViewer::zoom_caption(z)), z);
+    auto* zoom_label = new QLabel;
+    zoom_label->setBuddy(zoom_list_);
+    auto* print_button = new QPushButton;
+    auto* pdf_button = new QPushButton;
+    auto* close_button = new QPushButton;
     for (QWidget* w : {static_cast<QWidget*>(first_), static_cast<QWidget*>(previous_),
                        static_cast<QWidget*>(page_label_), static_cast<QWidget*>(next_),
                        static_cast<QWidget*>(last_)})
@@ -109,24 +111,58 @@ ReportPreview::ReportPreview(reports::Document doc, std::filesystem::path folder
     layout->addLayout(bar);
     layout->addWidget(scroll_, 1);
 
-    connect(first_, &QPushButton::clicked, this, [this] { show_page(0); });
-    connect(previous_, &QPushButton::clicked, this, [this] { show_page(page_ ? page_ - 1 : 0); });
-    connect(next_, &QPushButton::clicked, this, [this] { show_page(page_ + 1); });
-    connect(last_, &QPushButton::clicked, this,
-            [this] { show_page(page_count() ? page_count() - 1 : 0); });
+    // A page button, or key, turns the model's page and shows it.
+    const auto turn = [this](void (ReportViewer::*step)()) {
+        return [this, step] {
+            (model_.*step)();
+            show_model();
+        };
+    };
+    const auto back = [this] { return model_.can_go_back(); };
+    const auto on = [this] { return model_.can_go_on(); };
+    const auto why_back = [this] { return model_.why_not_back(); };
+    const auto why_on = [this] { return model_.why_not_on(); };
+    binder_.bind(this, model_.title(),
+                 {{.widget = first_,
+                   .caption = ReportViewer::kFirstCaption,
+                   .enabled = back,
+                   .why_not = why_back,
+                   .action = turn(&ReportViewer::first)},
+                  {.widget = previous_,
+                   .caption = ReportViewer::kPreviousCaption,
+                   .enabled = back,
+                   .why_not = why_back,
+                   .action = turn(&ReportViewer::previous)},
+                  {.widget = next_,
+                   .caption = ReportViewer::kNextCaption,
+                   .enabled = on,
+                   .why_not = why_on,
+                   .action = turn(&ReportViewer::next)},
+                  {.widget = last_,
+                   .caption = ReportViewer::kLastCaption,
+                   .enabled = on,
+                   .why_not = why_on,
+                   .action = turn(&ReportViewer::last)},
+                  {.widget = zoom_label, .caption = ReportViewer::kZoomCaption},
+                  {.widget = print_button,
+                   .caption = ReportViewer::kPrintCaption,
+                   .action = [this] { print(doc_, this); }},
+                  {.widget = pdf_button,
+                   .caption = ReportViewer::kPdfCaption,
+                   .action = [this] { save_pdf(); }},
+                  {.widget = close_button,
+                   .caption = ReportViewer::kCloseCaption,
+                   .action = [this] { accept(); }}},
+                 [](const std::function<void()>& press) { press(); });
     connect(zoom_list_, &QComboBox::activated, this,
             [this](int i) { set_zoom(zoom_list_->itemData(i).toInt()); });
-    connect(print_button, &QPushButton::clicked, this, [this] { print(doc_, this); });
-    connect(pdf_button, &QPushButton::clicked, this, [this] { save_pdf(); });
-    connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
     // The pages turn with PageUp and PageDown wherever the focus is (the page's scroll area
     // would take them for scrolling), Ctrl+Home and Ctrl+End go to the first and last page.
     const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence(Qt::Key_PageDown), [this] { show_page(page_ + 1); }},
-        {QKeySequence(Qt::Key_PageUp), [this] { show_page(page_ ? page_ - 1 : 0); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { show_page(0); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_End),
-         [this] { show_page(page_count() ? page_count() - 1 : 0); }},
+        {QKeySequence(Qt::Key_PageDown), turn(&ReportViewer::next)},
+        {QKeySequence(Qt::Key_PageUp), turn(&ReportViewer::previous)},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), turn(&ReportViewer::first)},
+        {QKeySequence(Qt::CTRL | Qt::Key_End), turn(&ReportViewer::last)},
     };
     for (const auto& [key, turn] : keys) {
         auto* shortcut = new QShortcut(key, this);
@@ -145,24 +181,19 @@ ReportPreview::ReportPreview(reports::Document doc, std::filesystem::path folder
 }
 
 void ReportPreview::show_page(std::size_t page) {
-    if (page_count() == 0) return;
-    page_ = std::min(page, page_count() - 1);
-    page_label_->setText(qs(reports::page_text(page_ + 1, page_count())));
-    first_->setEnabled(page_ > 0);
-    previous_->setEnabled(page_ > 0);
-    next_->setEnabled(page_ + 1 < page_count());
-    last_->setEnabled(page_ + 1 < page_count());
-    const QString why = QStringLiteral("อยู่ที่หน้าแรกแล้ว"), end = QStringLiteral("อยู่ที่หน้าสุดท้ายแล้ว");
-    first_->setToolTip(page_ > 0 ? QString() : why);
-    previous_->setToolTip(page_ > 0 ? QString() : why);
-    next_->setToolTip(page_ + 1 < page_count() ? QString() : end);
-    last_->setToolTip(page_ + 1 < page_count() ? QString() : end);
+    model_.go_to(page);
+    show_model();
+}
+
+void ReportPreview::show_model() {
+    page_label_->setText(qs(model_.page_text()));
+    binder_.apply();
     redraw();
     scroll_->verticalScrollBar()->setValue(0);
 }
 
 void ReportPreview::set_zoom(int percent) {
-    zoom_ = percent;
+    model_.set_zoom(percent);
     for (int i = 0; i < zoom_list_->count(); ++i)
         if (zoom_list_->itemData(i).toInt() == percent) zoom_list_->setCurrentIndex(i);
     redraw();
@@ -170,19 +201,19 @@ void ReportPreview::set_zoom(int percent) {
 
 void ReportPreview::redraw() {
     if (page_count() == 0) return;
-    double dpi = kScreenDpi * zoom_ / 100.0;
-    if (zoom_ == 0) {
+    const int zoom = model_.zoom();
+    double dpi = kScreenDpi * zoom / 100.0;
+    if (zoom == 0) {
         // The width the page has beside the vertical scroll bar (a page is taller than the
         // window, so the bar is there), whether or not the layout has placed the viewport yet.
         const int room = scroll_->width() - 2 * scroll_->frameWidth() -
                          scroll_->verticalScrollBar()->sizeHint().width() - 24;
         dpi = std::max(30.0, room * 72.0 / doc_.width);
         // The list says what it shows: the fitted width and the size it comes to.
-        zoom_list_->setItemText(0,
-                                zoom_text(0) + QStringLiteral(" (%1 %)").arg(shown_percent(dpi)));
+        zoom_list_->setItemText(0, qs(ReportViewer::fitted_caption(shown_percent(dpi))));
     }
     const qreal ratio = devicePixelRatioF();
-    QImage image = reportpaint::page_image(doc_, page_, dpi * ratio);
+    QImage image = reportpaint::page_image(doc_, model_.page(), dpi * ratio);
     image.setDevicePixelRatio(ratio);
     picture_->setPixmap(QPixmap::fromImage(image));
     picture_->resize(picture_->pixmap().deviceIndependentSize().toSize());
@@ -193,19 +224,19 @@ int ReportPreview::shown_percent(double dpi) {
 }
 
 int ReportPreview::shown_percent() const {
-    return zoom_ ? zoom_
-                 : static_cast<int>(picture_->width() * 72.0 * 100.0 / (doc_.width * kScreenDpi) +
-                                    0.5);
+    return model_.zoom() ? model_.zoom()
+                         : static_cast<int>(
+                               picture_->width() * 72.0 * 100.0 / (doc_.width * kScreenDpi) + 0.5);
 }
 
 void ReportPreview::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (zoom_ == 0) redraw();  // the window's real width is known now
+    if (model_.zoom() == 0) redraw();  // the window's real width is known now
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (zoom_ == 0) redraw();
+    if (model_.zoom() == 0) redraw();
 }
 
 bool ReportPreview::print(const reports::Document& doc, QWidget* parent) {
@@ -214,7 +245,7 @@ bool ReportPreview::print(const reports::Document& doc, QWidget* parent) {
     printer.setPageOrientation(doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(qs(doc.title));
     QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("พิมพ์รายงาน"));
+    dialog.setWindowTitle(qs(ReportViewer::kPrintTitle));
     dialog.setMinMax(1, static_cast<int>(doc.pages.size()));
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -223,28 +254,28 @@ bool ReportPreview::print(const reports::Document& doc, QWidget* parent) {
         first = static_cast<std::size_t>(printer.fromPage() - 1);
         last = std::min(last, static_cast<std::size_t>(printer.toPage() - 1));
     }
-    PageProgressBox progress(QStringLiteral("กำลังพิมพ์รายงาน"), parent);
+    PageProgressBox progress(qs(ReportViewer::kPrinting), parent);
     if (!reportpaint::render(doc, printer, printer.resolution(), first, last, progress.callback()))
         printer.abort();
     return true;
 }
 
 void ReportPreview::save_pdf() {
-    QFileDialog dialog(this, QStringLiteral("บันทึกเป็น PDF"), qpath(folder_),
-                       QStringLiteral("PDF (*.pdf *.PDF)"));
+    QFileDialog dialog(this, qs(ReportViewer::kPdfTitle), qpath(folder_),
+                       qs(ReportViewer::kPdfFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     use_thai_labels(dialog);  // the Thai list, its places, the labels
     dialog.selectFile(qs(file_name_));
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("บันทึกใน:"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("บันทึก"));
+    dialog.setLabelText(QFileDialog::LookIn, qs(ReportViewer::kSaveIn));
+    dialog.setLabelText(QFileDialog::Accept, qs(ReportViewer::kSaveCaption));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::filesystem::path file = to_path(dialog.selectedFiles().front());
     std::string failure;
     bool written = false;
     {
-        PageProgressBox progress(QStringLiteral("กำลังบันทึกเป็น PDF"), this);
+        PageProgressBox progress(qs(ReportViewer::kSavingPdf), this);
         try {
             written = reportpaint::write_pdf(doc_, file, progress.callback());
         } catch (const Error& e) {
@@ -256,7 +287,7 @@ void ReportPreview::save_pdf() {
                     qs(std::string(screens::kNoticeTitle)),
                     qs(screens::padded(failure.empty() ? screens::export_message(file) : failure)),
                     QMessageBox::Ok, this);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("ตกลง"));
+    box.button(QMessageBox::Ok)->setText(qs(ReportViewer::kOkCaption));
     box.exec();
 }
 

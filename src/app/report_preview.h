@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/screen_binder.h"
 #include "reports/report.h"
+#include "screens/report_viewer.h"
 
 class QComboBox;
 class QLabel;
@@ -22,8 +24,8 @@ class ReportPreview : public QDialog {
     ReportPreview(reports::Document doc, std::filesystem::path folder, std::string file_name,
                   QWidget* parent = nullptr);
 
-    std::size_t page() const { return page_; }
-    std::size_t page_count() const { return doc_.pages.size(); }
+    std::size_t page() const { return model_.page(); }
+    std::size_t page_count() const { return model_.page_count(); }
     void show_page(std::size_t page);
     // The zoom in per cent; 0 fits the page's width to the window.
     void set_zoom(int percent);
@@ -39,6 +41,7 @@ class ReportPreview : public QDialog {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void show_model();  // the page, the page buttons and the picture, from the model
     void save_pdf();
     void redraw();
     static int shown_percent(double dpi);
@@ -46,8 +49,8 @@ class ReportPreview : public QDialog {
     reports::Document doc_;
     std::filesystem::path folder_;
     std::string file_name_;
-    std::size_t page_ = 0;
-    int zoom_ = 0;
+    screens::ReportViewer model_;
+    ScreenBinder binder_;
     QScrollArea* scroll_ = nullptr;
     QLabel* picture_ = nullptr;
     QLabel* page_label_ = nullptr;

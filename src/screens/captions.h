@@ -19,6 +19,8 @@ inline constexpr const char* kCode = "รหัส";
 inline constexpr const char* kItemName = "ชื่อรายการ";
 inline constexpr const char* kAmount = "จำนวนเงิน";
 inline constexpr const char* kMonth = "เดือน";
+// The title of the box that shows while a long piece of work runs.
+inline constexpr const char* kPleaseWait = "กรุณารอสักครู่";
 
 // Why a control of an editing screen waits: a screen that is browsing, or one in edit mode.
 inline constexpr const char* kBrowseOnly = "กด แก้ไข หรือ เพิ่ม ก่อนจึงจะแก้ข้อมูลได้";

@@ -180,4 +180,15 @@ void About::close() {
     session_.ena(false);
 }
 
+std::string close_screens_first(const std::string& open_screen_title) {
+    return open_screen_title.empty() ? std::string("ปิดหน้าจอที่เปิดอยู่ก่อนออกจากโปรแกรม")
+                                     : "ปิดหน้าจอ \"" + open_screen_title + "\" ก่อนออกจากโปรแกรม";
+}
+
+std::string data_in_use_text(const std::filesystem::path& data_folder) {
+    return "ข้อมูลในโฟลเดอร์ " + data_folder.string() +
+           " กำลังใช้งานอยู่ในโปรแกรม Kelvara อีกหน้าต่างหนึ่ง กรุณาใช้งานต่อในหน้าต่างนั้น "
+           "หรือปิดหน้าต่างนั้นก่อนแล้วเปิดโปรแกรมใหม่";
+}
+
 }  // namespace kelvara::screens

@@ -98,6 +98,16 @@ struct StatusLine {
 };
 std::string month_text(std::string_view yymm);
 StatusLine status_line(const Session& session);
+// What the status line shows before the account and before the data folder.
+inline constexpr const char* kUserPrefix = "ผู้ใช้: ";
+inline constexpr const char* kDataFolderPrefix = "ข้อมูล: ";
+
+// Why the main window's close box does nothing while a screen is open: the screen's title, or
+// without one, the open screen in general.
+std::string close_screens_first(const std::string& open_screen_title);
+
+// The notice of a second start of the window program on a data folder that one already uses.
+std::string data_in_use_text(const std::filesystem::path& data_folder);
 
 // The about box: its texts, and the menu lock it holds while open.
 class About {

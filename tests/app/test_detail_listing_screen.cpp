@@ -18,6 +18,7 @@
 #include "app/report_preview.h"
 #include "app/salary_editing_screen.h"
 #include "fits_window.h"
+#include "long_report.h"
 #include "qt_app.h"
 #include "reportpaint/painter.h"
 #include "support/report_month.h"
@@ -93,13 +94,7 @@ TEST_F(DetailWindowTest, TheSalaryScreensPrintOpensTheListingOverIt) {
 }
 
 TEST_F(DetailWindowTest, ThePreviewPagesThroughTheReport) {
-    reports::Report r;
-    r.layout = reports::load_layout("babbp1");
-    r.data.fields = {"PCODE", "NAME", "MONEY", "MON_FULL", "TMP"};
-    for (int i = 0; i < 120; ++i)
-        r.data.rows.push_back({std::string("3100100000011"), std::string("นายสมชาย  ใจดี"),
-                               money::Satang(100), money::Satang(100), std::string("Y")});
-    ReportPreview preview(reportpaint::lay_out(r), root_, "babbp1.pdf");
+    ReportPreview preview(reportpaint::lay_out(testing::long_listing()), root_, "babbp1.pdf");
     ASSERT_GT(preview.page_count(), 1u);
     EXPECT_EQ(preview.page(), 0u);
     preview.show();
@@ -125,6 +120,29 @@ TEST_F(DetailWindowTest, ThePreviewPagesThroughTheReport) {
     preview.set_zoom(50);
     preview.show_page(99);
     EXPECT_EQ(preview.page(), preview.page_count() - 1);
+    // The buttons show the model's captions, and on the last page the two that go on wait and
+    // say why; the page buttons turn the page.
+    using screens::ReportViewer;
+    const auto buttons = preview.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 7);
+    testing::expect_captions({{buttons[0]->text(), ReportViewer::kFirstCaption},
+                              {buttons[1]->text(), ReportViewer::kPreviousCaption},
+                              {buttons[2]->text(), ReportViewer::kNextCaption},
+                              {buttons[3]->text(), ReportViewer::kLastCaption},
+                              {buttons[4]->text(), ReportViewer::kPrintCaption},
+                              {buttons[5]->text(), ReportViewer::kPdfCaption},
+                              {buttons[6]->text(), ReportViewer::kCloseCaption}});
+    for (QPushButton* next : {buttons[2], buttons[3]}) {
+        EXPECT_FALSE(next->isEnabled());
+        EXPECT_EQ(next->toolTip(), QString::fromUtf8(ReportViewer::kAtLast));
+    }
+    EXPECT_TRUE(buttons[1]->isEnabled());
+    EXPECT_TRUE(buttons[1]->toolTip().isEmpty());
+    buttons[1]->click();
+    EXPECT_EQ(preview.page(), preview.page_count() - 2);
+    buttons[0]->click();
+    EXPECT_EQ(preview.page(), 0u);
+    EXPECT_EQ(buttons[0]->toolTip(), QString::fromUtf8(ReportViewer::kAtFirst));
 }
 
 }  // namespace

@@ -18,9 +18,12 @@
 #include "app/accessible_names.h"
 #include "app/login_screen.h"
 #include "app/office_settings_screen.h"
+#include "app/report_preview.h"
 #include "app/working_month_screen.h"
 #include "app/year_end_screen.h"
+#include "long_report.h"
 #include "qt_app.h"
+#include "reportpaint/painter.h"
 #include "tests/admin/admin_root.h"
 #include "ui_login_screen.h"
 #include "ui_year_end_screen.h"
@@ -138,6 +141,16 @@ TEST_F(Mnemonics, YearEndScreenWithTabsAndChoices) {
     expect_mnemonics_work(&screen);
     // A radio box pressed by its mnemonic chose what the certificates cover.
     EXPECT_EQ(screen.model().selection().kind, yearend::Selection::Kind::Unit);
+}
+
+// The report preview is built in code and binds through the binder directly; on its second page
+// every page button can be pressed.
+TEST_F(Mnemonics, ReportPreview) {
+    ReportPreview preview(reportpaint::lay_out(testing::long_listing()), root_, "babbp1.pdf");
+    ASSERT_GT(preview.page_count(), 2u);
+    preview.show_page(1);
+    expect_mnemonics_work(&preview);
+    EXPECT_EQ(preview.page(), 1u) << "the test presses no button";
 }
 
 }  // namespace

@@ -195,3 +195,9 @@ TEST(StatusLine, WorkingMonthInThaiWithTheBuddhistYear) {
     EXPECT_EQ(line.user, session.showuser);
     EXPECT_EQ(std::filesystem::path(line.data_folder).filename(), "Bdat");
 }
+
+TEST(MainWindowNotices, TheCloseBoxNamesTheOpenScreen) {
+    EXPECT_EQ(kelvara::screens::close_screens_first("ข้อมูลเงินเดือน"),
+              "ปิดหน้าจอ \"ข้อมูลเงินเดือน\" ก่อนออกจากโปรแกรม");
+    EXPECT_EQ(kelvara::screens::close_screens_first(""), "ปิดหน้าจอที่เปิดอยู่ก่อนออกจากโปรแกรม");
+}
