@@ -1,4 +1,5 @@
 #include "app/working_month_screen.h"
+
 #include "app/form_binding.h"
 #include "screens/captions.h"
 #include "ui_working_month_screen.h"

@@ -531,8 +531,7 @@ ImportResult import_register(Table& tmpfox, std::string_view xztype, bool replac
     store::FileScope scope;
     scope.name("นำเข้าทะเบียนจ่าย");
     try {
-        keep_import_files(scope, write_tmpfox ? fox_path : stdfs::path(), done_with,
-                          in.error_xls);
+        keep_import_files(scope, write_tmpfox ? fox_path : stdfs::path(), done_with, in.error_xls);
         Table bsala = store::open_table("BSala", OpenMode::Exclusive);
         using safety::audit::LedgerAmounts;
         // Both sets of amounts go once the audit has them: neither is held through the item pass.

@@ -96,9 +96,7 @@ namespace {
 constexpr std::size_t kChangeText = 20;
 // The amounts of AuditAmt, N(15,2): -99,999,999,999.99 .. 999,999,999,999.99.
 constexpr std::size_t kAmountWidth = 15;
-bool fits_amount_row(money::Satang a) {
-    return a < 100'000'000'000'000 && a > -10'000'000'000'000;
-}
+bool fits_amount_row(money::Satang a) { return a < 100'000'000'000'000 && a > -10'000'000'000'000; }
 
 }  // namespace
 

@@ -228,8 +228,7 @@ bool BankScreen::add() {
 
 std::string BankScreen::deletion_question() const {
     return "ลบสาขาธนาคาร " + field(fk::bcode) + " " + branch_name() + " (เลขบัญชีขึ้นต้นด้วย " +
-           prefix() +
-           ") ข้อมูลของสาขานี้จะถูกลบ (ย้อนคืนได้ด้วยเมนู \"ย้อนการทำงานล่าสุด\") ต้องการลบหรือไม่";
+           prefix() + ") ข้อมูลของสาขานี้จะถูกลบ (ย้อนคืนได้ด้วยเมนู \"ย้อนการทำงานล่าสุด\") ต้องการลบหรือไม่";
 }
 
 bool BankScreen::remove() {

@@ -161,10 +161,9 @@ bool RegisterConversion::receive() {
         tmpfox_.close();
         tmpexcel_.close();
         // The check follows at once: the rows are stored as it keeps them.
-        tmpexcel_ =
-            format_ == Format::Text
-                ? registers::receive_text(azfile_, registers::TextRows::AsChecked, &month)
-                : registers::receive_workbook(azfile_, !import_follows_);
+        tmpexcel_ = format_ == Format::Text
+                        ? registers::receive_text(azfile_, registers::TextRows::AsChecked, &month)
+                        : registers::receive_workbook(azfile_, !import_follows_);
         run_check();
         check_ = true;
         register_month_ = std::move(month);

@@ -90,8 +90,8 @@ namespace stdfs = std::filesystem;
 // process has it open, and then nothing is recorded for it.
 //
 // commit() flushes the kept files and their folders (the saves under the journal leave their
-// flushes to it) and removes the journal's list (flushed): only then is the operation done. A commit that fails leaves the journal, and the
-// operation is rolled back.
+// flushes to it) and removes the journal's list (flushed): only then is the operation done. A
+// commit that fails leaves the journal, and the operation is rolled back.
 //
 // Leaving the scope without commit() rolls back: every kept file is put back by renaming its kept
 // original over it (no free space needed), files that did not exist are removed, tables appended

@@ -383,8 +383,8 @@ TEST_F(SafetyTest, TheLedgerAmountsOfAnImportAreShortRowsByItem) {
     EXPECT_EQ(audit_lines({second, "p01", "", ""}),
               (std::vector<std::string>{op + "|BSala|" + second + "|P01|0.00|-25.00"}));
 
-    const LedgerAmounts huge = ledger("huge.dbf", {{1000000, 5000}, {2000000, 0}, {0, 0},
-                                                   {-300, 100'000'000'000'000}});
+    const LedgerAmounts huge =
+        ledger("huge.dbf", {{1000000, 5000}, {2000000, 0}, {0, 0}, {-300, 100'000'000'000'000}});
     expected.clear();
     for (const safety::audit::Change& c : LedgerAmounts::changes(after, huge, op))
         expected.push_back(line(c));
