@@ -148,10 +148,12 @@ void QtDialogs::error_box(const std::string& text) {
     show_ok_box(*this, screens::kErrorTitle, text, QMessageBox::Critical);
 }
 
-bool QtDialogs::confirm(const std::string& text) {
+bool QtDialogs::confirm(const std::string& text) { return ask_yes_no(parent(), text); }
+
+bool ask_yes_no(QWidget* over, const std::string& text) {
     Busy::suspend();  // first, as for show_ok_box
     QMessageBox box(QMessageBox::Question, qs(std::string(screens::kConfirmTitle)),
-                    qs(screens::padded(text)), QMessageBox::Yes | QMessageBox::No, parent());
+                    qs(screens::padded(text)), QMessageBox::Yes | QMessageBox::No, over);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("ใช่"));
     box.button(QMessageBox::No)->setText(QStringLiteral("ไม่ใช่"));
     // Every question here is about something risky or lost for good: the safe answer is the

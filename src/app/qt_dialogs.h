@@ -64,6 +64,9 @@ class QtDialogs : public screens::Dialogs {
 
 // The filter of a file dialog for the given extensions ("xls" -> "*.xls *.XLS"): the office's
 // files come from Windows, where letter case does not matter.
+// The program's yes/no question over `over`, in Thai, No the default of Enter and Escape.
+bool ask_yes_no(QWidget* over, const std::string& text);
+
 QString file_filter(const std::vector<std::string>& extensions);
 
 // Sets the Thai labels of a file or folder chooser.

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -137,13 +136,7 @@ SheetScreenDialogs::SheetScreenDialogs(screens::Dialogs& inner, QWidget* screen,
 
 bool SheetScreenDialogs::confirm(const std::string& text) {
     if (!windowed_) return inner_.confirm(text);
-    QMessageBox box(QMessageBox::Question, qs(std::string(screens::kConfirmTitle)),
-                    qs(screens::padded(text)), QMessageBox::Yes | QMessageBox::No, screen_.data());
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("ใช่"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("ไม่ใช่"));
-    box.setDefaultButton(QMessageBox::No);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return box.exec() == QMessageBox::Yes;
+    return ask_yes_no(screen_.data(), text);
 }
 
 std::optional<std::filesystem::path> SheetScreenDialogs::choose_file(
