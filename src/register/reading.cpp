@@ -166,12 +166,8 @@ void require_closed(const stdfs::path& path) {
         throw std::logic_error("register reading: " + path.string() + " is still open");
 }
 
-Table create_anew(const stdfs::path& path, const table::Layout& layout) {
-    require_closed(path);
-    return Table::create(path, layout);
-}
-
-// The same for a working table that is filled before its first save: that save is its one write.
+// A working table made anew in memory and filled before its first save: that save is its one
+// write.
 Table create_unwritten(const stdfs::path& path, const table::Layout& layout) {
     require_closed(path);
     return Table::create_unwritten(path, layout);
