@@ -82,12 +82,17 @@ stdfs::path temp_beside(const stdfs::path& path) {
 }
 
 void write_atomic(const stdfs::path& path, std::string_view bytes) {
+    write_atomic_in_pieces(path, [bytes](WritableFile& file) { file.append(bytes); });
+}
+
+void write_atomic_in_pieces(const stdfs::path& path,
+                            const std::function<void(WritableFile&)>& body) {
     FileSystem& fs = current();
     stdfs::path tmp = temp_beside(path);
     const bool deferred = flushes_deferred();
     try {
         auto file = fs.create(tmp);
-        file->append(bytes);
+        body(*file);
         if (!deferred) file->sync();
         file->close();
         platform::carry_permissions(path, tmp);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -184,6 +185,9 @@ class ScopedFileSystem {
 // one: the bytes go to a file beside it, are flushed, the file is renamed over `path` and the
 // folder is flushed. On failure the file beside is removed and `path` is untouched.
 void write_atomic(const stdfs::path& path, std::string_view bytes);
+// The same, the bytes given by `body` in pieces.
+void write_atomic_in_pieces(const stdfs::path& path,
+                            const std::function<void(WritableFile&)>& body);
 
 // The name of the file beside `path` that write_atomic() writes first.
 stdfs::path temp_beside(const stdfs::path& path);

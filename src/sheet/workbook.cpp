@@ -247,6 +247,7 @@ void save_xlsx_file(const stdfs::path& target,
         write(tmp);
         if (!deferred && !platform::sync_file(tmp))
             throw Error(ErrorKind::Io, "บันทึกแฟ้ม Excel (.xlsx) ลงดิสก์ไม่สำเร็จ", tmp);
+        platform::carry_permissions(target, tmp);  // a replaced file keeps its mode
         f.rename(tmp, target);
     } catch (...) {
         try {

@@ -433,7 +433,7 @@ void write_new_table(const stdfs::path& target, const Structure& s, std::string_
         }
     }
     if (body)
-        write_atomic_in_pieces(target, body);
+        fs::write_atomic_in_pieces(target, body);
     else
         fs::write_atomic(target, file_bytes(s, rows));
 }

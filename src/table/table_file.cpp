@@ -229,32 +229,6 @@ std::optional<stdfs::path> memo_file(const stdfs::path& table, std::uint8_t vers
     return std::nullopt;
 }
 
-void write_atomic_in_pieces(const stdfs::path& path,
-                            const std::function<void(fs::WritableFile&)>& body) {
-    fs::FileSystem& f = fs::current();
-    const stdfs::path tmp = fs::temp_beside(path);
-    const bool deferred = fs::flushes_deferred();
-    try {
-        auto file = f.create(tmp);
-        body(*file);
-        if (!deferred) file->sync();
-        file->close();
-        platform::carry_permissions(path, tmp);
-        f.rename(tmp, path);
-    } catch (...) {
-        try {
-            f.remove(tmp);
-        } catch (...) {
-        }
-        throw;
-    }
-    // Under a durable scope the file and its folder are flushed at its commit.
-    if (deferred)
-        fs::flush_written(path);
-    else
-        f.sync_dir(path.parent_path());
-}
-
 void adjust_copy_header(Structure& s) {
     bool has_memo =
         std::any_of(s.kinds.begin(), s.kinds.end(), [](Kind k) { return k == Kind::Memo; });

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,10 +97,6 @@ void check_layout(const Layout& layout, const std::string& table, const stdfs::p
 
 // The memo file beside a table, when its version has one and it exists.
 std::optional<stdfs::path> memo_file(const stdfs::path& table, std::uint8_t version);
-
-// Writes `path` as fs::write_atomic does, its bytes given by `body` in pieces.
-void write_atomic_in_pieces(const stdfs::path& path,
-                            const std::function<void(fs::WritableFile&)>& body);
 
 // A copy has no index of its own, and without memo fields no memo file.
 void adjust_copy_header(Structure& s);
