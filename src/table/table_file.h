@@ -1,8 +1,9 @@
 // The file layout of a table as the engine reads and writes it: the structure before the records
 // (header, field descriptors, terminator), parsed from a file's bytes and checked against what the
 // file holds, checked when made anew, and written back; the memo file beside a table (a whole file
-// is written atomically by fs::write_atomic and fs::write_atomic_in_pieces). Private to the table engine (the table and the appender share it); the
-// byte places and field codecs are dbf_format.h, and FORMAT.md is the same layout in prose.
+// is written atomically by fs::write_atomic and fs::write_atomic_in_pieces). Private to the table
+// engine (the table and the appender share it); the byte places and field codecs are dbf_format.h,
+// and FORMAT.md is the same layout in prose.
 #pragma once
 
 #include <cstddef>
